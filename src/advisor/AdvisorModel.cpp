@@ -5,6 +5,8 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "Shell.h"
+#include "VisibleText.h"
+#include "WorkPool.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -16,6 +18,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
+#include <QScopeGuard>
+#include <QtConcurrent>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,6 +34,13 @@ const QString kNoModel = QStringLiteral("No local model is loaded. Press “Star
 const QString kServerError = QStringLiteral("server returned an error");
 const char *kTimedOut = "korvaneTimedOut";
 const char *kCancelled = "korvaneCancelled";
+const char *kTooLong = "korvaneTooLong";
+
+// A name from a server or a tool inside a status sentence: cut short and marked.
+QString inSentence(const QString &text)
+{
+    return shownLabel(text, kShownInSentence);
+}
 
 QUrl loopbackBase(quint16 port)
 {
@@ -69,6 +80,9 @@ QString transportMessage(const QNetworkReply *reply)
         return QStringLiteral("the local model server did not answer in time");
     if (reply->property(kCancelled).toBool())
         return QStringLiteral("cancelled");
+    if (reply->property(kTooLong).toBool())
+        return QStringLiteral("the server's model list is larger than %1")
+            .arg(formatBytes(AdvisorModel::maxListingBytes));
     return reply->errorString();
 }
 
@@ -102,15 +116,17 @@ QStringList namesIn(const QByteArray &body, const QString &arrayKey, const QStri
 struct AdvisorModel::Stream
 {
     bool lmStudio = true;
-    QByteArray pending;    // bytes after the last complete line
-    qsizetype scanned = 0; // bytes of pending known to hold no line feed
-    QString unpublished;   // pieces received since the last publication
+    QByteArray pending;  // bytes read and not yet parsed
+    QString unpublished; // pieces received since the last publication
     qsizetype answerChars = 0;
     qint64 replyBytes = 0;
     int count = 0;
     bool ended = false;
     bool turnQueued = false;
-    bool cut = false; // the answer reached its bound
+    bool parsing = false; // a worker is parsing a batch of lines
+    bool inTurn = false;  // a turn runs: what it starts (an abort) waits for it
+    bool cut = false;     // the answer reached its bound
+    bool full = false;    // the reply reached its bound: the rest is not read
 };
 
 const QString AdvisorModel::cleanupAdvisorPrompt = QStringLiteral(
@@ -205,7 +221,17 @@ void AdvisorModel::setAvailableModels(const QStringList &models)
     if (m_availableModels == models)
         return;
     m_availableModels = models;
+    m_shownAvailableModels.clear();
+    for (const QString &name : models)
+        m_shownAvailableModels << shownLabel(name, kShownInSentence);
     emit availableModelsChanged();
+    emit modelChanged(); // its place
+}
+
+void AdvisorModel::chooseModel(int index)
+{
+    if (index >= 0 && index < m_availableModels.size())
+        setModel(m_availableModels.at(index));
 }
 
 void AdvisorModel::setServerReady(bool ready)
@@ -238,6 +264,10 @@ void AdvisorModel::setOutput(const QString &output)
         return;
     const bool had = hasOutput();
     m_output = output;
+    m_shownOutput.clear();
+    m_shownLine = 0;
+    m_shownLineCut = false;
+    m_shownOutput = shownPiece(output);
     emit outputReplaced();
     emit outputChanged();
     if (had != hasOutput())
@@ -252,10 +282,42 @@ void AdvisorModel::appendOutput(const QString &text)
         return;
     const bool had = hasOutput();
     m_output += text;
+    const QString shown = shownPiece(text);
+    m_shownOutput += shown;
     emit outputAppended(text);
+    emit shownOutputAppended(shown);
     emit outputChanged();
     if (!had)
         emit hasOutputChanged();
+}
+
+QString AdvisorModel::shownPiece(const QString &text)
+{
+    // Line by line as the answer grows: what a line holds past its bound is left out once,
+    // with a mark, wherever the pieces that make the line begin and end.
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\n') {
+            m_shownLine = 0;
+            m_shownLineCut = false;
+            kept += c;
+            continue;
+        }
+        if (c.isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()) {
+            if (m_shownLine <= shownLineCodePoints)
+                kept += c;
+            continue;
+        }
+        if (++m_shownLine <= shownLineCodePoints) {
+            kept += c;
+        } else if (!m_shownLineCut) {
+            m_shownLineCut = true;
+            kept += QChar(u'\u2026');
+        }
+    }
+    return visibleBody(kept);
 }
 
 void AdvisorModel::setStatus(const QString &status)
@@ -281,12 +343,22 @@ QStringList AdvisorModel::parseLMStudioModels(const QByteArray &body)
     QStringList names = namesIn(body, QStringLiteral("data"), QStringLiteral("id"));
     // Embedding models can't chat; a server with only those has nothing to offer.
     names.removeIf([](const QString &name) { return name.contains(QLatin1String("embed")); });
-    return names;
+    return names.mid(0, maxModels);
 }
 
 QStringList AdvisorModel::parseOllamaModels(const QByteArray &body)
 {
-    return namesIn(body, QStringLiteral("models"), QStringLiteral("name"));
+    return namesIn(body, QStringLiteral("models"), QStringLiteral("name")).mid(0, maxModels);
+}
+
+QStringList AdvisorModel::modelKeys(const QString &listing)
+{
+    QStringList keys;
+    for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (const auto key = parseModelLine(line))
+            keys << *key;
+    }
+    return keys;
 }
 
 std::optional<QString> AdvisorModel::parseModelLine(const QString &line)
@@ -422,21 +494,44 @@ QFuture<QStringList> AdvisorModel::fetchModels(const QUrl &base, const QString &
     promise->start();
     QNetworkReply *reply =
         track(m_network->get(requestFor(withPath(base, path))), m_listingTimeoutMs);
-    connect(reply, &QNetworkReply::finished, this, [reply, promise, parse] {
+    // A list is a few kilobytes: one past the bound is not read on.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > maxListingBytes && !reply->property(kTooLong).toBool()) {
+            reply->setProperty(kTooLong, true);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, promise, parse] {
         reply->deleteLater();
         const int code = statusCode(reply);
-        if (code == 0) {
+        if (code == 0 || reply->property(kTooLong).toBool()) {
             promise->setException(AdvisorError(transportMessage(reply)));
-        } else if (code != 200) {
-            promise->addResult(QStringList());
-        } else {
-            try {
-                promise->addResult(parse(reply->readAll()));
-            } catch (const AdvisorError &error) {
-                promise->setException(error);
-            }
+            promise->finish();
+            return;
         }
-        promise->finish();
+        if (code != 200) {
+            promise->addResult(QStringList());
+            promise->finish();
+            return;
+        }
+        // Read here, parsed by a worker: a list of megabytes never holds the window.
+        const QByteArray body = reply->read(maxListingBytes);
+        Continuation::after(QtConcurrent::run(workPool(), [body, parse] { return parse(body); }))
+            .then(this,
+                  [promise](const QStringList &names) {
+                      promise->addResult(names);
+                      promise->finish();
+                  })
+            .onFailed(this,
+                      [promise](const AdvisorError &error) {
+                          promise->setException(error);
+                          promise->finish();
+                      })
+            .onFailed(this, [promise] {
+                promise->setException(AdvisorError(QStringLiteral("the server's model list "
+                                                                  "could not be read")));
+                promise->finish();
+            });
     });
     return promise->future();
 }
@@ -467,7 +562,7 @@ QFuture<void> AdvisorModel::detect()
         setAvailableModels(models);
         setModel(models.first());
         setServerReady(true);
-        setStatus(toRaw(backend) + QStringLiteral(" ready · ") + m_model);
+        setStatus(toRaw(backend) + QStringLiteral(" ready · ") + inSentence(m_model));
         promise->finish();
     };
     const auto tryOllama = [this, promise, ready] {
@@ -527,28 +622,24 @@ QFuture<void> AdvisorModel::startLocalModel()
     const QString quoted = shellQuoted(tool);
     Continuation::after(runShellAsync(quoted + QStringLiteral(" server start 2>&1")))
         .then(this, [this, quoted, detectThenFinish](const ShellResult &) {
-            Continuation::after(runShellAsync(quoted + QStringLiteral(" ls 2>&1")))
-                .then(this, [this, quoted, detectThenFinish](const ShellResult &listing) {
-                    QStringList keys;
-                    for (const QString &line :
-                         listing.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-                        if (const auto key = parseModelLine(line))
-                            keys << *key;
-                    }
-                    if (keys.isEmpty()) {
+            // The tool's listing is read and parsed by the worker that runs it.
+            Continuation::after(QtConcurrent::run(processPool(), [quoted] {
+                return modelKeys(runShellBlocking(quoted + QStringLiteral(" ls 2>&1")).output);
+            })).then(this, [this, quoted, detectThenFinish](const QStringList &keys) {
+                if (keys.isEmpty()) {
+                    setPreparing(false);
+                    return detectThenFinish();
+                }
+                const QString key = keys.first();
+                setStatus(QStringLiteral("Loading ") + inSentence(key) +
+                          QStringLiteral(" into memory…"));
+                Continuation::after(runShellAsync(quoted + QStringLiteral(" load ") +
+                                                  shellQuoted(key) + QStringLiteral(" --yes 2>&1")))
+                    .then(this, [this, detectThenFinish](const ShellResult &) {
                         setPreparing(false);
-                        return detectThenFinish();
-                    }
-                    const QString key = keys.first();
-                    setStatus(QStringLiteral("Loading ") + key + QStringLiteral(" into memory…"));
-                    Continuation::after(runShellAsync(quoted + QStringLiteral(" load ") +
-                                                      shellQuoted(key) +
-                                                      QStringLiteral(" --yes 2>&1")))
-                        .then(this, [this, detectThenFinish](const ShellResult &) {
-                            setPreparing(false);
-                            detectThenFinish();
-                        });
-                });
+                        detectThenFinish();
+                    });
+            });
         });
     return promise->future();
 }
@@ -561,6 +652,34 @@ QFuture<void> AdvisorModel::streamLMStudio(const QString &system, const QString 
 QFuture<void> AdvisorModel::streamOllama(const QString &system, const QString &user)
 {
     return stream(false, system, user);
+}
+
+AdvisorModel::StreamBatch AdvisorModel::parseStreamLines(const QByteArray &bytes, bool lmStudio)
+{
+    StreamBatch batch;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype stop = bytes.indexOf('\n', from);
+        if (stop < 0)
+            stop = bytes.size();
+        QByteArray line = bytes.mid(from, stop - from);
+        from = stop + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        // No piece of an answer is this long: such a line is passed over unread.
+        if (line.size() > maxLineBytes)
+            continue;
+        bool done = false;
+        const std::optional<QString> piece =
+            lmStudio ? lmStudioPiece(line, &done) : ollamaPiece(line);
+        if (done) {
+            batch.done = true;
+            break;
+        }
+        if (piece)
+            batch.pieces << *piece;
+    }
+    return batch;
 }
 
 QFuture<void> AdvisorModel::stream(bool lmStudio, const QString &system, const QString &user)
@@ -598,46 +717,22 @@ QFuture<void> AdvisorModel::stream(bool lmStudio, const QString &system, const Q
             promise->setException(AdvisorError(*error));
         promise->finish();
     };
-    // Feeds complete lines (and the unterminated rest when last); true once the answer is
-    // over ("[DONE]") or has reached its bound.
-    const auto feed = [this, state, publish](const QByteArray &bytes, bool last) {
-        state->pending += bytes;
-        qsizetype from = 0;
-        bool over = false;
-        for (;;) {
-            const qsizetype nl = state->pending.indexOf('\n', std::max(from, state->scanned));
-            if (nl < 0 && !(last && from < state->pending.size()))
-                break;
-            const qsizetype stop = nl < 0 ? state->pending.size() : nl;
-            QByteArray line = state->pending.mid(from, stop - from);
-            from = stop + 1;
-            if (line.endsWith('\r'))
-                line.chop(1);
-            bool done = false;
-            const std::optional<QString> piece =
-                state->lmStudio ? lmStudioPiece(line, &done) : ollamaPiece(line);
-            if (done) {
-                over = true;
-                break;
-            }
-            if (!piece)
-                continue;
-            const QString kept = piece->left(maxAnswerChars - state->answerChars);
+    // The pieces of parsed lines, into the answer; true once it has reached its bound.
+    const auto take = [state, publish](const QStringList &pieces) {
+        for (const QString &piece : pieces) {
+            const QString kept = piece.left(maxAnswerChars - state->answerChars);
             state->unpublished += kept;
             state->answerChars += kept.size();
-            if (kept.size() < piece->size()) {
+            if (kept.size() < piece.size()) {
                 state->cut = true;
-                over = true;
-                break;
+                return true;
             }
             if (++state->count == piecesPerPublish) {
                 publish();
                 state->count = 0;
             }
         }
-        state->pending.remove(0, std::min(from, state->pending.size()));
-        state->scanned = state->pending.size();
-        return over;
+        return false;
     };
     // Why an answer ended at a bound, in the status line after "Analysis failed: ".
     const auto cutMessage = [state] {
@@ -648,58 +743,93 @@ QFuture<void> AdvisorModel::stream(bool lmStudio, const QString &system, const Q
                                 .arg(formatBytes(maxReplyBytes));
     };
 
-    // One turn handles a bounded slice of what arrived, so a fast server never keeps the
-    // GUI thread from redrawing; the rest waits for the next turn.
+    // A turn on the GUI thread reads a bounded slice of what arrived; the lines are parsed
+    // by a worker, one batch at a time and in order, and their pieces come back to the
+    // answer. The reply ends once everything read is parsed.
     auto turn = std::make_shared<std::function<void()>>();
-    *turn = [this, reply, state, end, feed, cutMessage, weakTurn = std::weak_ptr(turn)] {
+    *turn = [this, reply, state, end, take, cutMessage, weakTurn = std::weak_ptr(turn)] {
         state->turnQueued = false;
-        if (state->ended)
+        if (state->ended || state->parsing || state->inTurn)
             return;
+        state->inTurn = true;
+        const auto leave = qScopeGuard([state] { state->inTurn = false; });
         const int code = statusCode(reply);
         // A refused answer: its body is not read.
         if (code != 0 && code != 200)
             return end(kServerError);
-        if (code == 200) {
+        const auto again = [this, state, weakTurn] {
+            if (state->turnQueued)
+                return;
+            state->turnQueued = true;
+            if (const auto next = weakTurn.lock())
+                QMetaObject::invokeMethod(this, *next, Qt::QueuedConnection);
+        };
+        if (code == 200 && !state->full) {
             QElapsedTimer clock;
             clock.start();
-            while (reply->bytesAvailable() > 0) {
-                if (clock.elapsed() >= turnMilliseconds) {
-                    state->turnQueued = true;
-                    if (const auto next = weakTurn.lock())
-                        QMetaObject::invokeMethod(this, *next, Qt::QueuedConnection);
-                    return;
-                }
+            while (reply->bytesAvailable() > 0 && clock.elapsed() < turnMilliseconds) {
                 const qint64 room = maxReplyBytes - state->replyBytes;
                 const QByteArray bytes = reply->read(std::min(replyBytesPerRead, room));
                 state->replyBytes += bytes.size();
-                const bool finishedReading = reply->isFinished() && reply->bytesAvailable() == 0 &&
-                                             reply->error() == QNetworkReply::NoError;
-                const bool over = feed(bytes, finishedReading);
-                const bool full = !over && !finishedReading && state->replyBytes >= maxReplyBytes;
-                if (over || full) {
-                    // Ended here, with the server perhaps still sending: the rest is not read.
-                    if (state->cut || full)
-                        end(cutMessage(), true);
-                    else
-                        end(std::nullopt);
+                state->pending += bytes;
+                if (state->replyBytes >= maxReplyBytes &&
+                    !(reply->isFinished() && reply->bytesAvailable() == 0)) {
+                    // Stopped here, with the server perhaps still sending: the rest is not
+                    // read, what was read is parsed.
+                    state->full = true;
+                    disconnect(reply, &QNetworkReply::readyRead, this, nullptr);
                     reply->abort();
-                    return;
+                    break;
                 }
             }
         }
-        if (!reply->isFinished())
+        const bool readAll = state->full || (reply->isFinished() && reply->bytesAvailable() == 0);
+        const bool clean = state->full || (code == 200 && reply->error() == QNetworkReply::NoError);
+        // The complete lines, and at a clean end the unterminated rest.
+        const qsizetype lineEnd = state->pending.lastIndexOf('\n', -1);
+        const qsizetype upto = readAll && clean ? state->pending.size() : lineEnd + 1;
+        if (upto > 0) {
+            const QByteArray lines = state->pending.left(upto);
+            state->pending.remove(0, upto);
+            state->parsing = true;
+            const bool lm = state->lmStudio;
+            Continuation::after(
+                QtConcurrent::run(workPool(), [lines, lm] { return parseStreamLines(lines, lm); }))
+                .then(this,
+                      [this, reply, state, end, take, cutMessage, again](const StreamBatch &batch) {
+                          state->parsing = false;
+                          if (state->ended)
+                              return;
+                          if (take(batch.pieces) || batch.done) {
+                              // Ended here, with the server perhaps still sending: the rest is not
+                              // read.
+                              if (state->cut)
+                                  end(cutMessage(), true);
+                              else
+                                  end(std::nullopt);
+                              reply->abort();
+                              return;
+                          }
+                          again();
+                      });
             return;
+        }
+        if (reply->bytesAvailable() > 0 && !state->full)
+            return again();
+        if (!readAll)
+            return;
+        if (state->full)
+            return end(cutMessage(), true);
         if (code == 0)
             return end(reply->error() != QNetworkReply::NoError
                            ? std::optional<QString>(transportMessage(reply))
                            : std::optional<QString>(kServerError));
         if (reply->error() != QNetworkReply::NoError)
             return end(transportMessage(reply));
-        feed(QByteArray(), true);
         end(std::nullopt);
     };
     const auto schedule = [state, turn] {
-        if (!state->turnQueued)
+        if (!state->turnQueued && !state->inTurn)
             (*turn)();
     };
     connect(reply, &QNetworkReply::readyRead, this, schedule);
@@ -751,9 +881,9 @@ QFuture<void> AdvisorModel::runRequest(const QString &system, QFuture<QString> u
             m_requestActive = false;
         if (error) {
             setLastError(error);
-            setStatus(QStringLiteral("Analysis failed: ") + *error);
+            setStatus(QStringLiteral("Analysis failed: ") + inSentence(*error));
         } else {
-            setStatus(QStringLiteral("Analysis complete · ") + m_model);
+            setStatus(QStringLiteral("Analysis complete · ") + inSentence(m_model));
         }
         setThinking(false);
         promise->finish();
@@ -819,7 +949,8 @@ QFuture<void> AdvisorModel::analyse(const QString &system,
                                     const std::function<QFuture<QString>()> &user)
 {
     return whenReady([this, system, user] {
-        return runRequest(system, user(), m_model + QStringLiteral(" is analysing locally…"));
+        return runRequest(system, user(),
+                          inSentence(m_model) + QStringLiteral(" is analysing locally…"));
     });
 }
 
@@ -832,7 +963,7 @@ QFuture<void> AdvisorModel::advise(const QList<ScanItem> &items, const QString &
         }
         return runRequest(cleanupAdvisorPrompt,
                           QtFuture::makeReadyFuture(adviceUserText(items, context)),
-                          m_model + QStringLiteral(" is analysing ") +
+                          inSentence(m_model) + QStringLiteral(" is analysing ") +
                               counted(items.size(), QStringLiteral("item")) + u'…');
     });
 }

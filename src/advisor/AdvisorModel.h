@@ -53,13 +53,23 @@ class AdvisorModel : public QObject
     Q_PROPERTY(QString backendRaw READ backendRaw NOTIFY backendChanged)
     Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QStringList availableModels READ availableModels NOTIFY availableModelsChanged)
+    // The names as the picker shows them (cut and marked), and the place of model among them
+    // (-1 when it is none of them).
+    Q_PROPERTY(
+        QStringList shownAvailableModels READ shownAvailableModels NOTIFY availableModelsChanged)
+    Q_PROPERTY(int modelIndex READ modelIndex NOTIFY modelChanged)
     Q_PROPERTY(bool serverReady READ serverReady NOTIFY serverReadyChanged)
     Q_PROPERTY(bool isPreparing READ isPreparing NOTIFY isPreparingChanged)
     Q_PROPERTY(bool isThinking READ isThinking NOTIFY isThinkingChanged)
     Q_PROPERTY(QString output READ output NOTIFY outputChanged)
+    // The answer as the sheet shows it: each line cut to shownLineCodePoints, every control
+    // and direction character marked. Grows by shownOutputAppended.
+    Q_PROPERTY(QString shownOutput READ shownOutput NOTIFY outputChanged)
     // Whether output holds text; views bind to this rather than to the whole answer.
     Q_PROPERTY(bool hasOutput READ hasOutput NOTIFY hasOutputChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    // The status is made with every name it holds cut and marked: it is what the sheet shows.
+    Q_PROPERTY(QString shownStatus READ status NOTIFY statusChanged)
     // Empty while there is none.
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
 
@@ -78,10 +88,13 @@ public:
     [[nodiscard]] QString model() const { return m_model; }
     void setModel(const QString &model);
     [[nodiscard]] QStringList availableModels() const { return m_availableModels; }
+    [[nodiscard]] QStringList shownAvailableModels() const { return m_shownAvailableModels; }
+    [[nodiscard]] int modelIndex() const { return int(m_availableModels.indexOf(m_model)); }
     [[nodiscard]] bool serverReady() const { return m_serverReady; }
     [[nodiscard]] bool isPreparing() const { return m_isPreparing; }
     [[nodiscard]] bool isThinking() const { return m_isThinking; }
     [[nodiscard]] QString output() const { return m_output; }
+    [[nodiscard]] QString shownOutput() const { return m_shownOutput; }
     [[nodiscard]] bool hasOutput() const { return !m_output.isEmpty(); }
     [[nodiscard]] QString status() const { return m_status; }
     [[nodiscard]] std::optional<QString> lastError() const { return m_lastError; }
@@ -101,6 +114,8 @@ public:
     // Stops the running request at once, whatever step it is at; it ends as failed with what
     // was published so far, and a new request can start right away.
     Q_INVOKABLE void cancel();
+    // Makes the model at this place of availableModels the one requests go to.
+    Q_INVOKABLE void chooseModel(int index);
 
     // The same operations for QML buttons, which start the work and return at once.
     Q_INVOKABLE void requestDetect();
@@ -115,12 +130,22 @@ public:
     [[nodiscard]] static QStringList parseOllamaModels(const QByteArray &body);
     // One line of `lms ls` to the model key it lists, if any.
     [[nodiscard]] static std::optional<QString> parseModelLine(const QString &line);
+    // Every model key of its whole output, in order.
+    [[nodiscard]] static QStringList modelKeys(const QString &listing);
 
     // The chat request bodies, compact JSON.
     [[nodiscard]] static QByteArray lmStudioBody(const QString &model, const QString &system,
                                                  const QString &user);
     [[nodiscard]] static QByteArray ollamaBody(const QString &model, const QString &system,
                                                const QString &user);
+    // The pieces of a run of streamed lines, up to the closing line (done); a line longer
+    // than maxLineBytes is passed over. Pure: a worker parses what a reply brought.
+    struct StreamBatch
+    {
+        QStringList pieces;
+        bool done = false;
+    };
+    [[nodiscard]] static StreamBatch parseStreamLines(const QByteArray &bytes, bool lmStudio);
     // One line of a streamed answer to its piece; none for lines that carry no piece.
     // For LM Studio, done is set on the closing "[DONE]" line.
     [[nodiscard]] static std::optional<QString> lmStudioPiece(const QByteArray &line, bool *done);
@@ -152,6 +177,14 @@ public:
     // this many bytes at a time, so a fast server never keeps the screen from redrawing.
     static constexpr qint64 turnMilliseconds = 8;
     static constexpr qint64 replyBytesPerRead = 16 * 1024;
+    // The longest line of a streamed answer that is parsed: a piece is a few words.
+    static constexpr qsizetype maxLineBytes = 64 * 1024;
+    // A model list past this size is not read (a server's list is a few kilobytes), and no
+    // more models than this are kept of one.
+    static constexpr qint64 maxListingBytes = qint64(4) << 20;
+    static constexpr qsizetype maxModels = 500;
+    // The longest line of the answer the sheet lays out.
+    static constexpr qsizetype shownLineCodePoints = 2000;
 
 signals:
     void backendChanged();
@@ -164,6 +197,8 @@ signals:
     // How output changed: text appended at its end (the published pieces), or replaced
     // as a whole (emptied at the start of a request). Both come with outputChanged.
     void outputAppended(const QString &text);
+    // The same piece as shownOutput grows by it.
+    void shownOutputAppended(const QString &text);
     void outputReplaced();
     void hasOutputChanged();
     void statusChanged();
@@ -180,6 +215,8 @@ private:
     void setOutput(const QString &output);
     void appendOutput(const QString &text);
     void setStatus(const QString &status);
+    // A piece of the answer as shownOutput takes it (see there).
+    QString shownPiece(const QString &text);
     void setLastError(const std::optional<QString> &error);
 
     // GET of a server's model list: the names, or empty for any status but 200. Fails with
@@ -201,10 +238,15 @@ private:
     Backend m_backend = Backend::None;
     QString m_model;
     QStringList m_availableModels;
+    QStringList m_shownAvailableModels;
     bool m_serverReady = false;
     bool m_isPreparing = false;
     bool m_isThinking = false;
     QString m_output;
+    QString m_shownOutput;
+    // Code points of shownOutput's last line, and whether that line was cut.
+    qsizetype m_shownLine = 0;
+    bool m_shownLineCut = false;
     QString m_status = QStringLiteral("Not connected.");
     std::optional<QString> m_lastError;
 

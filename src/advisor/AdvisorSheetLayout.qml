@@ -85,7 +85,7 @@ Item {
                 Text {
                     objectName: "statusLine"
                     Layout.fillWidth: true
-                    text: sheet.vm.status
+                    text: sheet.vm.shownStatus
                     textFormat: Text.PlainText
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Callout)
@@ -170,7 +170,7 @@ Item {
                         flushTimer.stop()
                         pending = ""
                         placeholder = !sheet.vm.hasOutput
-                        text = placeholder ? "…" : sheet.vm.output
+                        text = placeholder ? "…" : sheet.vm.shownOutput
                     }
                     // At most a slice per turn, so a burst never holds the screen for long;
                     // the rest follows on the next turns.
@@ -210,7 +210,7 @@ Item {
             }
             Connections {
                 target: sheet.vm
-                function onOutputAppended(text) {
+                function onShownOutputAppended(text) {
                     answer.pending += text
                     if (!flushTimer.running)
                         flushTimer.start()

@@ -9,9 +9,10 @@ ComboBox {
 
     required property AdvisorModel vm
 
-    model: vm.availableModels
-    currentIndex: vm.availableModels.indexOf(vm.model)
-    onActivated: index => picker.vm.model = picker.vm.availableModels[index]
+    // The names as the server gave them are what requests carry; the picker shows them cut.
+    model: vm.shownAvailableModels
+    currentIndex: vm.modelIndex
+    onActivated: index => picker.vm.chooseModel(index)
     font: Theme.font(Appearance.Callout)
     implicitHeight: 28
 

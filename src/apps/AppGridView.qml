@@ -159,7 +159,7 @@ Item {
                     symbol: "square.grid.2x2"
                     title: view.vm.search.length > 0 ? "No matching apps" : "No apps found"
                     description: view.vm.search.length > 0
-                                 ? "No installed app's name contains \u201c" + view.vm.search + "\u201d."
+                                 ? "No installed app's name contains \u201c" + Appearance.shownBody(view.vm.search) + "\u201d."
                                  : Qt.platform.os === "osx"
                                    ? "Nothing was found in /Applications, /Applications/Utilities or the Applications folder of your home. Drop an app here to inspect it."
                                    // Other systems install programs as packages, not as bundles in these folders.

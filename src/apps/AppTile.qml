@@ -48,7 +48,7 @@ Item {
             width: parent.width - 8
             height: 28 * Theme.fontScale + 6
             anchors.horizontalCenter: parent.horizontalCenter
-            text: tile.app ? tile.app.displayName : ""
+            text: tile.app ? Appearance.shownBody(tile.app.displayName) : ""
             color: Theme.textPrimary
             font: Theme.font(Appearance.Caption)
             horizontalAlignment: Text.AlignHCenter

@@ -35,7 +35,7 @@ ColumnLayout {
                 spacing: 2
                 Text {
                     Layout.fillWidth: true
-                    text: pane.app ? pane.app.displayName : ""
+                    text: pane.app ? Appearance.shownText(pane.app.displayName) : ""
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Title3, Font.DemiBold)
                     elide: Text.ElideRight
@@ -117,7 +117,7 @@ ColumnLayout {
                 GroupCard {
                     required property string modelData
                     width: parent.width
-                    title: modelData
+                    title: Appearance.shownBody(modelData)
                     bytes: pane.traces.viewRevision >= 0 ? pane.traces.bytesInGroup(modelData) : 0
                     rows: pane.traces.viewRevision >= 0 ? pane.traces.rowsInGroup(modelData) : []
                     // A new function whenever the ticks change, so the rows ask again.
@@ -177,7 +177,7 @@ ColumnLayout {
             objectName: "status"
             visible: pane.vm.status.length > 0
             width: parent.width
-            text: pane.vm.status
+            text: Appearance.shownBody(pane.vm.status)
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption)
             wrapMode: Text.Wrap

@@ -97,7 +97,7 @@ Item {
                         objectName: "emptyNote"
                         visible: view.vm.fatApps.length === 0
                         width: parent.width
-                        text: view.vm.emptyNote
+                        text: Appearance.shownBody(view.vm.emptyNote)
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Callout)
                         wrapMode: Text.Wrap
@@ -194,7 +194,7 @@ Item {
                     Text {
                         id: lipoStatus
                         objectName: "status"
-                        text: view.vm.status
+                        text: Appearance.shownBody(view.vm.status)
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Callout)
                         wrapMode: Text.Wrap

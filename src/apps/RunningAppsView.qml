@@ -261,7 +261,7 @@ Item {
                     Text {
                         objectName: "status"
                         visible: view.vm.status.length > 0
-                        text: view.vm.status
+                        text: Appearance.shownText(view.vm.status)
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption)
                         elide: Text.ElideRight

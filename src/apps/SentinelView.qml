@@ -102,7 +102,7 @@ Item {
                         }
                         Text {
                             objectName: "statusText"
-                            text: view.vm.status
+                            text: Appearance.shownText(view.vm.status)
                             color: "white"
                             font: Theme.font(Appearance.Callout)
                             anchors.verticalCenter: parent.verticalCenter

@@ -110,7 +110,7 @@ Item {
                     Text {
                         id: traceStatus
                         objectName: "statusText"
-                        text: view.vm.status
+                        text: Appearance.shownBody(view.vm.status)
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Callout)
                         wrapMode: Text.Wrap
@@ -254,7 +254,7 @@ Item {
                 Layout.topMargin: 20
                 symbol: "checkmark.seal"
                 title: "No traces"
-                description: (Qt.platform.os === "osx" ? "Nothing on this Mac mentions “" : "Nothing on this computer mentions “") + view.vm.query + "”."
+                description: (Qt.platform.os === "osx" ? "Nothing on this Mac mentions “" : "Nothing on this computer mentions “") + Appearance.shownBody(view.vm.query) + "”."
             }
         }
     }
@@ -333,7 +333,7 @@ Item {
                 objectName: "permanentNote"
                 Layout.fillWidth: true
                 visible: confirmDialog.permanent.length > 0
-                text: "Deleted for good with your password, not moved to the Trash: " + confirmDialog.permanent.join(", ") + "."
+                text: "Deleted for good with your password, not moved to the Trash: " + Appearance.shownBody(confirmDialog.permanent.join(", ")) + "."
                 color: Theme.systemRed
                 wrapMode: Text.Wrap
                 font: Theme.sizedFont(13, Font.DemiBold)

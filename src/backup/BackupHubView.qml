@@ -59,7 +59,7 @@ Item {
                 Text {
                     objectName: "headerLastRun"
                     width: parent.width
-                    text: view.sync.lastRunText
+                    text: Appearance.shownBody(view.sync.lastRunText)
                     color: Qt.rgba(1, 1, 1, 0.8)
                     font: Theme.font(Appearance.Callout)
                     wrapMode: Text.Wrap
@@ -113,7 +113,7 @@ Item {
         objectName: "snapshotConfirm"
         anchors.centerIn: parent
         modal: true
-        title: view.github.applyLabel + "?"
+        title: Appearance.shownText(view.github.applyLabel) + "?"
         width: Math.min(440, view.width - 40)
         onClosed: view.confirmSnapshot = false
 
@@ -145,7 +145,7 @@ Item {
             }
             GlassButton {
                 objectName: "snapshotConfirmButton"
-                text: view.github.applyLabel
+                text: Appearance.shownText(view.github.applyLabel)
                 prominent: true
                 destructive: true
                 onClicked: {

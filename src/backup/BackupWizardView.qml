@@ -178,8 +178,8 @@ Item {
                         width: parent.width - 20
                         sync: wizard.sync
                         path: modelData
-                        target: wizard.sync.targetFolders[modelData] || ""
-                        problem: wizard.sync.sourceProblems[modelData] || ""
+                        target: Appearance.shownText(wizard.sync.targetFolders[modelData]) || ""
+                        problem: Appearance.shownBody(wizard.sync.sourceProblems[modelData]) || ""
                     }
                 }
             }
@@ -225,7 +225,7 @@ Item {
                         Text {
                             objectName: "wizardDestination"
                             Layout.fillWidth: true
-                            text: wizard.hasDestination ? wizard.sync.destination : "No folder chosen yet"
+                            text: wizard.hasDestination ? Appearance.shownText(wizard.sync.destination) : "No folder chosen yet"
                             color: wizard.hasDestination ? Theme.textPrimary : Theme.systemOrange
                             font: Theme.font(Appearance.Callout)
                             elide: Text.ElideMiddle
@@ -323,7 +323,7 @@ Item {
                         }
                         Text {
                             Layout.preferredWidth: 110 * Theme.fontScale
-                            text: modelData.label
+                            text: Appearance.shownText(modelData.label)
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Callout, Font.DemiBold)
                             elide: Text.ElideRight
@@ -331,7 +331,7 @@ Item {
                         Text {
                             objectName: "reviewValue"
                             Layout.fillWidth: true
-                            text: modelData.value
+                            text: Appearance.shownText(modelData.value)
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Callout)
                             elide: Text.ElideMiddle
@@ -365,7 +365,7 @@ Item {
                     implicitHeight: 14
                 }
                 Text {
-                    text: wizard.sync.progress
+                    text: Appearance.shownText(wizard.sync.progress)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                 }
@@ -374,7 +374,7 @@ Item {
                 objectName: "reviewStatus"
                 width: parent.width
                 visible: !wizard.sync.isSyncing && wizard.sync.status.length > 0
-                text: wizard.sync.status
+                text: Appearance.shownBody(wizard.sync.status)
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
                 wrapMode: Text.Wrap

@@ -93,7 +93,7 @@ Card {
                     textFormat: Text.PlainText
                     objectName: "destinationText"
                     Layout.fillWidth: true
-                    text: card.sync.destination === undefined ? "Not chosen yet" : card.sync.destination
+                    text: card.sync.destination === undefined ? "Not chosen yet" : Appearance.shownText(card.sync.destination)
                     color: card.sync.destination === undefined ? Theme.systemOrange : Theme.textSecondary
                     font: Theme.font(Appearance.Caption2)
                     elide: Text.ElideMiddle
@@ -120,7 +120,7 @@ Card {
         contentItem: SwitchLabel {
             leftPadding: autoSwitch.indicator.width + autoSwitch.spacing
             title: "Back up automatically when I plug in the drive"
-            detail: card.sync.lastRunText
+            detail: Appearance.shownBody(card.sync.lastRunText)
         }
     }
 
@@ -163,8 +163,8 @@ Card {
             width: card.width - 2 * card.padding
             sync: card.sync
             path: modelData
-            target: card.sync.targetFolders[modelData] || ""
-            problem: card.sync.sourceProblems[modelData] || ""
+            target: Appearance.shownText(card.sync.targetFolders[modelData]) || ""
+            problem: Appearance.shownBody(card.sync.sourceProblems[modelData]) || ""
         }
     }
 
@@ -183,7 +183,7 @@ Card {
             textFormat: Text.PlainText
             objectName: "syncLine"
             Layout.fillWidth: true
-            text: card.sync.progress.length > 0 ? card.sync.progress : card.sync.status
+            text: card.sync.progress.length > 0 ? Appearance.shownBody(card.sync.progress) : Appearance.shownBody(card.sync.status)
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption)
             wrapMode: Text.Wrap

@@ -33,7 +33,7 @@ Card {
 
     Text {
         width: parent.width
-        text: card.github.blurb
+        text: Appearance.shownBody(card.github.blurb)
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
         wrapMode: Text.Wrap
@@ -54,7 +54,7 @@ Card {
         Text {
             objectName: "helperProblem"
             Layout.fillWidth: true
-            text: card.github.helperProblem
+            text: Appearance.shownBody(card.github.helperProblem)
             color: Theme.systemOrange
             font: Theme.font(Appearance.Caption)
             wrapMode: Text.Wrap
@@ -77,7 +77,7 @@ Card {
         StatTile {
             objectName: "latestTile"
             label: "latest snapshot"
-            value: card.github.latestSnapshot === undefined ? "none" : card.github.latestSnapshot
+            value: card.github.latestSnapshot === undefined ? "none" : Appearance.shownText(card.github.latestSnapshot)
         }
         StatTile {
             objectName: "countTile"
@@ -104,7 +104,7 @@ Card {
         }
         GlassButton {
             objectName: "snapshotButton"
-            text: card.github.applyLabel
+            text: Appearance.shownText(card.github.applyLabel)
             symbol: "play.fill"
             prominent: true
             enabled: !card.github.isBusy && card.github.isMounted

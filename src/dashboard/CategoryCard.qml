@@ -20,7 +20,7 @@ Card {
         }
         Text {
             width: parent.width - 30
-            text: card.area.title
+            text: Appearance.shownBody(card.area.title)
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
             wrapMode: Text.Wrap
@@ -32,7 +32,7 @@ Card {
         objectName: "areaUnavailable"
         visible: card.area.unavailable.length > 0
         width: parent.width
-        text: "Not available: " + card.area.unavailable
+        text: "Not available: " + Appearance.shownBody(card.area.unavailable)
         textFormat: Text.PlainText
         color: Theme.textSecondary
         font: Theme.font(Appearance.Callout)

@@ -35,7 +35,7 @@ Card {
             anchors.right: ownSymbol.left
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
-            text: card.checkup.title
+            text: Appearance.shownText(card.checkup.title)
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
             elide: Text.ElideRight
@@ -50,7 +50,7 @@ Card {
     }
     Text {
         width: parent.width
-        text: card.checkup.detail
+        text: Appearance.shownBody(card.checkup.detail)
         color: Theme.textSecondary
         font: Theme.font(Appearance.Callout)
         wrapMode: Text.WordWrap

@@ -91,7 +91,7 @@ Item {
             Text {
                 objectName: "heroProgress"
                 width: Math.min(implicitWidth, message.width - 30)
-                text: hero.vm.progress
+                text: Appearance.shownText(hero.vm.progress)
                 color: Qt.rgba(1, 1, 1, 0.85)
                 font: Theme.font(Appearance.Body)
                 elide: Text.ElideRight

@@ -48,7 +48,7 @@ Card {
                 objectName: "notes"
                 width: parent.width
                 visible: card.snapshot.notes.length > 0
-                text: card.snapshot.notes.join(" · ")
+                text: Appearance.shownBody(card.snapshot.notes.join(" · "))
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
                 wrapMode: Text.WordWrap
@@ -59,7 +59,7 @@ Card {
                 objectName: "purgeStatus"
                 width: parent.width
                 visible: card.model.stats.purgeStatus.length > 0
-                text: card.model.stats.purgeStatus
+                text: Appearance.shownBody(card.model.stats.purgeStatus)
                 color: Theme.textTertiary
                 font: Theme.font(Appearance.Caption2)
                 wrapMode: Text.WordWrap

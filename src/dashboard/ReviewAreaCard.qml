@@ -46,7 +46,7 @@ Card {
             anchors.right: counts.left
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
-            text: card.area.title
+            text: Appearance.shownText(card.area.title)
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
             elide: Text.ElideRight
@@ -89,7 +89,7 @@ Card {
                 }
                 Text {
                     width: parent.width - 90
-                    text: modelData.title
+                    text: Appearance.shownText(modelData.title)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Caption)
                     elide: Text.ElideRight

@@ -50,7 +50,7 @@ Item {
         anchors.right: state.left
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        text: row.step.title
+        text: Appearance.shownText(row.step.title)
         color: "white"
         font: Theme.font(Appearance.Callout, Font.Medium)
         elide: Text.ElideRight

@@ -22,8 +22,8 @@ AlertCard {
             required property var modelData
             tint: Theme.systemOrange
             symbol: "exclamationmark.triangle.fill"
-            title: modelData.title
-            detail: modelData.detail
+            title: Appearance.shownBody(modelData.title)
+            detail: Appearance.shownBody(modelData.detail)
             trailing: GlassButton {
                 visible: modelData.settingsURL.length > 0
                 small: true

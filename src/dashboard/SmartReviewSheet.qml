@@ -46,7 +46,7 @@ Item {
                 objectName: "reviewSentence"
                 width: parent.width
                 // Not everything goes to the Trash: say what really happens to each kind.
-                text: sheet.vm.cleanOutcome + " Ticked updates install. Untick anything you want to keep."
+                text: Appearance.shownBody(sheet.vm.cleanOutcome) + " Ticked updates install. Untick anything you want to keep."
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Callout)
                 wrapMode: Text.WordWrap
@@ -157,7 +157,7 @@ Item {
                                 elide: Text.ElideRight
                             }
                             Text {
-                                text: modelData.group
+                                text: Appearance.shownText(modelData.group)
                                 color: Theme.textSecondary
                                 font: Theme.font(Appearance.Caption2)
                             }
@@ -229,7 +229,7 @@ Item {
             }
             Text {
                 width: parent.width - 26
-                text: sheet.vm.progress
+                text: Appearance.shownText(sheet.vm.progress)
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Body)
                 elide: Text.ElideRight

@@ -49,7 +49,7 @@ Grid {
         width: grid.cellWidth
         label: "Uptime"
         symbol: "clock"
-        value: grid.snapshot.uptimeText
+        value: Appearance.shownBody(grid.snapshot.uptimeText)
     }
     FigureTile {
         objectName: "tile-processes"

@@ -91,7 +91,7 @@ Item {
                 Text {
                     objectName: "headerLine"
                     width: parent.width
-                    text: "Up " + widget.snapshot.uptimeText + " · " + Appearance.counted(widget.snapshot.processes, "process", "es")
+                    text: "Up " + Appearance.shownText(widget.snapshot.uptimeText) + " · " + Appearance.counted(widget.snapshot.processes, "process", "es")
                           + (widget.snapshot.battery >= 0 ? " · " + widget.snapshot.battery + "%" + (widget.snapshot.charging ? "⚡" : "") : "")
                     color: Theme.textSecondary
                     font: Theme.sizedFont(11)
@@ -302,7 +302,7 @@ Item {
                     }
                     Text {
                         width: parent.width
-                        text: widget.snapshot.topMemory.length > 0 ? widget.snapshot.topMemory[0].name : ""
+                        text: widget.snapshot.topMemory.length > 0 ? Appearance.shownText(widget.snapshot.topMemory[0].name) : ""
                         color: Theme.textPrimary
                         font: Theme.sizedFont(12, Font.DemiBold)
                         elide: Text.ElideRight

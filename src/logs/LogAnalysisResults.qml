@@ -79,7 +79,7 @@ ColumnLayout {
                 }
                 Text {
                     width: parent.width
-                    text: results.vm.notCheckedText
+                    text: Appearance.shownBody(results.vm.notCheckedText)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
                     wrapMode: Text.WordWrap

@@ -152,7 +152,7 @@ Item {
                     anchors.right: controls.left
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    text: browser.vm.selected.name
+                    text: Appearance.shownBody(browser.vm.selected.name)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
                     wrapMode: Text.Wrap
@@ -196,7 +196,7 @@ Item {
                 leftPadding: 10
                 rightPadding: 10
                 bottomPadding: 8
-                text: browser.vm.clearStatus
+                text: Appearance.shownBody(browser.vm.clearStatus)
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
                 wrapMode: Text.Wrap
@@ -220,7 +220,7 @@ Item {
                     textFormat: TextEdit.PlainText
                     // At word boundaries; only a word longer than the line (a path) breaks.
                     wrapMode: TextEdit.Wrap
-                    text: browser.vm.text
+                    text: Appearance.shownBody(browser.vm.text)
                     color: Theme.textPrimary
                     selectionColor: Theme.alpha(Theme.accent, 0.45)
                     selectedTextColor: Theme.textPrimary

@@ -31,7 +31,7 @@ Item {
             Text {
                 objectName: "title"
                 Layout.fillWidth: true
-                text: card.f.title
+                text: Appearance.shownBody(card.f.title)
                 textFormat: Text.PlainText
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Headline)
@@ -45,7 +45,7 @@ Item {
                 Text {
                     id: categoryText
                     anchors.centerIn: parent
-                    text: card.f.category
+                    text: Appearance.shownText(card.f.category)
                     textFormat: Text.PlainText
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Caption2, Font.DemiBold)
@@ -60,7 +60,7 @@ Item {
                     id: levelText
                     objectName: "level"
                     anchors.centerIn: parent
-                    text: LogSeverity.label(card.f.severity)
+                    text: LogSeverity.label(Appearance.shownText(card.f.severity))
                     color: card.tone
                     font: Theme.font(Appearance.Caption, Font.Bold)
                 }
@@ -70,7 +70,7 @@ Item {
             objectName: "detail"
             visible: card.f.detail.length > 0
             width: parent.width
-            text: card.f.detail
+            text: Appearance.shownBody(card.f.detail)
             textFormat: Text.PlainText
             color: Theme.textSecondary
             font: Theme.font(Appearance.Callout)
@@ -89,7 +89,7 @@ Item {
             }
             Text {
                 Layout.fillWidth: true
-                text: card.f.fix
+                text: Appearance.shownBody(card.f.fix)
                 textFormat: Text.PlainText
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Callout)

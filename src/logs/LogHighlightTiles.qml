@@ -79,7 +79,7 @@ Item {
                 Text {
                     objectName: "value"
                     width: parent.width
-                    text: tile.modelData.value
+                    text: Appearance.shownBody(tile.modelData.value)
                     textFormat: Text.PlainText
                     color: tile.isGray ? Theme.textPrimary : tile.modelData.color
                     font: tile.modelData.compact ? Theme.font(Appearance.Headline, Font.DemiBold, Appearance.Rounded)
@@ -93,7 +93,7 @@ Item {
                 Text {
                     objectName: "label"
                     width: parent.width
-                    text: tile.modelData.label
+                    text: Appearance.shownText(tile.modelData.label)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                     elide: Text.ElideRight

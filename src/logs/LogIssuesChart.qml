@@ -53,7 +53,7 @@ Item {
             labelsVisible: false
             axisY: BarCategoryAxis {
                 // Categories run bottom to top: reversed, the greatest stands first.
-                categories: chart.sorted.map(s => s.name).reverse()
+                categories: Appearance.shownTexts(chart.sorted.map(s => s.name).reverse())
                 labelsColor: Theme.textSecondary
                 labelsFont: Theme.font(Appearance.Caption)
                 gridVisible: false

@@ -87,7 +87,7 @@ Item {
                     color: LogSeverity.color(modelData.severity)
                 }
                 Text {
-                    text: LogSeverity.label(modelData.severity) + " " + modelData.count
+                    text: LogSeverity.label(Appearance.shownText(modelData.severity)) + " " + modelData.count
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                 }

@@ -101,7 +101,7 @@ Item {
                         }
                         Text {
                             width: parent.width
-                            text: view.vm.scanProgress.length > 0 ? view.vm.scanProgress
+                            text: view.vm.scanProgress.length > 0 ? Appearance.shownBody(view.vm.scanProgress)
                                                                   : "Reading errors, crashes, power, Wi-Fi and firewall logs."
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Callout)
@@ -153,7 +153,7 @@ Item {
         palette.base: "#262733"
 
         contentItem: Text {
-            text: "Every report in \u201c" + view.vm.selected.clearPath + "\u201d goes to the Trash, where it can be put back."
+            text: "Every report in \u201c" + Appearance.shownBody(view.vm.selected.clearPath) + "\u201d goes to the Trash, where it can be put back."
             textFormat: Text.PlainText
             color: Theme.textPrimary
             font: Theme.font(Appearance.Callout)

@@ -52,7 +52,7 @@ Item {
             Layout.fillWidth: true
             Text {
                 objectName: "previewTitle"
-                text: sheet.item ? sheet.item.name : ""
+                text: sheet.item ? Appearance.shownText(sheet.item.name) : ""
                 textFormat: Text.PlainText
                 font: Theme.font(Appearance.Headline)
                 color: Theme.textPrimary
@@ -145,8 +145,8 @@ Item {
                             ] : []
                             delegate: BackupInfoRow {
                                 required property var modelData
-                                key: modelData[0]
-                                value: modelData[1]
+                                key: Appearance.shownText(modelData[0])
+                                value: Appearance.shownBody(modelData[1])
                                 keyWidth: 110 * Theme.fontScale
                                 Layout.fillWidth: true
                             }

@@ -83,7 +83,7 @@ Card {
         }
         Text {
             objectName: "galleryTitle"
-            text: gallery.vm.photosTitle + " · " + lists.mediaCount
+            text: Appearance.shownBody(gallery.vm.photosTitle) + " · " + lists.mediaCount
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Headline)
             color: Theme.textPrimary
@@ -145,7 +145,7 @@ Card {
             Layout.preferredHeight: 16
         }
         Text {
-            text: "Loading " + gallery.vm.photosTitle.toLowerCase() + "…"
+            text: "Loading " + Appearance.shownText(gallery.vm.photosTitle).toLowerCase() + "…"
             font: Theme.font(Appearance.Body)
             color: Theme.textSecondary
         }

@@ -43,14 +43,14 @@ Item {
                 Text {
                     objectName: "conversationName"
                     Layout.fillWidth: true
-                    text: row.name
+                    text: Appearance.shownBody(row.name)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: row.count + (row.count === 1 ? " message" : " messages") + " \u00b7 " + row.service
+                    text: row.count + (row.count === 1 ? " message" : " messages") + " \u00b7 " + Appearance.shownText(row.service)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                     elide: Text.ElideRight
@@ -58,7 +58,7 @@ Item {
             }
             Text {
                 visible: row.dateText.length > 0
-                text: row.dateText
+                text: Appearance.shownText(row.dateText)
                 color: Theme.textTertiary
                 font: Theme.font(Appearance.Caption2)
             }

@@ -100,7 +100,7 @@ Item {
                     }
                     Text {
                         objectName: "geoStatus"
-                        text: view.vm.status
+                        text: Appearance.shownBody(view.vm.status)
                         textFormat: Text.PlainText
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption)

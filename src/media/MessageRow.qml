@@ -34,7 +34,7 @@ Item {
 
         Text {
             visible: !row.fromMe
-            text: row.sender
+            text: Appearance.shownText(row.sender)
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption2, Font.DemiBold)
             anchors.right: row.fromMe ? parent.right : undefined
@@ -63,7 +63,7 @@ Item {
                 x: 12
                 y: 8
                 width: parent.width - 24
-                text: row.text
+                text: Appearance.shownBody(row.text)
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
@@ -123,7 +123,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
-                        text: modelData.substring(modelData.lastIndexOf("/") + 1)
+                        text: Appearance.shownText(modelData.substring(modelData.lastIndexOf("/") + 1))
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption)
                         width: Math.min(implicitWidth, row.columnWidth - 50)
@@ -170,7 +170,7 @@ Item {
             }
             Text {
                 visible: row.timeText.length > 0
-                text: row.timeText
+                text: Appearance.shownText(row.timeText)
                 color: Theme.textTertiary
                 font: Theme.font(Appearance.Caption2)
                 anchors.verticalCenter: parent.verticalCenter

@@ -49,7 +49,7 @@ Item {
                 objectName: "newestMissing"
                 width: parent.width
                 visible: view.vm.newestMissing
-                text: view.vm.newestMissingText
+                text: Appearance.shownBody(view.vm.newestMissingText)
                 color: Theme.systemOrange
                 font: Theme.font(Appearance.Caption)
                 wrapMode: Text.Wrap
@@ -182,7 +182,7 @@ Item {
             Text {
                 objectName: "threadName"
                 width: parent.width
-                text: view.vm.selectedName
+                text: Appearance.shownText(view.vm.selectedName)
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Title2, Font.Bold)
                 elide: Text.ElideRight
@@ -191,7 +191,7 @@ Item {
                 objectName: "newestMissing"
                 width: parent.width
                 visible: view.vm.newestMissing
-                text: view.vm.newestMissingText
+                text: Appearance.shownBody(view.vm.newestMissingText)
                 color: Theme.systemOrange
                 font: Theme.font(Appearance.Caption)
                 wrapMode: Text.Wrap
@@ -266,7 +266,7 @@ Item {
                 Text {
                     objectName: "accessError"
                     width: parent.width
-                    text: view.vm.loadError === undefined ? "" : view.vm.loadError
+                    text: view.vm.loadError === undefined ? "" : Appearance.shownBody(view.vm.loadError)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Body)
                     wrapMode: Text.Wrap

@@ -181,7 +181,7 @@ Item {
                     visible: entry.isTitle
                     y: entry.gap ? 14 : 0
                     width: parent.width
-                    text: entry.title.toUpperCase()
+                    text: Appearance.shownText(entry.title).toUpperCase()
                     textFormat: Text.PlainText
                     color: Theme.accent
                     font: Theme.font(Appearance.Caption2, Font.Bold)
@@ -192,7 +192,7 @@ Item {
                     objectName: "metadataKey"
                     visible: !entry.isTitle
                     width: listing.keyWidth
-                    text: entry.key
+                    text: Appearance.shownText(entry.key)
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignRight
                     elide: Text.ElideLeft
@@ -205,7 +205,7 @@ Item {
                     visible: !entry.isTitle
                     x: listing.keyWidth + 12
                     width: Math.max(0, entry.width - x)
-                    text: entry.value
+                    text: Appearance.shownBody(entry.value)
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true

@@ -173,7 +173,7 @@ Item {
                                         id: externalHover
                                     }
                                     ToolTip.visible: externalHover.hovered
-                                    ToolTip.text: help
+                                    ToolTip.text: Appearance.shownBody(help)
                                 }
                             }
                             GlassButton {
@@ -206,7 +206,7 @@ Item {
                         delegate: Text {
                             required property string modelData
                             width: parent.width
-                            text: modelData
+                            text: Appearance.shownText(modelData)
                             textFormat: Text.PlainText
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Caption)
@@ -308,7 +308,7 @@ Item {
                     Text {
                         id: picturesStatus
                         objectName: "picturesStatus"
-                        text: view.vm.status
+                        text: Appearance.shownBody(view.vm.status)
                         textFormat: Text.PlainText
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Callout)

@@ -31,7 +31,7 @@ Popup {
     Connections {
         target: sheet.vm
         // Only the answer for the report on show: a late read of another one is ignored.
-        function onDataLogRead(id, text) {
+        function onShownDataLogRead(id, text) {
             if (sheet.log && id === sheet.log.id)
                 sheet.text = text
         }
@@ -56,14 +56,14 @@ Popup {
                 Layout.fillWidth: true
                 Text {
                     objectName: "sheetTitle"
-                    text: sheet.log ? sheet.log.app : ""
+                    text: sheet.log ? Appearance.shownText(sheet.log.app) : ""
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
                 Text {
-                    text: sheet.log ? sheet.log.kind + " · " + Appearance.shownText(sheet.log.name) : ""
+                    text: sheet.log ? Appearance.shownText(sheet.log.kind) + " · " + Appearance.shownText(sheet.log.name) : ""
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                     elide: Text.ElideRight

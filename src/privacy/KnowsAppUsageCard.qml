@@ -65,7 +65,7 @@ ColumnLayout {
             id: series
             barWidth: 0.7
             axisY: BarCategoryAxis {
-                categories: card.bars.names.slice().reverse()
+                categories: Appearance.shownTexts(card.bars.names.slice().reverse())
                 labelsColor: Theme.textSecondary
                 labelsFont: Theme.font(Appearance.Caption)
                 gridVisible: false
@@ -90,7 +90,7 @@ ColumnLayout {
     }
     Text {
         visible: card.vm.appUsage.length === 0
-        text: card.vm.knowledgeNeedsFDA ? "This timeline needs Full Disk Access to read." : card.vm.appUsageNote
+        text: card.vm.knowledgeNeedsFDA ? "This timeline needs Full Disk Access to read." : Appearance.shownBody(card.vm.appUsageNote)
         color: Theme.textSecondary
         font: Theme.font(Appearance.Callout)
         wrapMode: Text.Wrap

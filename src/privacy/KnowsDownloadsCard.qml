@@ -32,7 +32,7 @@ ColumnLayout {
         Text {
             objectName: "downloadsClearStatus"
             visible: card.vm.clearStatus.length > 0
-            text: card.vm.clearStatus
+            text: Appearance.shownBody(card.vm.clearStatus)
             color: Theme.systemOrange
             font: Theme.font(Appearance.Caption)
             wrapMode: Text.Wrap
@@ -67,14 +67,14 @@ ColumnLayout {
                 spacing: 1
                 Layout.fillWidth: true
                 Text {
-                    text: TrailFormat.downloadTitle(row.modelData.from, row.modelData.app)
+                    text: TrailFormat.downloadTitle(Appearance.shownBody(row.modelData.from), Appearance.shownBody(row.modelData.app))
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Callout, Font.Medium)
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     Layout.fillWidth: true
                 }
                 Text {
-                    text: row.modelData.from.length > 0 ? row.modelData.from : "no source URL recorded"
+                    text: row.modelData.from.length > 0 ? Appearance.shownBody(row.modelData.from) : "no source URL recorded"
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption2)
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -83,7 +83,7 @@ ColumnLayout {
             }
             Text {
                 visible: row.modelData.from.length > 0 && row.modelData.app.length > 0
-                text: row.modelData.app
+                text: Appearance.shownBody(row.modelData.app)
                 color: Theme.textTertiary
                 font: Theme.font(Appearance.Caption2)
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -100,7 +100,7 @@ ColumnLayout {
     Text {
         objectName: "downloadsEmpty"
         visible: card.vm.downloadCount === 0
-        text: card.vm.downloadsNotChecked.length > 0 ? card.vm.downloadsNotChecked : "No download history recorded."
+        text: card.vm.downloadsNotChecked.length > 0 ? Appearance.shownBody(card.vm.downloadsNotChecked) : "No download history recorded."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Callout)
         wrapMode: Text.Wrap

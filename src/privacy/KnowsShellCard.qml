@@ -48,7 +48,7 @@ ColumnLayout {
         Text {
             required property string modelData
             objectName: "shellLine"
-            text: TrailFormat.maskSecrets(modelData)
+            text: TrailFormat.maskSecrets(Appearance.shownBody(modelData))
             color: Theme.textPrimary
             font: Theme.font(Appearance.Caption, -1, Appearance.Monospaced)
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere

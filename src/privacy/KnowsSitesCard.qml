@@ -74,14 +74,14 @@ ColumnLayout {
                 spacing: 1
                 Layout.fillWidth: true
                 Text {
-                    text: TrailFormat.visitTitle(row.modelData.title, row.modelData.url)
+                    text: TrailFormat.visitTitle(Appearance.shownBody(row.modelData.title), Appearance.shownBody(row.modelData.url))
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Callout, Font.Medium)
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     Layout.fillWidth: true
                 }
                 Text {
-                    text: row.modelData.url
+                    text: Appearance.shownBody(row.modelData.url)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption2)
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -89,7 +89,7 @@ ColumnLayout {
                 }
             }
             Text {
-                text: row.modelData.browser
+                text: Appearance.shownText(row.modelData.browser)
                 color: Theme.textTertiary
                 font: Theme.font(Appearance.Caption2)
             }
@@ -97,7 +97,7 @@ ColumnLayout {
     }
     Text {
         visible: card.vm.visits.length === 0
-        text: card.vm.historyNote
+        text: Appearance.shownBody(card.vm.historyNote)
         color: Theme.textSecondary
         font: Theme.font(Appearance.Callout)
         wrapMode: Text.Wrap

@@ -32,7 +32,7 @@ ColumnLayout {
     }
     TextEdit {
         visible: card.vm.spotlightStatus.length > 0
-        text: card.vm.spotlightStatus
+        text: Appearance.shownBody(card.vm.spotlightStatus)
         readOnly: true
         selectByMouse: true
         wrapMode: TextEdit.Wrap
@@ -50,7 +50,7 @@ ColumnLayout {
     Text {
         objectName: "inspectHeading"
         visible: card.vm.inspectPath.length > 0
-        text: "What Spotlight has stored about " + TrailFormat.fileName(card.vm.inspectPath)
+        text: "What Spotlight has stored about " + TrailFormat.fileName(Appearance.shownText(card.vm.inspectPath))
         color: Theme.textPrimary
         font: Theme.font(Appearance.Callout, Font.DemiBold)
         elide: Text.ElideMiddle
@@ -63,7 +63,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 10
             Text {
-                text: modelData.key
+                text: Appearance.shownText(modelData.key)
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption, Font.Medium)
                 elide: Text.ElideRight
@@ -72,7 +72,7 @@ ColumnLayout {
                 Layout.alignment: Qt.AlignTop
             }
             TextEdit {
-                text: modelData.value
+                text: Appearance.shownBody(modelData.value)
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap

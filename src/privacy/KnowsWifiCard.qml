@@ -34,7 +34,7 @@ ColumnLayout {
                 color: Theme.accent
             }
             Text {
-                text: modelData
+                text: Appearance.shownText(modelData)
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Callout)
                 elide: Text.ElideRight

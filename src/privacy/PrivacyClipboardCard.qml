@@ -54,13 +54,13 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Text {
                     objectName: "clipboardKind"
-                    text: card.vm.clipboard.kind
+                    text: Appearance.shownText(card.vm.clipboard.kind)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Subheadline, Font.DemiBold)
                 }
                 Text {
                     objectName: "clipboardPreview"
-                    text: card.vm.clipboard.preview
+                    text: Appearance.shownBody(card.vm.clipboard.preview)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                     wrapMode: Text.Wrap

@@ -75,14 +75,14 @@ ColumnLayout {
                     spacing: 1
                     Layout.fillWidth: true
                     Text {
-                        text: row.modelData.app
+                        text: Appearance.shownText(row.modelData.app)
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Callout, Font.Medium)
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
                     Text {
-                        text: row.modelData.kind + " · " + TrailFormat.shortDateTime(row.modelData.modified)
+                        text: Appearance.shownText(row.modelData.kind) + " · " + TrailFormat.shortDateTime(row.modelData.modified)
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption2)
                         elide: Text.ElideRight

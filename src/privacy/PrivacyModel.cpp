@@ -12,6 +12,7 @@
 #include "SystemWords.h"
 #include "TrashError.h"
 #include "VariantList.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QFileInfo>
@@ -493,13 +494,14 @@ void PrivacyModel::readDataLog(const QString &id)
     const auto found = std::find_if(m_dataLogs.cbegin(), m_dataLogs.cend(),
                                     [&](const DataLog &log) { return log.id == id; });
     if (found == m_dataLogs.cend()) {
-        emit dataLogRead(id, QStringLiteral("Couldn't read this report."));
+        emit shownDataLogRead(id, QStringLiteral("Couldn't read this report."));
         return;
     }
     const QByteArray native = found->nativePath;
     Continuation::after(QtConcurrent::run(workPool(), [native] {
-        return DataLogsTool::read(native, kReportReadLimit);
-    })).then(this, [this, id](const QString &text) { emit dataLogRead(id, text); });
+        return visibleBody(shownLines(DataLogsTool::read(native, kReportReadLimit),
+                                      kShownReportLineCodePoints));
+    })).then(this, [this, id](const QString &text) { emit shownDataLogRead(id, text); });
 }
 
 // Report

@@ -104,7 +104,8 @@ public:
     Q_INVOKABLE void deleteRecording(const QString &id);
     Q_INVOKABLE void deleteDataLog(const QString &id);
     Q_INVOKABLE void clearDataLogs();
-    // Reads a listed report's first bytes off the GUI thread; answers with dataLogRead.
+    // Reads a listed report's first bytes off the GUI thread; answers with shownDataLogRead,
+    // the text as the sheet shows it (each line cut, what would act marked).
     Q_INVOKABLE void readDataLog(const QString &id);
     // Writes the report atomically; false, with fileStatus set, when it could not.
     Q_INVOKABLE bool saveReport(const QUrl &location);
@@ -131,6 +132,8 @@ public:
     static constexpr qsizetype kRevokeOutputLength = 80;
     // The limit of a report's bytes shown in the sheet.
     static constexpr qint64 kReportReadLimit = 200000;
+    // The longest line of a report the sheet lays out.
+    static constexpr qsizetype kShownReportLineCodePoints = 2000;
 
 signals:
     void grantsChanged();
@@ -144,7 +147,7 @@ signals:
     void dataLogsChanged();
     void extrasLoadedChanged();
     void fileStatusChanged();
-    void dataLogRead(const QString &id, const QString &text);
+    void shownDataLogRead(const QString &id, const QString &text);
 
 private:
     void setPermissionStatus(const QString &status);

@@ -26,7 +26,7 @@ ColumnLayout {
         }
         Text {
             objectName: "permissionStatus"
-            text: card.vm.permissionStatus
+            text: Appearance.shownBody(card.vm.permissionStatus)
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption)
             // Wrapped, so a failure keeps all its words ("Could not revoke it…"). It takes the
@@ -69,7 +69,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 Text {
-                    text: block.modelData.service
+                    text: Appearance.shownText(block.modelData.service)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Body, Font.DemiBold)
                     elide: Text.ElideRight
@@ -90,7 +90,7 @@ ColumnLayout {
                     // Always drawn on: turning it off asks the system to reset the grant, and
                     // the reload that follows decides whether the row stays.
                     checked: true
-                    text: modelData.clientName
+                    text: Appearance.shownBody(modelData.clientName)
                     trackWidth: 30
                     trackHeight: 18
                     spacing: 8

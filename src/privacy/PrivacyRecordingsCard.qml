@@ -75,7 +75,7 @@ ColumnLayout {
                     spacing: 1
                     Layout.fillWidth: true
                     Text {
-                        text: row.modelData.name
+                        text: Appearance.shownText(row.modelData.name)
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Callout, Font.Medium)
                         elide: Text.ElideRight

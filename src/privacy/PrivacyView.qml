@@ -82,7 +82,7 @@ Item {
                             spacing: 10
                             Text {
                                 objectName: "inventoryStatus"
-                                text: view.inventory.status.length > 0 ? view.inventory.status : "Not scanned yet"
+                                text: view.inventory.status.length > 0 ? Appearance.shownBody(view.inventory.status) : "Not scanned yet"
                                 color: Qt.rgba(1, 1, 1, 0.8)
                                 font: Theme.font(Appearance.Callout)
                                 wrapMode: Text.Wrap
@@ -109,7 +109,7 @@ Item {
                         Text {
                             objectName: "fileStatus"
                             visible: view.vm.fileStatus.length > 0
-                            text: view.vm.fileStatus
+                            text: Appearance.shownBody(view.vm.fileStatus)
                             color: "#ffd7a8"
                             font: Theme.font(Appearance.Caption)
                             wrapMode: Text.Wrap
@@ -179,7 +179,7 @@ Item {
                     GroupCard {
                         required property string modelData
                         Layout.fillWidth: true
-                        title: modelData
+                        title: Appearance.shownBody(modelData)
                         tint: view.tint
                         // Both follow the rows and the ticks through the list's revisions.
                         bytes: view.inventory.viewRevision >= 0 ? view.inventory.bytesInGroup(modelData) : 0
@@ -221,7 +221,7 @@ Item {
 
                 Text {
                     id: barStatus
-                    text: view.inventory.status
+                    text: Appearance.shownBody(view.inventory.status)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
                     wrapMode: Text.Wrap

@@ -37,7 +37,7 @@ RowLayout {
         // read-only output shows while the run goes, not only at its end.
         text: row.vm.isCarving
               ? row.vm.carveFoundCount + " found" + (row.vm.carveUnwrittenCount > 0 ? ", " + row.vm.carveUnwrittenCount + " not written" : "")
-              : row.vm.carveStatus
+              : Appearance.shownBody(row.vm.carveStatus)
         color: row.vm.carveUnwrittenCount > 0 ? Theme.systemOrange : Theme.textSecondary
         font: Theme.font(Appearance.Caption)
         // The final sentence may give counts and a reason; it wraps rather than losing them.

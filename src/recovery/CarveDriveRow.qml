@@ -31,7 +31,7 @@ Rectangle {
             spacing: 1
             Text {
                 Layout.fillWidth: true
-                text: row.drive.name
+                text: Appearance.shownText(row.drive.name)
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Callout)
                 elide: Text.ElideRight
@@ -39,7 +39,7 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
-                text: row.drive.device + " · " + Appearance.formatBytes(row.drive.size)
+                text: Appearance.shownText(row.drive.device) + " · " + Appearance.formatBytes(row.drive.size)
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption2)
                 elide: Text.ElideRight

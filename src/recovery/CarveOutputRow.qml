@@ -38,7 +38,7 @@ Rectangle {
             Text {
                 objectName: "outputLine"
                 Layout.fillWidth: true
-                text: row.vm.carveOutput.length > 0 ? row.vm.carveOutput : "~/Desktop/Korvane Recovered"
+                text: row.vm.carveOutput.length > 0 ? Appearance.shownText(row.vm.carveOutput) : "~/Desktop/Korvane Recovered"
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption2)
                 elide: Text.ElideMiddle

@@ -36,7 +36,7 @@ AbstractButton {
         }
         Text {
             Layout.fillWidth: true
-            text: row.name
+            text: Appearance.shownText(row.name)
             color: Theme.textPrimary
             font: Theme.font(Appearance.Caption)
             elide: Text.ElideMiddle
@@ -44,7 +44,7 @@ AbstractButton {
         }
         Text {
             objectName: "resultDetail"
-            text: row.type + " · " + Appearance.formatBytes(row.bytes) + (row.partial ? " · cut short" : "")
+            text: Appearance.shownText(row.type) + " · " + Appearance.formatBytes(row.bytes) + (row.partial ? " · cut short" : "")
             color: row.partial ? Theme.systemOrange : Theme.textSecondary
             font: Theme.font(Appearance.Caption2)
         }

@@ -80,7 +80,7 @@ Column {
                     hoverEnabled: true
                     focusPolicy: Qt.TabFocus
                     ToolTip.visible: hovered
-                    ToolTip.text: cell.name + " · " + Appearance.formatBytes(cell.bytes) + (cell.partial ? " · cut short" : "")
+                    ToolTip.text: Appearance.shownText(cell.name) + " · " + Appearance.formatBytes(cell.bytes) + (cell.partial ? " · cut short" : "")
                     onClicked: results.vm.openRecovered(cell.path)
                     contentItem: CarveThumb {
                         path: cell.path

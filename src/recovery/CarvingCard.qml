@@ -129,7 +129,7 @@ Card {
                 Text {
                     objectName: "sourceLine"
                     Layout.fillWidth: true
-                    text: card.vm.carveSource.length > 0 ? card.vm.carveSourceDescription : "No image or drive chosen"
+                    text: card.vm.carveSource.length > 0 ? Appearance.shownText(card.vm.carveSourceDescription) : "No image or drive chosen"
                     color: card.vm.carveSource.length > 0 ? Theme.textSecondary : Theme.systemOrange
                     font: Theme.font(Appearance.Caption2)
                     elide: Text.ElideMiddle
@@ -164,7 +164,7 @@ Card {
             GlassButton {
                 required property var modelData
                 objectName: "chip_" + modelData.id
-                text: modelData.title
+                text: Appearance.shownText(modelData.title)
                 symbol: modelData.on ? "checkmark.circle.fill" : "circle"
                 prominent: modelData.on
                 tint: card.tint

@@ -92,7 +92,7 @@ Item {
                         Text {
                             objectName: "hintText"
                             Layout.fillWidth: true
-                            text: view.vm.hintText
+                            text: Appearance.shownBody(view.vm.hintText)
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Caption)
                             wrapMode: Text.Wrap

@@ -52,7 +52,7 @@ Card {
         objectName: "trashStatus"
         width: parent.width
         visible: text.length > 0
-        text: card.vm.trashStatus
+        text: Appearance.shownBody(card.vm.trashStatus)
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
         wrapMode: Text.Wrap
@@ -61,7 +61,7 @@ Card {
         objectName: "restoreMessage"
         width: parent.width
         visible: text.length > 0
-        text: card.vm.restoreMessage
+        text: Appearance.shownBody(card.vm.restoreMessage)
         color: text.startsWith("Couldn't") ? Theme.systemOrange : Theme.textSecondary
         font: Theme.font(Appearance.Caption)
         wrapMode: Text.Wrap
@@ -88,7 +88,7 @@ Card {
                 Text {
                     objectName: "trashName"
                     Layout.fillWidth: true
-                    text: row.modelData.displayName
+                    text: Appearance.shownBody(row.modelData.displayName)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Callout)
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere

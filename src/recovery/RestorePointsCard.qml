@@ -46,7 +46,7 @@ Card {
         objectName: "snapshotStatus"
         width: parent.width
         visible: text.length > 0
-        text: card.vm.snapshotStatus
+        text: Appearance.shownBody(card.vm.snapshotStatus)
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
         wrapMode: Text.Wrap

@@ -65,7 +65,7 @@ Rectangle {
             Text {
                 objectName: "backupLine"
                 Layout.fillWidth: true
-                text: row.backup ? WatchFormat.backupLine(row.backup.date, row.backup.iosVersion, row.backup.encrypted, row.backup.note) : ""
+                text: row.backup ? WatchFormat.backupLine(row.backup.date, Appearance.shownBody(row.backup.iosVersion), row.backup.encrypted, Appearance.shownBody(row.backup.note)) : ""
                 textFormat: Text.PlainText
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption2)

@@ -58,7 +58,7 @@ Card {
         objectName: "backupsStatus"
         visible: card.vm.backups.length === 0
         width: parent.width
-        text: card.vm.status
+        text: Appearance.shownBody(card.vm.status)
         color: Theme.textSecondary
         font: Theme.font(Appearance.Callout)
         wrapMode: Text.Wrap

@@ -108,7 +108,7 @@ Card {
         }
         Text {
             width: parent.width
-            text: "Its Watch data can't be looked for: " + card.vm.fileListProblem
+            text: "Its Watch data can't be looked for: " + Appearance.shownBody(card.vm.fileListProblem)
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption)
             wrapMode: Text.Wrap

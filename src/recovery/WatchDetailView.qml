@@ -67,14 +67,14 @@ Item {
                 Text {
                     objectName: "detailTitle"
                     Layout.fillWidth: true
-                    text: detail.item ? detail.item.label : ""
+                    text: detail.item ? Appearance.shownText(detail.item.label) : ""
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Title3, Font.DemiBold)
                     elide: Text.ElideRight
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: detail.item ? detail.item.detail : ""
+                    text: detail.item ? Appearance.shownText(detail.item.detail) : ""
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                     elide: Text.ElideRight
@@ -136,7 +136,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
-                text: WatchFormat.readingText(detail.item ? detail.item.label : "")
+                text: WatchFormat.readingText(detail.item ? Appearance.shownText(detail.item.label) : "")
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Body)
                 anchors.verticalCenter: parent.verticalCenter
@@ -222,7 +222,7 @@ Item {
             Text {
                 objectName: "settingsText"
                 Layout.fillWidth: true
-                text: WatchFormat.settingsText(detail.item ? detail.item.label : "", detail.item ? detail.item.files : 0)
+                text: WatchFormat.settingsText(detail.item ? Appearance.shownBody(detail.item.label) : "", detail.item ? detail.item.files : 0)
                 textFormat: Text.PlainText
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Body)
@@ -261,7 +261,7 @@ Item {
         contentItem: Loader {
             active: detail.dbShown !== undefined
             sourceComponent: SQLiteViewerSheet {
-                path: detail.dbShown
+                path: Appearance.shownBody(detail.dbShown)
                 // The viewer goes with its Done button: after the button's handler has ended.
                 onClose: Qt.callLater(dbSheet.close)
             }

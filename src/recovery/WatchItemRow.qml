@@ -40,14 +40,14 @@ AbstractButton {
             spacing: 1
             Text {
                 Layout.fillWidth: true
-                text: row.item ? row.item.label : ""
+                text: row.item ? Appearance.shownText(row.item.label) : ""
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Callout, Font.DemiBold)
                 elide: Text.ElideRight
             }
             Text {
                 Layout.fillWidth: true
-                text: row.item ? row.item.detail : ""
+                text: row.item ? Appearance.shownBody(row.item.detail) : ""
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption2)
                 wrapMode: Text.Wrap

@@ -173,7 +173,7 @@ Item {
                     // The status and the log give way first on a narrow window.
                     Text {
                         objectName: "statusText"
-                        text: view.vm.status
+                        text: Appearance.shownText(view.vm.status)
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Callout)
                         elide: Text.ElideRight
@@ -226,7 +226,7 @@ Item {
                         objectName: "cleanButton"
                         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                         visible: view.vm.hasScanned
-                        title: view.vm.actionVerb + " ticked"
+                        title: Appearance.shownText(view.vm.actionVerb) + " ticked"
                         symbol: view.isRun ? "play.fill" : "trash"
                         role: view.isRun ? "" : "destructive"
                         enabled: !view.vm.isBusy && view.vm.selectedCount > 0
@@ -254,9 +254,9 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                title: view.vm.title
+                title: Appearance.shownBody(view.vm.title)
                 symbol: view.vm.symbol
-                blurb: view.vm.blurb
+                blurb: Appearance.shownBody(view.vm.blurb)
                 tint: view.tint
 
                 ColumnLayout {
@@ -301,7 +301,7 @@ Item {
                                 KitSwitch {
                                     required property var modelData
                                     width: Math.min(implicitWidth, optionFlow.width)
-                                    text: modelData.label
+                                    text: Appearance.shownBody(modelData.label)
                                     checked: modelData.isOn
                                     onToggled: view.vm.setOptionOn(modelData.id, checked)
                                     trackWidth: 30
@@ -391,7 +391,7 @@ Item {
                 Text {
                     objectName: "emptyDescription"
                     width: emptyState.width - 80
-                    text: emptyState.unavailable ? view.vm.unavailable : "This area is already clean."
+                    text: emptyState.unavailable ? Appearance.shownBody(view.vm.unavailable) : "This area is already clean."
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Body)
                     wrapMode: Text.Wrap
@@ -499,7 +499,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: Math.min(480, view.width - 40)
-        title: view.vm.actionVerb + " " + view.vm.selectedCount + " ticked items?"
+        title: Appearance.shownText(view.vm.actionVerb) + " " + view.vm.selectedCount + " ticked items?"
         onClosed: view.confirm = false
 
         palette.window: "#262733"
@@ -533,7 +533,7 @@ Item {
                 objectName: "permanentNote"
                 Layout.fillWidth: true
                 visible: confirmDialog.permanent.length > 0
-                text: "Deleted for good, not moved to the Trash: " + confirmDialog.permanent.join(", ") + "."
+                text: "Deleted for good, not moved to the Trash: " + Appearance.shownBody(confirmDialog.permanent.join(", ")) + "."
                 color: Theme.systemRed
                 wrapMode: Text.Wrap
                 font: Theme.sizedFont(13, Font.DemiBold)
@@ -549,7 +549,7 @@ Item {
                     spacing: 8
                     Text {
                         Layout.fillWidth: true
-                        text: modelData.title
+                        text: Appearance.shownText(modelData.title)
                         color: Theme.textPrimary
                         elide: Text.ElideMiddle
                         font: Theme.sizedFont(12)
@@ -572,7 +572,7 @@ Item {
                 onClicked: confirmDialog.close()
             }
             GlassButton {
-                text: view.vm.actionVerb
+                text: Appearance.shownText(view.vm.actionVerb)
                 prominent: true
                 destructive: !view.isRun
                 enabled: !view.vm.isBusy

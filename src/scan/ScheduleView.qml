@@ -166,7 +166,7 @@ Item {
                     TextEdit {
                         objectName: "commandSummary"
                         Layout.fillWidth: true
-                        text: view.vm.commandSummary
+                        text: Appearance.shownBody(view.vm.commandSummary)
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
@@ -205,7 +205,7 @@ Item {
                         Text {
                             objectName: "statusText"
                             Layout.maximumWidth: Math.max(120, scroller.availableWidth * 0.45)
-                            text: view.vm.status
+                            text: Appearance.shownBody(view.vm.status)
                             color: Theme.textSecondary
                             font: Theme.sizedFont(12)
                             wrapMode: Text.Wrap
@@ -231,7 +231,7 @@ Item {
                     }
                     TextEdit {
                         Layout.fillWidth: true
-                        text: view.vm.lastRuns.join("\n")
+                        text: Appearance.shownLog(view.vm.lastRuns)
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
@@ -241,7 +241,7 @@ Item {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: view.vm.logPath
+                        text: Appearance.shownText(view.vm.logPath)
                         color: Theme.textTertiary
                         font: Theme.font(Appearance.Caption2)
                         elide: Text.ElideMiddle

@@ -41,7 +41,7 @@ Card {
                 width: parent.width
                 spacing: 6
                 Text {
-                    text: row.control.title
+                    text: Appearance.shownBody(row.control.title)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
                     width: Math.min(implicitWidth, parent.width)
@@ -70,7 +70,7 @@ Card {
             }
             Text {
                 width: parent.width
-                text: row.control.why
+                text: Appearance.shownBody(row.control.why)
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Callout)
                 wrapMode: Text.Wrap
@@ -86,7 +86,7 @@ Card {
                 }
                 Text {
                     width: parent.width - 16
-                    text: row.control.cost
+                    text: Appearance.shownBody(row.control.cost)
                     color: Theme.systemOrange
                     font: Theme.font(Appearance.Caption)
                     wrapMode: Text.Wrap

@@ -62,18 +62,18 @@ Item {
 
             Text {
                 width: parent.width
-                text: sheet.control ? sheet.control.title : ""
+                text: sheet.control ? Appearance.shownBody(sheet.control.title) : ""
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Title2, Font.Bold)
                 wrapMode: Text.Wrap
             }
             Section {
                 heading: "What it is"
-                body: sheet.control ? sheet.control.explainer.what : ""
+                body: sheet.control ? Appearance.shownBody(sheet.control.explainer.what) : ""
             }
             Section {
                 heading: "What you gain"
-                body: sheet.control ? sheet.control.explainer.gain : ""
+                body: sheet.control ? Appearance.shownBody(sheet.control.explainer.gain) : ""
             }
             Column {
                 width: parent.width
@@ -96,7 +96,7 @@ Item {
                         }
                         Text {
                             width: body.width - 20
-                            text: modelData
+                            text: Appearance.shownBody(modelData)
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Body)
                             wrapMode: Text.Wrap
@@ -106,11 +106,11 @@ Item {
             }
             Section {
                 heading: "Who it is for"
-                body: sheet.control ? sheet.control.explainer.whoFor : ""
+                body: sheet.control ? Appearance.shownBody(sheet.control.explainer.whoFor) : ""
             }
             Section {
                 heading: "How to undo it"
-                body: sheet.control ? sheet.control.explainer.undo : ""
+                body: sheet.control ? Appearance.shownBody(sheet.control.explainer.undo) : ""
             }
         }
     }

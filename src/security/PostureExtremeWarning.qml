@@ -50,14 +50,14 @@ Column {
                 spacing: 2
                 Text {
                     width: parent.width
-                    text: modelData.title
+                    text: Appearance.shownBody(modelData.title)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
                     wrapMode: Text.Wrap
                 }
                 Text {
                     width: parent.width
-                    text: modelData.cost
+                    text: Appearance.shownBody(modelData.cost)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
                     wrapMode: Text.Wrap

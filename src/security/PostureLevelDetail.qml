@@ -140,7 +140,7 @@ Column {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: panel.vm.progress
+                text: Appearance.shownText(panel.vm.progress)
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Callout)
             }

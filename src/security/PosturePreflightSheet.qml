@@ -52,14 +52,14 @@ Item {
                 spacing: 4
                 Text {
                     width: parent.width
-                    text: row.modelData.title
+                    text: Appearance.shownBody(row.modelData.title)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
                     wrapMode: Text.Wrap
                 }
                 Text {
                     width: parent.width
-                    text: row.modelData.why
+                    text: Appearance.shownBody(row.modelData.why)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
                     wrapMode: Text.Wrap
@@ -75,7 +75,7 @@ Item {
                     }
                     Text {
                         width: parent.width - 16
-                        text: row.modelData.cost
+                        text: Appearance.shownBody(row.modelData.cost)
                         color: Theme.systemOrange
                         font: Theme.font(Appearance.Caption)
                         wrapMode: Text.Wrap
@@ -140,7 +140,7 @@ Item {
                     small: true
                     onClicked: {
                         if (!sheet.vm.openSettings(row.modelData.id))
-                            sheet.note = "\u201C" + row.modelData.title + "\u201D is set in System Settings on a Mac; there is none on this computer."
+                            sheet.note = "\u201C" + Appearance.shownBody(row.modelData.title) + "\u201D is set in System Settings on a Mac; there is none on this computer."
                     }
                 }
             }
@@ -360,7 +360,7 @@ Item {
                 Text {
                     objectName: "readyCount"
                     width: footerStatus.width - 24
-                    text: sheet.vm.isApplying ? sheet.vm.progress
+                    text: sheet.vm.isApplying ? Appearance.shownText(sheet.vm.progress)
                           : sheet.readyCount === 0 ? "Nothing ticked"
                           : sheet.readyCount + " change" + (sheet.readyCount === 1 ? "" : "s") + " ready"
                     color: Theme.textSecondary

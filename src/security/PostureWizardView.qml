@@ -54,7 +54,7 @@ Item {
             wizard.autoDone = true
             // Nothing recorded means nothing ran: the prompt was refused or the run failed.
             if (wizard.vm.history.length === wizard.historyBefore)
-                wizard.autoFailed = wizard.vm.statusMessage
+                wizard.autoFailed = Appearance.shownBody(wizard.vm.statusMessage)
         }
     }
 
@@ -119,7 +119,7 @@ Item {
                         }
                         Text {
                             width: body.width - 21
-                            text: modelData.title + (modelData.needsAdmin ? "  ·  needs your password" : "")
+                            text: Appearance.shownText(modelData.title) + (modelData.needsAdmin ? "  ·  needs your password" : "")
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Body)
                             elide: Text.ElideRight
@@ -146,7 +146,7 @@ Item {
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: wizard.vm.progress
+                        text: Appearance.shownText(wizard.vm.progress)
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Callout)
                     }
@@ -155,7 +155,7 @@ Item {
                     objectName: "wizardOutcome"
                     width: parent.width
                     visible: wizard.autoDone && wizard.autoRan
-                    text: wizard.autoFailed.length > 0 ? wizard.autoFailed : wizard.vm.statusMessage
+                    text: wizard.autoFailed.length > 0 ? wizard.autoFailed : Appearance.shownBody(wizard.vm.statusMessage)
                     color: wizard.autoFailed.length > 0 ? Theme.systemOrange : Theme.textPrimary
                     font: Theme.font(Appearance.Body)
                     wrapMode: Text.Wrap
@@ -174,14 +174,14 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: wizard.current ? wizard.current.title : ""
+                    text: wizard.current ? Appearance.shownBody(wizard.current.title) : ""
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Title2, Font.Bold)
                     wrapMode: Text.Wrap
                 }
                 Text {
                     width: parent.width
-                    text: wizard.current ? wizard.current.why : ""
+                    text: wizard.current ? Appearance.shownBody(wizard.current.why) : ""
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Body)
                     wrapMode: Text.Wrap
@@ -190,7 +190,7 @@ Item {
                     width: parent.width
                     visible: wizard.current !== null && wizard.current.hasOpensApp
                     text: wizard.current && wizard.current.hasOpensApp
-                          ? "In " + wizard.current.opensAppName + ": " + wizard.current.opensAppPath : ""
+                          ? "In " + Appearance.shownBody(wizard.current.opensAppName) + ": " + Appearance.shownBody(wizard.current.opensAppPath) : ""
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
                     wrapMode: Text.Wrap
@@ -202,7 +202,7 @@ Item {
                     symbol: "arrow.up.forward.app"
                     onClicked: {
                         if (!wizard.vm.openSettings(wizard.current.id))
-                            wizard.note = "\u201C" + wizard.current.title + "\u201D is set in System Settings on a Mac; there is none on this computer."
+                            wizard.note = "\u201C" + Appearance.shownBody(wizard.current.title) + "\u201D is set in System Settings on a Mac; there is none on this computer."
                         wizard.vm.recheckSoon()
                     }
                 }

@@ -57,14 +57,14 @@ Item {
             spacing: 2
             Text {
                 width: parent.width
-                text: row.modelData.title
+                text: Appearance.shownText(row.modelData.title)
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Body, Font.DemiBold)
                 elide: Text.ElideRight
             }
             Text {
                 width: parent.width
-                text: row.modelData.detail
+                text: Appearance.shownBody(row.modelData.detail)
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
                 wrapMode: Text.Wrap
@@ -210,14 +210,14 @@ Item {
                         spacing: 2
                         Text {
                             width: parent.width
-                            text: switchRow.modelData.title + (switchRow.modelData.needsAdmin ? "  ·  needs your password" : "")
+                            text: Appearance.shownText(switchRow.modelData.title) + (switchRow.modelData.needsAdmin ? "  ·  needs your password" : "")
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Body)
                             elide: Text.ElideRight
                         }
                         Text {
                             width: parent.width
-                            text: switchRow.modelData.detail
+                            text: Appearance.shownBody(switchRow.modelData.detail)
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Caption)
                             wrapMode: Text.Wrap
@@ -255,7 +255,7 @@ Item {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: view.vm.lockdownStatus
+                    text: Appearance.shownBody(view.vm.lockdownStatus)
                     visible: text.length > 0
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)

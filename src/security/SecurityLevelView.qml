@@ -258,7 +258,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         x: bannerIcon.width + 10
                         width: parent.width - x - dismiss.width - 10
-                        text: view.vm.statusMessage.length > 0 ? view.vm.statusMessage : view.note
+                        text: view.vm.statusMessage.length > 0 ? Appearance.shownBody(view.vm.statusMessage) : view.note
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Body)
                         wrapMode: Text.Wrap
@@ -338,7 +338,7 @@ Item {
                                     width: page.width
                                     vm: view.vm
                                     control: rowSlot.control
-                                    onOpenFailed: view.note = "\u201C" + rowSlot.control.title + "\u201D is set in System Settings on a Mac; there is none on this computer."
+                                    onOpenFailed: view.note = "\u201C" + Appearance.shownBody(rowSlot.control.title) + "\u201D is set in System Settings on a Mac; there is none on this computer."
                                 }
                             }
                         }

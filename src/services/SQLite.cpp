@@ -3,6 +3,7 @@
 #include "Counted.h"
 #include "Files.h"
 #include "PrivateTemp.h"
+#include "VisibleText.h"
 
 #include <QDir>
 #include <QFile>
@@ -625,6 +626,106 @@ SQLResult untrustedPreview(const QString &path, const QString &table, int limit)
     SQLResult result = run(db, previewSql(table, limit), {}, BlobStyle::Placeholder);
     close(db);
     return result;
+}
+
+namespace {
+
+// A text cell's first codePoints code points, decoding no more of it than they can take.
+QString textHead(sqlite3_stmt *statement, int column, qsizetype codePoints, bool *cut)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    const qsizetype size = sqlite3_column_bytes(statement, column);
+    // A code point takes at most four bytes: a longer text is cut, and what is decoded of it
+    // holds more than codePoints whole code points before any sequence the limit splits.
+    const qsizetype decoded = std::min(size, codePoints * 4 + 4);
+    const QString head = QString::fromUtf8(text, decoded);
+    const QString shown = shownPart(head, codePoints);
+    *cut = decoded < size || shown.size() != head.size();
+    return shown;
+}
+
+} // namespace
+
+PreviewHeads untrustedPreviewHeads(const QString &path, const QString &table, int limit,
+                                   qsizetype headCodePoints)
+{
+    PreviewHeads out;
+    sqlite3 *db = openDistrusted(path);
+    if (!db) {
+        out.heads.error = kCouldNotOpen;
+        return out;
+    }
+    const QByteArray sql = previewSql(table, limit);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+        out.heads.error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        close(db);
+        return out;
+    }
+    const int columns = sqlite3_column_count(statement);
+    for (int i = 0; i < columns; ++i)
+        out.heads.columns.append(
+            shownPart(QString::fromUtf8(sqlite3_column_name(statement, i)), headCodePoints));
+    int status = SQLITE_ROW;
+    while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
+        QStringList row;
+        QList<qint64> bytes;
+        QList<bool> cut;
+        for (int i = 0; i < columns; ++i) {
+            bool cellCut = false;
+            if (sqlite3_column_type(statement, i) == SQLITE_TEXT)
+                row.append(textHead(statement, i, headCodePoints, &cellCut));
+            else
+                row.append(cellText(statement, i, BlobStyle::Length));
+            bytes.append(sqlite3_column_bytes(statement, i));
+            cut.append(cellCut);
+        }
+        out.heads.rows.append(row);
+        out.bytes.append(bytes);
+        out.cut.append(cut);
+    }
+    if (status != SQLITE_DONE)
+        out.heads.error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    close(db);
+    return out;
+}
+
+PreviewCell untrustedPreviewCell(const QString &path, const QString &table, int limit, int row,
+                                 int column)
+{
+    PreviewCell out;
+    sqlite3 *db = openDistrusted(path);
+    if (!db) {
+        out.error = kCouldNotOpen;
+        return out;
+    }
+    const QByteArray sql = previewSql(table, limit);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+        out.error = QString::fromUtf8(sqlite3_errmsg(db));
+    } else if (column < 0 || column >= sqlite3_column_count(statement) || row < 0) {
+        out.error = QStringLiteral("The table has no such cell any more.");
+    } else {
+        int status = SQLITE_ROW;
+        int at = 0;
+        while ((status = sqlite3_step(statement)) == SQLITE_ROW && at < row)
+            ++at;
+        if (status == SQLITE_ROW) {
+            out.value = cellText(statement, column, BlobStyle::Length);
+            out.bytes = sqlite3_column_bytes(statement, column);
+        } else if (status == SQLITE_DONE) {
+            out.error = QStringLiteral("The table has no such cell any more.");
+        } else {
+            out.error = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+    }
+    sqlite3_finalize(statement);
+    close(db);
+    return out;
 }
 
 SQLResult preview(const QString &path, const QString &table, int limit, bool readWrite)

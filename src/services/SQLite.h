@@ -68,6 +68,31 @@ void close(sqlite3 *db);
 // binary cells as "‹blob›" and "Couldn't open the database." when no open succeeds.
 [[nodiscard]] QStringList untrustedTables(const QString &path);
 [[nodiscard]] SQLResult untrustedPreview(const QString &path, const QString &table, int limit);
+// A table's first rows for a grid that shows the head of each cell: a text cell is cut to its
+// first headCodePoints code points (shownPart), and only that much of it is decoded; bytes
+// holds each cell's whole size (UTF-8 bytes of a text, bytes of a blob) and cut whether its
+// head leaves anything out. A table of megabyte cells so hands on as little as any other.
+// Read over such a connection, blobs as "‹blob N bytes›", column names cut the same way;
+// "Could not open the database." when no open succeeds.
+struct PreviewHeads
+{
+    SQLResult heads;
+    QList<QList<qint64>> bytes;
+    QList<QList<bool>> cut;
+};
+[[nodiscard]] PreviewHeads untrustedPreviewHeads(const QString &path, const QString &table,
+                                                 int limit, qsizetype headCodePoints);
+// One cell of the rows untrustedPreviewHeads reads with the same table and limit, whole: row
+// and column count from 0. An error when the database can't be read again or holds no such
+// cell any more.
+struct PreviewCell
+{
+    QString value;
+    qint64 bytes = 0;
+    QString error;
+};
+[[nodiscard]] PreviewCell untrustedPreviewCell(const QString &path, const QString &table, int limit,
+                                               int row, int column);
 // query() over such a connection ("Could not open the database." when no open succeeds): the
 // read for evidence, such as a phone backup's databases, which nothing may write beside.
 [[nodiscard]] SQLResult untrustedQuery(const QString &path, const QString &sql,

@@ -141,3 +141,21 @@ QString shownLabel(QStringView text, qsizetype codePoints)
 {
     return visibleText(shownPart(text, codePoints));
 }
+
+QString shownBody(QStringView text)
+{
+    return visibleBody(shownPart(text, kShownBodyCodePoints, kShownBodyLines));
+}
+
+QString shownLastLines(const QStringList &lines, qsizetype count, qsizetype codePoints)
+{
+    const qsizetype first = std::max<qsizetype>(0, lines.size() - count);
+    QStringList shown;
+    shown.reserve(lines.size() - first + 1);
+    if (first > 0)
+        shown << (first == 1 ? QStringLiteral("… 1 earlier line is not shown")
+                             : QStringLiteral("… %1 earlier lines are not shown").arg(first));
+    for (qsizetype i = first; i < lines.size(); ++i)
+        shown << shownLabel(lines.at(i), codePoints);
+    return shown.join(u'\n');
+}

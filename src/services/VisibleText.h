@@ -45,6 +45,19 @@ inline constexpr qsizetype kShownInSentence = 80;
 // breaks and tabs stay, every other control character and every direction control is marked
 // as visibleText marks them, so no line reads reordered or rings, clears or hides.
 [[nodiscard]] QString visibleBody(QStringView text);
+// Outside text of many lines as a text item that wraps may be given it: its first
+// kShownBodyLines lines and kShownBodyCodePoints code points (shownPart), line breaks and tabs
+// kept, every other control and direction character marked (visibleBody). Room for the longest
+// explanation the app writes; a message or a log cuts tighter where it is shown.
+inline constexpr qsizetype kShownBodyCodePoints = 2000;
+inline constexpr qsizetype kShownBodyLines = 100;
+[[nodiscard]] QString shownBody(QStringView text);
+// The last `count` of a log's lines as a text item that wraps may be given them: each cut to
+// codePoints and marked as a label marks it, joined by line feeds, after a first line saying
+// how many earlier lines are left out when any are.
+inline constexpr qsizetype kShownLogLines = 400;
+[[nodiscard]] QString shownLastLines(const QStringList &lines, qsizetype count = kShownLogLines,
+                                     qsizetype codePoints = kShownCodePoints);
 // Each line of text cut to codePoints (as shownPart cuts): a line of a megabyte in a log lays
 // out no more than any other.
 [[nodiscard]] QString shownLines(QStringView text, qsizetype codePoints = kShownCodePoints);

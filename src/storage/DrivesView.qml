@@ -69,7 +69,7 @@ Item {
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: view.vm.status
+                        text: Appearance.shownText(view.vm.status)
                         visible: text.length > 0
                         color: "white"
                         font: Theme.font(Appearance.Callout)
@@ -125,7 +125,7 @@ Item {
                                 }
                                 Text {
                                     width: parent.width
-                                    text: row.modelData.mountPoint + " · " + row.modelData.fsType
+                                    text: Appearance.shownText(row.modelData.mountPoint) + " · " + Appearance.shownText(row.modelData.fsType)
                                     color: Theme.textSecondary
                                     font: Theme.font(Appearance.Caption)
                                     elide: Text.ElideMiddle

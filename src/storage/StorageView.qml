@@ -57,7 +57,7 @@ Item {
                 width: parent.width
                 title: "Storage Map"
                 symbol: "chart.pie.fill"
-                blurb: view.vm.status
+                blurb: Appearance.shownBody(view.vm.status)
                 tint: Qt.rgba(0.35, 0.55, 0.95, 1)
 
                 Flow {
@@ -125,7 +125,7 @@ Item {
                             // line inside it; the pointer on it gives them whole.
                             ToolTip.visible: tileMouse.containsMouse
                             ToolTip.delay: 500
-                            ToolTip.text: tile.slice.name + " · " + Appearance.formatBytes(tile.slice.bytes)
+                            ToolTip.text: Appearance.shownText(tile.slice.name) + " · " + Appearance.formatBytes(tile.slice.bytes)
 
                             Column {
                                 visible: tile.width > 60 && tile.height > 34
@@ -135,7 +135,7 @@ Item {
                                 Text {
                                     objectName: "treemapName"
                                     width: parent.width
-                                    text: tile.slice.name
+                                    text: Appearance.shownText(tile.slice.name)
                                     color: "white"
                                     font: Theme.font(Appearance.Caption, Font.DemiBold)
                                     elide: Text.ElideRight
@@ -172,7 +172,7 @@ Item {
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
                             // A drilled folder has been measured once the walk ends: it is empty.
-                            text: view.vm.isBusy ? view.vm.status
+                            text: view.vm.isBusy ? Appearance.shownText(view.vm.status)
                                 : view.vm.drillPath.length > 0 ? "This folder is empty."
                                 : "Nothing measured yet."
                             color: Theme.textSecondary

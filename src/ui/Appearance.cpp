@@ -311,3 +311,22 @@ QString Appearance::shownText(const QString &text) const
 {
     return shownLabel(text);
 }
+
+QString Appearance::shownBody(const QString &text) const
+{
+    return ::shownBody(text);
+}
+
+QStringList Appearance::shownTexts(const QStringList &texts) const
+{
+    QStringList shown;
+    shown.reserve(texts.size());
+    for (const QString &text : texts)
+        shown << shownLabel(text);
+    return shown;
+}
+
+QString Appearance::shownLog(const QStringList &lines) const
+{
+    return shownLastLines(lines);
+}

@@ -118,4 +118,12 @@ public:
     // hundred characters at most (shownPart), since a text item lays out all it is given, and
     // its line breaks and direction characters marked (visibleText).
     Q_INVOKABLE QString shownText(const QString &text) const;
+    // The same for a text item that wraps: a few thousand characters and a hundred lines at
+    // most (shownBody), its line breaks kept, every other control character marked.
+    Q_INVOKABLE QString shownBody(const QString &text) const;
+    // Each of a list of outside texts as shownText gives it (the categories of a chart).
+    Q_INVOKABLE QStringList shownTexts(const QStringList &texts) const;
+    // A log's last few hundred lines, each cut and marked (shownLastLines): the end of a long
+    // log, where its outcome is, rather than its beginning.
+    Q_INVOKABLE QString shownLog(const QStringList &lines) const;
 };

@@ -33,7 +33,7 @@ Item {
             store.clear();
             for (const line of next)
                 store.append({
-                        "line": line
+                        "line": Appearance.shownText(line)
                     });
             return;
         }
@@ -79,7 +79,7 @@ Item {
             required property string line
             required property int index
             width: ListView.view.width
-            text: line
+            text: Appearance.shownText(line)
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.NoWrap

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "Appearance.h"
+#include "ChooserPanel.h"
 #include "ChosenPath.h"
 #include "Continuation.h"
 #include "HomeFolder.h"
@@ -10,15 +11,14 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -42,57 +42,19 @@ bool showsKeyboardRing(const QQuickItem *item)
     return visual.isValid() ? visual.toBool() : false;
 }
 
-// The dialog: Qt's own, with one check before it takes an answer. Its questions and refusals
-// are shown without a nested event loop (Qt's own overwrite question runs one), so nothing of
-// the screen below runs while one of its handlers is still on the stack.
-class ChooserPanel : public QFileDialog
+// The desktop's dialog, through Qt's file dialog, with one check before it takes an answer. Its
+// questions and refusals are shown without a nested event loop (Qt's own overwrite question runs
+// one), so nothing of the screen below runs while one of its handlers is still on the stack.
+class DesktopDialog : public QFileDialog
 {
 public:
-    ChooserPanel(FileChooser *chooser, QQuickWindow *window) : m_chooser(chooser), m_window(window)
+    DesktopDialog(FileChooser *chooser, QQuickWindow *window) : m_chooser(chooser), m_window(window)
     {
         setOption(QFileDialog::DontConfirmOverwrite, true);
     }
 
     // What was taken, by bytes, once accepted.
     QList<QByteArray> chosen;
-
-    // The dialog lists a folder by names that are text only: under its rows it says how many
-    // it leaves out there, so a name that can't be chosen here is not simply missing.
-    void sayWhatIsNotListed(bool foldersOnly, bool hidden)
-    {
-        auto *grid = qobject_cast<QGridLayout *>(layout());
-        auto *model = findChild<QFileSystemModel *>();
-        if (!grid || !model)
-            return;
-        auto *note = new QLabel(this);
-        note->setObjectName(QStringLiteral("unlistedNote"));
-        note->setWordWrap(true);
-        note->hide();
-        grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
-        const auto update = [this, note, foldersOnly, hidden](const QString &path) {
-            m_listedFolder = path;
-            const QByteArray folder = QFile::encodeName(path);
-            // Listed apart from the dialog's own reading: a large or slow folder never holds
-            // the window.
-            Continuation::after(QtConcurrent::run(workPool(), [folder, foldersOnly, hidden] {
-                return unlistedCount(folder, foldersOnly, hidden);
-            })).then(note, [this, note, path](qsizetype count) {
-                if (path != m_listedFolder)
-                    return;
-                note->setText(count == 1
-                                  ? QStringLiteral("1 item here has a name that can't be shown "
-                                                   "as text, so it is not listed and can't be "
-                                                   "chosen here.")
-                                  : QStringLiteral("%1 items here have names that can't be "
-                                                   "shown as text, so they are not listed and "
-                                                   "can't be chosen here.")
-                                        .arg(count));
-                note->setVisible(count > 0);
-            });
-        };
-        connect(model, &QFileSystemModel::rootPathChanged, note, update);
-        update(directory().absolutePath());
-    }
 
 protected:
     void accept() override
@@ -237,26 +199,8 @@ private:
         shown->open();
     }
 
-    // Names in a folder the dialog leaves out, of the kind it lists: Qt lists a folder by the
-    // names that are valid UTF-8 only. (One that is valid but reads as another, such as one
-    // that starts with a byte-order mark, is listed, and taken by its bytes.)
-    static qsizetype unlistedCount(const QByteArray &folder, bool foldersOnly, bool hidden)
-    {
-        qsizetype count = 0;
-        for (const QByteArray &name : NativePath::namesIn(folder)) {
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString decoded = utf8.decode(name);
-            if (!utf8.hasError() || (!hidden && name.startsWith('.')))
-                continue;
-            if (!foldersOnly || isFolder(folder + '/' + name))
-                ++count;
-        }
-        return count;
-    }
-
     FileChooser *m_chooser;
     QPointer<QQuickWindow> m_window;
-    QString m_listedFolder;
     bool m_taken = false;
     bool m_replaceAgreed = false;
 };
@@ -356,7 +300,7 @@ bool FileChooser::isVisible() const
     return !m_panel.isNull();
 }
 
-QFileDialog *FileChooser::panel() const
+QDialog *FileChooser::panel() const
 {
     return m_panel;
 }
@@ -390,7 +334,34 @@ void FileChooser::open()
     m_openedByKeyboard = m_window && showsKeyboardRing(m_window->activeFocusItem());
     setRefusal(QString());
 
-    auto *panel = new ChooserPanel(this, m_window);
+    // Asked once: a platform without a dialog of its own never gets one later.
+    static bool noDesktopDialog = false;
+    QDialog *panel = noDesktopDialog ? nullptr : openDesktopDialog();
+    if (!panel) {
+        noDesktopDialog = true;
+        panel = openOwnPanel();
+    }
+    connect(panel, &QDialog::finished, this, &FileChooser::panelFinished);
+    // A chooser belongs to its screen: the screen leaving takes it along, as with a sheet.
+    if (item)
+        connect(item, &QQuickItem::visibleChanged, panel, [this, item] {
+            if (!item->isVisible())
+                close();
+        });
+    m_panel = panel;
+    emit visibleChanged();
+}
+
+// The factor of the chosen text size: a dialog's text as large as the app's own.
+static double textFactor()
+{
+    const auto scale = Appearance::textScaleFromRaw(AppSettings::instance()->textScale());
+    return scale ? Appearance::factor(*scale) : 1.0;
+}
+
+QDialog *FileChooser::openDesktopDialog()
+{
+    auto *panel = new DesktopDialog(this, m_window);
     panel->setObjectName(QStringLiteral("fileChooserPanel"));
     panel->setWindowTitle(m_title);
     switch (m_mode) {
@@ -423,29 +394,55 @@ void FileChooser::open()
     // none, so what the field shows is the one name taken.
     if (m_mode == Mode::Save && !m_fileName.isEmpty())
         panel->selectFile(QString(m_fileName).replace(u'"', u'\''));
-    // The text as large as the app's own at the chosen text size.
-    const auto scale = Appearance::textScaleFromRaw(AppSettings::instance()->textScale());
-    if (scale && *scale != Appearance::TextScale::Standard) {
-        QFont font = panel->font();
-        font.setPointSizeF(font.pointSizeF() * Appearance::factor(*scale));
-        panel->setFont(font);
-    }
     if (m_window) {
         // Modal to the app's window, on top of it, also where the desktop shows its own.
         panel->winId();
         panel->windowHandle()->setTransientParent(m_window);
     }
-    connect(panel, &QDialog::finished, this, &FileChooser::panelFinished);
-    // A chooser belongs to its screen: the screen leaving takes it along, as with a sheet.
-    if (item)
-        connect(item, &QQuickItem::visibleChanged, panel, [this, item] {
-            if (!item->isVisible())
-                close();
-        });
-    m_panel = panel;
     panel->open();
-    panel->sayWhatIsNotListed(m_mode == Mode::Folder, m_showHidden);
-    emit visibleChanged();
+    // Qt made its own widgets: the platform has no dialog of its own. Qt's would read a big
+    // folder on the GUI thread; the app's own does not.
+    if (panel->findChild<QAbstractItemView *>()) {
+        delete panel;
+        return nullptr;
+    }
+    return panel;
+}
+
+QDialog *FileChooser::openOwnPanel()
+{
+    ChooserPanel::Settings settings;
+    settings.mode = ChooserPanel::Mode(int(m_mode));
+    settings.title = m_title;
+    settings.acceptLabel = m_acceptLabel;
+    settings.folder = m_currentFolder.isLocalFile() ? NativePath::fromUrl(m_currentFolder)
+                                                    : QFile::encodeName(homeFolder());
+    settings.fileName = QString(m_fileName);
+    settings.nameFilters = m_nameFilters;
+    settings.defaultSuffix = m_defaultSuffix;
+    settings.showHidden = m_showHidden;
+    settings.takesAnyName = m_takesAnyName;
+    auto *panel = new ChooserPanel(settings);
+    panel->setObjectName(QStringLiteral("fileChooserPanel"));
+    connect(panel, &ChooserPanel::refused, this, &FileChooser::setRefusal);
+    // The text as large as the app's own at the chosen text size, and the dialog as much
+    // larger, within the window it belongs to: its columns read whole at every size.
+    const double factor = textFactor();
+    if (factor != 1.0) {
+        QFont font = panel->font();
+        font.setPointSizeF(font.pointSizeF() * factor);
+        panel->setFont(font);
+    }
+    QSize size = (QSizeF(kPanelSize) * factor).toSize();
+    if (m_window)
+        size = size.boundedTo(m_window->size() - QSize(40, 40)).expandedTo(QSize(480, 320));
+    panel->resize(size);
+    if (m_window) {
+        panel->winId();
+        panel->windowHandle()->setTransientParent(m_window);
+    }
+    panel->open();
+    return panel;
 }
 
 void FileChooser::close()
@@ -456,13 +453,15 @@ void FileChooser::close()
 
 void FileChooser::panelFinished(int result)
 {
-    auto *panel = static_cast<ChooserPanel *>(m_panel.data());
+    QDialog *panel = m_panel.data();
     if (!panel)
         return;
     m_panel.clear();
     panel->disconnect(this);
     panel->deleteLater();
-    const QList<QByteArray> chosen = panel->chosen;
+    const auto *own = qobject_cast<ChooserPanel *>(panel);
+    const QList<QByteArray> chosen =
+        own ? own->chosen() : static_cast<DesktopDialog *>(panel)->chosen;
     emit visibleChanged();
     giveFocusBack(m_window, m_openedByKeyboard);
     if (result != QDialog::Accepted) {

@@ -4,25 +4,28 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-class QFileDialog;
+class QDialog;
 class QQuickItem;
 class QQuickWindow;
 
 // The one file and folder chooser of the app, for every "Choose…", "Add", "Extract here",
-// "Recover here", "Use this folder" and "Save". It shows Qt's file dialog, which is the
-// desktop's own where the platform offers one (a portal, the desktop's theme) and otherwise
-// Qt's widget dialog: there the highlighted row is what the accept button takes, the folder
-// shown when no row is highlighted, and Return on a folder row enters it.
+// "Recover here", "Use this folder" and "Save". It shows the desktop's own dialog where the
+// platform offers one (a portal, the desktop's theme), through Qt's file dialog, and otherwise
+// the app's own (ChooserPanel), which lists a folder off the GUI thread and a part at a time:
+// there the highlighted row is what the accept button takes, the folder shown when no row is
+// highlighted, and Return on a folder row enters it.
 //
-// What it answers is exactly what it showed as chosen, by the bytes of its names: a dialog
-// lists a name that is not text as a look-alike, so the answer is matched back to the names
-// on disk (ChosenPath), and one that can't be told from its look-alike is refused, with why,
-// while the dialog stays open. A tool that works with paths as text only refuses names that
-// are not text the same way; one that takes bytes (takesAnyName) gets them in its URLs.
+// What it answers is exactly what it showed as chosen, by the bytes of its names. The app's
+// own dialog lists names by their bytes; a desktop dialog lists a name that is not text as a
+// look-alike, so its answer is matched back to the names on disk (ChosenPath), and one that
+// can't be told from its look-alike is refused, with why. A tool that works with paths as text
+// only refuses names that are not text; one that takes bytes (takesAnyName) gets them in its
+// URLs.
 //
 // Each opening makes a fresh dialog, modal to the window of the item that declares the
 // chooser, so nothing a previous opening left behind decides what is taken.
@@ -55,6 +58,10 @@ public:
     enum class Mode { Folder, File, Files, Save };
     Q_ENUM(Mode)
 
+    // The app's own dialog at the standard text size; it grows with the text, within the
+    // window it belongs to.
+    static constexpr QSize kPanelSize{624, 412};
+
     explicit FileChooser(QObject *parent = nullptr);
     ~FileChooser() override;
 
@@ -82,8 +89,9 @@ public:
     [[nodiscard]] QUrl chosenUrl() const;
     [[nodiscard]] QString refusal() const { return m_refusal; }
 
-    // The dialog while it is open, else null.
-    [[nodiscard]] QFileDialog *panel() const;
+    // The dialog while it is open, else null: the app's own (ChooserPanel) or Qt's file
+    // dialog showing the desktop's.
+    [[nodiscard]] QDialog *panel() const;
 
     Q_INVOKABLE void open();
     // Closes it as Cancel does.
@@ -102,6 +110,9 @@ signals:
 
 private:
     void panelFinished(int result);
+    // The desktop's dialog, when the platform has one; null (and never asked again) when not.
+    QDialog *openDesktopDialog();
+    QDialog *openOwnPanel();
     [[nodiscard]] QQuickItem *declaringItem() const;
     void giveFocusBack(QQuickWindow *window, bool keyboard);
 
@@ -116,7 +127,7 @@ private:
     bool m_takesAnyName = false;
     QList<QUrl> m_chosenUrls;
     QString m_refusal;
-    QPointer<QFileDialog> m_panel;
+    QPointer<QDialog> m_panel;
     QPointer<QQuickWindow> m_window;
     // Whether the control the chooser was opened from showed its keyboard ring.
     bool m_openedByKeyboard = false;

@@ -60,7 +60,7 @@ Item {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
-                text: disclosure.lines ? disclosure.lines.join("\n") : ""
+                text: disclosure.lines ? Appearance.shownLog(disclosure.lines) : ""
                 color: Theme.textPrimary
                 selectionColor: Theme.alpha(Theme.accent, 0.4)
                 font: Theme.sizedFont(10, Font.Normal, Appearance.Monospaced)

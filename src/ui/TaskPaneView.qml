@@ -41,9 +41,9 @@ Item {
 
             HeaderCard {
                 Layout.fillWidth: true
-                title: view.vm.title
+                title: Appearance.shownBody(view.vm.title)
                 symbol: view.symbol
-                blurb: view.vm.blurb
+                blurb: Appearance.shownBody(view.vm.blurb)
                 tint: Theme.headerTint
 
                 Loader {
@@ -69,7 +69,7 @@ Item {
                     }
                     GlassButton {
                         id: applyButton
-                        text: view.vm.applyLabel
+                        text: Appearance.shownText(view.vm.applyLabel)
                         symbol: "play.fill"
                         prominent: true
                         tint: "white"
@@ -106,7 +106,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
-                                text: result.ok ? qsTr("Finished") : qsTr("Failed (%1)").arg(result.shown ? view.vm.lastExit : 0)
+                                text: result.ok ? qsTr("Finished") : qsTr("Failed (%1)").arg(result.shown ? Number(view.vm.lastExit) : 0)
                                 color: result.tone
                                 font: Theme.sizedFont(13, Font.DemiBold)
                                 anchors.verticalCenter: parent.verticalCenter
@@ -133,7 +133,7 @@ Item {
         id: confirm
         anchors.centerIn: parent
         modal: true
-        title: view.vm.applyLabel + "?"
+        title: Appearance.shownText(view.vm.applyLabel) + "?"
         width: Math.min(420, view.width - 40)
         onClosed: view.confirmApply = false
 
@@ -143,7 +143,7 @@ Item {
         palette.base: "#262733"
 
         contentItem: Text {
-            text: view.destructiveMessage
+            text: Appearance.shownBody(view.destructiveMessage)
             color: Theme.textPrimary
             wrapMode: Text.Wrap
             font: Theme.sizedFont(13)
@@ -158,7 +158,7 @@ Item {
                 onClicked: confirm.close()
             }
             GlassButton {
-                text: view.vm.applyLabel
+                text: Appearance.shownText(view.vm.applyLabel)
                 prominent: true
                 destructive: true
                 onClicked: {

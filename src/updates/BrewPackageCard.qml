@@ -12,7 +12,7 @@ Card {
 
     readonly property bool running: vm.working === pkg.id
     readonly property bool outdated: vm.outdated.length >= 0 && vm.isOutdated(pkg)
-    readonly property string latest: vm.outdated.length >= 0 ? vm.latestVersion(pkg) : ""
+    readonly property string latest: vm.outdated.length >= 0 ? Appearance.shownText(vm.latestVersion(pkg)) : ""
 
     signal removeRequested(var pkg)
 
@@ -37,7 +37,7 @@ Card {
                 spacing: 6
                 Layout.fillWidth: true
                 Text {
-                    text: card.pkg.name
+                    text: Appearance.shownText(card.pkg.name)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
                     elide: Text.ElideRight
@@ -67,7 +67,7 @@ Card {
             }
             Text {
                 visible: card.pkg.installedVersion.length > 0
-                text: card.pkg.installedVersion + (card.outdated && card.latest.length > 0 ? "  →  " + card.latest : "")
+                text: Appearance.shownText(card.pkg.installedVersion) + (card.outdated && card.latest.length > 0 ? "  →  " + card.latest : "")
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
                 elide: Text.ElideRight

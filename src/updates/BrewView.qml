@@ -70,7 +70,7 @@ Item {
                     StatTile {
                         visible: view.vm.brewVersion.length > 0
                         label: "Homebrew"
-                        value: view.vm.brewVersion
+                        value: Appearance.shownText(view.vm.brewVersion)
                         symbol: "mug"
                     }
                     StatTile {
@@ -135,7 +135,7 @@ Item {
                     }
                     Text {
                         objectName: "brewStatus"
-                        text: view.vm.status
+                        text: Appearance.shownBody(view.vm.status)
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Callout)
                         wrapMode: Text.Wrap
@@ -161,7 +161,7 @@ Item {
                 }
                 Text {
                     visible: view.vm.progressLine.length > 0
-                    text: view.vm.progressLine
+                    text: Appearance.shownText(view.vm.progressLine)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption, -1, Appearance.Monospaced)
                     elide: Text.ElideMiddle
@@ -193,7 +193,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.topMargin: 4
                         Text {
-                            text: section.modelData.title
+                            text: Appearance.shownText(section.modelData.title)
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Title3, Font.DemiBold)
                             Layout.fillWidth: true
@@ -284,7 +284,7 @@ Item {
                         color: Theme.textSecondary
                     }
                     Text {
-                        text: "It will be installed to " + view.vm.defaultPrefix()
+                        text: "It will be installed to " + Appearance.shownText(view.vm.defaultPrefix())
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Callout)
                         elide: Text.ElideMiddle
@@ -334,7 +334,7 @@ Item {
                     objectName: "installStatus"
                     visible: view.vm.status.length > 0
                     width: parent.width
-                    text: view.vm.status
+                    text: Appearance.shownBody(view.vm.status)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
                     wrapMode: Text.Wrap

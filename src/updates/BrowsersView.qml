@@ -235,7 +235,7 @@ Item {
                             }
                             Text {
                                 visible: !row.installed && row.installing
-                                text: view.vm.progressLine.length > 0 ? view.vm.progressLine : "Installing…"
+                                text: view.vm.progressLine.length > 0 ? Appearance.shownText(view.vm.progressLine) : "Installing…"
                                 color: Theme.textSecondary
                                 font: Theme.font(Appearance.Caption2)
                                 elide: Text.ElideMiddle
@@ -261,7 +261,7 @@ Item {
                 Text {
                     objectName: "browsersStatus"
                     width: parent.width
-                    text: view.vm.status
+                    text: Appearance.shownBody(view.vm.status)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
                     wrapMode: Text.Wrap

@@ -159,8 +159,8 @@ Item {
                     // what could not be, and why.
                     readonly property bool partial: view.vm.notChecked.length > 0
                     symbol: view.vm.isBusy ? "arrow.clockwise" : view.vm.nothingChecked ? "exclamationmark.triangle" : partial ? "questionmark.circle" : "checkmark.seal.fill"
-                    title: view.vm.isBusy ? "Checking for updates…" : view.vm.summary
-                    description: view.vm.isBusy ? "" : view.vm.summaryDetail
+                    title: view.vm.isBusy ? "Checking for updates…" : Appearance.shownBody(view.vm.summary)
+                    description: view.vm.isBusy ? "" : Appearance.shownBody(view.vm.summaryDetail)
                 }
 
                 Repeater {
@@ -175,7 +175,7 @@ Item {
 
                         Text {
                             width: parent.width
-                            text: groupCard.modelData
+                            text: Appearance.shownBody(groupCard.modelData)
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Headline)
                             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -267,7 +267,7 @@ Item {
                 }
                 Text {
                     objectName: "updatesStatus"
-                    text: view.vm.status
+                    text: Appearance.shownBody(view.vm.status)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
                     wrapMode: Text.Wrap

@@ -81,7 +81,7 @@ Card {
                     spacing: 6
                     Text {
                         textFormat: Text.PlainText
-                        text: volumeRow.modelData.mountPoint
+                        text: Appearance.shownText(volumeRow.modelData.mountPoint)
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption)
                     }
@@ -89,13 +89,13 @@ Card {
                         model: volumeRow.modelData.tags
                         delegate: TagChip {
                             required property string modelData
-                            text: modelData
+                            text: Appearance.shownText(modelData)
                         }
                     }
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: card.drives.methodText(volumeRow.modelData)
+                    text: Appearance.shownBody(card.drives.methodText(volumeRow.modelData))
                     color: Theme.textTertiary
                     font: Theme.font(Appearance.Caption)
                     wrapMode: Text.Wrap
@@ -132,7 +132,7 @@ Card {
         objectName: "eraseStatus"
         visible: card.drives.status.length > 0
         width: parent.width
-        text: card.drives.status
+        text: Appearance.shownBody(card.drives.status)
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
         wrapMode: Text.Wrap

@@ -169,7 +169,7 @@ Item {
                     objectName: "refusal"
                     visible: view.vm.refusal.length > 0
                     width: parent.width
-                    text: view.vm.refusal
+                    text: Appearance.shownBody(view.vm.refusal)
                     color: Theme.systemOrange
                     font: Theme.font(Appearance.Caption)
                     wrapMode: Text.Wrap
@@ -244,7 +244,7 @@ Item {
                         textFormat: Text.PlainText
                         objectName: "verdictText"
                         Layout.fillWidth: true
-                        text: view.vm.verdict === undefined ? "" : view.vm.verdict
+                        text: view.vm.verdict === undefined ? "" : Appearance.shownBody(view.vm.verdict)
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Body)
                         wrapMode: Text.Wrap
@@ -318,7 +318,7 @@ Item {
                     required property var modelData
                     objectName: "confirmPath"
                     width: parent.width
-                    text: modelData.path
+                    text: Appearance.shownText(modelData.path)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                     elide: Text.ElideMiddle
@@ -357,7 +357,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: Math.min(520, view.width - 40)
-        title: "Erase \u201c" + (view.confirmErase ? view.confirmErase.name : "") + "\u201d completely?"
+        title: "Erase \u201c" + (view.confirmErase ? Appearance.shownText(view.confirmErase.name) : "") + "\u201d completely?"
         onClosed: view.confirmErase = null
         // The title holds the drive's own label: shown as written (the default header reads
         // markup), and wrapped rather than cut.
@@ -376,7 +376,7 @@ Item {
         palette.base: "#262733"
         contentItem: Text {
             textFormat: Text.PlainText
-            text: view.confirmErase ? view.drives.methodText(view.confirmErase) : ""
+            text: view.confirmErase ? Appearance.shownBody(view.drives.methodText(view.confirmErase)) : ""
             color: Theme.textPrimary
             font: Theme.font(Appearance.Body)
             wrapMode: Text.Wrap

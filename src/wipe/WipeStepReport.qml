@@ -48,7 +48,7 @@ Card {
                 spacing: 1
                 Text {
                     Layout.fillWidth: true
-                    text: modelData.title
+                    text: Appearance.shownBody(modelData.title)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Body, Font.Medium)
                     wrapMode: Text.Wrap
@@ -59,8 +59,8 @@ Card {
                     Layout.fillWidth: true
                     text: modelData.state === "pending" ? "waiting"
                           : modelData.state === "running"
-                            ? (modelData.id === "overwrite" && report.vm.progressText.length > 0 ? "working… " + report.vm.progressText : "working…")
-                            : modelData.detail
+                            ? (modelData.id === "overwrite" && report.vm.progressText.length > 0 ? "working… " + Appearance.shownBody(report.vm.progressText) : "working…")
+                            : Appearance.shownBody(modelData.detail)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                     wrapMode: Text.Wrap

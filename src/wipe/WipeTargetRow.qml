@@ -29,7 +29,7 @@ RowLayout {
             textFormat: Text.PlainText
             objectName: "targetName"
             Layout.fillWidth: true
-            text: row.target.name
+            text: Appearance.shownText(row.target.name)
             color: Theme.textPrimary
             font: Theme.font(Appearance.Body, Font.Medium)
             elide: Text.ElideRight
@@ -41,7 +41,7 @@ RowLayout {
             Text {
                 textFormat: Text.PlainText
                 width: Math.min(implicitWidth, parent.width)
-                text: row.target.folder
+                text: Appearance.shownText(row.target.folder)
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
                 elide: Text.ElideMiddle
@@ -51,7 +51,7 @@ RowLayout {
                 model: row.target.hasVolume ? row.target.volume.tags : []
                 delegate: TagChip {
                     required property string modelData
-                    text: modelData
+                    text: Appearance.shownText(modelData)
                 }
             }
             TagChip {

@@ -1,6 +1,8 @@
 #include "AdvisorModel.h"
 #include "FakeModelServer.h"
 #include "Files.h"
+#include "StallWatchdog.h"
+#include "VisibleText.h"
 #include "TempHome.h"
 
 #include <QJsonArray>
@@ -630,6 +632,108 @@ private slots:
         QCOMPARE(rig.model.output(), appended);
         QCOMPARE(rig.model.output().size(), piece.isEmpty() ? 0 : AdvisorModel::maxAnswerChars);
         QVERIFY(!rig.model.isThinking());
+    }
+
+    // What a server lists is read up to a bound and parsed by a worker, under the stall
+    // watchdog: a list past the bound is refused, a long one keeps its first models, and a
+    // name of a megabyte with direction controls and line breaks is carried whole to the
+    // server while the status and the picker show it cut and marked.
+    void modelListsAreBoundedAndShownCut_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<int>("models");
+        const QByteArray entry = R"({"name":"model-0000000","size":1},)";
+        const auto listOf = [&entry](qsizetype count) {
+            return QByteArray(R"({"models":[)") + entry.repeated(count) +
+                   R"({"name":"last","size":1}]})";
+        };
+        QTest::newRow("20 MB list") << listOf((qsizetype(20) << 20) / entry.size()) << false << 0;
+        QTest::newRow("3 MB of short names")
+            << listOf((qsizetype(3) << 20) / entry.size()) << true << int(AdvisorModel::maxModels);
+        const QString huge = QStringLiteral("evil\u202Eflip\nline\u2066 ").repeated((1 << 20) / 16);
+        QTest::newRow("a name of a megabyte") << ollamaList({huge}) << true << 1;
+    }
+    void modelListsAreBoundedAndShownCut()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(bool, ready);
+        QFETCH(int, models);
+        Rig rig;
+        rig.ollama.set("GET /api/tags", {200, list});
+        rig.model.setPorts(closedPort(), rig.ollama.port());
+        {
+            const StallWatchdog::Watch watch;
+            const QFuture<void> detection = rig.model.detect();
+            QVERIFY(QTest::qWaitFor([&] { return detection.isFinished(); }, 60000));
+        }
+        QCOMPARE(rig.model.serverReady(), ready);
+        QCOMPARE(rig.model.availableModels().size(), models);
+        QCOMPARE(rig.model.shownAvailableModels().size(), models);
+        QStringList shownTexts = rig.model.shownAvailableModels();
+        shownTexts << rig.model.status();
+        for (const QString &shown : std::as_const(shownTexts)) {
+            QVERIFY2(shown.size() < 4 * kShownInSentence, qPrintable(shown.left(200)));
+            QVERIFY(!shown.contains(u'\n') && !shown.contains(QChar(0x202E)));
+        }
+        if (!ready)
+            return;
+        QCOMPARE(rig.model.modelIndex(), 0);
+        // The request names the model exactly as the server listed it.
+        rig.answer("POST /api/chat", {ollamaPiece("ok"), R"({"done":true})"});
+        QVERIFY(waitFor(rig.model.analyse("s", "u")));
+        const QJsonObject body = QJsonDocument::fromJson(rig.posts().first().body).object();
+        QCOMPARE(body.value("model").toString(), rig.model.availableModels().first());
+    }
+
+    // The lines of a streamed answer are parsed apart from the GUI thread, each within a bound:
+    // a line longer than any piece is passed over unread.
+    void streamLinesParsedWithABound_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("pieces and the end")
+            << ssePiece("a") + "\r\n" + ssePiece("b") + "\ndata: [DONE]\n" + ssePiece("after")
+            << QStringList{"a", "b"} << true;
+        QTest::newRow("a line past the bound")
+            << ssePiece(QString(AdvisorModel::maxLineBytes, u'x')) + '\n' + ssePiece("kept")
+            << QStringList{"kept"} << false;
+        QTest::newRow("nothing but blank lines")
+            << QByteArray("\n\n\r\n") << QStringList{} << false;
+    }
+    void streamLinesParsedWithABound()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QStringList, pieces);
+        QFETCH(bool, done);
+        const AdvisorModel::StreamBatch batch = AdvisorModel::parseStreamLines(lines, true);
+        QCOMPARE(batch.pieces, pieces);
+        QCOMPARE(batch.done, done);
+    }
+
+    // The answer as the sheet shows it: a line cut at its bound however the pieces split it,
+    // direction controls marked; the answer itself stays whole.
+    void shownAnswerIsCutAndMarked()
+    {
+        Rig rig;
+        rig.readyWithLmStudio("qwen-7b");
+        QVERIFY(waitFor(rig.model.detect()));
+        const QString line = QString(AdvisorModel::shownLineCodePoints + 500, u'y');
+        QList<QByteArray> stream;
+        for (qsizetype at = 0; at < line.size(); at += 300)
+            stream << ssePiece(line.mid(at, 300));
+        stream << ssePiece("\nnext \u202Eline") << "data: [DONE]";
+        rig.answer("POST /v1/chat/completions", stream);
+        QString shownPieces;
+        connect(&rig.model, &AdvisorModel::shownOutputAppended, this,
+                [&](const QString &text) { shownPieces += text; });
+        QVERIFY(waitFor(rig.model.analyse("s", "u")));
+        QCOMPARE(rig.model.output(), line + "\nnext \u202Eline");
+        const QString shown =
+            QString(AdvisorModel::shownLineCodePoints, u'y') + u'\u2026' + "\nnext [U+202E]line";
+        QCOMPARE(rig.model.shownOutput(), shown);
+        QCOMPARE(shownPieces, shown);
     }
 
     void itemLinesAndOrder()

@@ -1,6 +1,7 @@
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "ChooserDriver.h"
+#include "ChooserPanel.h"
 #include "DesktopActions.h"
 #include "LeftoversSearch.h"
 #include "Plist.h"
@@ -10,7 +11,6 @@
 #include "TempHome.h"
 #include "UninstallerModel.h"
 
-#include <QFileDialog>
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -180,7 +180,7 @@ private slots:
         QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "exportButton")));
         QObject *exportDialog = harness.root()->findChild<QObject *>("exportDialog");
         QVERIFY(exportDialog);
-        QFileDialog *exportPanel = ChooserDriver::shownPanel(exportDialog);
+        ChooserPanel *exportPanel = ChooserDriver::shownPanel(exportDialog);
         QVERIFY(exportPanel);
         QCOMPARE(exportPanel->selectedFiles(), QStringList{home.file("Editor Pro-files.md")});
         QVERIFY(ChooserDriver::cancel(exportDialog));

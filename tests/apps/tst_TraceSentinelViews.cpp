@@ -1,6 +1,7 @@
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "ChooserDriver.h"
+#include "ChooserPanel.h"
 #include "Files.h"
 #include "NativePath.h"
 #include "Plist.h"
@@ -10,7 +11,6 @@
 #include "TempHome.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -98,7 +98,7 @@ private slots:
         QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "saveReport")));
         QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
         QVERIFY(dialog);
-        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        ChooserPanel *panel = ChooserDriver::shownPanel(dialog);
         QVERIFY(panel);
         QCOMPARE(panel->selectedFiles(), QStringList{home.file("korvane-traces-zqvendor.md")});
         QVERIFY(ChooserDriver::cancel(dialog));

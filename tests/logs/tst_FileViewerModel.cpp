@@ -155,7 +155,10 @@ private slots:
         QCOMPARE(model.status(), status);
     }
 
-    void namesThatAreNotTextAreLeftOut()
+    // A name that is not text is listed, escaped, and what is done to its row is done to that
+    // file by its bytes: its preview is its own, and Move to Trash moves it and leaves the file
+    // whose name reads like it (the decoy) as it was, and the other way round.
+    void namesThatAreNotTextAreListedByTheirBytes()
     {
         TempHome home;
         const QString dir = home.mkdir("odd");
@@ -166,18 +169,38 @@ private slots:
         InspectorModel model;
         model.open(dir);
         QTRY_VERIFY(!model.isBusy());
-        QCOMPARE(model.status(),
-                 QString("2 items · 1 file with a name that can't be shown was left out"));
-        QCOMPARE(names(model.entries()), (QStringList{"a-\uFFFD.log", "line\nfeed.log"}));
+        QCOMPARE(model.status(), QString("3 items"));
+        QStringList listed = names(model.entries());
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"a-\\xFF.log", "a-\uFFFD.log", "line\nfeed.log"}));
+        const auto row = [&model](const QString &name) {
+            for (int i = 0; i < model.entries().size(); ++i) {
+                if (model.entries().at(i).name() == name)
+                    return i;
+            }
+            return -1;
+        };
         // A row is one line: the break shows as a mark.
-        const QModelIndex second = model.entryList()->index(1);
-        QCOMPARE(second.data(int(InspectorEntryListModel::Role::Name)).toString(),
+        const QModelIndex broken = model.entryList()->index(row("line\nfeed.log"));
+        QCOMPARE(broken.data(int(InspectorEntryListModel::Role::ShownName)).toString(),
                  QStringLiteral("line\u240Afeed.log"));
 
+        const InspectorEntry odd = model.entries().at(row("a-\\xFF.log"));
+        QCOMPARE(odd.nativePath(), named);
+        QSignalSpy previews(&model, &InspectorModel::previewChanged);
+        model.selectPath(odd.id());
+        QTRY_COMPARE(model.previewText(), QString("real"));
+
         // Trashing the look-alike leaves the file whose name only reads like it.
-        QVERIFY(waitFor(model.trash(model.entries().at(0))));
+        QVERIFY(waitFor(model.trash(model.entries().at(row("a-\uFFFD.log")))));
         QVERIFY(!QFile::exists(lookAlike));
         QCOMPARE(TempHome::readNative(named), QByteArray("real"));
+        // And the file itself goes by its bytes.
+        home.write("odd/a-\uFFFD.log", "look-alike");
+        QVERIFY(waitFor(model.trash(odd)));
+        QVERIFY(!TempHome::readNative(named));
+        QCOMPARE(TempHome::readNative(QFile::encodeName(lookAlike)), QByteArray("look-alike"));
+        QVERIFY(!model.hasSelected());
     }
 
     void up_data()

@@ -1,6 +1,8 @@
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "DesktopActions.h"
+#include "DrawnText.h"
+#include "Files.h"
 #include "InspectorModel.h"
 #include "NativePath.h"
 #include "RevealRecorder.h"
@@ -9,7 +11,9 @@
 #include "TempHome.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
 #include <QtTest>
@@ -46,6 +50,61 @@ void fillHome(const TempHome &home)
                  nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
+
+// n characters of outside text that acts wherever it is laid out whole: direction controls,
+// line breaks of every kind, a tab and a control character, over and over.
+QString hostile(const QString &label, qsizetype n)
+{
+    const QString unit = label + QStringLiteral(" \u202Eevil\u2066open isolate\nline\r\n\u2028"
+                                                "\u0085tab\tctl\x01 ");
+    return unit.repeated(n / unit.size() + 1).left(n);
+}
+
+// A database any program could leave in a log folder: cells of a megabyte (on one line, of
+// 100,000 lines, of hostile characters), a column name of 65,536 characters and a table name
+// of 200,000.
+struct HostileDatabase
+{
+    QString oneLine = QString(1 << 20, u'y');
+    QString manyLines = QStringLiteral("x\n").repeated(100000);
+    QString controls = hostile(QStringLiteral("MB-cell"), 1 << 20);
+    QString column = hostile(QStringLiteral("column"), 65536).remove(u'"');
+    QString table =
+        QStringLiteral("c_") + hostile(QStringLiteral("table-name"), 200000).remove(u'"');
+
+    // False when the file could not be made.
+    bool write(const QString &path) const
+    {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+            return false;
+        const auto exec = [db](const QString &sql, const QStringList &texts = {}) {
+            sqlite3_stmt *statement = nullptr;
+            const QByteArray utf8 = sql.toUtf8();
+            if (sqlite3_prepare_v2(db, utf8.constData(), -1, &statement, nullptr) != SQLITE_OK)
+                return false;
+            QList<QByteArray> bound;
+            for (const QString &text : texts)
+                bound << text.toUtf8();
+            for (int i = 0; i < bound.size(); ++i)
+                sqlite3_bind_text(statement, i + 1, bound.at(i).constData(),
+                                  int(bound.at(i).size()), SQLITE_STATIC);
+            const bool done = sqlite3_step(statement) == SQLITE_DONE;
+            sqlite3_finalize(statement);
+            return done;
+        };
+        const bool written =
+            exec("CREATE TABLE a_cells (id INTEGER, note TEXT)") &&
+            exec("INSERT INTO a_cells VALUES (1, ?1), (2, ?2), (3, ?3), (4, 'short')",
+                 {controls, manyLines, oneLine}) &&
+            exec("CREATE TABLE b_cols (\"" + column + "\" TEXT, plain TEXT)") &&
+            exec("INSERT INTO b_cols VALUES ('v', 'w')") &&
+            exec("CREATE TABLE \"" + table + "\" (v TEXT)") &&
+            exec("INSERT INTO \"" + table + "\" VALUES ('in the long table')");
+        sqlite3_close(db);
+        return written;
+    }
+};
 
 } // namespace
 
@@ -215,8 +274,9 @@ private slots:
 
     // Going into a folder and back: every row shows an entry of the folder now shown (a
     // reused row would keep the name of the folder before).
-    // A name that is not UTF-8 beside a text name spelled as the first is shown: the listing
-    // leaves the first out and says so, and the row of the second reveals that file itself.
+    // A name that is not UTF-8 beside a text name spelled as the first is shown: both are
+    // listed, the first escaped and said to be no UTF-8 name, and each row's menu reveals that
+    // row's own file (the other, the decoy, stays as it was).
     void rowMenuRevealsTheRowsOwnFile()
     {
         TempHome home;
@@ -227,21 +287,100 @@ private slots:
         ScreenHarness harness;
         QVERIFY(harness.load("logs/inspector/InspectorView.qml", {{"vm", QVariant::fromValue(&vm)}},
                              QSize(1100, 700)));
+        QTRY_VERIFY(vm.entries().size() == 2 && !vm.isBusy());
+        harness.settle();
+        QQuickItem *root = harness.window()->contentItem();
+        QCOMPARE(vm.status(), QString("2 items"));
+        const QList<QQuickItem *> rows = ScreenQuery::findItems(root, [](QQuickItem *item) {
+            return item->objectName() == QStringLiteral("row:caf\\xE9.log") && item->isVisible();
+        });
+        QCOMPARE(rows.size(), 2);
+        for (QQuickItem *row : rows) {
+            recorder.clear();
+            const bool isText = row->property("key").toString() == QFile::decodeName(text);
+            QVERIFY(isText || row->property("key").toString().startsWith("bytes:"));
+            QCOMPARE(ScreenQuery::shownTexts(row).join(u' ').contains("not a UTF-8 name"), !isText);
+            QVERIFY(clickItem(harness.window(), row, Qt::RightButton));
+            QObject *menu = ScreenQuery::findByProperty(row, "objectName", "fileMenu");
+            QVERIFY(menu);
+            QTRY_VERIFY(menu->property("opened").toBool());
+            QVERIFY(clickItem(harness.window(),
+                              ScreenQuery::findByProperty(
+                                  menu, "text", DesktopActions::showInFileManagerLabel())));
+            QCOMPARE(recorder.revealed(), std::optional(isText ? text : raw));
+            QTRY_VERIFY(!menu->property("opened").toBool());
+        }
+        QCOMPARE(TempHome::readNative(raw), QByteArray("not text\n"));
+        QCOMPARE(TempHome::readNative(text), QByteArray("text\n"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A database from outside with megabyte cells and names of thousands of characters is
+    // previewed under the stall watchdog: every chip, column name and cell is drawn cut and
+    // marked, a cut cell says its size and opens whole in a sheet (cut there as well) whose
+    // Copy takes the whole value, and the longest table reads like any other.
+    void hostileDatabaseIsDrawnCut()
+    {
+        TempHome home;
+        const HostileDatabase data;
+        home.mkdir("Library/Logs");
+        QVERIFY(data.write(home.file("Library/Logs/hostile.db")));
+        InspectorModel vm;
+        ScreenHarness harness;
+        QVERIFY(harness.load("logs/inspector/InspectorView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                             QSize(1100, 700)));
         QTRY_VERIFY(vm.entries().size() == 1 && !vm.isBusy());
         harness.settle();
         QQuickItem *root = harness.window()->contentItem();
-        QCOMPARE(vm.status(), "1 item · " + NativePath::leftOutText(1));
-        QQuickItem *row = findVisibleItem(root, QStringLiteral("row:caf\\xE9.log"));
-        QVERIFY(row);
-        QVERIFY(clickItem(harness.window(), row, Qt::RightButton));
-        QObject *menu = ScreenQuery::findByProperty(row, "objectName", "fileMenu");
-        QVERIFY(menu);
-        QTRY_VERIFY(menu->property("opened").toBool());
-        QVERIFY(clickItem(
-            harness.window(),
-            ScreenQuery::findByProperty(menu, "text", DesktopActions::showInFileManagerLabel())));
-        QCOMPARE(recorder.revealed(), std::optional(text));
-        QCOMPARE(TempHome::readNative(raw), QByteArray("not text\n"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "row:hostile.db")));
+        QTRY_COMPARE(vm.previewKind(), InspectorModel::PreviewKind::Database);
+        harness.settle();
+        QCOMPARE(vm.previewTables(), (QStringList{"a_cells", "b_cols", data.table}));
+        QStringList faults = DrawnText::faults(root, "tables");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+        // The cells: a head of each, its size where it was cut.
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "table:a_cells")));
+        QTRY_VERIFY(vm.hasTableResult());
+        harness.settle();
+        faults = DrawnText::faults(root, "cells");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        const QList<QQuickItem *> opens = ScreenQuery::findItems(root, [](QQuickItem *item) {
+            return item->objectName() == QLatin1String("openCell") && item->isVisible();
+        });
+        QCOMPARE(opens.size(), 3);
+        QVERIFY(!harness.savePng("inspector-hostile-cells").isEmpty());
+
+        // The megabyte of controls, opened whole: cut and marked in its sheet, copied whole.
+        vm.openCell(0, 1);
+        QTRY_VERIFY(vm.hasCell() && !vm.isReadingCell());
+        harness.settle();
+        QVERIFY(findVisibleItem(root, "cellSheet") || findVisibleItem(root, "cellValue"));
+        const QString shown = findVisibleItem(root, "cellValue")->property("text").toString();
+        QVERIFY(shown.contains(QStringLiteral("[U+202E]")));
+        QVERIFY(shown.size() < InspectorModel::kCellShownCodePoints * 2);
+        QVERIFY(vm.shownCellSize().startsWith(formatBytes(data.controls.toUtf8().size())));
+        faults = DrawnText::faults(root, "cell sheet");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY(!harness.savePng("inspector-hostile-cell-sheet").isEmpty());
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "copyCell")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), data.controls);
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "closeCell")));
+        QTRY_VERIFY(!vm.hasCell());
+
+        // The long column name, and the table of the longest name, read as any other.
+        vm.selectTableAt(1);
+        QTRY_VERIFY(vm.hasTableResult() && vm.tableColumns().size() == 2);
+        harness.settle();
+        faults = DrawnText::faults(root, "column names");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        vm.selectTableAt(2);
+        QTRY_VERIFY(vm.hasTableResult() &&
+                    vm.selectedTable() == std::optional<QString>(data.table));
+        QTRY_COMPARE(vm.tableResult()->rows.value(0), QStringList{"in the long table"});
+        harness.settle();
+        faults = DrawnText::faults(root, "long table");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

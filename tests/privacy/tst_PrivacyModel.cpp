@@ -291,7 +291,7 @@ void TestPrivacyModel::namesThatAreNotTextActByTheirBytes()
             }
         }
         // The report's text is the named file's, not the look-alike's.
-        QSignalSpy read(&f.model, &PrivacyModel::dataLogRead);
+        QSignalSpy read(&f.model, &PrivacyModel::shownDataLogRead);
         f.model.readDataLog(id);
         QTRY_COMPARE(read.size(), 1);
         QCOMPARE(read.first().at(1).toString(), QStringLiteral("the named file"));

@@ -137,6 +137,58 @@ private slots:
         QCOMPARE(readWrite.rows.size(), 1);
     }
 
+    // A grid's read of a table keeps a head of each text cell and its whole size: a cell of a
+    // megabyte, a character of four bytes at the cut, a short cell kept whole; one cell is
+    // then read whole, and one that is no longer there says so.
+    void previewHeadsKeepHeadsAndSizes()
+    {
+        QTemporaryDir dir;
+        const QString path = makeDatabase(dir, QStringLiteral("t.db"), kCells);
+        {
+            Owner owner(path);
+            owner.exec("CREATE TABLE long(a, b);");
+        }
+        const QByteArray megabyte(1 << 20, 'y');
+        const QString emoji = QStringLiteral("\U0001F600").repeated(6);
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(path).constData(), &db);
+            sqlite3_stmt *insert = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO long VALUES (?1, ?2)", -1, &insert, nullptr);
+            const QByteArray utf8 = emoji.toUtf8();
+            sqlite3_bind_text(insert, 1, megabyte.constData(), int(megabyte.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+            QCOMPARE(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_finalize(insert);
+            sqlite3_close(db);
+        }
+        const SQLite::PreviewHeads heads =
+            SQLite::untrustedPreviewHeads(path, QStringLiteral("long"), 10, 4);
+        QCOMPARE(heads.heads.error, QString());
+        QCOMPARE(heads.heads.rows,
+                 (QList<QStringList>{{QStringLiteral("yyyy\u2026"), emoji.left(8) + u'\u2026'}}));
+        QCOMPARE(heads.bytes, (QList<QList<qint64>>{{megabyte.size(), emoji.toUtf8().size()}}));
+        QCOMPARE(heads.cut, (QList<QList<bool>>{{true, true}}));
+        // Short cells and other types as the preview writes them, none cut.
+        const SQLite::PreviewHeads cells =
+            SQLite::untrustedPreviewHeads(path, QStringLiteral("cells"), 10, 400);
+        QCOMPARE(cells.heads.rows, SQLite::preview(path, QStringLiteral("cells"), 10).rows);
+        QCOMPARE(cells.cut.value(0), QList<bool>(6, false));
+
+        const SQLite::PreviewCell whole =
+            SQLite::untrustedPreviewCell(path, QStringLiteral("long"), 10, 0, 0);
+        QCOMPARE(whole.error, QString());
+        QCOMPARE(whole.value, QString::fromLatin1(megabyte));
+        QCOMPARE(whole.bytes, megabyte.size());
+        for (const auto &[row, column] : {std::pair{1, 0}, std::pair{0, 2}, std::pair{-1, 0}}) {
+            const SQLite::PreviewCell gone =
+                SQLite::untrustedPreviewCell(path, QStringLiteral("long"), 10, row, column);
+            QCOMPARE(gone.error, QStringLiteral("The table has no such cell any more."));
+        }
+        QCOMPARE(SQLite::untrustedPreviewCell(path, QStringLiteral("nope"), 10, 0, 0).error,
+                 QStringLiteral("no such table: nope"));
+    }
+
     void floatTexts_data()
     {
         QTest::addColumn<QString>("literal");

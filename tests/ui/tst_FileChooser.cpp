@@ -1,4 +1,6 @@
 #include "ChooserDriver.h"
+#include "AppSettings.h"
+#include "ChooserPanel.h"
 #include "FileChooser.h"
 #include "KitFixture.h"
 #include "NativePath.h"
@@ -6,7 +8,8 @@
 #include "TempHome.h"
 
 #include <QFile>
-#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -18,7 +21,7 @@ namespace {
 // A button that opens a chooser, shown offscreen with the app's keys installed.
 struct ChooserScene
 {
-    ChooserScene() : component(harness.engine())
+    explicit ChooserScene(QSize size = {}) : component(harness.engine())
     {
         component.setData(
             R"(import QtQuick
@@ -40,7 +43,7 @@ Item {
     }
 })",
             QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/ui/InlineTest.qml")));
-        shown = KitFixture::show(harness, component, {});
+        shown = KitFixture::show(harness, component, {}, size);
     }
     [[nodiscard]] FileChooser *chooser() const
     {
@@ -57,10 +60,16 @@ Item {
     KitFixture::Shown shown;
 };
 
-// The name as the dialog lists it: a name that is not text reads with U+FFFD.
+// A name as a dialog that reads names as text would list it: U+FFFD for its bad bytes.
 QString listed(const QByteArray &name)
 {
     return QFile::decodeName(name);
+}
+
+// A name that is not text as the app's dialog lists it: its bad bytes escaped.
+QString escaped(const QByteArray &name)
+{
+    return NativePath::shown('/' + name).mid(1);
 }
 
 const QByteArray kNotText("caf\xE9");
@@ -104,13 +113,13 @@ class TestFileChooser : public QObject
 private slots:
     // The dialog takes exactly what it shows as chosen: the highlighted row, or the folder
     // shown when no row is highlighted; Return on a folder row enters it (the app's key filter
-    // leaves the dialog's keys alone). A name that is not text is never taken as its
-    // look-alike: one that is not UTF-8 the dialog does not list (it says how many it leaves
-    // out), and the U+FFFD look-alike it lists is refused with why; one that is UTF-8 but reads
-    // as another when read alone (a byte-order mark first) is taken by its own bytes, and so
-    // is that other beside it. Steps: "click:<row text>"
-    // highlights a row, "return:<folder>" presses Return and waits until the dialog shows
-    // that folder.
+    // leaves the dialog's keys alone). A name that is not text is listed, escaped, and taken by
+    // its own bytes where the tool takes any name; a tool of text names sees it but can't
+    // choose it, and the dialog says so. Its U+FFFD look-alike is a name of its own, taken by
+    // its bytes; one that is UTF-8 but reads as another when read alone (a byte-order mark
+    // first) is taken by its own bytes, and so is that other beside it. Steps:
+    // "click:<row text>" highlights a row, "return:<folder>" presses Return and waits until
+    // the dialog shows that folder.
     void takesWhatItShows_data()
     {
         QTest::addColumn<FileChooser::Mode>("mode");
@@ -122,18 +131,18 @@ private slots:
         QTest::addColumn<QString>("note"); // under the rows where the dialog ends; empty: none
 
         using M = FileChooser::Mode;
-        const QString oneLeftOut = QStringLiteral(
-            "1 item here has a name that can't be shown as text, so it is not listed and can't "
-            "be chosen here.");
+        const QString oneNotText = QStringLiteral(
+            "1 item here has a name that is not UTF-8: it is shown escaped and can't be chosen "
+            "here.");
         QTest::newRow("lower-case sibling highlighted, not the first in byte order")
             << M::Folder << false << "Projects" << QStringList{"click:alpha-junk"}
-            << QByteArrayList{"Projects/alpha-junk"} << QString() << oneLeftOut;
+            << QByteArrayList{"Projects/alpha-junk"} << QString() << oneNotText;
         QTest::newRow("capitalised sibling highlighted")
             << M::Folder << false << "Projects" << QStringList{"click:Zeta-keep"}
-            << QByteArrayList{"Projects/Zeta-keep"} << QString() << oneLeftOut;
+            << QByteArrayList{"Projects/Zeta-keep"} << QString() << oneNotText;
         QTest::newRow("no row highlighted: the folder shown")
             << M::Folder << false << "Projects" << QStringList{} << QByteArrayList{"Projects"}
-            << QString() << oneLeftOut;
+            << QString() << oneNotText;
         QTest::newRow("Return on a row enters it, then the folder shown")
             << M::Folder << false << "Projects"
             << QStringList{"click:alpha-junk", "return:Projects/alpha-junk"}
@@ -143,21 +152,29 @@ private slots:
             << QByteArrayList{"Projects/alpha-junk"} << QString() << QString();
         QTest::newRow("a link to a folder, highlighted: the link")
             << M::Folder << false << "Projects" << QStringList{"click:link-to-keep"}
-            << QByteArrayList{"Projects/link-to-keep"} << QString() << oneLeftOut;
+            << QByteArrayList{"Projects/link-to-keep"} << QString() << oneNotText;
         QTest::newRow("a link to a folder, entered: the link")
             << M::Folder << false << "Projects"
             << QStringList{"click:link-to-keep", "return:Projects/link-to-keep"}
             << QByteArrayList{"Projects/link-to-keep"} << QString() << QString();
-        QTest::newRow("the look-alike of a name that is not text: refused")
+        QTest::newRow("the look-alike of a name that is not text: its own bytes")
             << M::Folder << false << "Projects"
-            << QStringList{QStringLiteral("click:") + listed(kLookAlike)} << QByteArrayList{}
-            << QStringLiteral("can't be told") << oneLeftOut;
-        QTest::newRow("a folder whose name is not text: left out, and said")
+            << QStringList{QStringLiteral("click:") + listed(kLookAlike)}
+            << QByteArrayList{"Projects/" + kLookAlike} << QString() << oneNotText;
+        QTest::newRow("a name that is not text, for a tool of text names: not chosen")
+            << M::Folder << false << "Projects"
+            << QStringList{QStringLiteral("try:") + escaped(kNotText)} << QByteArrayList{"Projects"}
+            << QString() << oneNotText;
+        QTest::newRow("a name that is not text, for a tool of any names: its bytes")
+            << M::Folder << true << "Projects"
+            << QStringList{QStringLiteral("click:") + escaped(kNotText)}
+            << QByteArrayList{"Projects/" + kNotText} << QString() << QString();
+        QTest::newRow("a folder beside one whose name is not text")
             << M::Folder << false << "Names" << QStringList{"click:plain"}
-            << QByteArrayList{"Names/plain"} << QString() << oneLeftOut;
+            << QByteArrayList{"Names/plain"} << QString() << oneNotText;
         QTest::newRow("a name that starts with a byte-order mark: its bytes")
             << M::Folder << false << "Names" << QStringList{QStringLiteral("click:\uFEFFmarked")}
-            << QByteArrayList{"Names/" + kMarked} << QString() << oneLeftOut;
+            << QByteArrayList{"Names/" + kMarked} << QString() << oneNotText;
         QTest::newRow("beside one with a byte-order mark, the name without")
             << M::Folder << false << "Twins" << QStringList{"click:same"}
             << QByteArrayList{"Twins/same"} << QString() << QString();
@@ -171,11 +188,18 @@ private slots:
             << M::Files << false << "Projects"
             << QStringList{"click:alpha-junk", "return:Projects/alpha-junk", "click:img6.jpg"}
             << QByteArrayList{"Projects/alpha-junk/img6.jpg"} << QString() << QString();
-        QTest::newRow("files: a folder and a file whose names are not text: left out, and said")
+        QTest::newRow("files: a folder and a file whose names are not text, beside one that is")
             << M::Files << false << "Names" << QStringList{"click:readme.txt"}
             << QByteArrayList{"Names/readme.txt"} << QString()
-            << QStringLiteral("2 items here have names that can't be shown as text, so they are "
-                              "not listed and can't be chosen here.");
+            << QStringLiteral("2 items here have names that are not UTF-8: they are shown "
+                              "escaped and can't be chosen here.");
+        QTest::newRow("files: a file whose name is not text, for a tool of any names")
+            << M::Files << true << "Names"
+            << QStringList{QStringLiteral("click:") + escaped(kFileNotText)}
+            << QByteArrayList{"Names/" + kFileNotText} << QString() << QString();
+        QTest::newRow("files: nothing highlighted is refused, with why")
+            << M::Files << false << "Projects/alpha-junk" << QStringList{} << QByteArrayList{}
+            << QStringLiteral("Nothing is chosen.") << QString();
     }
 
     void takesWhatItShows()
@@ -201,7 +225,7 @@ private slots:
         QSignalSpy accepted(chooser, &FileChooser::accepted);
 
         QVERIFY(ScreenQuery::clickItem(scene.shown.window.get(), scene.opener()));
-        QFileDialog *panel = ChooserDriver::shownPanel(chooser);
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
         QVERIFY(panel);
         QVERIFY(ChooserDriver::goTo(panel, baseText + u'/' + start));
         for (const QString &step : steps) {
@@ -209,22 +233,26 @@ private slots:
             if (step.startsWith(u"click:")) {
                 QVERIFY(ChooserDriver::goTo(panel, panel->directory().path(), {what}));
                 QVERIFY2(ChooserDriver::clickRow(panel, what), qPrintable(step));
+            } else if (step.startsWith(u"try:")) {
+                // A row that can't be chosen is not highlighted by a click.
+                QVERIFY(ChooserDriver::goTo(panel, panel->directory().path(), {what}));
+                QVERIFY2(!ChooserDriver::clickRow(panel, what), qPrintable(step));
             } else if (step.startsWith(u"return:")) {
                 ChooserDriver::pressKey(panel, Qt::Key_Return);
                 const QString folder = baseText + u'/' + what;
                 QTRY_COMPARE(panel->directory().path(), folder);
             }
         }
-        // Under the rows, what the dialog leaves out of the folder it shows.
-        auto *unlisted = panel->findChild<QLabel *>(QStringLiteral("unlistedNote"));
-        QVERIFY(unlisted);
+        // Under the rows, what the dialog can't take of the folder it shows.
+        auto *status = panel->findChild<QLabel *>(QStringLiteral("statusNote"));
+        QVERIFY(status);
         if (note.isEmpty()) {
-            QTRY_VERIFY(!unlisted->isVisible());
+            QTRY_VERIFY(!status->isVisible());
         } else {
-            QTRY_VERIFY(unlisted->isVisible());
-            QCOMPARE(unlisted->text(), note);
+            QTRY_VERIFY(status->isVisible());
+            QCOMPARE(status->text(), note);
         }
-        // Names that are not text are never listed, not even as look-alikes.
+        // A name that is not text is listed once, escaped, and never as its look-alike.
         QVERIFY(ChooserDriver::rowsShowing(panel, listed(kNotText)) <= 1); // the look-alike
         QCOMPARE(ChooserDriver::rowsShowing(panel, listed(kLoneNotText)), 0);
         QCOMPARE(ChooserDriver::rowsShowing(panel, listed(kFileNotText)), 0);
@@ -273,7 +301,7 @@ private slots:
         QSignalSpy accepted(chooser, &FileChooser::accepted);
 
         chooser->open();
-        QFileDialog *panel = ChooserDriver::shownPanel(chooser);
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
         QVERIFY(panel);
         QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("privacy-report.md"));
         QVERIFY(
@@ -287,6 +315,81 @@ private slots:
         // Nothing is written by choosing.
         QVERIFY(!QFile::exists(folder + QStringLiteral("/alpha.md")));
         QCOMPARE(QFile(folder + QStringLiteral("/Zeta.md")).size(), 5);
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+
+    // A folder of 60,000 files, under the stall watchdog: the dialog lists all of them without
+    // holding the window, and Cancel, pressed while it still reads or shows them, closes it at
+    // once.
+    void bigFolderNeverHoldsTheWindow()
+    {
+        TempHome home;
+        const QString big = home.mkdir(QStringLiteral("big"));
+        const QByteArray bigBytes = QFile::encodeName(big);
+        for (int i = 0; i < 60000; ++i) {
+            const QByteArray name = bigBytes + "/file-" + QByteArray::number(i) + ".log";
+            QFile(QFile::decodeName(name)).open(QIODevice::WriteOnly);
+        }
+        ChooserScene scene(QSize(980, 640));
+        FileChooser *chooser = scene.chooser();
+        chooser->setMode(FileChooser::Mode::File);
+        chooser->setCurrentFolder(QUrl::fromLocalFile(big));
+        QSignalSpy rejected(chooser, &FileChooser::rejected);
+
+        chooser->open();
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::goTo(panel, big, {QStringLiteral("file-59999.log")}));
+        QCOMPARE(ChooserDriver::rows(panel)->model()->rowCount(), 60000);
+        QVERIFY(ChooserDriver::cancel(chooser));
+
+        chooser->open();
+        panel = qobject_cast<ChooserPanel *>(chooser->panel());
+        QVERIFY(panel && panel->isListing());
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+        // Answered in the same turn: nothing waits for the listing.
+        QVERIFY(!chooser->isVisible());
+        QCOMPARE(rejected.size(), 2);
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+
+    // At the largest text size the dialog grows with its text, within its window, and each
+    // column is wide enough for its heading.
+    void growsWithTheText()
+    {
+        TempHome home;
+        home.write(QStringLiteral("tree/a-file-with-a-long-name.txt"), "x");
+        AppSettings::instance()->setTextScale(4);
+        ChooserScene scene(QSize(980, 640));
+        FileChooser *chooser = scene.chooser();
+        chooser->setMode(FileChooser::Mode::File);
+        chooser->setCurrentFolder(QUrl::fromLocalFile(home.file(QStringLiteral("tree"))));
+        chooser->open();
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
+        AppSettings::instance()->setTextScale(0);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::goTo(panel, home.file(QStringLiteral("tree")),
+                                    {QStringLiteral("a-file-with-a-long-name.txt")}));
+        QVERIFY(panel->width() > FileChooser::kPanelSize.width());
+        QVERIFY(panel->height() > FileChooser::kPanelSize.height());
+        QVERIFY(panel->width() <= 980 && panel->height() <= 640);
+        QHeaderView *header = qobject_cast<QTreeView *>(ChooserDriver::rows(panel))->header();
+        const QFontMetrics metrics(header->font());
+        for (int column = 0; column < header->count(); ++column) {
+            const QString heading = header->model()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(column) > metrics.horizontalAdvance(heading) + 8,
+                     qPrintable(heading));
+        }
+        // And for what the row shows in it.
+        const QAbstractItemModel *rows = header->model();
+        const QFontMetrics rowMetrics(ChooserDriver::rows(panel)->font());
+        for (int column = 0; column < header->count(); ++column) {
+            const QString shown = rows->index(0, column).data().toString();
+            QVERIFY2(header->sectionSize(column) > rowMetrics.horizontalAdvance(shown) + 8,
+                     qPrintable(shown));
+        }
+        QVERIFY(panel->grab().save(ScreenHarness::screensDir() + "/file-chooser-huge-text.png"));
+        QVERIFY(ChooserDriver::cancel(chooser));
         KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
     }
 

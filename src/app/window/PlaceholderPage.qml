@@ -21,7 +21,7 @@ Item {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: page.title
+            text: Appearance.shownText(page.title)
             color: Theme.textSecondary
             font: Theme.font(Appearance.Title3, Font.DemiBold)
         }

@@ -63,7 +63,7 @@ Card {
         delegate: RowLayout {
             id: appRow
             required property var modelData
-            readonly property string note: card.vm.viewabilityNote(modelData.domain)
+            readonly property string note: Appearance.shownBody(card.vm.viewabilityNote(modelData.domain))
             objectName: "appDataRow"
             width: parent.width
             spacing: 10
@@ -89,7 +89,7 @@ Card {
                 }
                 Text {
                     objectName: "appDataDetail"
-                    text: appRow.note.length > 0 ? appRow.note : appRow.modelData.files + (appRow.modelData.files === 1 ? " file" : " files")
+                    text: appRow.note.length > 0 ? appRow.note : Appearance.shownBody(appRow.modelData.files) + (appRow.modelData.files === 1 ? " file" : " files")
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption2)
                     color: appRow.note.length > 0 ? Theme.systemOrange : Theme.textSecondary

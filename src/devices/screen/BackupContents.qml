@@ -171,7 +171,7 @@ ColumnLayout {
                     x: 6
                     y: 2
                     width: parent.width - 12
-                    text: Appearance.shownText(modelData.domain) + " · " + modelData.files
+                    text: Appearance.shownText(modelData.domain) + " · " + Appearance.shownBody(modelData.files)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption2)
                     color: Theme.textPrimary

@@ -106,7 +106,7 @@ ColumnLayout {
             Layout.alignment: Qt.AlignTop
         }
         Text {
-            text: card.page.isSet(card.vm.decryptError) ? card.vm.decryptError : ""
+            text: card.page.isSet(card.vm.decryptError) ? Appearance.shownBody(card.vm.decryptError) : ""
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Caption)
             color: Theme.systemOrange
@@ -117,7 +117,7 @@ ColumnLayout {
     Text {
         objectName: "decryptProgress"
         visible: card.decrypting && card.vm.progress.length > 0
-        text: card.vm.progress
+        text: Appearance.shownText(card.vm.progress)
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Caption2)
         color: Theme.textTertiary

@@ -12,7 +12,7 @@ ColumnLayout {
     required property DeviceModel vm
 
     readonly property color tint: Qt.rgba(1.0, 0.45, 0.68, 1)
-    readonly property string transfer: DeviceCardFormat.transferText(vm.backupDetail)
+    readonly property string transfer: DeviceCardFormat.transferText(Appearance.shownText(vm.backupDetail))
     readonly property real fraction: vm.backupPercent === undefined ? 0 : vm.backupPercent
 
     spacing: 8
@@ -42,7 +42,7 @@ ColumnLayout {
             Text {
                 objectName: "elapsedLine"
                 visible: panel.vm.elapsedText.length > 0
-                text: "elapsed " + panel.vm.elapsedText
+                text: "elapsed " + Appearance.shownText(panel.vm.elapsedText)
                 font: Theme.font(Appearance.Caption)
                 color: Theme.textSecondary
                 Layout.alignment: Qt.AlignRight
@@ -51,7 +51,7 @@ ColumnLayout {
                 objectName: "etaLine"
                 visible: panel.vm.etaText.length > 0
                 // An estimate is approximate; "estimating…" stands alone.
-                text: panel.vm.etaText.startsWith("about") ? "≈ " + panel.vm.etaText : panel.vm.etaText
+                text: panel.vm.etaText.startsWith("about") ? "≈ " + Appearance.shownText(panel.vm.etaText) : Appearance.shownText(panel.vm.etaText)
                 font: Theme.font(Appearance.Caption)
                 color: Theme.textSecondary
                 Layout.alignment: Qt.AlignRight
@@ -88,7 +88,7 @@ ColumnLayout {
     Text {
         objectName: "backupDetail"
         visible: panel.transfer.length === 0 && panel.vm.backupDetail.length > 0
-        text: panel.vm.backupDetail
+        text: Appearance.shownText(panel.vm.backupDetail)
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Caption)
         color: Theme.textTertiary

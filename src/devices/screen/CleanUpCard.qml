@@ -150,7 +150,7 @@ Card {
                 }
                 Text {
                     objectName: "cleanupDetail"
-                    text: (appRow.modelData.bytes > 0 ? Appearance.formatBytes(appRow.modelData.bytes) + " · " : "") + appRow.modelData.files + (appRow.modelData.files === 1 ? " file" : " files")
+                    text: (appRow.modelData.bytes > 0 ? Appearance.formatBytes(appRow.modelData.bytes) + " · " : "") + Appearance.shownBody(appRow.modelData.files) + (appRow.modelData.files === 1 ? " file" : " files")
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption2)
                     color: Theme.textSecondary

@@ -144,7 +144,7 @@ Card {
                         Layout.preferredWidth: 22
                     }
                     Text {
-                        text: ghostRow.modelData.title
+                        text: Appearance.shownText(ghostRow.modelData.title)
                         textFormat: Text.PlainText
                         font: Theme.font(Appearance.Callout)
                         color: Theme.textPrimary
@@ -180,7 +180,7 @@ Card {
             objectName: "ghostNotChecked"
             visible: !card.allRead
             width: parent.width
-            text: "Not checked: " + card.report.notChecked.join(", ") + ". Nothing can be said about what they hold."
+            text: "Not checked: " + Appearance.shownBody(card.report.notChecked.join(", ")) + ". Nothing can be said about what they hold."
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Caption)
             color: Theme.systemOrange
@@ -191,7 +191,7 @@ Card {
             objectName: "ghostCut"
             visible: card.cutTitles.length > 0
             width: parent.width
-            text: "Not everything is listed for " + card.cutTitles.join(", ") + ": only the first traces are kept, and the database may hold more than its count says."
+            text: "Not everything is listed for " + Appearance.shownBody(card.cutTitles.join(", ")) + ": only the first traces are kept, and the database may hold more than its count says."
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Caption)
             color: Theme.textSecondary

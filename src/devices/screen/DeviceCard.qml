@@ -50,7 +50,7 @@ Card {
             }
             Text {
                 objectName: "deviceSubtitle"
-                text: DeviceCardFormat.subtitle(card.vm.marketingName(card.device.product), card.device.version, card.device.build)
+                text: DeviceCardFormat.subtitle(Appearance.shownText(card.vm.marketingName(card.device.product)), Appearance.shownText(card.device.version), Appearance.shownText(card.device.build))
                 textFormat: Text.PlainText
                 font: Theme.font(Appearance.Caption)
                 color: Theme.textSecondary
@@ -149,7 +149,7 @@ Card {
                 Text {
                     id: chipText
                     anchors.centerIn: parent
-                    text: parent.modelData
+                    text: Appearance.shownText(parent.modelData)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption2)
                     color: Theme.textPrimary

@@ -39,8 +39,8 @@ Item {
         objectName: "removeAppDialog"
         property var app: null
         property var device: null
-        title: "Delete “" + (app ? app.name : "app") + "” and all its data?"
-        message: "Removes " + (app ? app.name : "the app") + " from " + (device ? DeviceCardFormat.shownName(device.name) : "the iPhone") + " along with all of its files: cache, photos, documents and databases. This frees up the space right away and can't be undone. Back up first if you want to keep any of it."
+        title: "Delete “" + (app ? Appearance.shownText(app.name) : "app") + "” and all its data?"
+        message: "Removes " + (app ? Appearance.shownBody(app.name) : "the app") + " from " + (device ? DeviceCardFormat.shownName(device.name) : "the iPhone") + " along with all of its files: cache, photos, documents and databases. This frees up the space right away and can't be undone. Back up first if you want to keep any of it."
         actionLabel: "Delete app + all data"
         onConfirmed: {
             if (modals.page.removeDevice)
@@ -75,7 +75,7 @@ Item {
         id: artifactAlert
         objectName: "artifactAlert"
         title: "Couldn't open"
-        message: modals.page.artifactError ? modals.page.artifactError : ""
+        message: modals.page.artifactError ? Appearance.shownBody(modals.page.artifactError) : ""
         cancelLabel: "OK"
         onClosed: modals.page.artifactError = null
     }

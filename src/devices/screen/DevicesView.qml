@@ -249,7 +249,7 @@ Item {
                     spacing: 10
                     Text {
                         objectName: "statusText"
-                        text: view.vm.status
+                        text: Appearance.shownBody(view.vm.status)
                         textFormat: Text.PlainText
                         color: Qt.rgba(1, 1, 1, 0.8)
                         font: Theme.font(Appearance.Body)
@@ -327,7 +327,7 @@ Item {
                 objectName: "section:progress"
                 readonly property bool shown: view.vm.progress.length > 0 && view.vm.isWorking
                 visible: shown
-                text: view.vm.progress
+                text: Appearance.shownBody(view.vm.progress)
                 textFormat: Text.PlainText
                 font: Theme.font(Appearance.Callout)
                 color: Theme.textSecondary

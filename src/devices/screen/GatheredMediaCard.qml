@@ -40,12 +40,12 @@ Card {
     GatheredMedia {
         id: media
         vm: card.vm
-        onSaved: path => card.savedNote = "Saved a copy as " + path + "."
+        onSaved: path => card.savedNote = "Saved a copy as " + Appearance.shownBody(path) + "."
         onFailed: (saving, message) => {
             if (saving)
                 card.page.saveFailed(message)
             else
-                card.page.artifactError = message
+                card.page.artifactError = Appearance.shownBody(message)
         }
     }
 
@@ -62,7 +62,7 @@ Card {
         }
         Text {
             objectName: "mediaTitle"
-            text: card.vm.mediaTitle + (card.loading ? "" : " · " + card.files.length)
+            text: Appearance.shownText(card.vm.mediaTitle) + (card.loading ? "" : " · " + card.files.length)
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Headline)
             color: Theme.textPrimary
@@ -119,7 +119,7 @@ Card {
                 }
                 Text {
                     objectName: "mediaDetail"
-                    text: fileRow.modelData.kind + " · " + Appearance.formatBytes(fileRow.modelData.bytes)
+                    text: Appearance.shownText(fileRow.modelData.kind) + " · " + Appearance.formatBytes(fileRow.modelData.bytes)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption2)
                     color: Theme.textSecondary

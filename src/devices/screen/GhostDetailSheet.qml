@@ -33,7 +33,7 @@ Item {
     }
     TextFileSaver {
         id: saver
-        onFinished: (file, ok, error) => sheet.saveError = ok ? "" : error
+        onFinished: (file, ok, error) => sheet.saveError = ok ? "" : Appearance.shownBody(error)
     }
 
     ColumnLayout {
@@ -49,7 +49,7 @@ Item {
                 Layout.fillWidth: true
                 Text {
                     objectName: "sheetTitle"
-                    text: "Recovered: " + sheet.detail.title
+                    text: "Recovered: " + Appearance.shownText(sheet.detail.title)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Headline)
                     color: Theme.textPrimary
@@ -171,7 +171,7 @@ Item {
                         x: 8
                         y: 5
                         width: row.width - 16
-                        text: row.text
+                        text: Appearance.shownBody(row.text)
                         readOnly: true
                         selectByMouse: true
                         textFormat: TextEdit.PlainText

@@ -78,7 +78,7 @@ Card {
             if (ok)
                 card.page.artifactPlist = item
             else
-                card.page.artifactError = artifact.name + " couldn't be read as a property list."
+                card.page.artifactError = Appearance.shownBody(artifact.name) + " couldn't be read as a property list."
         }
     }
 
@@ -185,7 +185,7 @@ Card {
                         Layout.topMargin: 2
                         Layout.bottomMargin: 2
                         Text {
-                            text: artifactRow.modelData.name
+                            text: Appearance.shownText(artifactRow.modelData.name)
                             textFormat: Text.PlainText
                             font: Theme.font(Appearance.Body, Font.Medium)
                             color: artifactRow.available ? Theme.textPrimary : Theme.textSecondary
@@ -194,7 +194,7 @@ Card {
                             Layout.fillWidth: true
                         }
                         Text {
-                            text: artifactRow.modelData.detail
+                            text: Appearance.shownBody(artifactRow.modelData.detail)
                             textFormat: Text.PlainText
                             font: Theme.font(Appearance.Caption)
                             color: Theme.textSecondary

@@ -28,7 +28,7 @@ Card {
 
     LogTableExport {
         id: exporter
-        onFinished: (file, ok) => table.failedExport = ok ? "" : file.toString().substring(file.toString().lastIndexOf("/") + 1)
+        onFinished: (file, ok) => table.failedExport = ok ? "" : Appearance.shownBody(file.toString().substring(file.toString().lastIndexOf("/") + 1))
     }
 
     RowLayout {
@@ -111,7 +111,7 @@ Card {
             size: 15
         }
         Text {
-            text: table.result.error
+            text: Appearance.shownBody(table.result.error)
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Callout)
             color: Theme.systemOrange

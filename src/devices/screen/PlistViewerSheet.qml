@@ -35,7 +35,7 @@ Item {
             }
             Text {
                 objectName: "sheetTitle"
-                text: sheet.item.name
+                text: Appearance.shownText(sheet.item.name)
                 textFormat: Text.PlainText
                 font: Theme.font(Appearance.Headline)
                 color: Theme.textPrimary
@@ -76,7 +76,7 @@ Item {
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.Wrap
-                text: line
+                text: Appearance.shownBody(line)
                 font: Theme.font(Appearance.Caption, -1, Appearance.Monospaced)
                 color: Theme.textPrimary
                 selectionColor: Theme.alpha(Theme.accent, 0.45)

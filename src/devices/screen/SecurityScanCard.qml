@@ -116,7 +116,7 @@ Card {
         }
         Text {
             objectName: "threatsNotCheckedText"
-            text: (card.vm.threatFindings.length === 0 ? "No known threats found in what could be read. " : "") + "Not checked: " + card.vm.threatsNotChecked.join(", ") + "."
+            text: (card.vm.threatFindings.length === 0 ? "No known threats found in what could be read. " : "") + "Not checked: " + Appearance.shownBody(card.vm.threatsNotChecked.join(", ")) + "."
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Callout)
             color: Theme.textPrimary
@@ -170,7 +170,7 @@ Card {
                         spacing: 2
                         Layout.fillWidth: true
                         Text {
-                            text: finding.modelData.title
+                            text: Appearance.shownBody(finding.modelData.title)
                             textFormat: Text.PlainText
                             font: Theme.font(Appearance.Callout, Font.DemiBold)
                             color: Theme.textPrimary
@@ -178,7 +178,7 @@ Card {
                             Layout.fillWidth: true
                         }
                         Text {
-                            text: finding.modelData.detail
+                            text: Appearance.shownBody(finding.modelData.detail)
                             textFormat: Text.PlainText
                             font: Theme.font(Appearance.Caption2)
                             color: Theme.textSecondary

@@ -1,8 +1,37 @@
 #include "InspectorEntry.h"
 
 #include "Files.h"
+#include "NativePath.h"
+#include "VisibleText.h"
+
+#include <QFile>
 
 #include <QHash>
+
+QString InspectorEntry::id() const
+{
+    return native.isEmpty() ? path : NativePath::key(native);
+}
+
+QUrl InspectorEntry::url() const
+{
+    return native.isEmpty() ? QUrl::fromLocalFile(path) : NativePath::toUrl(native);
+}
+
+QByteArray InspectorEntry::nativePath() const
+{
+    return native.isEmpty() ? QFile::encodeName(path) : native;
+}
+
+QString InspectorEntry::shownName() const
+{
+    return shownLabel(name());
+}
+
+QString InspectorEntry::shownPath() const
+{
+    return shownLabel(path);
+}
 
 QString InspectorEntry::name() const
 {
@@ -21,7 +50,9 @@ QString InspectorEntry::extension() const
 
 QString InspectorEntry::detail() const
 {
-    return formatBytes(bytes) + QStringLiteral("  ·  ") + lastUsedLabel(modified);
+    // A name shown escaped can read exactly like a text name beside it: the row says which.
+    return formatBytes(bytes) + QStringLiteral("  ·  ") + lastUsedLabel(modified) +
+           (native.isEmpty() ? QString() : QStringLiteral("  ·  not a UTF-8 name"));
 }
 
 QString InspectorEntry::icon() const
@@ -41,6 +72,6 @@ QString InspectorEntry::icon() const
 
 size_t qHash(const InspectorEntry &entry, size_t seed) noexcept
 {
-    return qHashMulti(seed, entry.path, entry.isDir, entry.bytes,
+    return qHashMulti(seed, entry.path, entry.native, entry.isDir, entry.bytes,
                       entry.modified ? entry.modified->toMSecsSinceEpoch() : -1);
 }

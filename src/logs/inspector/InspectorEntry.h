@@ -16,9 +16,14 @@ struct InspectorEntry
     QML_VALUE_TYPE(inspectorEntry)
 
     Q_PROPERTY(QString path MEMBER path)
+    // Tells the item apart from every other: its path where that is text.
+    Q_PROPERTY(QString key READ id)
     // The item's local file address, for showing it in the file manager.
     Q_PROPERTY(QUrl url READ url)
     Q_PROPERTY(QString name READ name)
+    // The name and the path as a label shows them: cut and marked.
+    Q_PROPERTY(QString shownName READ shownName)
+    Q_PROPERTY(QString shownPath READ shownPath)
     Q_PROPERTY(bool isDir MEMBER isDir)
     Q_PROPERTY(qint64 bytes MEMBER bytes)
     Q_PROPERTY(bool hasModified READ hasModified)
@@ -26,16 +31,24 @@ struct InspectorEntry
     Q_PROPERTY(QString icon READ icon)
 
 public:
-    // Names the item exactly: the listing leaves out names that are not text.
+    // The path as text: exact where the name is text; where it is not (native holds the
+    // bytes), its bad bytes escaped (NativePath::shown), for display only.
     QString path;
+    // The path's own bytes where they are not text; empty where path names the item exactly.
+    QByteArray native;
     bool isDir = false;
     qint64 bytes = 0;
     std::optional<QDateTime> modified;
 
-    [[nodiscard]] QString id() const { return path; }
-    [[nodiscard]] QUrl url() const { return QUrl::fromLocalFile(path); }
-    // The last path component.
+    [[nodiscard]] QString id() const;
+    [[nodiscard]] QUrl url() const;
+    // The bytes that name the item, for whatever acts on it.
+    [[nodiscard]] QByteArray nativePath() const;
+    [[nodiscard]] bool hasTextName() const { return native.isEmpty(); }
+    // The last path component (escaped where it is not text).
     [[nodiscard]] QString name() const;
+    [[nodiscard]] QString shownName() const;
+    [[nodiscard]] QString shownPath() const;
     // The lower-cased extension: what follows the last dot of the name, empty for a name
     // without one or whose only dot leads it (".bashrc").
     [[nodiscard]] QString extension() const;

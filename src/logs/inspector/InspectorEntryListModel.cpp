@@ -1,7 +1,5 @@
 #include "InspectorEntryListModel.h"
 
-#include "VisibleText.h"
-
 InspectorEntryListModel::InspectorEntryListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int InspectorEntryListModel::rowCount(const QModelIndex &parent) const
@@ -17,14 +15,15 @@ QVariant InspectorEntryListModel::data(const QModelIndex &index, int role) const
     switch (Role(role)) {
     case Role::Entry:
         return QVariant::fromValue(entry);
-    case Role::Path:
-        return entry.path;
-    case Role::Name:
+    case Role::Key:
+        return entry.id();
+    case Role::ShownName:
         // One line: a name may hold a line feed, shown as a mark.
-        return visibleText(entry.name());
+        return entry.shownName();
     case Role::IsDir:
         return entry.isDir;
-    case Role::Detail:
+    case Role::ShownDetail:
+        // The app's own words and numbers.
         return entry.isDir ? QString() : entry.detail();
     case Role::Symbol:
         return entry.isDir ? QStringLiteral("folder.fill") : entry.icon();
@@ -34,9 +33,12 @@ QVariant InspectorEntryListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> InspectorEntryListModel::roleNames() const
 {
-    return {{int(Role::Entry), "entry"},   {int(Role::Path), "path"},
-            {int(Role::Name), "name"},     {int(Role::IsDir), "isDir"},
-            {int(Role::Detail), "detail"}, {int(Role::Symbol), "symbol"}};
+    return {{int(Role::Entry), "entry"},
+            {int(Role::Key), "key"},
+            {int(Role::ShownName), "shownName"},
+            {int(Role::IsDir), "isDir"},
+            {int(Role::ShownDetail), "shownDetail"},
+            {int(Role::Symbol), "symbol"}};
 }
 
 bool InspectorEntryListModel::setEntries(const QList<InspectorEntry> &entries)
@@ -52,10 +54,10 @@ bool InspectorEntryListModel::setEntries(const QList<InspectorEntry> &entries)
     return true;
 }
 
-void InspectorEntryListModel::removePath(const QString &path)
+void InspectorEntryListModel::removeKey(const QString &key)
 {
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
-        if (m_entries.at(i).path != path)
+        if (m_entries.at(i).id() != key)
             continue;
         beginRemoveRows({}, int(i), int(i));
         m_entries.removeAt(i);

@@ -17,7 +17,8 @@ class InspectorEntryListModel : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum class Role { Entry = Qt::UserRole + 1, Path, Name, IsDir, Detail, Symbol };
+    // The texts a row draws are cut and marked (shownName, shownDetail); key tells rows apart.
+    enum class Role { Entry = Qt::UserRole + 1, Key, ShownName, IsDir, ShownDetail, Symbol };
     Q_ENUM(Role)
 
     explicit InspectorEntryListModel(QObject *parent = nullptr);
@@ -30,8 +31,8 @@ public:
     [[nodiscard]] const QList<InspectorEntry> &entries() const { return m_entries; }
     // Replaces every row; false (and no signal) when nothing changed.
     bool setEntries(const QList<InspectorEntry> &entries);
-    // Removes the rows of one path, keeping the others in order.
-    void removePath(const QString &path);
+    // Removes the rows of one item (InspectorEntry::id), keeping the others in order.
+    void removeKey(const QString &key);
 
 signals:
     void countChanged();

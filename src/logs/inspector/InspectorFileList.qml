@@ -29,7 +29,7 @@ Item {
             Text {
                 objectName: "currentPath"
                 Layout.fillWidth: true
-                text: pane.vm.currentPath
+                text: pane.vm.shownCurrentPath
                 textFormat: Text.PlainText
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
@@ -81,15 +81,15 @@ Item {
             delegate: ItemDelegate {
                 id: row
                 required property var entry
-                required property string path
-                required property string name
+                required property string key
+                required property string shownName
                 required property bool isDir
-                required property string detail
+                required property string shownDetail
                 required property string symbol
                 required property int index
-                readonly property bool chosen: !isDir && pane.vm.selectedPath === path
+                readonly property bool chosen: !isDir && pane.vm.hasSelected && pane.vm.selected.key === key
 
-                objectName: "row:" + name
+                objectName: "row:" + shownName
                 // The list is the one Tab stop; its rows never take the keyboard themselves.
                 focusPolicy: Qt.NoFocus
                 width: ListView.view.width
@@ -100,7 +100,7 @@ Item {
                 highlighted: chosen
 
                 function choose() {
-                    pane.vm.selectPath(path)
+                    pane.vm.selectPath(key)
                 }
                 function openMenuUnder() {
                     rowMenu.popupUnder(row)
@@ -135,7 +135,7 @@ Item {
                         spacing: 1
                         Text {
                             width: parent.width
-                            text: row.name
+                            text: row.shownName
                             textFormat: Text.PlainText
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Body)
@@ -144,7 +144,7 @@ Item {
                         Text {
                             visible: !row.isDir
                             width: parent.width
-                            text: row.detail
+                            text: row.shownDetail
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Caption2)
                             wrapMode: Text.WrapAtWordBoundaryOrAnywhere

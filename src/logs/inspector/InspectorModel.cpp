@@ -10,10 +10,13 @@
 #include "SQLite.h"
 #include "Shell.h"
 #include "TrashError.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
+#include <QClipboard>
 #include <QCollator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTextBoundaryFinder>
 #include <QtConcurrent>
 
@@ -42,6 +45,7 @@ const QString InspectorModel::logAnalystPrompt = QStringLiteral(
 
 InspectorModel::InspectorModel(QObject *parent)
     : QObject(parent), m_currentPath(roots().first().path),
+      m_currentNative(QFile::encodeName(m_currentPath)),
       m_entries(new InspectorEntryListModel(this)), m_table(new InspectorTableModel(this))
 {
 }
@@ -75,10 +79,21 @@ QVariantList InspectorModel::rootsVariant() const
 
 void InspectorModel::setCurrentPath(const QString &path)
 {
-    if (m_currentPath == path)
+    setCurrentFolder(QFile::encodeName(path), path);
+}
+
+void InspectorModel::setCurrentFolder(const QByteArray &native, const QString &display)
+{
+    if (m_currentNative == native && m_currentPath == display)
         return;
-    m_currentPath = path;
+    m_currentNative = native;
+    m_currentPath = display;
     emit currentPathChanged();
+}
+
+QString InspectorModel::shownCurrentPath() const
+{
+    return shownLabel(m_currentPath);
 }
 
 void InspectorModel::setEntries(const QList<InspectorEntry> &entries)
@@ -98,6 +113,8 @@ void InspectorModel::setPreview(const InspectorPreview &preview)
 {
     m_preview = preview;
     emit previewChanged();
+    // The chosen table's place is in the new list.
+    emit selectedTableChanged();
 }
 
 void InspectorModel::setSelectedTable(const std::optional<QString> &table)
@@ -108,11 +125,19 @@ void InspectorModel::setSelectedTable(const std::optional<QString> &table)
     emit selectedTableChanged();
 }
 
-void InspectorModel::setTableResult(const std::optional<SQLResult> &result)
+void InspectorModel::setTableResult(const std::optional<SQLite::PreviewHeads> &result)
 {
-    m_tableResult = result;
-    m_table->setResult(result.value_or(SQLResult()));
+    m_tableResult = result ? std::optional<SQLResult>(result->heads) : std::nullopt;
+    m_table->setResult(result.value_or(SQLite::PreviewHeads()));
     emit tableResultChanged();
+}
+
+void InspectorModel::setCell(const std::optional<Cell> &cell)
+{
+    if (!cell && !m_cell)
+        return;
+    m_cell = cell;
+    emit cellChanged();
 }
 
 void InspectorModel::setBusy(bool busy)
@@ -160,6 +185,11 @@ QString InspectorModel::tableError() const
     return m_tableResult ? m_tableResult->error : QString();
 }
 
+QString InspectorModel::shownTableError() const
+{
+    return shownLabel(tableError());
+}
+
 bool InspectorModel::canGoUp() const
 {
     if (m_currentPath == QLatin1String("/"))
@@ -171,23 +201,27 @@ bool InspectorModel::canGoUp() const
 
 // Listing.
 
-QList<InspectorEntry> InspectorModel::listFolder(const QString &path, int *unnamed)
+QList<InspectorEntry> InspectorModel::listFolder(const QString &path)
+{
+    return listFolder(QFile::encodeName(path));
+}
+
+QList<InspectorEntry> InspectorModel::listFolder(const QByteArray &folder)
 {
     QList<InspectorEntry> entries;
     // Read as bytes: a name that is not text would come back from QDir with U+FFFD in it, and
-    // a preview or a move to the Trash would then act on a look-alike. Such names are left
-    // out and counted.
-    const QByteArray folder = QFile::encodeName(path);
+    // a preview or a move to the Trash would then act on a look-alike. Such a name is kept as
+    // its bytes, which whatever acts on it uses, and shown escaped.
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
     for (const QByteArray &name : NativePath::namesIn(folder)) {
-        if (!NativePath::isText(name)) {
-            if (unnamed)
-                ++*unnamed;
-            continue;
-        }
         InspectorEntry entry;
         const QByteArray native = prefix + name;
-        entry.path = QFile::decodeName(native);
+        if (NativePath::isText(native)) {
+            entry.path = QFile::decodeName(native);
+        } else {
+            entry.path = NativePath::shown(native);
+            entry.native = native;
+        }
         struct stat followed
         {
         };
@@ -217,28 +251,15 @@ QList<InspectorEntry> InspectorModel::listFolder(const QString &path, int *unnam
 QFuture<void> InspectorModel::load()
 {
     setBusy(true);
-    const QString path = m_currentPath;
+    const QByteArray folder = m_currentNative;
     const quint64 listing = ++m_listings;
-    struct Listing
-    {
-        QList<InspectorEntry> entries;
-        int unnamed = 0;
-    };
-    return Continuation::after(QtConcurrent::run(workPool(),
-                                                 [path] {
-                                                     Listing listed;
-                                                     listed.entries =
-                                                         listFolder(path, &listed.unnamed);
-                                                     return listed;
-                                                 }))
-        .then(this, [this, path, listing](const Listing &listed) {
+    return Continuation::after(
+               QtConcurrent::run(workPool(), [folder] { return listFolder(folder); }))
+        .then(this, [this, folder, listing](const QList<InspectorEntry> &listed) {
             // A listing of a folder the user has left never replaces the newer one.
-            if (path == m_currentPath) {
-                setEntries(listed.entries);
-                QString status = counted(listed.entries.size(), QStringLiteral("item"));
-                if (listed.unnamed > 0)
-                    status += QStringLiteral(" · ") + NativePath::leftOutText(listed.unnamed);
-                setStatus(status);
+            if (folder == m_currentNative) {
+                setEntries(listed);
+                setStatus(counted(listed.size(), QStringLiteral("item")));
             }
             if (listing == m_listings)
                 setBusy(false);
@@ -252,29 +273,38 @@ void InspectorModel::startLoad()
 
 void InspectorModel::open(const QString &path)
 {
-    setCurrentPath(path);
+    openFolder(QFile::encodeName(path), path);
+}
+
+void InspectorModel::openFolder(const QByteArray &native, const QString &display)
+{
+    setCurrentFolder(native, display);
     setSelected(std::nullopt);
     setPreview({});
     setSelectedTable(std::nullopt);
     setTableResult(std::nullopt);
+    setCell(std::nullopt);
     setTrashFailure(QString());
     (void)load();
 }
 
 void InspectorModel::up()
 {
-    QString path = m_currentPath;
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+    // By the folder's bytes: a folder whose name is not text has a parent all the same.
+    QByteArray path = m_currentNative;
+    while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
-    QString parent;
-    if (path == QLatin1String("/")) {
+    QByteArray parent;
+    if (path == "/") {
         parent = path;
     } else {
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        parent = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : path.left(slash);
+        const qsizetype slash = path.lastIndexOf('/');
+        parent = slash < 0 ? QByteArray() : slash == 0 ? QByteArray("/") : path.left(slash);
     }
-    if (!parent.isEmpty() && parent != m_currentPath)
-        open(parent);
+    if (parent.isEmpty() || parent == m_currentNative)
+        return;
+    openFolder(parent,
+               NativePath::isText(parent) ? QFile::decodeName(parent) : NativePath::shown(parent));
 }
 
 // Previews and actions.
@@ -282,32 +312,30 @@ void InspectorModel::up()
 void InspectorModel::select(const InspectorEntry &entry)
 {
     if (entry.isDir)
-        return open(entry.path);
+        return openFolder(entry.nativePath(), entry.path);
     setSelected(entry);
     setSelectedTable(std::nullopt);
     setTableResult(std::nullopt);
-    const QString path = entry.path;
-    const QString extension = entry.extension();
-    const qint64 bytes = entry.bytes;
+    setCell(std::nullopt);
+    const QString id = entry.id();
     // The picture of a file no longer selected is not decoded on.
     if (m_previewCancel)
         m_previewCancel->cancel();
     m_previewCancel = std::make_shared<DecodeCancel>();
-    Continuation::after(QtConcurrent::run(processPool(), [path, extension, bytes,
-                                                          cancel = m_previewCancel] {
-        return InspectorPreview::build(path, extension, bytes, cancel);
-    })).then(this, [this, path](const InspectorPreview &preview) {
+    Continuation::after(QtConcurrent::run(processPool(), [entry, cancel = m_previewCancel] {
+        return InspectorPreview::build(entry, cancel);
+    })).then(this, [this, id](const InspectorPreview &preview) {
         // Only the file still selected gets its preview.
-        if (m_selected && m_selected->path == path)
+        if (m_selected && m_selected->id() == id)
             setPreview(preview);
     });
 }
 
-void InspectorModel::selectPath(const QString &path)
+void InspectorModel::selectPath(const QString &key)
 {
     const QList<InspectorEntry> &all = entries();
     const auto it = std::find_if(all.cbegin(), all.cend(),
-                                 [&path](const InspectorEntry &e) { return e.path == path; });
+                                 [&key](const InspectorEntry &e) { return e.id() == key; });
     if (it != all.cend())
         select(*it);
 }
@@ -315,26 +343,108 @@ void InspectorModel::selectPath(const QString &path)
 void InspectorModel::selectTable(const QString &name)
 {
     setSelectedTable(name);
+    setCell(std::nullopt);
     if (!m_selected)
         return;
-    const QString path = m_selected->path;
-    Continuation::after(QtConcurrent::run(workPool(), [path, name] {
-        return SQLite::preview(path, name, 200);
-    })).then(this, [this, name](const SQLResult &result) {
+    const InspectorEntry entry = *m_selected;
+    Continuation::after(QtConcurrent::run(workPool(), [entry, name] {
+        QFile held;
+        const QString path = InspectorPreview::readablePath(entry, held);
+        if (path.isEmpty()) {
+            SQLite::PreviewHeads none;
+            none.heads.error = QStringLiteral("Could not open the database.");
+            return none;
+        }
+        // Each cell's head only: a cell of megabytes is read whole only when it is opened.
+        return SQLite::untrustedPreviewHeads(path, name, kTableRows, kShownCodePoints);
+    })).then(this, [this, name](const SQLite::PreviewHeads &result) {
         if (m_selectedTable == name)
             setTableResult(result);
     });
 }
 
+void InspectorModel::selectTableAt(int index)
+{
+    if (index >= 0 && index < m_preview.tables.size())
+        selectTable(m_preview.tables.at(index));
+}
+
+void InspectorModel::openCell(int row, int column)
+{
+    if (!m_selected || !m_selectedTable || !m_tableResult || row < 0 || column < 0 ||
+        row >= m_tableResult->rows.size() || column >= m_tableResult->columns.size())
+        return;
+    Cell cell;
+    cell.row = row;
+    cell.column = column;
+    cell.title = shownLabel(m_tableResult->columns.at(column)) + QStringLiteral(" · row ") +
+                 QString::number(row + 1);
+    setCell(cell);
+    const InspectorEntry entry = *m_selected;
+    const QString table = *m_selectedTable;
+    struct Read
+    {
+        SQLite::PreviewCell cell;
+        QString shown;
+        bool cut = false;
+    };
+    Continuation::after(QtConcurrent::run(workPool(), [entry, table, row, column] {
+        Read read;
+        QFile held;
+        const QString path = InspectorPreview::readablePath(entry, held);
+        if (path.isEmpty()) {
+            read.cell.error = QStringLiteral("Could not open the database.");
+            return read;
+        }
+        read.cell = SQLite::untrustedPreviewCell(path, table, kTableRows, row, column);
+        // The value is laid out only as far as a reader scrolls through it at once: its
+        // first part, each line cut, what would act marked. Copy takes it whole.
+        const QString part =
+            shownPart(QStringView(read.cell.value), kCellShownCodePoints, kCellShownLines);
+        read.cut = part.size() != read.cell.value.size();
+        read.shown = visibleBody(shownLines(part, InspectorPreview::kShownLineCodePoints));
+        return read;
+    })).then(this, [this, id = entry.id(), table, row, column](const Read &read) {
+        // Dropped when another cell, table or file was chosen meanwhile.
+        if (!m_cell || m_cell->row != row || m_cell->column != column || !m_selected ||
+            m_selected->id() != id || m_selectedTable != table)
+            return;
+        Cell cell = *m_cell;
+        cell.reading = false;
+        cell.value = read.cell.value;
+        cell.shown = read.shown;
+        cell.error = shownLabel(read.cell.error);
+        if (read.cell.error.isEmpty())
+            cell.size = formatBytes(read.cell.bytes) +
+                        (read.cut ? QStringLiteral(" · only its beginning is shown; Copy takes "
+                                                   "all of it")
+                                  : QString());
+        setCell(cell);
+    });
+}
+
+void InspectorModel::closeCell()
+{
+    setCell(std::nullopt);
+}
+
+void InspectorModel::copyCell() const
+{
+    if (m_cell && !m_cell->reading && m_cell->error.isEmpty())
+        QGuiApplication::clipboard()->setText(m_cell->value);
+}
+
 QFuture<void> InspectorModel::trash(const InspectorEntry &entry)
 {
-    const QString path = entry.path;
+    const QString id = entry.id();
     const QString name = entry.name();
-    return Continuation::after(moveToTrash(path))
+    // A name that is not text goes by its bytes.
+    return Continuation::after(entry.hasTextName() ? moveToTrash(entry.path)
+                                                   : moveBytesToTrash(entry.native))
         .then(this,
-              [this, path, name] {
-                  m_entries->removePath(path);
-                  if (m_selected && m_selected->path == path) {
+              [this, id, name] {
+                  m_entries->removeKey(id);
+                  if (m_selected && m_selected->id() == id) {
                       setSelected(std::nullopt);
                       setPreview({});
                   }
@@ -374,8 +484,12 @@ QString InspectorModel::folderLogText(const QString &folder, const QList<Inspect
         const InspectorEntry &entry = logs.at(i);
         // Read here, only from a regular file: `tail` would wait for ever on a named pipe
         // called "x.log", and with it every later request of the advisor.
+        QFile held;
+        const QString readable = InspectorPreview::readablePath(entry, held);
         const QString tail =
-            QString::fromUtf8(readFileTail(entry.path, bytesPerFile).value_or(QByteArray()));
+            readable.isEmpty()
+                ? QString()
+                : QString::fromUtf8(readFileTail(readable, bytesPerFile).value_or(QByteArray()));
         if (tail.trimmed().isEmpty())
             continue;
         any = true;

@@ -6,6 +6,7 @@
 #include "InspectorRoot.h"
 #include "InspectorTableModel.h"
 #include "SQLResult.h"
+#include "SQLite.h"
 
 #include <QFuture>
 #include <QImage>
@@ -30,20 +31,29 @@ class InspectorModel : public QObject
     QML_UNCREATABLE("Created by the app model")
 
     Q_PROPERTY(QString currentPath READ currentPath WRITE setCurrentPath NOTIFY currentPathChanged)
+    // The same as a label shows it.
+    Q_PROPERTY(QString shownCurrentPath READ shownCurrentPath NOTIFY currentPathChanged)
     Q_PROPERTY(InspectorEntryListModel *entries READ entryList CONSTANT)
     Q_PROPERTY(bool hasSelected READ hasSelected NOTIFY selectedChanged)
     Q_PROPERTY(InspectorEntry selected READ selectedEntry NOTIFY selectedChanged)
     Q_PROPERTY(QString selectedPath READ selectedPath NOTIFY selectedChanged)
     Q_PROPERTY(PreviewKind previewKind READ previewKind NOTIFY previewChanged)
     Q_PROPERTY(QString previewText READ previewText NOTIFY previewChanged)
+    // What the pane draws of previewText: its lines cut and marked.
+    Q_PROPERTY(QString shownPreviewText READ shownPreviewText NOTIFY previewChanged)
     Q_PROPERTY(QImage previewImage READ previewImage NOTIFY previewChanged)
     Q_PROPERTY(QStringList previewTables READ previewTables NOTIFY previewChanged)
+    // The table names as chips show them; the same order as previewTables.
+    Q_PROPERTY(QStringList shownPreviewTables READ shownPreviewTables NOTIFY previewChanged)
     // Empty while no table is chosen.
     Q_PROPERTY(QString selectedTable READ selectedTableText NOTIFY selectedTableChanged)
+    // Its place in previewTables; -1 while none is chosen.
+    Q_PROPERTY(int selectedTableIndex READ selectedTableIndex NOTIFY selectedTableChanged)
     Q_PROPERTY(bool hasTableResult READ hasTableResult NOTIFY tableResultChanged)
     Q_PROPERTY(QStringList tableColumns READ tableColumns NOTIFY tableResultChanged)
     Q_PROPERTY(QVariantList tableRows READ tableRows NOTIFY tableResultChanged)
     Q_PROPERTY(QString tableError READ tableError NOTIFY tableResultChanged)
+    Q_PROPERTY(QString shownTableError READ shownTableError NOTIFY tableResultChanged)
     // The rows of tableResult for the grid.
     Q_PROPERTY(InspectorTableModel *table READ table CONSTANT)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
@@ -54,10 +64,25 @@ class InspectorModel : public QObject
     Q_PROPERTY(QVariantList roots READ rootsVariant CONSTANT)
     Q_PROPERTY(bool canGoUp READ canGoUp NOTIFY currentPathChanged)
     Q_PROPERTY(QString logAnalystPrompt READ analystPrompt CONSTANT)
+    // One cell of the grid opened whole: read again off the GUI thread and shown cut to
+    // kCellShownCodePoints and kCellShownLines, with its size; Copy takes the whole value.
+    Q_PROPERTY(bool hasCell READ hasCell NOTIFY cellChanged)
+    Q_PROPERTY(bool isReadingCell READ isReadingCell NOTIFY cellChanged)
+    Q_PROPERTY(QString shownCellTitle READ shownCellTitle NOTIFY cellChanged)
+    Q_PROPERTY(QString shownCell READ shownCell NOTIFY cellChanged)
+    Q_PROPERTY(QString shownCellSize READ shownCellSize NOTIFY cellChanged)
+    // Empty unless reading the cell failed.
+    Q_PROPERTY(QString shownCellError READ shownCellError NOTIFY cellChanged)
 
 public:
     enum class PreviewKind { Text, Image, Database, Unsupported, None };
     Q_ENUM(PreviewKind)
+
+    // The rows a table preview reads, and the code points of each cell it keeps.
+    static constexpr int kTableRows = 200;
+    // The most of a cell opened whole that is drawn.
+    static constexpr qsizetype kCellShownCodePoints = 20000;
+    static constexpr qsizetype kCellShownLines = 400;
 
     explicit InspectorModel(QObject *parent = nullptr);
 
@@ -66,6 +91,7 @@ public:
     [[nodiscard]] QVariantList rootsVariant() const;
 
     [[nodiscard]] QString currentPath() const { return m_currentPath; }
+    [[nodiscard]] QString shownCurrentPath() const;
     void setCurrentPath(const QString &path);
     [[nodiscard]] const QList<InspectorEntry> &entries() const { return m_entries->entries(); }
     void setEntries(const QList<InspectorEntry> &entries);
@@ -81,21 +107,36 @@ public:
     void setPreview(const InspectorPreview &preview);
     [[nodiscard]] PreviewKind previewKind() const { return PreviewKind(m_preview.kind); }
     [[nodiscard]] QString previewText() const { return m_preview.text; }
+    [[nodiscard]] QString shownPreviewText() const { return m_preview.shownText; }
     [[nodiscard]] QImage previewImage() const { return m_preview.image; }
     [[nodiscard]] QStringList previewTables() const { return m_preview.tables; }
+    [[nodiscard]] QStringList shownPreviewTables() const { return m_preview.shownTables; }
     [[nodiscard]] const std::optional<QString> &selectedTable() const { return m_selectedTable; }
     [[nodiscard]] QString selectedTableText() const { return m_selectedTable.value_or(QString()); }
+    [[nodiscard]] int selectedTableIndex() const
+    {
+        return m_selectedTable ? int(m_preview.tables.indexOf(*m_selectedTable)) : -1;
+    }
     [[nodiscard]] const std::optional<SQLResult> &tableResult() const { return m_tableResult; }
     [[nodiscard]] bool hasTableResult() const { return m_tableResult.has_value(); }
     [[nodiscard]] QStringList tableColumns() const;
     [[nodiscard]] QVariantList tableRows() const;
     [[nodiscard]] QString tableError() const;
+    [[nodiscard]] QString shownTableError() const;
     [[nodiscard]] InspectorTableModel *table() const { return m_table; }
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
     [[nodiscard]] QString status() const { return m_status; }
     [[nodiscard]] QString trashFailure() const { return m_trashFailure; }
     // False at a root and at "/": the up button is disabled there.
     [[nodiscard]] bool canGoUp() const;
+    [[nodiscard]] bool hasCell() const { return m_cell.has_value(); }
+    [[nodiscard]] bool isReadingCell() const { return m_cell && m_cell->reading; }
+    [[nodiscard]] QString shownCellTitle() const { return m_cell ? m_cell->title : QString(); }
+    [[nodiscard]] QString shownCell() const { return m_cell ? m_cell->shown : QString(); }
+    [[nodiscard]] QString shownCellSize() const { return m_cell ? m_cell->size : QString(); }
+    [[nodiscard]] QString shownCellError() const { return m_cell ? m_cell->error : QString(); }
+    // The whole value of the opened cell; empty while none is read.
+    [[nodiscard]] QString cellValue() const { return m_cell ? m_cell->value : QString(); }
 
     // Lists currentPath again; finishes once the listing is applied (or dropped because
     // another folder was opened meanwhile).
@@ -106,10 +147,18 @@ public:
     Q_INVOKABLE void up();
     // A folder opens; a file is selected and previewed in the background.
     Q_INVOKABLE void select(const InspectorEntry &entry);
-    // The entry of the listed row with that path, if any.
-    Q_INVOKABLE void selectPath(const QString &path);
+    // The entry of the listed row with that key (InspectorEntry::id: its path where that is
+    // text), if any.
+    Q_INVOKABLE void selectPath(const QString &key);
     // Chooses a table of the previewed database and reads its first rows.
     Q_INVOKABLE void selectTable(const QString &name);
+    // The same for the table at this place of previewTables.
+    Q_INVOKABLE void selectTableAt(int index);
+    // Reads one cell of the chosen table's rows again, whole, off the GUI thread.
+    Q_INVOKABLE void openCell(int row, int column);
+    Q_INVOKABLE void closeCell();
+    // The opened cell's whole value on the clipboard.
+    Q_INVOKABLE void copyCell() const;
     QFuture<void> trash(const InspectorEntry &entry);
     Q_INVOKABLE void startTrash(const InspectorEntry &entry);
 
@@ -131,9 +180,9 @@ public:
     [[nodiscard]] static QString clip(const QString &text, int maxChars, int maxLines);
     // One folder's items, folders first, then by name (case-insensitive). Blocks; safe on
     // any thread. Empty for a missing, unreadable or non-folder path.
-    // unnamed, when given, counts the entries left out because their names are not text.
-    [[nodiscard]] static QList<InspectorEntry> listFolder(const QString &path,
-                                                          int *unnamed = nullptr);
+    // A name that is not text is listed too, kept as its bytes and shown escaped.
+    [[nodiscard]] static QList<InspectorEntry> listFolder(const QString &path);
+    [[nodiscard]] static QList<InspectorEntry> listFolder(const QByteArray &folder);
 
 signals:
     void currentPathChanged();
@@ -144,16 +193,35 @@ signals:
     void isBusyChanged();
     void statusChanged();
     void trashFailureChanged();
+    void cellChanged();
 
 private:
+    struct Cell
+    {
+        int row = 0;
+        int column = 0;
+        bool reading = true;
+        QString title;
+        QString value;
+        QString shown;
+        QString size;
+        QString error;
+    };
+
+    // Lists a folder by its bytes, shown as display.
+    void openFolder(const QByteArray &native, const QString &display);
+    void setCurrentFolder(const QByteArray &native, const QString &display);
+    void setCell(const std::optional<Cell> &cell);
     void setSelected(const std::optional<InspectorEntry> &entry);
     void setSelectedTable(const std::optional<QString> &table);
-    void setTableResult(const std::optional<SQLResult> &result);
+    void setTableResult(const std::optional<SQLite::PreviewHeads> &result);
     void setBusy(bool busy);
     void setStatus(const QString &status);
     void setTrashFailure(const QString &failure);
 
     QString m_currentPath;
+    // The listed folder's own bytes: a folder whose name is not text is listed by them.
+    QByteArray m_currentNative;
     InspectorEntryListModel *m_entries = nullptr;
     InspectorTableModel *m_table = nullptr;
     std::optional<InspectorEntry> m_selected;
@@ -161,6 +229,7 @@ private:
     std::shared_ptr<DecodeCancel> m_previewCancel;
     std::optional<QString> m_selectedTable;
     std::optional<SQLResult> m_tableResult;
+    std::optional<Cell> m_cell;
     bool m_isBusy = false;
     QString m_status;
     QString m_trashFailure;

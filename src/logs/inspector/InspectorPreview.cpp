@@ -1,13 +1,17 @@
 #include "InspectorPreview.h"
 
 #include "Files.h"
+#include "InspectorEntry.h"
 #include "OutsideDecode.h"
 #include "InspectorModel.h"
 #include "SQLite.h"
+#include "VisibleText.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,6 +54,58 @@ QString noPreviewReason(const QString &path, const QString &extension)
 InspectorPreview InspectorPreview::build(const QString &path, const QString &extension,
                                          qint64 bytes, const std::shared_ptr<DecodeCancel> &cancel)
 {
+    return shown(read(path, extension, bytes, cancel));
+}
+
+InspectorPreview InspectorPreview::build(const InspectorEntry &entry,
+                                         const std::shared_ptr<DecodeCancel> &cancel)
+{
+    if (entry.hasTextName())
+        return build(entry.path, entry.extension(), entry.bytes, cancel);
+    QFile held;
+    const QString readable = readablePath(entry, held);
+    if (readable.isEmpty()) {
+        struct stat st
+        {
+        };
+        InspectorPreview preview;
+        preview.kind = Kind::Unsupported;
+        const bool special = ::stat(entry.native.constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+                             !S_ISDIR(st.st_mode);
+        preview.text = formatBytes(entry.bytes) + QStringLiteral(" · ") +
+                       (special                       ? QStringLiteral("not a regular file")
+                        : entry.extension().isEmpty() ? QStringLiteral("no extension")
+                                                      : entry.extension());
+        return shown(preview);
+    }
+    return build(readable, entry.extension(), entry.bytes, cancel);
+}
+
+QString InspectorPreview::readablePath(const InspectorEntry &entry, QFile &held)
+{
+    if (entry.hasTextName())
+        return entry.path;
+    // Opened by its bytes, then read through the descriptor's own path, which is text: no
+    // look-alike of the name is ever opened.
+    if (!openRegularFile(held, entry.native))
+        return QString();
+    return QStringLiteral("/proc/self/fd/%1").arg(held.handle());
+}
+
+InspectorPreview InspectorPreview::shown(InspectorPreview preview)
+{
+    if (preview.kind == Kind::Text)
+        preview.shownText = visibleBody(shownLines(preview.text, kShownLineCodePoints));
+    else if (preview.kind == Kind::Unsupported)
+        preview.shownText = shownLabel(preview.text);
+    for (const QString &table : std::as_const(preview.tables))
+        preview.shownTables << shownLabel(table);
+    return preview;
+}
+
+InspectorPreview InspectorPreview::read(const QString &path, const QString &extension, qint64 bytes,
+                                        const std::shared_ptr<DecodeCancel> &cancel)
+{
     InspectorPreview preview;
     const QString size = formatBytes(bytes);
 
@@ -65,7 +121,7 @@ InspectorPreview InspectorPreview::build(const QString &path, const QString &ext
     // A database, whatever its name says.
     if (SQLite::isDatabase(path)) {
         preview.kind = Kind::Database;
-        preview.tables = SQLite::tables(path);
+        preview.tables = SQLite::untrustedTables(path);
         return preview;
     }
     if (isImageExtension(extension)) {

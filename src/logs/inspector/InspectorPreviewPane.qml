@@ -27,7 +27,7 @@ Item {
                 Text {
                     objectName: "previewName"
                     width: parent.width
-                    text: pane.vm.selected.name
+                    text: pane.vm.selected.shownName
                     textFormat: Text.PlainText
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Body, Font.DemiBold)
@@ -36,7 +36,7 @@ Item {
                 Text {
                     objectName: "previewDetail"
                     width: parent.width
-                    text: Appearance.formatBytes(pane.vm.selected.bytes) + "  ·  " + pane.vm.selected.path
+                    text: Appearance.formatBytes(pane.vm.selected.bytes) + "  ·  " + pane.vm.selected.shownPath
                     textFormat: Text.PlainText
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
@@ -88,7 +88,7 @@ Item {
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.WrapAnywhere
-                text: pane.vm.previewText
+                text: pane.vm.shownPreviewText
                 color: Theme.textPrimary
                 selectionColor: Theme.alpha(Theme.accent, 0.45)
                 selectedTextColor: Theme.textPrimary
@@ -124,7 +124,7 @@ Item {
             objectName: "unsupported"
             title: "No preview"
             symbol: "doc"
-            description: pane.vm.previewText
+            description: pane.vm.shownPreviewText
         }
     }
 

@@ -34,7 +34,7 @@ Item {
                 required property var modelData
                 readonly property bool current: strip.vm.currentPath === modelData.path
                 objectName: "root:" + modelData.path
-                text: modelData.name
+                text: Appearance.shownText(modelData.name)
                 leftPadding: 12
                 rightPadding: 12
                 topPadding: 6

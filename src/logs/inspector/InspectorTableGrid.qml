@@ -3,11 +3,14 @@ import QtQuick.Controls
 import Korvane
 
 // The rows of one table: bold column names above a divider, then the cells, each at most two
-// lines and 320 points wide, so a wide table scrolls sideways. Only visible cells exist.
+// lines and 320 points wide, so a wide table scrolls sideways. Only visible cells exist. A
+// cell that is longer shows its head and its size, and opens whole on demand (cellOpened).
 Item {
     id: grid
 
     required property InspectorTableModel table
+
+    signal cellOpened(int row, int column)
 
     readonly property font cellFont: Theme.font(Appearance.Caption, -1, Appearance.Monospaced)
     readonly property font headerFont: Theme.font(Appearance.Caption, Font.Bold)
@@ -20,9 +23,10 @@ Item {
         width: parent.width - 20
         syncView: cells
         clip: true
+        // The proxy a header view reads its model through knows no roles of the table's own.
         delegate: Text {
-            required property string display
-            text: display
+            required property int column
+            text: grid.table.shownColumn(column)
             textFormat: Text.PlainText
             font: grid.headerFont
             color: Theme.textPrimary
@@ -55,21 +59,51 @@ Item {
         columnWidthProvider: column => Math.max(40, Math.min(320, grid.table.longestText(column) * fontMetrics.averageCharacterWidth + 8))
 
         delegate: Item {
-            required property string display
-            implicitWidth: Math.min(320, cell.contentWidth + 4)
-            implicitHeight: Math.min(cell.contentHeight, 2 * fontMetrics.lineSpacing)
-            clip: true
-            TextEdit {
-                id: cell
+            id: cellBox
+            required property string shownText
+            required property bool isCut
+            required property string shownSize
+            required property int row
+            required property int column
+            objectName: "tableCell"
+            implicitWidth: Math.min(320, Math.max(cell.contentWidth, more.visible ? more.implicitWidth : 0) + 4)
+            implicitHeight: Math.min(cell.contentHeight, 2 * fontMetrics.lineSpacing) + (more.visible ? more.implicitHeight + 2 : 0)
+            Item {
                 width: parent.width
-                readOnly: true
-                selectByMouse: true
-                textFormat: TextEdit.PlainText
-                wrapMode: TextEdit.WrapAnywhere
-                text: parent.display
-                font: grid.cellFont
-                color: Theme.textPrimary
-                selectionColor: Theme.alpha(Theme.accent, 0.45)
+                height: Math.min(cell.contentHeight, 2 * fontMetrics.lineSpacing)
+                clip: true
+                TextEdit {
+                    id: cell
+                    width: parent.width
+                    readOnly: true
+                    selectByMouse: true
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.WrapAnywhere
+                    text: cellBox.shownText
+                    font: grid.cellFont
+                    color: Theme.textPrimary
+                    selectionColor: Theme.alpha(Theme.accent, 0.45)
+                }
+            }
+            // What the head leaves out: its size, and the way to the whole value.
+            AbstractButton {
+                id: more
+                objectName: "openCell"
+                visible: cellBox.isCut
+                y: Math.min(cell.contentHeight, 2 * fontMetrics.lineSpacing) + 2
+                focusPolicy: Qt.TabFocus
+                text: "Show all · " + cellBox.shownSize
+                onClicked: grid.cellOpened(cellBox.row, cellBox.column)
+                contentItem: Text {
+                    text: more.text
+                    textFormat: Text.PlainText
+                    color: more.hovered ? Theme.textPrimary : Theme.accent
+                    font: Theme.font(Appearance.Caption2, Font.DemiBold)
+                }
+                background: FocusRing {
+                    shown: more.visualFocus
+                    cornerRadius: 4
+                }
             }
         }
     }

@@ -69,7 +69,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 x: 10
                 width: parent.width - 20
-                text: view.vm.trashFailure
+                text: Appearance.shownBody(view.vm.trashFailure)
                 textFormat: Text.PlainText
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Callout)

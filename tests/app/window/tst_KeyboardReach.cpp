@@ -1,6 +1,7 @@
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "ChooserDriver.h"
+#include "ChooserPanel.h"
 #include "InspectorModel.h"
 #include "InstalledApp.h"
 #include "LogsModel.h"
@@ -16,7 +17,6 @@
 #include "WatchRecoveryModel.h"
 #include "WindowPages.h"
 
-#include <QFileDialog>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -599,7 +599,7 @@ private slots:
         QTest::keyClick(harness.window(), Qt::Key(key));
         QObject *chooser =
             ScreenQuery::findByProperty(harness.rootItem(), "objectName", QStringLiteral("addDialog"));
-        QFileDialog *panel = ChooserDriver::shownPanel(chooser);
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
         QVERIFY(panel);
         QCOMPARE(ChooserDriver::acceptText(panel), QStringLiteral("Add"));
         QVERIFY(ChooserDriver::focusAccept(panel));

@@ -4,6 +4,7 @@
 #include "BackupPhotoAccess.h"
 #include "BackupProgress.h"
 #include "ChooserDriver.h"
+#include "ChooserPanel.h"
 #include "DeviceCardFormat.h"
 #include "DeviceModel.h"
 #include "DevicesScreen.h"
@@ -33,7 +34,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileDialog>
 #include <QImage>
 #include <QPromise>
 #include <QQuickItem>
@@ -804,7 +804,7 @@ private slots:
         QVERIFY(dialog);
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
         QVERIFY(press(harness, findItem(root, "export:vCard")));
-        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        ChooserPanel *panel = ChooserDriver::shownPanel(dialog);
         QVERIFY(panel);
         // Proposed under its default name; written whole once accepted.
         QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("contacts.vcf"));
@@ -1713,7 +1713,7 @@ private slots:
         QVERIFY(reportDialog);
         reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
         QVERIFY(press(harness, shownItem(root, "saveReport")));
-        QFileDialog *reportPanel = ChooserDriver::shownPanel(reportDialog);
+        ChooserPanel *reportPanel = ChooserDriver::shownPanel(reportDialog);
         QVERIFY(reportPanel);
         QCOMPARE(ChooserDriver::nameField(reportPanel), QStringLiteral("device-archive-report.md"));
         QVERIFY(ChooserDriver::pressAccept(reportPanel));
@@ -1748,7 +1748,7 @@ private slots:
         QObject *exportDialog = ScreenQuery::findByProperty(root, "objectName", "textExportDialog");
         exportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.file("blocked")));
         QVERIFY(press(harness, findItem(root, "export:vCard")));
-        QFileDialog *exportPanel = ChooserDriver::shownPanel(exportDialog);
+        ChooserPanel *exportPanel = ChooserDriver::shownPanel(exportDialog);
         QVERIFY(exportPanel);
         QVERIFY(ChooserDriver::pressAccept(exportPanel));
         QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
@@ -2202,7 +2202,7 @@ private slots:
         QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
         QVERIFY(dialog);
         QVERIFY(press(harness, findItem(appRow(root, tracker), "extractApp")));
-        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        ChooserPanel *panel = ChooserDriver::shownPanel(dialog);
         QVERIFY(panel);
         QCOMPARE(panel->windowTitle(), "Choose where to save all of " + tracker + "'s data.");
         QCOMPARE(ChooserDriver::acceptText(panel), QStringLiteral("Extract here"));
@@ -2312,7 +2312,7 @@ private slots:
         const auto saveTo = [&](const QString &folder, const QString &name) {
             if (!press(harness, findItem(mediaRow(root, name), "saveMedia")))
                 return false;
-            QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+            ChooserPanel *panel = ChooserDriver::shownPanel(dialog);
             if (!panel || ChooserDriver::nameField(panel) != name)
                 return false;
             return ChooserDriver::save(dialog, folder, name);
@@ -2327,7 +2327,7 @@ private slots:
         // the file is kept, and the alert says so.
         home.write(QStringLiteral("Saved/1.amr"), "mine");
         QVERIFY(press(harness, findItem(mediaRow(root, "1.amr"), "saveMedia")));
-        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        ChooserPanel *panel = ChooserDriver::shownPanel(dialog);
         QVERIFY(panel);
         QVERIFY(ChooserDriver::goTo(panel, saved));
         QVERIFY(ChooserDriver::pressAccept(panel));
@@ -2532,7 +2532,7 @@ private slots:
         QObject *reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
         reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(phones.home.path()));
         QVERIFY(press(harness, shownItem(root, "saveReport")));
-        QFileDialog *reportPanel = ChooserDriver::shownPanel(reportDialog);
+        ChooserPanel *reportPanel = ChooserDriver::shownPanel(reportDialog);
         QVERIFY(reportPanel);
         QVERIFY(ChooserDriver::pressAccept(reportPanel));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(phones.home.file("device-archive-report.md")),
@@ -2570,7 +2570,7 @@ private slots:
         QVERIFY(fragmentsDialog);
         fragmentsDialog->setProperty("currentFolder", QUrl::fromLocalFile(phones.home.path()));
         QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "saveFragments")));
-        QFileDialog *fragmentsPanel = ChooserDriver::shownPanel(fragmentsDialog);
+        ChooserPanel *fragmentsPanel = ChooserDriver::shownPanel(fragmentsDialog);
         QVERIFY(fragmentsPanel);
         QVERIFY(ChooserDriver::pressAccept(fragmentsPanel));
         const QString recovered = phones.home.file("recovered-messages.txt");

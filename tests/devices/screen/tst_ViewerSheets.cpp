@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "Appearance.h"
 #include "ChooserDriver.h"
+#include "ChooserPanel.h"
 #include "FlowLayout.h"
 #include "GhostDetail.h"
 #include "HeapInUse.h"
@@ -19,7 +20,6 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -210,7 +210,7 @@ private slots:
                             dir.filePath(QStringLiteral("Call-&-FaceTime-log.csv"))));
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
         QVERIFY(clickItem(s.window(), s.item("csvButton")));
-        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        ChooserPanel *panel = ChooserDriver::shownPanel(dialog);
         QVERIFY(panel);
         QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("Call-&-FaceTime-log.csv"));
         QVERIFY(!isShown(s.item("exportFailed")));
@@ -598,7 +598,7 @@ private slots:
         QVERIFY(dialog);
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
         QVERIFY(clickItem(s.window(), s.item("saveFragments")));
-        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        ChooserPanel *panel = ChooserDriver::shownPanel(dialog);
         QVERIFY(panel);
         QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("recovered-photos-database.txt"));
         QVERIFY(ChooserDriver::pressAccept(panel));

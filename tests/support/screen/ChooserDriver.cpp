@@ -1,14 +1,13 @@
 #include "ChooserDriver.h"
 
+#include "ChooserPanel.h"
 #include "FileChooser.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileSystemModel>
+#include <QFile>
 #include <QLineEdit>
-#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -20,17 +19,13 @@ namespace {
 // A loaded machine can take seconds to show a dialog or list a folder.
 constexpr int kPatience = 30000;
 
-QAbstractItemView *shownRows(QFileDialog *panel)
+QAbstractItemView *shownRows(ChooserPanel *panel)
 {
-    for (const char *name : {"treeView", "listView"}) {
-        auto *view = panel->findChild<QAbstractItemView *>(QString::fromLatin1(name));
-        if (view && view->isVisible())
-            return view;
-    }
-    return nullptr;
+    QAbstractItemView *view = panel->rows();
+    return view && view->isVisible() ? view : nullptr;
 }
 
-QList<QModelIndex> indexesShowing(QFileDialog *panel, const QString &text)
+QList<QModelIndex> indexesShowing(ChooserPanel *panel, const QString &text)
 {
     QList<QModelIndex> found;
     QAbstractItemView *view = shownRows(panel);
@@ -56,7 +51,7 @@ void clickAt(QWidget *widget, QPoint at)
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
 }
 
-QPushButton *acceptButton(QFileDialog *panel)
+QPushButton *acceptButton(ChooserPanel *panel)
 {
     auto *box = panel->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
     if (!box)
@@ -72,15 +67,15 @@ QPushButton *acceptButton(QFileDialog *panel)
 
 namespace ChooserDriver {
 
-QFileDialog *shownPanel(QObject *chooser)
+ChooserPanel *shownPanel(QObject *chooser)
 {
     auto *fileChooser = qobject_cast<FileChooser *>(chooser);
     if (!fileChooser)
         return nullptr;
-    QFileDialog *panel = nullptr;
+    ChooserPanel *panel = nullptr;
     (void)QTest::qWaitFor(
         [&] {
-            panel = fileChooser->panel();
+            panel = qobject_cast<ChooserPanel *>(fileChooser->panel());
             return panel && panel->isVisible() && shownRows(panel) && panel->windowHandle() &&
                    panel->windowHandle()->isExposed();
         },
@@ -88,20 +83,20 @@ QFileDialog *shownPanel(QObject *chooser)
     return panel && panel->isVisible() ? panel : nullptr;
 }
 
-QAbstractItemView *rows(QFileDialog *panel)
+QAbstractItemView *rows(ChooserPanel *panel)
 {
     return shownRows(panel);
 }
 
-bool goTo(QFileDialog *panel, const QString &folder, const QList<QString> &expected)
+bool goTo(ChooserPanel *panel, const QString &folder, const QList<QString> &expected)
 {
-    panel->setDirectory(folder);
     const QString wanted = QDir::cleanPath(folder);
+    if (QDir::cleanPath(panel->directory().path()) != wanted)
+        panel->goTo(QFile::encodeName(wanted));
     return QTest::qWaitFor(
         [&] {
-            QAbstractItemView *view = shownRows(panel);
-            auto *model = panel->findChild<QFileSystemModel *>();
-            if (!view || !model || model->filePath(view->rootIndex()) != wanted)
+            if (!shownRows(panel) || panel->isListing() ||
+                QDir::cleanPath(panel->directory().path()) != wanted)
                 return false;
             for (const QString &name : expected) {
                 if (indexesShowing(panel, name).isEmpty())
@@ -112,12 +107,12 @@ bool goTo(QFileDialog *panel, const QString &folder, const QList<QString> &expec
         kPatience);
 }
 
-int rowsShowing(QFileDialog *panel, const QString &text)
+int rowsShowing(ChooserPanel *panel, const QString &text)
 {
     return int(indexesShowing(panel, text).size());
 }
 
-bool clickRow(QFileDialog *panel, const QString &text, int nth)
+bool clickRow(ChooserPanel *panel, const QString &text, int nth)
 {
     const QList<QModelIndex> found = indexesShowing(panel, text);
     QAbstractItemView *view = shownRows(panel);
@@ -129,12 +124,12 @@ bool clickRow(QFileDialog *panel, const QString &text, int nth)
     return view->selectionModel()->isRowSelected(row.row(), row.parent());
 }
 
-void pressKey(QFileDialog *panel, int key)
+void pressKey(ChooserPanel *panel, int key)
 {
     QTest::keyClick(panel->windowHandle(), Qt::Key(key));
 }
 
-bool typeName(QFileDialog *panel, const QString &name)
+bool typeName(ChooserPanel *panel, const QString &name)
 {
     auto *field = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     if (!field)
@@ -143,25 +138,25 @@ bool typeName(QFileDialog *panel, const QString &name)
     return true;
 }
 
-QString nameField(QFileDialog *panel)
+QString nameField(ChooserPanel *panel)
 {
     auto *field = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     return field ? field->text() : QString();
 }
 
-QString acceptText(QFileDialog *panel)
+QString acceptText(ChooserPanel *panel)
 {
     QPushButton *button = acceptButton(panel);
     return button ? button->text() : QString();
 }
 
-bool acceptEnabled(QFileDialog *panel)
+bool acceptEnabled(ChooserPanel *panel)
 {
     QPushButton *button = acceptButton(panel);
     return button && button->isEnabled();
 }
 
-bool pressAccept(QFileDialog *panel)
+bool pressAccept(ChooserPanel *panel)
 {
     QPushButton *button = acceptButton(panel);
     if (!button || !button->isEnabled())
@@ -170,7 +165,7 @@ bool pressAccept(QFileDialog *panel)
     return true;
 }
 
-bool focusAccept(QFileDialog *panel)
+bool focusAccept(ChooserPanel *panel)
 {
     QPushButton *button = acceptButton(panel);
     if (!button)
@@ -216,7 +211,7 @@ bool answerReplace(bool replace)
 
 bool choose(QObject *chooser, const QString &folder, const QString &highlight)
 {
-    QFileDialog *panel = shownPanel(chooser);
+    ChooserPanel *panel = shownPanel(chooser);
     if (!panel || !goTo(panel, folder, highlight.isEmpty() ? QList<QString>{} : QList{highlight}))
         return false;
     if (!highlight.isEmpty() && !clickRow(panel, highlight))
@@ -228,7 +223,7 @@ bool choose(QObject *chooser, const QString &folder, const QString &highlight)
 
 bool save(QObject *chooser, const QString &folder, const QString &name)
 {
-    QFileDialog *panel = shownPanel(chooser);
+    ChooserPanel *panel = shownPanel(chooser);
     if (!panel || !goTo(panel, folder) || !typeName(panel, name) || !pressAccept(panel))
         return false;
     return QTest::qWaitFor([&] { return !chooser->property("visible").toBool(); }, kPatience);
@@ -236,7 +231,7 @@ bool save(QObject *chooser, const QString &folder, const QString &name)
 
 bool cancel(QObject *chooser)
 {
-    QFileDialog *panel = shownPanel(chooser);
+    ChooserPanel *panel = shownPanel(chooser);
     if (!panel)
         return false;
     pressKey(panel, Qt::Key_Escape);

@@ -4,38 +4,39 @@
 #include <QList>
 #include <QString>
 
+class ChooserPanel;
 class QAbstractItemView;
-class QFileDialog;
 class QObject;
 
-// Driving the app's file chooser (FileChooser) as a user does: its dialog is a window of its
-// own, listed as the file system lists the folder. Rows are found by the text they show.
+// Driving the app's file chooser (FileChooser) as a user does: its dialog (the app's own,
+// ChooserPanel, where the platform has none) is a window of its own. Rows are found by the
+// text they show.
 namespace ChooserDriver {
 
 // The chooser's dialog once it is shown; null when it does not open.
-[[nodiscard]] QFileDialog *shownPanel(QObject *chooser);
+[[nodiscard]] ChooserPanel *shownPanel(QObject *chooser);
 // The rows the dialog shows (its list).
-[[nodiscard]] QAbstractItemView *rows(QFileDialog *panel);
+[[nodiscard]] QAbstractItemView *rows(ChooserPanel *panel);
 // Takes the dialog to a folder, as its path field or sidebar would, and waits until the
 // folder's rows are listed (each name in expected shown).
-bool goTo(QFileDialog *panel, const QString &folder, const QList<QString> &expected = {});
+bool goTo(ChooserPanel *panel, const QString &folder, const QList<QString> &expected = {});
 // The rows shown with that text, top first.
-[[nodiscard]] int rowsShowing(QFileDialog *panel, const QString &text);
+[[nodiscard]] int rowsShowing(ChooserPanel *panel, const QString &text);
 // A click on the row that shows text (the n-th of them): it is highlighted.
-bool clickRow(QFileDialog *panel, const QString &text, int nth = 0);
+bool clickRow(ChooserPanel *panel, const QString &text, int nth = 0);
 // A key pressed in the dialog's window, reaching whatever has the focus there.
-void pressKey(QFileDialog *panel, int key);
+void pressKey(ChooserPanel *panel, int key);
 // Replaces the text of the name field (a file to save).
-bool typeName(QFileDialog *panel, const QString &name);
+bool typeName(ChooserPanel *panel, const QString &name);
 // The text of the name field.
-[[nodiscard]] QString nameField(QFileDialog *panel);
+[[nodiscard]] QString nameField(ChooserPanel *panel);
 // The accept button's text, and whether it can be pressed.
-[[nodiscard]] QString acceptText(QFileDialog *panel);
-[[nodiscard]] bool acceptEnabled(QFileDialog *panel);
+[[nodiscard]] QString acceptText(ChooserPanel *panel);
+[[nodiscard]] bool acceptEnabled(ChooserPanel *panel);
 // A click on the accept button.
-bool pressAccept(QFileDialog *panel);
+bool pressAccept(ChooserPanel *panel);
 // The keyboard on the accept button, as Tab takes it there.
-bool focusAccept(QFileDialog *panel);
+bool focusAccept(ChooserPanel *panel);
 // The refusal shown over the dialog, closed once read; empty when there is none.
 [[nodiscard]] QString takeRefusal();
 // Answers the question whether to replace a file that is there (Replace or Cancel); false

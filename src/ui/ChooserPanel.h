@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QDir>
+#include <QList>
+#include <QStringList>
+
+class FolderRowsModel;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QTreeView;
+
+// The app's own file and folder dialog, used where the desktop offers none of its own. A
+// folder is listed by a worker, by its names' bytes, and shown a part at a time
+// (FolderRowsModel), so a folder of tens of thousands of entries never holds the window and
+// Cancel answers at once. A name that is not text is listed escaped and taken by its own
+// bytes; a tool that works with paths as text only sees such rows but can't choose them.
+//
+// What it takes is what it shows as chosen: the highlighted rows, else the name typed, else
+// (choosing a folder) the folder shown. A folder row opened (double-click, Return) is entered.
+// A refusal is said over the dialog, which stays open.
+class ChooserPanel : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class Mode { Folder, File, Files, Save };
+
+    struct Settings
+    {
+        Mode mode = Mode::Folder;
+        QString title;
+        QString acceptLabel; // the dialog's own when empty
+        QByteArray folder;   // where it opens
+        QString fileName;    // Save: the name it proposes
+        QStringList nameFilters;
+        QString defaultSuffix;
+        bool showHidden = false;
+        bool takesAnyName = false;
+    };
+
+    explicit ChooserPanel(const Settings &settings, QWidget *parent = nullptr);
+
+    // What was taken, by bytes, once accepted.
+    [[nodiscard]] QList<QByteArray> chosen() const { return m_chosen; }
+    // The folder shown, by bytes, and as text.
+    [[nodiscard]] QByteArray folder() const { return m_folder; }
+    [[nodiscard]] QDir directory() const;
+    // What the accept button would take now, as text (escaped where it is not).
+    [[nodiscard]] QStringList selectedFiles() const;
+    // Whether the folder shown is still being read or shown.
+    [[nodiscard]] bool isListing() const;
+    [[nodiscard]] QTreeView *rows() const { return m_rows; }
+
+    // Shows a folder (by bytes), reading it off the GUI thread.
+    void goTo(const QByteArray &folder);
+
+signals:
+    // Why the last answer was refused.
+    void refused(const QString &why);
+    // A folder's rows are all shown.
+    void listed();
+
+public slots:
+    void accept() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Answer
+    {
+        QList<QByteArray> paths;
+        QByteArray enter; // a folder to go into instead of taking anything
+        QString refusal;
+    };
+
+    [[nodiscard]] Answer answer() const;
+    [[nodiscard]] QList<int> selectedRows() const;
+    void openRow(const QModelIndex &index);
+    void refuse(const QString &why);
+    void askToReplace(const QByteArray &path);
+    void take(const QList<QByteArray> &paths);
+    void updateStatus();
+    // Size and date as wide as their longest text in the font shown.
+    void sizeColumns();
+    void rowsChosen();
+
+    Settings m_settings;
+    QByteArray m_folder;
+    quint64 m_listing = 0;
+    bool m_reading = false;
+    bool m_unreadable = false;
+    int m_notText = 0;
+    bool m_replaceAgreed = false;
+    QList<QByteArray> m_chosen;
+
+    FolderRowsModel *m_model = nullptr;
+    QToolButton *m_up = nullptr;
+    QLineEdit *m_path = nullptr;
+    QTreeView *m_rows = nullptr;
+    QLabel *m_status = nullptr;
+    QLineEdit *m_name = nullptr;
+    QComboBox *m_filter = nullptr;
+    QPushButton *m_accept = nullptr;
+};
