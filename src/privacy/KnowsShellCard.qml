@@ -30,7 +30,7 @@ ColumnLayout {
     Text {
         objectName: "shellClearStatus"
         visible: card.vm.shellClearStatus.length > 0
-        text: card.vm.shellClearStatus
+        text: Appearance.shownBody(card.vm.shellClearStatus)
         color: Theme.systemOrange
         font: Theme.font(Appearance.Caption)
         wrapMode: Text.Wrap
