@@ -18,6 +18,8 @@ Card {
                                                         || (control.kindRaw === "advisory" && control.link.length > 0))
 
     objectName: "controlRow-" + control.id
+    // Its words are a macOS setting's; off macOS the screen says so once at its top.
+    readonly property bool describesMacOS: true
     padding: 16
 
     Item {

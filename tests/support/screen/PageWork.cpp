@@ -42,10 +42,12 @@ bool shown(QQuickItem *item)
 
 bool atRest(const AppModel &model, QQuickItem *root)
 {
+    // A loader's status 2 is Loading: an asynchronous one still making what it shows.
     return !model.isWorkRunning() &&
            ScreenQuery::findItems(root, [](QQuickItem *i) {
-               return i->inherits("QQuickBusyIndicator") && shown(i) &&
-                      i->property("running").toBool();
+               return (i->inherits("QQuickBusyIndicator") && shown(i) &&
+                       i->property("running").toBool()) ||
+                      (i->inherits("QQuickLoader") && i->property("status").toInt() == 2);
            }).isEmpty();
 }
 
