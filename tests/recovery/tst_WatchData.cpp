@@ -1,3 +1,4 @@
+#include "AsAnotherUser.h"
 #include "BackupDiscovery.h"
 #include "HealthReader.h"
 #include "HostilePlist.h"
@@ -519,6 +520,9 @@ private slots:
         QTest::newRow("not a database")
             << "text"
             << "its Manifest.db couldn't be read as a file list (file is not a database).";
+        QTest::newRow("no one may read it (mode 000)")
+            << "unreadable"
+            << "its Manifest.db can't be read: permission denied.";
     }
     void aFileListThatCantBeReadIsNamed()
     {
@@ -541,6 +545,16 @@ private slots:
             QVERIFY(QDir().mkpath(list));
         else if (shape == "text")
             home.write("Backups/Phone/Manifest.db", "no database, just words in a file");
+        // The superuser reads any file: the model then runs as another user, whom the mode
+        // stops.
+        std::optional<AsAnotherUser> other;
+        if (shape == "unreadable") {
+            QVERIFY(QFile::copy(elsewhere, list));
+            QVERIFY(QFile::setPermissions(list, {}));
+            other.emplace(QStringList{home.path()});
+            QVERIFY2(other->ok(), "not checked: the tests could not run as another user");
+            QVERIFY(!QFileInfo(list).isReadable());
+        }
         WatchRecoveryModel model;
         QVERIFY(waitFinished(model, [&] { model.openFolder(home.file("Backups/Phone")); }));
         QVERIFY(model.watchItems().isEmpty());
