@@ -671,6 +671,14 @@ private slots:
         QTest::newRow("past any calendar") << QByteArray("1e13");
         QTest::newRow("before 1970") << QByteArray("-1500000000");
         QTest::newRow("years after now") << QByteArray::number(healthSeconds(kNow.addYears(5)));
+        // A clock never set: day 0 of the phone's own count, or years before any phone kept
+        // health data.
+        QTest::newRow("day 0 (2001)") << QByteArray("0");
+        QTest::newRow("in 1970") << QByteArray("-978307000");
+        QTest::newRow("in 2009") << QByteArray::number(
+            healthSeconds(QDateTime(QDate(2009, 6, 1), QTime(12, 0), QTimeZone::utc())));
+        QTest::newRow("the day before phones kept health data")
+            << QByteArray::number(healthSeconds(HealthReader::earliestHealthSample()) - 1);
     }
     void samplesWithoutADateAreLeftOut()
     {
@@ -722,11 +730,13 @@ private slots:
         QCOMPARE(series(HealthReader::metricSeries(odd, s, kNow)),
                  series(HealthReader::metricSeries(clean, expected, kNow)));
         QCOMPARE(WatchFormat::undatedText(s.undated),
-                 QStringLiteral("1 sample without a date it can be placed at was left out of "
-                                "these figures."));
+                 QStringLiteral("1 sample was left out of these figures: its date is missing, "
+                                "unreadable, in the future or from before phones kept health "
+                                "data (September 2014)."));
         QCOMPARE(WatchFormat::undatedText(3),
-                 QStringLiteral("3 samples without a date they can be placed at were left out "
-                                "of these figures."));
+                 QStringLiteral("3 samples were left out of these figures: their dates are "
+                                "missing, unreadable, in the future or from before phones kept "
+                                "health data (September 2014)."));
     }
 
     void metricSeriesAndRatings()
