@@ -224,7 +224,8 @@ Item {
                             height: Math.max(implicitHeight, cards.cardHeight)
                             width: (cards.width - (cards.columns - 1) * cards.spacing) / cards.columns
                             selected: view.vm.selected === index
-                            current: view.vm.currentLevel === index
+                            // No card says "you are here" while the level is not known.
+                            current: view.vm.levelKnown && view.vm.currentLevel === index
                             onPicked: view.vm.choose(index)
                         }
                     }
