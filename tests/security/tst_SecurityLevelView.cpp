@@ -284,6 +284,43 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // The button that switches a protection off says what it does to what its row names:
+    // on "Remote Login (SSH) off" it turns Remote Login on, never "Turn off".
+    void undoButtonsSayWhatTheyDo_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("a service kept off") << "ssh"
+                                            << "Turn Remote Login (SSH) on";
+        QTest::newRow("sharing kept off") << "sharing"
+                                          << "Turn File and screen sharing on";
+        QTest::newRow("a protection kept on") << "firewall"
+                                              << "Turn Firewall off";
+        QTest::newRow("a protection by its own name") << "stealth"
+                                                      << "Turn off";
+    }
+    void undoButtonsSayWhatTheyDo()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, label);
+        TempHome home;
+        PostureModel model(std::make_shared<Recorder>());
+        model.setControlList(catalogue({{id, Status::On}}));
+        model.setHasScanned(true);
+        ScreenHarness harness;
+        QVERIFY(harness.load("security/SecurityLevelView.qml",
+                             {{"vm", QVariant::fromValue(&model)}, {"renderMode", true}},
+                             QSize(1100, 900)));
+        harness.settle();
+        QObject *row =
+            findShownByProperty(harness.window(), "objectName", QStringLiteral("controlRow-") + id);
+        QVERIFY(row);
+        QObject *button = findShownByProperty(row, "objectName", QStringLiteral("turnOffButton"));
+        QVERIFY(button);
+        QCOMPARE(button->property("text").toString(), label);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void screenStates_data()
     {
         QTest::addColumn<QString>("state");
