@@ -499,7 +499,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: Math.min(480, view.width - 40)
-        title: view.vm.actionVerb + " " + view.vm.selectedCount + " ticked items?"
+        title: view.vm.actionVerb + " " + Appearance.counted(view.vm.selectedCount, "ticked item") + "?"
         onClosed: view.confirm = false
 
         palette.window: "#262733"

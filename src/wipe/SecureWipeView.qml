@@ -77,7 +77,7 @@ Item {
                             good: view.vm.localSnapshots.length === 0
                             text: !view.vm.environmentLoaded ? "checking snapshots…"
                                   : !view.vm.snapshotsChecked ? "snapshots not checked"
-                                  : view.vm.localSnapshots.length === 0 ? "no local snapshots" : view.vm.localSnapshots.length + " local snapshots"
+                                  : view.vm.localSnapshots.length === 0 ? "no local snapshots" : Appearance.counted(view.vm.localSnapshots.length, "local snapshot")
                         }
                         EnvironmentChip {
                             objectName: "timeMachineChip"

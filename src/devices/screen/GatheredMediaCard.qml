@@ -149,7 +149,7 @@ Card {
         objectName: "mediaCapped"
         visible: !card.loading && card.files.length > card.rowCap
         width: parent.width
-        text: "Showing the first " + card.rowCap + " of " + card.files.length + " files."
+        text: "Showing the first " + card.rowCap + " of " + Appearance.counted(card.files.length, "file") + "."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Caption2)
         color: Theme.textSecondary
