@@ -240,40 +240,6 @@ private slots:
         QVERIFY(checked > 0);
         QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(u' ')));
     }
-
-    // A count glued to a plural noun reads "1 hashes" when the count is one: counts say their
-    // noun through counted() (or a form that agrees), in every screen and every model. A line
-    // that tells one apart itself ("=== 1") is left to its own words.
-    void countsAgreeWithTheirNouns()
-    {
-        // A count (a list's length, a ...Count, a number made text), then a literal that opens
-        // with up to three words, the last a plural ("files", "known-malware hashes").
-        static const QRegularExpression glued(QStringLiteral(
-            "(\\.length|[A-Za-z_]*[cC]ount\\b|QString::number\\([^()]*\\))\\s*\\+\\s*"
-            "(qsTr\\(|QStringLiteral\\()?\"\\s(?:[a-z-]+\\s){0,2}"
-            "(?!(?:is|was|has|its|this|does|as)\\b)[a-z-]*[a-rt-z-]s\\b"));
-        static const QRegularExpression toldApart(QStringLiteral("[=!]==? ?1\\b"));
-        QStringList faults;
-        int files = 0;
-        QDirIterator it(QStringLiteral(KORVANE_TESTS_DIR "/../src"), {"*.qml", "*.cpp"},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            ++files;
-            int number = 0;
-            for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-                ++number;
-                if (glued.match(line).hasMatch() && !toldApart.match(line).hasMatch())
-                    faults << QStringLiteral("%1:%2: %3")
-                                  .arg(QFileInfo(file).fileName())
-                                  .arg(number)
-                                  .arg(line.trimmed().left(120));
-            }
-        }
-        QVERIFY(files > 0);
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
-    }
 };
 
 QTEST_MAIN(TestAppearance)

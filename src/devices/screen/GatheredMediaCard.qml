@@ -33,7 +33,11 @@ Card {
     function chooseTarget(file) {
         card.saving = file
         card.savedNote = ""
-        saveDialog.fileName = media.copyName(file.name)
+        const name = media.copyName(file.name)
+        // A name typed without an ending keeps the copy's kind.
+        const dot = name.lastIndexOf(".")
+        saveDialog.defaultSuffix = dot > 0 ? name.slice(dot + 1) : ""
+        saveDialog.fileName = name
         saveDialog.open()
     }
 
