@@ -24,7 +24,8 @@ const QHash<QString, QStringList> &presses()
          {QStringLiteral("analyseButton"), QStringLiteral("source:applogs")}},
         {QStringLiteral("geo"), {QStringLiteral("scanLocations")}},
         {QStringLiteral("updates"), {QStringLiteral("checkButton")}},
-        {QStringLiteral("devices"), {QStringLiteral("source:photos")}},
+        {QStringLiteral("devices"),
+         {QStringLiteral("source:photos"), QStringLiteral("source:deep")}},
         {QStringLiteral("recoveryWatch"), {QStringLiteral("backupRow@1")}},
     };
     return table;
