@@ -141,7 +141,10 @@ bool ScreenHarness::load(const QString &path, const QVariantMap &properties, QSi
                 windowSize = QSize(1200, 800);
         }
         m_window->resize(windowSize);
-        item->setParentItem(m_window->contentItem());
+        // Into the window's content area, as the app's content is: closing a popup gives the
+        // keyboard back to that area, which hands it on to the item that last held it.
+        auto *area = m_window->property("contentItem").value<QQuickItem *>();
+        item->setParentItem(area ? area : m_window->contentItem());
         item->setSize(windowSize);
     } else {
         m_warnings.append(QStringLiteral("%1: root is neither a window nor an item").arg(path));
