@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 // 200 MB of lines of mixed length (empty to a few kilobytes, mostly short, some CR LF),
-// fed in 64 KiB chunks, against `wc -l` over the same bytes.
+// fed in 64 KiB chunks, against `wc -l` over the same bytes; and one endless line.
 namespace {
 
 constexpr qsizetype kTotal = 200 * 1000 * 1000;
@@ -77,12 +77,46 @@ void BM_WcL(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * sample().size());
 }
 
+// One line of 400 MB without a break (a child printing without end), fed in 64 KiB chunks,
+// against `wc -l` counting the line feeds of as many bytes from a pipe.
+constexpr qsizetype kLongLine = 400 * 1024 * 1024;
+
+void BM_OneLongLine(benchmark::State &state)
+{
+    const QByteArray chunk(kChunk, 'x');
+    const CpuClock cpu;
+    for (auto _ : state) {
+        qsizetype longest = 0;
+        LineReader reader([&longest](const QString &line) { longest = line.size(); });
+        for (qsizetype at = 0; at < kLongLine; at += kChunk)
+            reader.feed(chunk);
+        reader.flush();
+        benchmark::DoNotOptimize(longest);
+    }
+    cpu.report(state, 1);
+    state.SetBytesProcessed(state.iterations() * kLongLine);
+}
+
+void BM_WcLOfLongLine(benchmark::State &state)
+{
+    const QString command =
+        QStringLiteral("head -c %1 /dev/zero | wc -l").arg(QString::number(kLongLine));
+    const CpuClock cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runShell(command));
+    cpu.report(state, 1);
+    state.SetBytesProcessed(state.iterations() * kLongLine);
+}
+
 } // namespace
 
+BENCHMARK(BM_OneLongLine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WcLOfLongLine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_WcL)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    return runWithRatios(argc, argv, {{"BM_LineReader", "BM_WcL"}});
+    return runWithRatios(argc, argv,
+                         {{"BM_LineReader", "BM_WcL"}, {"BM_OneLongLine", "BM_WcLOfLongLine"}});
 }

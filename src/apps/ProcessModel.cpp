@@ -1,6 +1,7 @@
 #include "ProcessModel.h"
 
 #include "Continuation.h"
+#include "Counted.h"
 #include "Shell.h"
 #include "VariantList.h"
 #include "WorkPool.h"
@@ -27,9 +28,8 @@ QString responseStatus(bool trusted, bool canRequest, qsizetype frozen)
         return QStringLiteral("Frozen apps can't be spotted on this system.");
     if (frozen == 0)
         return QStringLiteral("Everything is responding.");
-    if (frozen == 1)
-        return QStringLiteral("1 app is not responding.");
-    return QString::number(frozen) + QStringLiteral(" apps are not responding.");
+    return countedAgreeing(frozen, QStringLiteral("app"), QStringLiteral(" is not responding."),
+                           QStringLiteral(" are not responding."));
 }
 
 } // namespace

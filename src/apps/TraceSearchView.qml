@@ -286,6 +286,8 @@ Item {
         objectName: "reportDialog"
         mode: FileChooser.Save
         acceptLabel: "Save"
+        // A name typed without an ending is saved as Markdown.
+        defaultSuffix: "md"
         nameFilters: ["Markdown (*.md)", "Text files (*.txt)"]
         onAccepted: view.vm.exportReport(chosenUrl)
     }

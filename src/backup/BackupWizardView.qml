@@ -241,7 +241,7 @@ Item {
                             }
                             Text {
                                 objectName: "wizardDriveLabel"
-                                text: wizard.sync.destMounted ? "Drive connected" : "Drive not connected"
+                                text: wizard.sync.driveText
                                 color: wizard.sync.destMounted ? Theme.systemGreen : Theme.systemOrange
                                 font: Theme.font(Appearance.Caption)
                             }

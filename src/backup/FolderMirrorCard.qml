@@ -41,7 +41,7 @@ Card {
         }
         Text {
             objectName: "driveLabel"
-            text: card.sync.destMounted ? "Drive connected" : "Drive not connected"
+            text: card.sync.driveText
             color: card.sync.destMounted ? Theme.systemGreen : "grey"
             font: Theme.font(Appearance.Caption)
         }

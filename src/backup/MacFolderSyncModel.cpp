@@ -123,6 +123,7 @@ void MacFolderSyncModel::setDestination(const std::optional<QString> &destinatio
         return;
     m_destination = destination;
     emit destinationChanged();
+    emit driveTextChanged();
 }
 
 QVariant MacFolderSyncModel::destinationValue() const
@@ -210,6 +211,15 @@ void MacFolderSyncModel::setDestMounted(bool mounted)
         return;
     m_destMounted = mounted;
     emit destMountedChanged();
+    emit driveTextChanged();
+}
+
+QString MacFolderSyncModel::driveText() const
+{
+    if (!m_destination)
+        return QStringLiteral("No drive chosen");
+    return m_destMounted ? QStringLiteral("Drive connected")
+                         : QStringLiteral("Drive not connected");
 }
 
 QUrl MacFolderSyncModel::drivesFolder() const

@@ -43,6 +43,9 @@ class MacFolderSyncModel : public QObject
     Q_PROPERTY(QString progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool destMounted READ destMounted NOTIFY destMountedChanged)
+    // "No drive chosen", "Drive connected" or "Drive not connected": nothing is said of a
+    // drive before a destination names one.
+    Q_PROPERTY(QString driveText READ driveText NOTIFY driveTextChanged)
     Q_PROPERTY(bool watching READ watching NOTIFY watchingChanged)
     // Where the choosers start: the folder drives mount in, and the folder of the users' homes
     Q_PROPERTY(QUrl drivesFolder READ drivesFolder CONSTANT)
@@ -72,6 +75,7 @@ public:
     [[nodiscard]] QString progress() const { return m_progress; }
     [[nodiscard]] QString status() const { return m_status; }
     [[nodiscard]] bool destMounted() const { return m_destMounted; }
+    [[nodiscard]] QString driveText() const;
     [[nodiscard]] bool watching() const { return m_watching; }
     [[nodiscard]] QUrl drivesFolder() const;
     [[nodiscard]] QUrl usersFolder() const;
@@ -115,6 +119,7 @@ signals:
     void progressChanged();
     void statusChanged();
     void destMountedChanged();
+    void driveTextChanged();
     void watchingChanged();
     void targetFoldersChanged();
     void sourceProblemsChanged();

@@ -72,51 +72,67 @@ Card {
         scroller = p ? p : null
     }
 
-    // 1. Header.
-    RowLayout {
+    // 1. Header: the title, and its buttons beside it while they leave it its one line, else
+    // below it, so the title never has to break into a narrow column beside them.
+    Flow {
         width: parent.width
         spacing: 8
-        Symbol {
-            name: "photo.on.rectangle.angled"
-            size: Theme.font(Appearance.Headline).pixelSize + 2
-            color: Theme.textPrimary
+        RowLayout {
+            id: titleRow
+            readonly property bool buttonsBeside: implicitWidth + galleryButtons.implicitWidth + 8 <= parent.width
+            width: buttonsBeside ? parent.width - galleryButtons.implicitWidth - 8 : parent.width
+            spacing: 8
+            Symbol {
+                name: "photo.on.rectangle.angled"
+                size: Theme.font(Appearance.Headline).pixelSize + 2
+                color: Theme.textPrimary
+            }
+            Text {
+                objectName: "galleryTitle"
+                text: Appearance.shownBody(gallery.vm.photosTitle) + " · " + lists.mediaCount
+                textFormat: Text.PlainText
+                font: Theme.font(Appearance.Headline)
+                color: Theme.textPrimary
+                // An app's name grown from outside text still stops at three lines, and the
+                // whole title is in its tooltip.
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                maximumLineCount: 3
+                Layout.fillWidth: true
+                ToolTip.visible: truncated && titleHover.hovered
+                ToolTip.text: text
+                HoverHandler {
+                    id: titleHover
+                }
+            }
+            Spinner {
+                objectName: "galleryHeaderSpinner"
+                visible: gallery.vm.isLoadingPhotos
+                running: visible
+                Layout.preferredWidth: 16
+                Layout.preferredHeight: 16
+            }
         }
-        Text {
-            objectName: "galleryTitle"
-            text: Appearance.shownBody(gallery.vm.photosTitle) + " · " + lists.mediaCount
-            textFormat: Text.PlainText
-            font: Theme.font(Appearance.Headline)
-            color: Theme.textPrimary
-            // Beside its buttons at the largest text the title wraps; an app's name grown
-            // from outside text still stops at three lines.
-            wrapMode: Text.Wrap
-            elide: Text.ElideRight
-            maximumLineCount: 3
-            Layout.fillWidth: true
-        }
-        Spinner {
-            objectName: "galleryHeaderSpinner"
-            visible: gallery.vm.isLoadingPhotos
-            running: visible
-            Layout.preferredWidth: 16
-            Layout.preferredHeight: 16
-        }
-        GlassButton {
-            objectName: "iconsButton"
-            visible: lists.iconCount > 0
-            small: true
-            symbol: "app.dashed"
-            text: lists.showIcons ? "Hide icons" : "Load icons (" + lists.iconCount + ")"
-            onClicked: lists.showIcons = !lists.showIcons
-        }
-        GlassButton {
-            objectName: "downloadAll"
-            small: true
-            prominent: true
-            symbol: "square.and.arrow.down"
-            text: "Download all"
-            enabled: lists.shownCount > 0 && !gallery.vm.isWorking
-            onClicked: gallery.downloadAll()
+        Row {
+            id: galleryButtons
+            spacing: 8
+            GlassButton {
+                objectName: "iconsButton"
+                visible: lists.iconCount > 0
+                small: true
+                symbol: "app.dashed"
+                text: lists.showIcons ? "Hide icons" : "Load icons (" + lists.iconCount + ")"
+                onClicked: lists.showIcons = !lists.showIcons
+            }
+            GlassButton {
+                objectName: "downloadAll"
+                small: true
+                prominent: true
+                symbol: "square.and.arrow.down"
+                text: "Download all"
+                enabled: lists.shownCount > 0 && !gallery.vm.isWorking
+                onClicked: gallery.downloadAll()
+            }
         }
     }
 

@@ -13,15 +13,34 @@ Item {
     default property alias trailing: trailingRow.data
 
     implicitWidth: lead.implicitWidth + trailingRow.implicitWidth + 8
-    implicitHeight: Math.max(lead.implicitHeight, trailingRow.implicitHeight)
+    implicitHeight: stacked ? lead.implicitHeight + 6 + trailingRow.implicitHeight
+                            : Math.max(lead.implicitHeight, trailingRow.implicitHeight)
+
+    // The trailing control goes under the title when beside it the title would have less room
+    // than its longest word (the largest text in a narrow card), so no word has to break.
+    FontMetrics {
+        id: titleMetrics
+        font: Theme.font(Appearance.Headline)
+    }
+    readonly property real widestWord: {
+        // Read again whenever the font changes.
+        titleMetrics.font
+        let widest = 0
+        for (const word of header.title.split(/\s+/))
+            widest = Math.max(widest, titleMetrics.advanceWidth(word))
+        return Math.ceil(widest) + 1
+    }
+    readonly property real titleRoomBeside: width - trailingRow.implicitWidth - 8 - icon.width
+                                            - (badgeBox.visible ? badgeBox.width + lead.spacing : 0) - lead.spacing
+    readonly property bool stacked: trailingRow.implicitWidth > 0 && titleRoomBeside < widestWord
 
     // Plain rows anchored to both ends: the badge stays right after the title and the
     // trailing control at the edge, however either comes and goes.
     Row {
         id: lead
         anchors.left: parent.left
-        anchors.verticalCenter: parent.verticalCenter
-        width: parent.width - trailingRow.width - 8
+        y: header.stacked ? 0 : (header.height - height) / 2
+        width: header.stacked ? parent.width : parent.width - trailingRow.width - 8
         spacing: 8
 
         Symbol {
@@ -61,6 +80,6 @@ Item {
     Row {
         id: trailingRow
         anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
+        y: header.stacked ? lead.height + 6 : (header.height - height) / 2
     }
 }

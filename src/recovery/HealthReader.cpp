@@ -55,18 +55,20 @@ QString pastYearCutoff(const QDateTime &now)
 }
 
 // The SQL test of a sample whose start_date (of the table named by alias, which may be
-// empty) is a date: a number from 1970, before any phone recorded a sample, up to a day after
+// empty) is a date: a number from the day phones began keeping health data up to a day after
 // now. A text, a blob, no value or a number outside that span is no date: the database would
-// compare a text above every number and read it as day 0 of 2001, so such a sample is kept out
-// of every figure and counted apart.
+// compare a text above every number and read it as day 0 of 2001, and a sample dated day 0 or
+// years before any such phone (a clock that was never set) would pull every average down and
+// the first date back to 1970, so such a sample is kept out of every figure and counted apart.
 QString datedSample(const QDateTime &now, const QString &alias = QString())
 {
     const QString column = alias.isEmpty() ? QStringLiteral("start_date")
                                            : alias + u'.' + QStringLiteral("start_date");
+    const qint64 earliest = healthReference().secsTo(earliestHealthSample());
     const double latest = double(healthReference().msecsTo(now)) / 1000.0 + 86400.0;
     return QStringLiteral("(typeof(") + column + QStringLiteral(") IN ('integer', 'real') AND ") +
-           column + QStringLiteral(" BETWEEN -978307200 AND ") + QString::number(latest, 'f', 0) +
-           u')';
+           column + QStringLiteral(" BETWEEN ") + QString::number(earliest) +
+           QStringLiteral(" AND ") + QString::number(latest, 'f', 0) + u')';
 }
 
 QString healthCell(const QStringList &row, qsizetype index)
@@ -101,6 +103,12 @@ double healthMeanOf(const QList<MetricPoint> &points)
 }
 
 } // namespace
+
+const QDateTime &earliestHealthSample()
+{
+    static const QDateTime earliest(QDate(2014, 9, 1), QTime(0, 0), QTimeZone::utc());
+    return earliest;
+}
 
 QString typeName(qint64 type)
 {

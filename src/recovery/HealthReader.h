@@ -15,6 +15,10 @@
 // thread.
 namespace HealthReader {
 
+// The first day a phone kept health data (September 2014): a sample dated before it is no
+// sample of such a phone's, but a clock that was never set, and is counted apart.
+[[nodiscard]] const QDateTime &earliestHealthSample();
+
 // The Health data type names; others read "Health type <n>".
 [[nodiscard]] QString typeName(qint64 type);
 // The workout activity names; others read "Workout".

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace WatchBackups {
 
@@ -80,9 +81,21 @@ QString fileListMissingText(const QString &backupFolder)
                               "backup's own files are read.");
     if (!S_ISREG(info.st_mode))
         return QStringLiteral("its Manifest.db is not a regular file.");
-    // The file itself is in place: what leads to it is not the backup folder's own.
-    return QStringLiteral("the way to its Manifest.db passes through a link, and only the "
-                          "backup's own files are read.");
+    // The file itself is in place: what stops it is what opening it says.
+    errno = 0;
+    const BackupPath::Fd opened =
+        BackupPath::openRegular(backupFolder, QStringLiteral("Manifest.db"));
+    const int error = errno;
+    if (!opened.ok() && (error == EACCES || error == EPERM))
+        return QStringLiteral("its Manifest.db can't be read: permission denied.");
+    if (!opened.ok() && error == ELOOP)
+        return QStringLiteral("the way to its Manifest.db passes through a link, and only the "
+                              "backup's own files are read.");
+    if (!opened.ok())
+        return QStringLiteral("its Manifest.db couldn't be opened (") +
+               QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(").");
+    // Opened, but no longer where it was looked up: it was moved or replaced meanwhile.
+    return QStringLiteral("its Manifest.db changed while it was opened.");
 }
 
 } // namespace

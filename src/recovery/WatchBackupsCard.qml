@@ -55,6 +55,17 @@ Card {
         }
     }
     Text {
+        objectName: "openProblem"
+        // The status line stands in for the list only while it is empty: a folder that
+        // wasn't a backup is said here whatever the list holds.
+        visible: text.length > 0 && card.vm.backups.length > 0
+        width: parent.width
+        text: card.vm.openProblem
+        color: Theme.systemOrange
+        font: Theme.font(Appearance.Callout)
+        wrapMode: Text.Wrap
+    }
+    Text {
         objectName: "backupsStatus"
         visible: card.vm.backups.length === 0
         width: parent.width

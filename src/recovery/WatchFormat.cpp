@@ -1,5 +1,6 @@
 #include "WatchFormat.h"
 
+#include "HealthReader.h"
 #include "VisibleText.h"
 
 #include "BackupDiscovery.h"
@@ -105,7 +106,7 @@ QString WatchFormat::shortDate(const QDateTime &date)
 }
 
 QString WatchFormat::backupLine(const QDateTime &date, const QString &iosVersion, bool encrypted,
-                               const QString &note)
+                                const QString &note)
 {
     QStringList parts;
     if (date.isValid())
@@ -139,9 +140,13 @@ QString WatchFormat::filesText(qint64 files)
 QString WatchFormat::undatedText(qint64 samples)
 {
     return counted(samples, QStringLiteral("sample")) +
-           (samples == 1 ? QStringLiteral(" without a date it can be placed at was")
-                         : QStringLiteral(" without a date they can be placed at were")) +
-           QStringLiteral(" left out of these figures.");
+           (samples == 1 ? QStringLiteral(" was left out of these figures: its date is")
+                         : QStringLiteral(" were left out of these figures: their dates are")) +
+           QStringLiteral(" missing, unreadable, in the future or from before phones kept health "
+                          "data (") +
+           QLocale::c().toString(HealthReader::earliestHealthSample().date(),
+                                 QStringLiteral("MMMM yyyy")) +
+           QStringLiteral(").");
 }
 
 QString WatchFormat::readingText(const QString &label)

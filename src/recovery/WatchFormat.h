@@ -45,7 +45,8 @@ public:
     // "Tables: " and the first 12 names, "…" when there are more.
     Q_INVOKABLE [[nodiscard]] static QString tablesLine(const QStringList &tables);
     Q_INVOKABLE [[nodiscard]] static QString filesText(qint64 files);
-    // What the Health figures left out: samples without a date they could be placed at.
+    // What the Health figures left out: samples without a date they could be placed at, or
+    // dated before any phone kept health data.
     Q_INVOKABLE [[nodiscard]] static QString undatedText(qint64 samples);
     Q_INVOKABLE [[nodiscard]] static QString readingText(const QString &label);
     Q_INVOKABLE [[nodiscard]] static QString settingsText(const QString &label, qint64 files);

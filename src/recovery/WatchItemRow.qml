@@ -43,7 +43,7 @@ AbstractButton {
                 text: row.item ? Appearance.shownText(row.item.label) : ""
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Callout, Font.DemiBold)
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
             Text {
                 Layout.fillWidth: true

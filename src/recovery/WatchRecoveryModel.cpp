@@ -95,8 +95,17 @@ void WatchRecoveryModel::setStatus(const QString &text)
     emit statusChanged();
 }
 
+void WatchRecoveryModel::setOpenProblem(const QString &text)
+{
+    if (text == m_openProblem)
+        return;
+    m_openProblem = text;
+    emit openProblemChanged();
+}
+
 void WatchRecoveryModel::scan()
 {
+    setOpenProblem(QString());
     setScanning(true);
     setStatus(onThisSystem(QStringLiteral("Checking Finder for an iPhone backup…"),
                            QStringLiteral("Looking for an iPhone backup…")));
@@ -153,6 +162,7 @@ void WatchRecoveryModel::select(const QString &id)
 
 void WatchRecoveryModel::select(const WatchBackup &backup)
 {
+    setOpenProblem(QString());
     setSelected(backup);
     setWatchItems({});
     setFileListProblem({});
@@ -216,8 +226,10 @@ void WatchRecoveryModel::openFolder(const QString &path)
         if (!self)
             return;
         if (!backup) {
-            self->setStatus(QStringLiteral(
-                "That folder isn't an iPhone backup (no Info.plist / Manifest.plist)."));
+            const QString problem = QStringLiteral(
+                "That folder isn't an iPhone backup (no Info.plist / Manifest.plist).");
+            self->setStatus(problem);
+            self->setOpenProblem(problem);
             emit self->finished();
             return;
         }

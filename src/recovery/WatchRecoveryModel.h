@@ -34,6 +34,9 @@ class WatchRecoveryModel : public QObject
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(bool isReading READ isReading NOTIFY isReadingChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    // Why the folder last opened by hand was not taken; empty once a backup is opened, picked
+    // or looked for again. Said beside the list, which the status line only stands in for.
+    Q_PROPERTY(QString openProblem READ openProblem NOTIFY openProblemChanged)
     // Where the folder panel starts: the folder where phone backups are kept.
     Q_PROPERTY(QUrl backupFolderUrl READ backupFolderUrl CONSTANT)
 
@@ -50,6 +53,7 @@ public:
     [[nodiscard]] bool isScanning() const { return m_isScanning; }
     [[nodiscard]] bool isReading() const { return m_isReading; }
     [[nodiscard]] QString status() const { return m_status; }
+    [[nodiscard]] QString openProblem() const { return m_openProblem; }
     [[nodiscard]] QUrl backupFolderUrl() const;
 
     // Lists the backups in the backup folder (newest first) and selects the first when none is.
@@ -93,6 +97,7 @@ signals:
     void isScanningChanged();
     void isReadingChanged();
     void statusChanged();
+    void openProblemChanged();
     // A scan, an open or a read has published its result.
     void finished();
 
@@ -104,6 +109,7 @@ private:
     void setScanning(bool scanning);
     void setReading(bool reading);
     void setStatus(const QString &text);
+    void setOpenProblem(const QString &text);
 
     QList<WatchBackup> m_backups;
     std::optional<WatchBackup> m_selected;
@@ -112,6 +118,7 @@ private:
     bool m_isScanning = false;
     bool m_isReading = false;
     QString m_status;
+    QString m_openProblem;
     // Each catalogue read answers one selection; a read for a backup no longer selected is
     // dropped.
     quint64 m_readRequest = 0;

@@ -30,9 +30,15 @@ Item {
     implicitWidth: 900
     implicitHeight: renderMode ? stackHolder.implicitHeight + bottomBar.implicitHeight : 700
 
+    // The screen opens at its top, its title first; what a scan brings scrolls into sight
+    // once the user has done something here (pressed Scan Now, ticked a row).
+    property int openedAt: 0
+    readonly property bool userActed: UserInput.presses > openedAt
+
     // The first time a list's screen opens it scans by itself; a list already scanned, or
     // scanning for the dashboard, is left alone.
     Component.onCompleted: {
+        openedAt = UserInput.presses
         if (!renderMode && !vm.hasScanned && !vm.isBusy)
             vm.startScan()
     }
@@ -69,21 +75,29 @@ Item {
                     width: rowList.width
                     height: 12
                 }
-                // What a scan produced is in sight when it lands and when the screen opens on
-                // it: under the tall header of a short window the first rows would start below
-                // the fold, so the list scrolls just enough to show the first one whole.
-                // The rows and the header above them may still arrive or grow after the scan
-                // has ended, so the first row is brought into sight again as they do, until
-                // the user moves the list themselves.
+                // What a scan the user asked for produced is in sight when it lands: under the
+                // tall header of a short window the first rows would start below the fold, so
+                // the list scrolls just enough to show the first one whole. The rows and the
+                // header above them may still arrive or grow after the scan has ended, so the
+                // first row is brought into sight again as they do, until the user moves the
+                // list themselves. A screen that only opens stays at its top: the list keeps
+                // its rows in place when the header above them grows (the largest text), which
+                // would scroll the header, the screen's own title, away.
                 property bool revealPending: true
+                property bool pinnedTop: true
                 function showResults() {
-                    if (!revealPending || count === 0 || !view.vm.hasScanned || view.vm.isBusy)
-                        return
-                    positionViewAtIndex(0, ListView.Contain)
+                    if (revealPending && view.userActed && count > 0 && view.vm.hasScanned
+                            && !view.vm.isBusy) {
+                        pinnedTop = false
+                        positionViewAtIndex(0, ListView.Contain)
+                    } else if (pinnedTop) {
+                        positionViewAtBeginning()
+                    }
                 }
                 Component.onCompleted: Qt.callLater(showResults)
                 onCountChanged: Qt.callLater(showResults)
                 onMovementStarted: revealPending = false
+                onMovementEnded: pinnedTop = atYBeginning
                 Connections {
                     target: rowList.headerItem
                     function onHeightChanged() {
@@ -287,11 +301,26 @@ Item {
                         spacing: 14
 
                         // The switches take what the filter and the button leave, wrapping
-                        // onto more lines in a narrow window.
+                        // onto more lines in a narrow window; never so narrow that a label's
+                        // word ("node_modules") has to break.
+                        FontMetrics {
+                            id: optionMetrics
+                            font: Theme.font(Appearance.Callout)
+                        }
                         Flow {
                             id: optionFlow
+                            readonly property real widestWord: {
+                                // Read again whenever the font changes.
+                                optionMetrics.font
+                                let widest = 0
+                                for (const option of view.vm.options)
+                                    for (const word of option.label.split(" "))
+                                        widest = Math.max(widest, optionMetrics.advanceWidth(word))
+                                return widest
+                            }
                             Layout.fillWidth: true
-                            Layout.minimumWidth: 120
+                            // The track, its gap and the widest word, with a pixel to spare.
+                            Layout.minimumWidth: Math.max(120, Math.ceil(widestWord) + 30 + 6 + 2)
                             Layout.preferredWidth: 0
                             visible: view.vm.options.length > 0
                             spacing: 14
@@ -325,7 +354,10 @@ Item {
                         TextField {
                             id: filterField
                             objectName: "filterField"
+                            // Gives way to the switches down to its least width.
+                            Layout.fillWidth: true
                             Layout.preferredWidth: 200
+                            Layout.maximumWidth: 200
                             Layout.minimumWidth: 90
                             placeholderText: "Filter"
                             text: view.vm.search
@@ -362,16 +394,25 @@ Item {
                 id: emptyState
                 readonly property bool unavailable: view.vm.unavailable !== ""
                 visible: view.vm.hasScanned && view.vm.itemCount === 0
-                // The outcome of the scan: under the tall header of a short window it would
-                // start below the fold, so it scrolls itself into view as it appears.
+                // The outcome of a scan the user asked for: under the tall header of a short
+                // window it would start below the fold, so it scrolls itself into view as it
+                // appears.
                 function showWhole() {
-                    if (visible && !view.renderMode)
+                    if (visible && !view.renderMode && view.userActed)
                         Theme.reveal(emptyState)
                 }
                 onVisibleChanged: Qt.callLater(showWhole)
                 onHeightChanged: Qt.callLater(showWhole)
                 // What stands above it may still grow after it appeared, pushing it down.
                 onYChanged: Qt.callLater(showWhole)
+                // A scan asked for again ends on the same reason: shown once more.
+                Connections {
+                    target: view.vm
+                    function onIsBusyChanged() {
+                        if (!view.vm.isBusy)
+                            Qt.callLater(emptyState.showWhole)
+                    }
+                }
                 Layout.fillWidth: true
                 Layout.topMargin: 40
                 Layout.bottomMargin: 40
@@ -499,7 +540,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: Math.min(480, view.width - 40)
-        title: Appearance.shownText(view.vm.actionVerb) + " " + view.vm.selectedCount + " ticked items?"
+        title: Appearance.shownText(view.vm.actionVerb) + " " + Appearance.counted(view.vm.selectedCount, "ticked item") + "?"
         onClosed: view.confirm = false
 
         palette.window: "#262733"

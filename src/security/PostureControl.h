@@ -58,6 +58,7 @@ struct PostureControl
     Q_PROPERTY(bool hasExplainer READ hasExplainer)
     Q_PROPERTY(bool requiresUnderstanding MEMBER requiresUnderstanding)
     Q_PROPERTY(bool isAuto READ isAuto)
+    Q_PROPERTY(QString undoLabel READ undoLabel)
 
 public:
     // Auto: a shell command switches it (needsAdmin says with which rights). Guided: the
@@ -106,6 +107,16 @@ public:
     [[nodiscard]] bool hasExplainer() const { return explainer.has_value(); }
     [[nodiscard]] bool isAuto() const { return kind == Kind::Auto; }
     [[nodiscard]] bool isOn() const { return status == Status::On; }
+
+    // Switching a protection, said of what its title names. A title "X off" names X kept off,
+    // so switching that protection off turns X on; "X on" names X kept on; any other title
+    // names the protection itself. The button that switches it off: "Turn X on", "Turn X off"
+    // or "Turn off".
+    [[nodiscard]] QString undoLabel() const;
+    // "Turning X on…" while the protection is switched to on (or off).
+    [[nodiscard]] QString switchingText(bool on) const;
+    // "Turned X on." once it was.
+    [[nodiscard]] QString switchedText(bool on) const;
 
     // "on", "off", "unknown", "unavailable".
     [[nodiscard]] static QString toRaw(Status status);

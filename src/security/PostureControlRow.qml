@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Korvane
 
 // One control of a level group: its state, title with badges, why and cost, and the buttons
-// that apply to it ("What's this?", "Turn off", "Open").
+// that apply to it ("What's this?", the one that switches it off, "Open").
 Card {
     id: row
 
@@ -18,6 +18,8 @@ Card {
                                                         || (control.kindRaw === "advisory" && control.link.length > 0))
 
     objectName: "controlRow-" + control.id
+    // Its words are a macOS setting's; off macOS the screen says so once at its top.
+    readonly property bool describesMacOS: true
     padding: 16
 
     Item {
@@ -111,7 +113,9 @@ Card {
                 objectName: "turnOffButton"
                 visible: row.canTurnOff
                 enabled: !row.vm.isApplying
-                text: "Turn off"
+                // Said of what the title names: on "Remote Login (SSH) off" it turns Remote
+                // Login on.
+                text: row.control.undoLabel
                 symbol: "arrow.uturn.backward"
                 small: true
                 onClicked: row.vm.set(row.control.id, false)

@@ -553,8 +553,9 @@ void PostureModel::applyLevel()
                        }
                        const qsizetype made = changes.size() - unchanged.size();
                        QString message =
-                           onThisSystem(QStringLiteral("Made %1 of %2. Your Mac is now at %3."),
-                                        QStringLiteral("Made %1 of %2. Your computer is now at %3."))
+                           onThisSystem(
+                               QStringLiteral("Made %1 of %2. Your Mac is now at %3."),
+                               QStringLiteral("Made %1 of %2. Your computer is now at %3."))
                                .arg(made)
                                .arg(counted(changes.size(), QStringLiteral("change")))
                                .arg(postureLevelTitle(currentLevel()));
@@ -639,10 +640,9 @@ void PostureModel::undo(int level, const QString &snapshotId)
                            if (now && now->isOn())
                                stillOn.append(change);
                        }
-                       QString message =
-                           QStringLiteral("Undid %1 of %2.")
-                               .arg(toUndo.size() - stillOn.size())
-                               .arg(counted(toUndo.size(), QStringLiteral("change")));
+                       QString message = QStringLiteral("Undid %1 of %2.")
+                                             .arg(toUndo.size() - stillOn.size())
+                                             .arg(counted(toUndo.size(), QStringLiteral("change")));
                        if (!stillOn.isEmpty())
                            message += QStringLiteral(" Still on: ") + titlesOf(stillOn) +
                                       QStringLiteral(".");
@@ -674,8 +674,7 @@ void PostureModel::set(const QString &id, bool on)
     }
     setIsApplying(true);
     setStatusMessage(QString());
-    setProgress((on ? QStringLiteral("Turning on ") : QStringLiteral("Turning off ")) +
-                control.title.toLower() + QStringLiteral("…"));
+    setProgress(control.switchingText(on));
     PostureBatch batch;
     (command->admin ? batch.admin : batch.plain).append(command->command);
     runPostureBatch(
@@ -688,9 +687,7 @@ void PostureModel::set(const QString &id, bool on)
             reprobe([this, control, on] {
                 const auto now = findControl(control.id);
                 finishApplying(now && desiredState(*now, on)
-                                   ? control.title + QStringLiteral(" is now ") +
-                                         (on ? QStringLiteral("on") : QStringLiteral("off")) +
-                                         QStringLiteral(".")
+                                   ? control.switchedText(on)
                                    : control.title +
                                          QStringLiteral(" did not change. You may need to "
                                                         "set it in System Settings."));

@@ -67,6 +67,26 @@ Item {
                 blurb: Qt.platform.os === "osx" ? "Pick how locked down you want this Mac. Each step up protects more and costs you a little more. You can always step back." : "Pick how locked down you want this computer. Each step up protects more and costs you a little more. You can always step back."
                 tint: view.tint
 
+                // Said once, at the top: the protections below are a Mac's, read and set with
+                // macOS tools, so their words are a Mac's too.
+                Row {
+                    visible: Qt.platform.os !== "osx"
+                    width: parent.width
+                    spacing: 6
+                    Symbol {
+                        name: "info.circle"
+                        size: 13
+                        color: "white"
+                    }
+                    Text {
+                        objectName: "macSettingsNote"
+                        width: parent.width - 19
+                        text: "These levels and protections are macOS settings; on this computer nothing on this page changes them."
+                        color: "white"
+                        font: Theme.font(Appearance.Callout, Font.DemiBold)
+                        wrapMode: Text.Wrap
+                    }
+                }
                 Item {
                     width: parent.width
                     height: Math.max(ring.height, summary.implicitHeight, recheck.implicitHeight)
@@ -204,7 +224,8 @@ Item {
                             height: Math.max(implicitHeight, cards.cardHeight)
                             width: (cards.width - (cards.columns - 1) * cards.spacing) / cards.columns
                             selected: view.vm.selected === index
-                            current: view.vm.currentLevel === index
+                            // No card says "you are here" while the level is not known.
+                            current: view.vm.levelKnown && view.vm.currentLevel === index
                             onPicked: view.vm.choose(index)
                         }
                     }

@@ -75,9 +75,11 @@ Resolved resolve(const QByteArray &answered, Last last, bool textOnly)
         // that is really there; a file to save may be new.
         else if (isThere(asGiven) || (last == Last::MayBeNew && i == parts.size() - 1))
             path = asGiven;
+        // Said the same whether it went away or was never there (a name typed in).
         else
-            return refused(
-                QStringLiteral("“%1” is not there any more.").arg(NativePath::visible(asGiven)));
+            return refused(QStringLiteral("Nothing named “%1” is there. Check the name, then "
+                                          "choose again.")
+                               .arg(NativePath::visible(asGiven)));
     }
     if (textOnly && !NativePath::isText(path))
         return refused(QStringLiteral("“%1” has a name that can't be shown as text, and only "

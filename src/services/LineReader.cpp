@@ -83,40 +83,93 @@ void decodeInto(QString &line, QStringDecoder &decoder, const char *bytes, qsize
 
 } // namespace
 
+QString LineReader::cutLineNote(qint64 droppedBytes)
+{
+    return QStringLiteral(" \u2026 [line cut: %1 more bytes]").arg(droppedBytes);
+}
+
+namespace {
+
+// Where a line of size bytes is cut so that it holds at most max of them and ends on a whole
+// UTF-8 character: a sequence the cut would split goes with the dropped part.
+qsizetype cutPoint(const char *bytes, qsizetype size, qsizetype max)
+{
+    if (size <= max)
+        return size;
+    qsizetype cut = max;
+    // Back over continuation bytes (10xxxxxx) to the byte that starts the cut character.
+    for (int back = 0; back < 3 && cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+    return cut < max && (uchar(bytes[cut]) & 0xC0) == 0xC0 ? cut : max;
+}
+
+} // namespace
+
+void LineReader::keep(const char *data, qsizetype size)
+{
+    if (m_dropped > 0) {
+        m_dropped += size;
+        return;
+    }
+    const qsizetype kept = std::min(kMaxLineBytes - m_buffer.size(), size);
+    m_buffer.append(data, kept);
+    m_dropped = size - kept;
+    if (kept == size || (uchar(data[kept]) & 0xC0) != 0x80)
+        return;
+    // Cut inside a character: the part of it that was kept goes too.
+    qsizetype lead = m_buffer.size() - 1;
+    while (lead > 0 && m_buffer.size() - lead < 4 && (uchar(m_buffer.at(lead)) & 0xC0) == 0x80)
+        --lead;
+    if (lead >= 0 && (uchar(m_buffer.at(lead)) & 0xC0) == 0xC0) {
+        m_dropped += m_buffer.size() - lead;
+        m_buffer.truncate(lead);
+    }
+}
+
 void LineReader::feed(const char *data, qsizetype size)
 {
     if (size <= 0)
         return;
-    std::vector<qsizetype> ends; // terminators, as offsets from begin
-    const char *begin = data;
-    QByteArray joined; // the line begun by earlier chunks, completed by this one
+    std::vector<qsizetype> ends; // terminators, as offsets from data
+    QByteArray first;            // the line begun by earlier chunks, ended in this one
+    qint64 firstDropped = 0;
+    bool pending = false;
     {
         QMutexLocker locker(&m_lock);
-        ends.reserve(size_t(size / 64) + 1);
         findTerminators(data, size, ends);
         if (ends.empty()) {
-            m_buffer.append(data, size);
+            keep(data, size);
             return;
         }
-        // Only the bytes after the last terminator are kept: the complete lines are cut
-        // straight from the chunk, or from the pending bytes joined with its first line.
-        const qsizetype whole = ends.back() + 1;
-        if (!m_buffer.isEmpty()) {
-            const qsizetype pending = m_buffer.size();
-            m_buffer.append(data, whole);
-            joined.swap(m_buffer);
-            begin = joined.constData();
-            for (qsizetype &end : ends)
-                end += pending;
+        if (!m_buffer.isEmpty() || m_dropped > 0) {
+            keep(data, ends.front());
+            first.swap(m_buffer);
+            firstDropped = std::exchange(m_dropped, 0);
+            pending = true;
         }
-        m_buffer.append(data + whole, size - whole);
+        // Only the bytes after the last terminator are kept: the complete lines are cut
+        // straight from the chunk.
+        const qsizetype whole = ends.back() + 1;
+        keep(data + whole, size - whole);
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString line;
+    const auto deliver = [&](const char *bytes, qsizetype length, qint64 dropped) {
+        const qsizetype cut = cutPoint(bytes, length, kMaxLineBytes);
+        dropped += length - cut;
+        decodeInto(line, decoder, bytes, cut);
+        if (dropped > 0)
+            line += cutLineNote(dropped);
+        m_onLine(line);
+    };
     qsizetype start = 0;
     for (const qsizetype end : ends) {
-        decodeInto(line, decoder, begin + start, end - start);
-        m_onLine(line);
+        if (pending) {
+            deliver(first.constData(), first.size(), firstDropped);
+            pending = false;
+        } else {
+            deliver(data + start, end - start, 0);
+        }
         start = end + 1;
     }
 }
@@ -124,10 +177,18 @@ void LineReader::feed(const char *data, qsizetype size)
 void LineReader::flush()
 {
     QByteArray rest;
+    qint64 dropped = 0;
     {
         QMutexLocker locker(&m_lock);
         rest.swap(m_buffer);
+        dropped = std::exchange(m_dropped, 0);
     }
-    if (!rest.isEmpty())
-        m_onLine(QString::fromUtf8(rest));
+    if (rest.isEmpty() && dropped == 0)
+        return;
+    const qsizetype cut = cutPoint(rest.constData(), rest.size(), kMaxLineBytes);
+    dropped += rest.size() - cut;
+    QString line = QString::fromUtf8(rest.constData(), cut);
+    if (dropped > 0)
+        line += cutLineNote(dropped);
+    m_onLine(line);
 }

@@ -10,10 +10,18 @@
 // yields an empty line too), bytes are decoded as UTF-8 only once their line is complete,
 // and the callback runs outside the lock. Feeding is linear in the bytes fed, however
 // long a line grows.
+//
+// A line is kept up to kMaxLineBytes: what a tool prints for a person or a parser is far
+// shorter, and a child printing hundreds of megabytes without a break would otherwise be held
+// whole, three times over once decoded. A longer line is cut there (at a character's start),
+// the rest up to its end is counted and dropped, and the line handed on says so: it ends in
+// cutLineNote() of the bytes left out.
 class LineReader
 {
 public:
     using LineHandler = std::function<void(const QString &)>;
+
+    static constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
 
     explicit LineReader(LineHandler onLine);
 
@@ -22,9 +30,17 @@ public:
     // Hands on the unterminated rest, if any, as one last line.
     void flush();
 
+    // What ends a cut line: " … [line cut: N more bytes]".
+    [[nodiscard]] static QString cutLineNote(qint64 droppedBytes);
+
 private:
+    // Adds bytes to the pending line, as far as it has room; counts the rest as dropped.
+    void keep(const char *data, qsizetype size);
+
     QMutex m_lock;
-    // The unterminated rest of what was fed.
+    // The unterminated rest of what was fed, at most kMaxLineBytes of it.
     QByteArray m_buffer;
+    // Bytes of the pending line past kMaxLineBytes, not kept.
+    qint64 m_dropped = 0;
     LineHandler m_onLine;
 };

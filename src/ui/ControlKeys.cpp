@@ -37,6 +37,12 @@ bool isShownForKeys(const QQuickItem *item)
     return true;
 }
 
+// An area that leaves the page keys to the page it stands beside (a list of places to go).
+bool leavesPageKeys(const QQuickItem *item)
+{
+    return item->property("leavesPageKeys").toBool();
+}
+
 bool scrollsUpAndDown(const QQuickItem *item)
 {
     if (!item->inherits("QQuickFlickable") || !isShownForKeys(item))
@@ -53,7 +59,7 @@ QQuickItem *largestScroller(QQuickItem *root)
     QQuickItem *best = nullptr;
     qreal bestArea = 0;
     const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        if (!item->isVisible())
+        if (!item->isVisible() || leavesPageKeys(item))
             return;
         if (scrollsUpAndDown(item)) {
             const QRectF box = item->mapRectToScene(item->boundingRect());
@@ -149,9 +155,12 @@ QQuickItem *ControlKeys::pageTarget(QQuickWindow *window, QQuickItem *focus)
 {
     if (!window)
         return nullptr;
-    for (QQuickItem *p = focus; p; p = p->parentItem())
+    for (QQuickItem *p = focus; p; p = p->parentItem()) {
+        if (leavesPageKeys(p))
+            break;
         if (scrollsUpAndDown(p))
             return p;
+    }
     if (QQuickItem *sheet = openModalSheet(window))
         return largestScroller(sheet);
     return largestScroller(window->contentItem());

@@ -14,7 +14,8 @@ class QQuickWindow;
 //   Qt Quick windows are touched: the file chooser (a widget dialog) keeps its own keys, so
 //   Return on a folder row enters the folder.
 // - Page Up and Page Down, when nothing that holds the focus took them, scroll by a page the
-//   scrolling area that holds the focus, or else the page (or the open sheet) itself.
+//   scrolling area that holds the focus, or else the page (or the open sheet) itself. An area
+//   that says so (leavesPageKeys: the sidebar's list of places) leaves them to the page.
 class ControlKeys : public QObject
 {
     Q_OBJECT
@@ -25,7 +26,8 @@ public:
 
     // The scrolling area Page Up and Page Down move for a window whose keyboard focus is on
     // focus (which may be null): the nearest one around it that can scroll up and down, else
-    // the largest such area of the open modal sheet, else of the window. Null when none.
+    // the largest such area of the open modal sheet, else of the window; never one that
+    // leaves the page keys to the page, nor one inside it. Null when none.
     [[nodiscard]] static QQuickItem *pageTarget(QQuickWindow *window, QQuickItem *focus);
     // Moves a flickable by one page up (-1) or down (+1), within its content.
     static void scrollByPage(QQuickItem *flickable, int direction);

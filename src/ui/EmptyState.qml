@@ -14,9 +14,13 @@ Item {
     implicitHeight: column.implicitHeight + 40
 
     // What it says is the outcome the user waits for: under a tall header in a short window
-    // it would start below the fold, so it scrolls itself into view as it appears or grows.
+    // it would start below the fold, so it scrolls itself into view as it appears or grows,
+    // once the user has done something since it was made. A page that merely opens shows
+    // its top, its own title first.
+    property int madeAt: 0
+    Component.onCompleted: madeAt = UserInput.presses
     function showWhole() {
-        if (visible && !Theme.renderMode)
+        if (visible && !Theme.renderMode && UserInput.presses > madeAt)
             Theme.reveal(state)
     }
     onVisibleChanged: Qt.callLater(showWhole)

@@ -48,7 +48,8 @@ Card {
         objectName: "noVolumes"
         visible: card.drives.volumes.length === 0
         width: parent.width
-        text: "No external volumes are mounted."
+        // "None" only once the volumes were read.
+        text: card.drives.volumesRead ? "No external volumes are mounted." : "Looking for external volumes…"
         color: Theme.textSecondary
         font: Theme.font(Appearance.Body)
         wrapMode: Text.Wrap

@@ -189,18 +189,31 @@ QStringList DriveEraseModel::othersOnDisk(const VolumeInfo &volume,
     return others;
 }
 
-void DriveEraseModel::refresh()
+void DriveEraseModel::readVolumes(const std::function<void()> &done)
 {
+    const bool wasRead = volumesRead();
+    ++m_readsRunning;
+    if (wasRead)
+        emit volumesReadChanged();
     const QString app = QCoreApplication::applicationFilePath();
     QPointer<DriveEraseModel> self(this);
     Continuation::after(QtConcurrent::run(workPool(), [app] {
         return eraseable(readMounted(), app, currentUserName());
-    })).then(this, [self](const QList<VolumeInfo> &volumes) {
+    })).then(this, [self, done](const QList<VolumeInfo> &volumes) {
         if (!self)
             return;
         self->setVolumes(volumes);
-        emit self->refreshed();
+        --self->m_readsRunning;
+        self->m_readDone = true;
+        if (self->volumesRead())
+            emit self->volumesReadChanged();
+        done();
     });
+}
+
+void DriveEraseModel::refresh()
+{
+    readVolumes([this] { emit refreshed(); });
 }
 
 void DriveEraseModel::finish(const QString &status, bool clearName)
@@ -208,16 +221,9 @@ void DriveEraseModel::finish(const QString &status, bool clearName)
     setStatus(status);
     if (clearName)
         setConfirmName(QString());
-    const QString app = QCoreApplication::applicationFilePath();
-    QPointer<DriveEraseModel> self(this);
-    Continuation::after(QtConcurrent::run(workPool(), [app] {
-        return eraseable(readMounted(), app, currentUserName());
-    })).then(this, [self](const QList<VolumeInfo> &volumes) {
-        if (!self)
-            return;
-        self->setVolumes(volumes);
-        self->setBusy(false);
-        emit self->finished();
+    readVolumes([this] {
+        setBusy(false);
+        emit finished();
     });
 }
 

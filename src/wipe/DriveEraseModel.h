@@ -8,6 +8,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 // Erasing an external volume by the method that suits it: the key of an encrypted one is
 // thrown away, an unencrypted solid-state one is formatted, a spinning disk is overwritten
 // once and formatted. Fails closed: internal or unknown disks are never listed, the device is
@@ -20,6 +22,9 @@ class DriveEraseModel : public QObject
     QML_UNCREATABLE("Created by the app model")
 
     Q_PROPERTY(QVariantList volumes READ volumesValue NOTIFY volumesChanged)
+    // The volumes are a finished reading: false before the first and while one runs, so an
+    // empty list is not taken for "none mounted" before anyone looked.
+    Q_PROPERTY(bool volumesRead READ volumesRead NOTIFY volumesReadChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString confirmName READ confirmName WRITE setConfirmName NOTIFY confirmNameChanged)
@@ -29,6 +34,7 @@ public:
 
     [[nodiscard]] const QList<VolumeInfo> &volumes() const { return m_volumes; }
     [[nodiscard]] QVariantList volumesValue() const;
+    [[nodiscard]] bool volumesRead() const { return m_readDone && m_readsRunning == 0; }
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
     [[nodiscard]] QString status() const { return m_status; }
     [[nodiscard]] QString confirmName() const { return m_confirmName; }
@@ -54,6 +60,7 @@ public:
 
 signals:
     void volumesChanged();
+    void volumesReadChanged();
     void isBusyChanged();
     void statusChanged();
     void confirmNameChanged();
@@ -65,8 +72,12 @@ private:
     void setStatus(const QString &text);
     void setVolumes(const QList<VolumeInfo> &volumes);
     void finish(const QString &status, bool clearName);
+    // Reads the mounted volumes off the GUI thread and stores them; then runs done.
+    void readVolumes(const std::function<void()> &done);
 
     QList<VolumeInfo> m_volumes;
+    int m_readsRunning = 0;
+    bool m_readDone = false;
     bool m_isBusy = false;
     QString m_status;
     QString m_confirmName;

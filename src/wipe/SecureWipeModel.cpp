@@ -350,8 +350,10 @@ void SecureWipeModel::loadEnvironment()
 {
     const QString home = homeFolder();
     QPointer<SecureWipeModel> self(this);
-    Continuation::after(QtConcurrent::run(workPool(), [home] {
-        return probeEnvironment(home);
+    const std::function<Environment(const QString &)> probe =
+        m_probe ? m_probe : std::function<Environment(const QString &)>(probeEnvironment);
+    Continuation::after(QtConcurrent::run(workPool(), [home, probe] {
+        return probe(home);
     })).then(this, [self](const Environment &environment) {
         if (!self)
             return;

@@ -128,6 +128,11 @@ public:
         m_beforeEntry = std::move(hook);
     }
     void setHelperProgramForTesting(const QString &program) { m_helperProgram = program; }
+    // For tests: what probes the environment instead of probeEnvironment (from a worker).
+    void setEnvironmentProbeForTesting(std::function<Environment(const QString &home)> probe)
+    {
+        m_probe = std::move(probe);
+    }
 
     // The probe itself (blocks; off the GUI thread).
     [[nodiscard]] static Environment probeEnvironment(const QString &home);
@@ -186,6 +191,7 @@ private:
     QString m_mountInfoPath;
     QString m_helperProgram;
     std::function<void(const std::string &)> m_beforeEntry;
+    std::function<Environment(const QString &)> m_probe;
 
     // The run in progress: its targets are fixed when it starts.
     std::shared_ptr<std::atomic<bool>> m_stop;

@@ -58,32 +58,34 @@ Item {
                     Flow {
                         Layout.fillWidth: true
                         spacing: 8
+                        // Each fact is told only once it was read: until then a chip says it
+                        // is being checked, in grey, never green.
                         EnvironmentChip {
                             objectName: "fileVaultChip"
                             symbol: "lock"
-                            checked: view.vm.fileVaultChecked || !view.vm.environmentLoaded
+                            checked: view.vm.fileVaultChecked
                             good: view.vm.fileVaultOn
-                            text: view.vm.environmentLoaded && !view.vm.fileVaultChecked
-                                  ? "encryption not checked"
+                            text: !view.vm.environmentLoaded ? "checking encryption…"
+                                  : !view.vm.fileVaultChecked ? "encryption not checked"
                                   : view.mac ? (view.vm.fileVaultOn ? "FileVault on" : "FileVault OFF")
                                              : (view.vm.fileVaultOn ? "Disk encryption on" : "Disk encryption OFF")
                         }
                         EnvironmentChip {
                             objectName: "snapshotsChip"
                             symbol: "clock.arrow.circlepath"
-                            checked: view.vm.snapshotsChecked || !view.vm.environmentLoaded
+                            checked: view.vm.snapshotsChecked
                             good: view.vm.localSnapshots.length === 0
-                            text: view.vm.environmentLoaded && !view.vm.snapshotsChecked
-                                  ? "snapshots not checked"
-                                  : view.vm.localSnapshots.length === 0 ? "no local snapshots" : view.vm.localSnapshots.length + " local snapshots"
+                            text: !view.vm.environmentLoaded ? "checking snapshots…"
+                                  : !view.vm.snapshotsChecked ? "snapshots not checked"
+                                  : view.vm.localSnapshots.length === 0 ? "no local snapshots" : Appearance.counted(view.vm.localSnapshots.length, "local snapshot")
                         }
                         EnvironmentChip {
                             objectName: "timeMachineChip"
                             symbol: "externaldrive"
-                            checked: view.vm.destinationsChecked || !view.vm.environmentLoaded
+                            checked: view.vm.destinationsChecked
                             good: view.vm.timeMachineDestinations === 0
-                            text: view.vm.environmentLoaded && !view.vm.destinationsChecked
-                                  ? "backups not checked"
+                            text: !view.vm.environmentLoaded ? "checking backups…"
+                                  : !view.vm.destinationsChecked ? "backups not checked"
                                   : view.vm.timeMachineDestinations === 0 ? "no Time Machine" : Appearance.counted(view.vm.timeMachineDestinations, "Time Machine destination")
                         }
                     }

@@ -103,6 +103,12 @@ private slots:
         QCOMPARE(panel->selectedFiles(), QStringList{home.file("korvane-traces-zqvendor.md")});
         QVERIFY(ChooserDriver::cancel(dialog));
         QVERIFY(!QFile::exists(home.file("korvane-traces-zqvendor.md")));
+        // A name typed without its ending is saved as the Markdown it is.
+        QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "saveReport")));
+        QVERIFY(ChooserDriver::save(dialog, home.path(), QStringLiteral("my traces")));
+        QTRY_VERIFY(QFile::exists(home.file("my traces.md")));
+        QVERIFY(!QFile::exists(home.file("my traces")));
+        QVERIFY(QFile::remove(home.file("my traces.md")));
         QVERIFY(!harness.savePng("traces-results").isEmpty());
 
         // Tick the group's rows and remove them through the dialog; Cancel first changes nothing.

@@ -89,8 +89,9 @@ private slots:
         QQuickItem *root = harness.window()->contentItem();
         QCOMPARE(textOf(root, "destinationText"),
                  chosen ? home.file("Drive") : QStringLiteral("Not chosen yet"));
-        QCOMPARE(textOf(root, "driveLabel"), chosen ? QStringLiteral("Drive connected")
-                                                    : QStringLiteral("Drive not connected"));
+        // No folder chosen names no drive to be connected or not.
+        QCOMPARE(textOf(root, "driveLabel"),
+                 chosen ? QStringLiteral("Drive connected") : QStringLiteral("No drive chosen"));
         QCOMPARE(enabled(root, "backUpNow"), chosen);
         const QStringList texts = shownTexts(root);
         QVERIFY(texts.contains(home.file("gone") + " (missing)"));
@@ -150,6 +151,7 @@ private slots:
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wizardNext")));
         QCOMPARE(textOf(root, "wizardStepTitle"), QStringLiteral("Where to keep it"));
         QCOMPARE(textOf(root, "wizardDestination"), QStringLiteral("No folder chosen yet"));
+        QCOMPARE(textOf(root, "wizardDriveLabel"), QStringLiteral("No drive chosen"));
         QVERIFY(!enabled(root, "wizardNext"));
         // A folder on a drive that is not plugged in: Next is enabled at once all the same.
         home.mkdir("media/Backup");

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                 fields.at(9), !fields.at(10).isEmpty()};
     const DeviceModelDevice device = DeviceToolOutput::deviceFrom(QStringLiteral("00008110-1"), values);
     FUZZ_CHECK(device.capacityTotal >= 0 && device.capacityUsed >= 0);
+    FUZZ_CHECK(device.freeSpaceRead || device.capacityUsed == 0);
     FUZZ_CHECK(device.batteryPercent >= -1 && device.batteryPercent <= 100);
     (void)DeviceNames::marketingName(fields.at(1));
 

@@ -1,3 +1,4 @@
+#include "AsAnotherUser.h"
 #include "BackupDiscovery.h"
 #include "HealthReader.h"
 #include "HostilePlist.h"
@@ -519,6 +520,9 @@ private slots:
         QTest::newRow("not a database")
             << "text"
             << "its Manifest.db couldn't be read as a file list (file is not a database).";
+        QTest::newRow("no one may read it (mode 000)")
+            << "unreadable"
+            << "its Manifest.db can't be read: permission denied.";
     }
     void aFileListThatCantBeReadIsNamed()
     {
@@ -541,6 +545,16 @@ private slots:
             QVERIFY(QDir().mkpath(list));
         else if (shape == "text")
             home.write("Backups/Phone/Manifest.db", "no database, just words in a file");
+        // The superuser reads any file: the model then runs as another user, whom the mode
+        // stops.
+        std::optional<AsAnotherUser> other;
+        if (shape == "unreadable") {
+            QVERIFY(QFile::copy(elsewhere, list));
+            QVERIFY(QFile::setPermissions(list, {}));
+            other.emplace(QStringList{home.path()});
+            QVERIFY2(other->ok(), "not checked: the tests could not run as another user");
+            QVERIFY(!QFileInfo(list).isReadable());
+        }
         WatchRecoveryModel model;
         QVERIFY(waitFinished(model, [&] { model.openFolder(home.file("Backups/Phone")); }));
         QVERIFY(model.watchItems().isEmpty());
@@ -657,6 +671,14 @@ private slots:
         QTest::newRow("past any calendar") << QByteArray("1e13");
         QTest::newRow("before 1970") << QByteArray("-1500000000");
         QTest::newRow("years after now") << QByteArray::number(healthSeconds(kNow.addYears(5)));
+        // A clock never set: day 0 of the phone's own count, or years before any phone kept
+        // health data.
+        QTest::newRow("day 0 (2001)") << QByteArray("0");
+        QTest::newRow("in 1970") << QByteArray("-978307000");
+        QTest::newRow("in 2009") << QByteArray::number(
+            healthSeconds(QDateTime(QDate(2009, 6, 1), QTime(12, 0), QTimeZone::utc())));
+        QTest::newRow("the day before phones kept health data")
+            << QByteArray::number(healthSeconds(HealthReader::earliestHealthSample()) - 1);
     }
     void samplesWithoutADateAreLeftOut()
     {
@@ -708,11 +730,13 @@ private slots:
         QCOMPARE(series(HealthReader::metricSeries(odd, s, kNow)),
                  series(HealthReader::metricSeries(clean, expected, kNow)));
         QCOMPARE(WatchFormat::undatedText(s.undated),
-                 QStringLiteral("1 sample without a date it can be placed at was left out of "
-                                "these figures."));
+                 QStringLiteral("1 sample was left out of these figures: its date is missing, "
+                                "unreadable, in the future or from before phones kept health "
+                                "data (September 2014)."));
         QCOMPARE(WatchFormat::undatedText(3),
-                 QStringLiteral("3 samples without a date they can be placed at were left out "
-                                "of these figures."));
+                 QStringLiteral("3 samples were left out of these figures: their dates are "
+                                "missing, unreadable, in the future or from before phones kept "
+                                "health data (September 2014)."));
     }
 
     void metricSeriesAndRatings()

@@ -376,13 +376,27 @@ private slots:
                  QStringLiteral("2 files"));
         QVERIFY(!harness.savePng("watch-unlocked").isEmpty());
 
-        // A folder picked by hand: a folder that holds a backup one level down.
-        const QString picked = home.mkdir("Picked");
-        QVERIFY(!plainBackup(home, "Picked/Copy", true, now).isEmpty());
         QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "backupFolderDialog");
         QVERIFY(dialog);
         QCOMPARE(dialog->property("currentFolder").toUrl(),
                  QUrl::fromLocalFile(home.file(kRoot.chopped(1))));
+        // A folder picked by hand that is no backup: said beside the list, which stays.
+        const QString notBackup = home.mkdir("Not a backup");
+        home.write("Not a backup/notes.txt", "notes");
+        const qsizetype listed = vm->backups().size();
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(notBackup));
+        QVERIFY(press(harness, findItem(root, "openBackupFolder")));
+        QVERIFY(ChooserDriver::choose(dialog, notBackup));
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::isShown(findItem(root, "openProblem")), 30000);
+        QCOMPARE(findItem(root, "openProblem")->property("text").toString(),
+                 QStringLiteral("That folder isn't an iPhone backup (no Info.plist / "
+                                "Manifest.plist)."));
+        QCOMPARE(vm->backups().size(), listed);
+        QVERIFY(!harness.savePng("watch-not-a-backup").isEmpty());
+
+        // A folder picked by hand: a folder that holds a backup one level down.
+        const QString picked = home.mkdir("Picked");
+        QVERIFY(!plainBackup(home, "Picked/Copy", true, now).isEmpty());
         // The panel answers with the folder it shows.
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(picked));
         QVERIFY(press(harness, findItem(root, "openBackupFolder")));
@@ -393,6 +407,7 @@ private slots:
             qPrintable(vm->status() + " | " + (vm->selected() ? vm->selected()->path : QString()) +
                        " | " + dialog->property("chosenUrl").toUrl().toString()),
             30000);
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "openProblem")));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -404,10 +419,10 @@ private slots:
         TempHome home;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         // One sample whose date is a word: left out of every figure, and said so.
-        const QString full = encryptedBackup(
-            home, "FULL",
-            WatchHealthFixture::full(now) + "INSERT INTO samples VALUES (9999999, 7, 'soon');",
-            now);
+        const QString full = encryptedBackup(home, "FULL",
+                                             WatchHealthFixture::full(now) +
+                                                 "INSERT INTO samples VALUES (9999999, 7, 'soon');",
+                                             now);
         const QString empty = encryptedBackup(home, "EMPTY", WatchHealthFixture::schema(), now);
         QVERIFY(!full.isEmpty() && !empty.isEmpty());
         DeviceModel device;

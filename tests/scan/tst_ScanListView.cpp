@@ -198,7 +198,7 @@ private slots:
             harness.settle(100);
             QCOMPARE(list.status(), before);
             QCOMPARE(list.itemCount(), 3);
-            QVERIFY(shownTexts(harness.window()->contentItem()).contains("Remove 1 ticked items?"));
+            QVERIFY(shownTexts(harness.window()->contentItem()).contains("Remove 1 ticked item?"));
             QMetaObject::invokeMethod(confirm, "clicked");
             QTRY_COMPARE(list.itemCount(), 2);
             QTRY_VERIFY(!harness.root()->property("confirm").toBool());

@@ -370,6 +370,51 @@ private slots:
                          "computer less safe.")));
     }
 
+    // What switching a protection does, said of what its title names: a title "X off" keeps
+    // X off, so switching the protection off turns X on.
+    void switchWords_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("on"); // the protection switched on, or off
+        QTest::addColumn<QString>("switching");
+        QTest::addColumn<QString>("switched");
+        QTest::addColumn<QString>("undoLabel");
+        QTest::newRow("a service kept off, undone")
+            << "Remote Login (SSH) off" << false << "Turning Remote Login (SSH) on…"
+            << "Turned Remote Login (SSH) on."
+            << "Turn Remote Login (SSH) on";
+        QTest::newRow("a service kept off, kept off")
+            << "Personalised ads off" << true << "Turning Personalised ads off…"
+            << "Turned Personalised ads off."
+            << "Turn Personalised ads on";
+        QTest::newRow("a protection kept on, undone")
+            << "Firewall on" << false << "Turning Firewall off…"
+            << "Turned Firewall off."
+            << "Turn Firewall off";
+        QTest::newRow("a protection by its own name")
+            << "Stealth mode" << false << "Turning off Stealth mode…"
+            << "Turned off Stealth mode."
+            << "Turn off";
+        QTest::newRow("a protection by its own name, switched on")
+            << "Stealth mode" << true << "Turning on Stealth mode…"
+            << "Turned on Stealth mode."
+            << "Turn off";
+        QTest::newRow("a word that only ends like one")
+            << "Log out after inactivity" << false << "Turning off Log out after inactivity…"
+            << "Turned off Log out after inactivity."
+            << "Turn off";
+    }
+    void switchWords()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, on);
+        PostureControl control;
+        control.title = title;
+        QTEST(control.switchingText(on), "switching");
+        QTEST(control.switchedText(on), "switched");
+        QTEST(control.undoLabel(), "undoLabel");
+    }
+
     void singleSwitch_data()
     {
         QTest::addColumn<QString>("id");
@@ -381,10 +426,10 @@ private slots:
 
         QTest::newRow("on") << "firewall" << true << ""
                             << ""
-                            << "Firewall on is now on." << 1;
+                            << "Turned Firewall on." << 1;
         QTest::newRow("user command") << "ads" << true << ""
                                       << ""
-                                      << "Personalised ads off is now on." << 1;
+                                      << "Turned Personalised ads off." << 1;
         QTest::newRow("did not take")
             << "firewall" << true << "firewall"
             << ""
@@ -437,8 +482,9 @@ private slots:
                 [&] { progress.append(f.model.progress()); });
         f.model.set(QStringLiteral("airdrop"), false);
         QVERIFY(f.settled());
-        QCOMPARE(progress.value(0), QStringLiteral("Turning off airdrop receiving off…"));
-        QCOMPARE(f.model.statusMessage(), QStringLiteral("AirDrop receiving off is now off."));
+        // Said of what the title names: AirDrop receiving, kept off, is turned back on.
+        QCOMPARE(progress.value(0), QStringLiteral("Turning AirDrop receiving on…"));
+        QCOMPARE(f.model.statusMessage(), QStringLiteral("Turned AirDrop receiving on."));
 
         QList<QUrl> opened;
         f.model.setUrlOpener([&opened](const QUrl &url) {

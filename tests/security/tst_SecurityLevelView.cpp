@@ -166,27 +166,34 @@ private slots:
         QTest::addColumn<QString>("coverage");
         QTest::addColumn<int>("extraOn");
         QTest::addColumn<bool>("ringMeasured");
+        QTest::addColumn<int>("hereCard"); // the level card that says "you are here"; -1: none
         // Every tool there: the rules stand as they are (no extension counted reads as none).
         QTest::newRow("every tool there")
             << QStringList{}
             << onThisSystem("Your Mac is as it came", "Your computer is as it came")
-            << "21 of 30 settings could be read here; the rest show as not checked." << 1 << true;
+            << "21 of 30 settings could be read here; the rest show as not checked." << 1 << true
+            << 0;
         QTest::newRow("some unknown")
             << QStringList{"/usr/bin/systemextensionsctl",
                            "/usr/libexec/ApplicationFirewall/socketfilterfw"}
             << onThisSystem("Your Mac is as it came", "Your computer is as it came")
-            << "17 of 30 settings could be read here; the rest show as not checked." << 0 << true;
+            << "17 of 30 settings could be read here; the rest show as not checked." << 0 << true
+            << 0;
+        // The level is unknown: no card claims it, Baseline no more than another.
         QTest::newRow("none of the basics measured")
             << QStringList{"/usr/bin/defaults", "/usr/bin/systemextensionsctl",
                            "/usr/bin/fdesetup", "/usr/sbin/spctl",
                            "/usr/bin/csrutil",  "/usr/libexec/ApplicationFirewall/socketfilterfw"}
             << "Not checked"
-            << "4 of 30 settings could be read here; the rest show as not checked." << 0 << false;
+            << "4 of 30 settings could be read here; the rest show as not checked." << 0 << false
+            << -1;
     }
     void summaryWithoutTheProbeTools()
     {
         // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
-        const StallWatchdog::Allowance listBuild("the security level page built with every control at once", StallWatchdog::kListAllowance);
+        const StallWatchdog::Allowance listBuild(
+            "the security level page built with every control at once",
+            StallWatchdog::kListAllowance);
         QFETCH(QStringList, missing);
         TempHome home;
         PostureProbes probes;
@@ -227,8 +234,19 @@ private slots:
                     PostureStyle::ringColor(ring->property("share").toInt(),
                                             ring->property("level").toInt()));
         }
-        QVERIFY(!harness.savePng(QStringLiteral("seclevel-ring-") +
-                                 QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
+        int here = -1;
+        for (int level = 0; level < 5; ++level) {
+            QObject *card = shown(harness, ("levelCard-" + QByteArray::number(level)).constData());
+            QVERIFY(card);
+            if (card->property("current").toBool()) {
+                QCOMPARE(here, -1);
+                here = level;
+            }
+        }
+        QTEST(here, "hereCard");
+        QVERIFY(!harness
+                     .savePng(QStringLiteral("seclevel-ring-") +
+                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
                      .isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
@@ -263,6 +281,43 @@ private slots:
         QVERIFY(clickItem(harness.window(), next));
         QTRY_VERIFY(recorder->runs > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!model.isApplying(), 10000);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The button that switches a protection off says what it does to what its row names:
+    // on "Remote Login (SSH) off" it turns Remote Login on, never "Turn off".
+    void undoButtonsSayWhatTheyDo_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("a service kept off") << "ssh"
+                                            << "Turn Remote Login (SSH) on";
+        QTest::newRow("sharing kept off") << "sharing"
+                                          << "Turn File and screen sharing on";
+        QTest::newRow("a protection kept on") << "firewall"
+                                              << "Turn Firewall off";
+        QTest::newRow("a protection by its own name") << "stealth"
+                                                      << "Turn off";
+    }
+    void undoButtonsSayWhatTheyDo()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, label);
+        TempHome home;
+        PostureModel model(std::make_shared<Recorder>());
+        model.setControlList(catalogue({{id, Status::On}}));
+        model.setHasScanned(true);
+        ScreenHarness harness;
+        QVERIFY(harness.load("security/SecurityLevelView.qml",
+                             {{"vm", QVariant::fromValue(&model)}, {"renderMode", true}},
+                             QSize(1100, 900)));
+        harness.settle();
+        QObject *row =
+            findShownByProperty(harness.window(), "objectName", QStringLiteral("controlRow-") + id);
+        QVERIFY(row);
+        QObject *button = findShownByProperty(row, "objectName", QStringLiteral("turnOffButton"));
+        QVERIFY(button);
+        QCOMPARE(button->property("text").toString(), label);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -52,10 +52,10 @@ private slots:
             << QString();
         QTest::newRow("a new name where everything must be there: refused")
             << QByteArray("/plain/new.txt") << false << false << QByteArray()
-            << QStringLiteral("is not there any more");
+            << QStringLiteral("Nothing named “");
         QTest::newRow("a missing folder on the way to a new name: refused")
             << QByteArray("/gone/new.txt") << true << false << QByteArray()
-            << QStringLiteral("is not there any more");
+            << QStringLiteral("Nothing named “");
         QTest::newRow("steps up and in are followed by name")
             << QByteArray("/plain/../plain/./a.txt") << false << true << QByteArray("/plain/a.txt")
             << QString();
@@ -84,6 +84,8 @@ private slots:
         if (expected.isEmpty()) {
             QVERIFY(got.path.isEmpty());
             QVERIFY2(got.refusal.contains(refusal), qPrintable(got.refusal));
+            // A name typed in that never existed did not go away.
+            QVERIFY2(!got.refusal.contains(QStringLiteral("any more")), qPrintable(got.refusal));
         } else {
             QCOMPARE(got.path, base + expected);
             QVERIFY2(got.refusal.isEmpty(), qPrintable(got.refusal));

@@ -1,3 +1,4 @@
+#include "HeapInUse.h"
 #include "LineReader.h"
 
 #include <QtTest>
@@ -77,6 +78,67 @@ private slots:
         }
     }
 
+    // A line past the bound comes cut at the bound, on a whole character, saying how many of
+    // its bytes were left out; the lines after it come whole.
+    void cutsLinesPastTheBound_data()
+    {
+        constexpr qsizetype max = LineReader::kMaxLineBytes;
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("chunk"); // bytes fed at a time; 0: all at once
+        QTest::addColumn<QStringList>("expected");
+
+        const QByteArray longLine = QByteArray(max + 10000, 'x');
+        const QString cut = QString(max, u'x') + LineReader::cutLineNote(10000);
+        for (const int chunk : {0, 4096, 777}) {
+            const QByteArray by = " fed by " + QByteArray::number(chunk);
+            QTest::newRow("long line, then a short one" + by)
+                << QByteArray("a\n" + longLine + "\nnext\n") << chunk
+                << QStringList{"a", cut, "next"};
+            QTest::newRow("long line left unterminated" + by)
+                << QByteArray(longLine) << chunk << QStringList{cut};
+            QTest::newRow("character across the bound goes whole" + by)
+                << QByteArray(QByteArray(max - 1, 'x') + "\xc3\xa9yy\r") << chunk
+                << QStringList{QString(max - 1, u'x') + LineReader::cutLineNote(4)};
+            QTest::newRow("four-byte character across the bound" + by)
+                << QByteArray(QByteArray(max - 2, 'x') + "\xf0\x9f\x98\x80\n") << chunk
+                << QStringList{QString(max - 2, u'x') + LineReader::cutLineNote(4)};
+            QTest::newRow("a line of exactly the bound is whole" + by)
+                << QByteArray(QByteArray(max, 'x') + "\nz") << chunk
+                << QStringList{QString(max, u'x'), "z"};
+        }
+    }
+
+    void cutsLinesPastTheBound()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(int, chunk);
+        QFETCH(QStringList, expected);
+        QStringList lines;
+        LineReader reader([&lines](const QString &line) { lines.append(line); });
+        const qsizetype step = chunk > 0 ? chunk : input.size();
+        for (qsizetype at = 0; at < input.size(); at += step)
+            reader.feed(input.constData() + at, std::min(step, input.size() - at));
+        reader.flush();
+        QCOMPARE(lines, expected);
+    }
+
+    // A child printing without a break is not held whole: the memory the reader keeps stays
+    // near the bound, however much of the line has come.
+    void endlessLineKeepsItsBound()
+    {
+        LineReader reader([](const QString &) {});
+        const QByteArray piece(64 * 1024, 'x');
+        const std::optional<qint64> before = heapInUse();
+        if (!before)
+            QSKIP("the C library doesn't say what its heap holds");
+        for (int i = 0; i < 1024; ++i) // 64 MiB
+            reader.feed(piece);
+        const qint64 grown = heapInUse().value_or(0) - *before;
+        QVERIFY2(grown < std::min<qint64>(4 * LineReader::kMaxLineBytes, qint64(16) << 20),
+                 qPrintable(QStringLiteral("%1 bytes held").arg(grown)));
+        reader.flush();
+    }
+
     void flushTwiceDeliversOnce()
     {
         QStringList lines;
@@ -109,7 +171,11 @@ private slots:
             progress += "50%\r";
         reader.feed(progress);
         reader.flush();
-        QCOMPARE(total, qsizetype(64) * 1024 * 1024 + 200000 * 3);
+        // The long line comes cut at the bound, and says so.
+        const qint64 longLine = qint64(64) * 1024 * 1024;
+        QCOMPARE(total, LineReader::kMaxLineBytes +
+                            LineReader::cutLineNote(longLine - LineReader::kMaxLineBytes).size() +
+                            200000 * 3);
         QCOMPARE(count, 1 + 200000);
         QVERIFY2(double(std::clock() - start) / CLOCKS_PER_SEC < 20.0, "feeding is not linear");
     }

@@ -5,8 +5,9 @@
 
 namespace {
 
-// A control of the given QML type inside a tile that ticks itself on Return, Enter or Space;
-// below them, a tall scrolling list with a button of its own and an item that takes Page Down.
+// A control of the given QML type inside a tile that ticks itself on Return, Enter or Space,
+// beside a short list of places that leaves the page keys to the page; below them, a tall
+// scrolling list with a button of its own and an item that takes Page Down.
 QByteArray controlsScene(const QByteArray &type)
 {
     return "import QtQuick\nimport QtQuick.Controls.Basic\nimport Korvane\n"
@@ -29,6 +30,14 @@ QByteArray controlsScene(const QByteArray &type)
            "      text: 'Press'\n"
            "      focusPolicy: Qt.StrongFocus\n"
            "      onClicked: parent.parent.clicks += 1\n"
+           "    }\n"
+           "    Flickable {\n"
+           "      objectName: 'places'\n"
+           "      readonly property bool leavesPageKeys: true\n"
+           "      x: 300; width: 100; height: 100\n"
+           "      contentHeight: 1000\n"
+           "      clip: true\n"
+           "      Button { objectName: 'inPlaces'; text: 'A place'; focusPolicy: Qt.StrongFocus }\n"
            "    }\n"
            "  }\n"
            "  Flickable {\n"
@@ -110,13 +119,15 @@ private slots:
     }
 
     // Page Down and Page Up scroll by a page the list that holds the focus, or the largest
-    // list when the focus is in none; an item that takes the key keeps it.
+    // list when the focus is in none or in a list of places (the sidebar); an item that takes
+    // the key keeps it.
     void pageKeysScroll_data()
     {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<bool>("scrolls");
         QTest::newRow("focus in the list") << QStringLiteral("inList") << true;
         QTest::newRow("focus outside any list") << QStringLiteral("control") << true;
+        QTest::newRow("focus in a list of places") << QStringLiteral("inPlaces") << true;
         QTest::newRow("focused item takes the key") << QStringLiteral("takesPages") << false;
     }
     void pageKeysScroll()
@@ -131,6 +142,8 @@ private slots:
         QTRY_VERIFY(focused->hasActiveFocus());
         QTest::keyClick(scene.shown.window.get(), Qt::Key_PageDown);
         const qreal down = list->property("contentY").toReal();
+        // The places stay where they are, whatever holds the focus.
+        QCOMPARE(scene.named("places")->property("contentY").toReal(), 0.0);
         if (!scrolls) {
             QCOMPARE(down, 0.0);
             return;

@@ -75,6 +75,59 @@ class TestSecureWipeView : public QObject
     Q_OBJECT
 
 private slots:
+    // The chips tell a fact only once the environment was read: before, each says it is
+    // being checked, in grey; then what was found, green only where it reassures.
+    void chipsWaitForTheirReading()
+    {
+        TempHome home;
+        SecureWipeModel model;
+        DriveEraseModel drives;
+        auto gate = std::make_shared<QSemaphore>();
+        model.setEnvironmentProbeForTesting([gate](const QString &) {
+            gate->acquire();
+            SecureWipeModel::Environment found;
+            found.fileVaultOn = true;
+            found.localSnapshots = QStringList();
+            found.destinations = 0;
+            return found;
+        });
+        const auto release = qScopeGuard([gate] { gate->release(); });
+        QVERIFY(!drives.volumesRead());
+        ScreenHarness harness;
+        QVERIFY(loadView(harness, model, drives));
+        QQuickItem *root = harness.rootItem();
+        const auto chip = [&](const char *name) {
+            QQuickItem *item = findVisibleItem(root, QString::fromLatin1(name));
+            return item ? std::make_pair(textOf(item, "chipText"),
+                                         item->property("checked").toBool())
+                        : std::make_pair(QStringLiteral("<none>"), true);
+        };
+        QVERIFY(!model.environmentLoaded());
+        QCOMPARE(chip("fileVaultChip"),
+                 std::make_pair(QStringLiteral("checking encryption…"), false));
+        QCOMPARE(chip("snapshotsChip"),
+                 std::make_pair(QStringLiteral("checking snapshots…"), false));
+        QCOMPARE(chip("timeMachineChip"),
+                 std::make_pair(QStringLiteral("checking backups…"), false));
+        QVERIFY(!harness.savePng("wipe-environment-being-read").isEmpty());
+
+        gate->release();
+        QTRY_VERIFY(model.environmentLoaded());
+        harness.settle();
+        QCOMPARE(chip("fileVaultChip"), std::make_pair(QStringLiteral("Disk encryption on"), true));
+        QCOMPARE(chip("snapshotsChip"), std::make_pair(QStringLiteral("no local snapshots"), true));
+        QCOMPARE(chip("timeMachineChip"), std::make_pair(QStringLiteral("no Time Machine"), true));
+
+        // The drives alike: none mounted is said once they were read, not while they are.
+        QTRY_VERIFY(drives.volumesRead());
+        QCOMPARE(textOf(root, "noVolumes"), QStringLiteral("No external volumes are mounted."));
+        drives.refresh();
+        QVERIFY(!drives.volumesRead());
+        QCOMPARE(textOf(root, "noVolumes"), QStringLiteral("Looking for external volumes…"));
+        QTRY_VERIFY(drives.volumesRead());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void emptyAndListed_data()
     {
         QTest::addColumn<int>("textScale");

@@ -82,6 +82,8 @@ Rectangle {
 
     Flickable {
         id: list
+        // Page Up and Page Down read the page, also while a sidebar row holds the focus.
+        readonly property bool leavesPageKeys: true
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right

@@ -1,6 +1,7 @@
 #include "BackupEnd.h"
 
 #include "BackupProgress.h"
+#include "Counted.h"
 
 #include <QRegularExpression>
 
@@ -110,7 +111,7 @@ QString failureText(const QStringList &lastLines, std::optional<double> fraction
 QString successText(const QString &elapsed, const QString &dest, qsizetype domains)
 {
     return QStringLiteral("Backup complete in ") + elapsed + QStringLiteral(" · saved to ") + dest +
-           QStringLiteral(" · ") + QString::number(domains) + QStringLiteral(" data domains.");
+           QStringLiteral(" · ") + counted(domains, QStringLiteral("data domain")) + u'.';
 }
 
 } // namespace BackupEnd

@@ -346,6 +346,11 @@ void DeviceModel::setDevices(const QList<Device> &value)
     assign(m_devices, value, &DeviceModel::devicesChanged);
 }
 
+void DeviceModel::setDeviceListing(ListState value)
+{
+    assign(m_deviceListing, value, &DeviceModel::deviceListingChanged);
+}
+
 void DeviceModel::setSelected(const std::optional<Device> &value)
 {
     assign(m_selected, value, &DeviceModel::selectedChanged);
@@ -540,6 +545,11 @@ void DeviceModel::setLastDevice(const std::optional<Device> &value)
 void DeviceModel::setExistingBackups(const QList<BackupRef> &value)
 {
     assign(m_existingBackups, value, &DeviceModel::existingBackupsChanged);
+}
+
+void DeviceModel::setBackupListing(ListState value)
+{
+    assign(m_backupListing, value, &DeviceModel::backupListingChanged);
 }
 
 void DeviceModel::setBackupPhotos(const QList<BackupPhoto> &value)

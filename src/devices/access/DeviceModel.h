@@ -71,6 +71,8 @@ class DeviceModel : public QObject
     Q_PROPERTY(bool toolsInstalled READ toolsInstalled NOTIFY toolsInstalledChanged)
     Q_PROPERTY(bool installing READ installing NOTIFY installingChanged)
     Q_PROPERTY(QVariantList devices READ devicesValue NOTIFY devicesChanged)
+    // How far the device list is a reading: an empty list says "none connected" only once Read.
+    Q_PROPERTY(ListState deviceListing READ deviceListing NOTIFY deviceListingChanged)
     // a device, or undefined
     Q_PROPERTY(QVariant selected READ selectedValue WRITE setSelectedValue NOTIFY selectedChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
@@ -111,6 +113,8 @@ class DeviceModel : public QObject
 
     // Lists read from the open backup
     Q_PROPERTY(QVariantList existingBackups READ existingBackupsValue NOTIFY existingBackupsChanged)
+    // The same for the list of backups on this computer.
+    Q_PROPERTY(ListState backupListing READ backupListing NOTIFY backupListingChanged)
     Q_PROPERTY(QVariantList backupPhotos READ backupPhotosValue NOTIFY backupPhotosChanged)
     Q_PROPERTY(bool isLoadingPhotos READ isLoadingPhotos NOTIFY isLoadingPhotosChanged)
     Q_PROPERTY(bool photosRequested READ photosRequested NOTIFY photosRequestedChanged)
@@ -189,6 +193,10 @@ public:
         Safari
     };
     Q_ENUM(ArchiveCategory)
+    // Where a list read from the system stands: not read yet, being read, read (what it holds
+    // is what was found), or asked but not answered (a tool that hung).
+    enum class ListState { NotRead, Reading, Read, Unanswered };
+    Q_ENUM(ListState)
 
     static constexpr auto kConnectPrompt =
         u"Connect an iPhone or iPad with a cable, unlock it, and tap Trust.";
@@ -214,6 +222,8 @@ public:
     [[nodiscard]] const QList<Device> &devices() const { return m_devices; }
     void setDevices(const QList<Device> &value);
     [[nodiscard]] QVariantList devicesValue() const;
+    [[nodiscard]] ListState deviceListing() const { return m_deviceListing; }
+    void setDeviceListing(ListState value);
     [[nodiscard]] const std::optional<Device> &selected() const { return m_selected; }
     void setSelected(const std::optional<Device> &value);
     [[nodiscard]] QVariant selectedValue() const;
@@ -315,6 +325,8 @@ public:
     [[nodiscard]] const QList<BackupRef> &existingBackups() const { return m_existingBackups; }
     void setExistingBackups(const QList<BackupRef> &value);
     [[nodiscard]] QVariantList existingBackupsValue() const;
+    [[nodiscard]] ListState backupListing() const { return m_backupListing; }
+    void setBackupListing(ListState value);
     [[nodiscard]] const QList<BackupPhoto> &backupPhotos() const { return m_backupPhotos; }
     void setBackupPhotos(const QList<BackupPhoto> &value);
     [[nodiscard]] QVariantList backupPhotosValue() const;
@@ -745,6 +757,7 @@ signals:
     void toolsInstalledChanged();
     void installingChanged();
     void devicesChanged();
+    void deviceListingChanged();
     void selectedChanged();
     void statusChanged();
     void isWorkingChanged();
@@ -782,6 +795,7 @@ signals:
     void lastDestChanged();
     void lastDeviceChanged();
     void existingBackupsChanged();
+    void backupListingChanged();
     void backupPhotosChanged();
     void isLoadingPhotosChanged();
     void photosRequestedChanged();
@@ -827,6 +841,7 @@ private:
     bool m_toolsInstalled = false;
     bool m_installing = false;
     QList<Device> m_devices;
+    ListState m_deviceListing = ListState::NotRead;
     std::optional<Device> m_selected;
     QString m_status = QString::fromUtf16(kConnectPrompt);
     bool m_isWorking = false;
@@ -868,6 +883,7 @@ private:
 
     // Lists read from the open backup
     QList<BackupRef> m_existingBackups;
+    ListState m_backupListing = ListState::NotRead;
     QList<BackupPhoto> m_backupPhotos;
     bool m_isLoadingPhotos = false;
     bool m_photosRequested = false;

@@ -22,6 +22,7 @@ struct DeviceModelDevice
     Q_PROPERTY(QString wifiMac MEMBER wifiMac)
     Q_PROPERTY(qint64 capacityTotal MEMBER capacityTotal)
     Q_PROPERTY(qint64 capacityUsed MEMBER capacityUsed)
+    Q_PROPERTY(bool freeSpaceRead MEMBER freeSpaceRead)
     Q_PROPERTY(int batteryPercent MEMBER batteryPercent)
     Q_PROPERTY(bool paired MEMBER paired)
     Q_PROPERTY(bool trustChecked MEMBER trustChecked)
@@ -36,8 +37,10 @@ public:
     QString serial;
     QString wifiMac;
     qint64 capacityTotal = 0; // bytes; 0 when not readable
-    qint64 capacityUsed = 0;  // bytes, never below 0
-    int batteryPercent = -1;  // -1 when not readable
+    qint64 capacityUsed = 0;  // bytes, never below 0; 0 when the free space was not read
+    // The device said how much of its capacity is free: without it no used figure is known.
+    bool freeSpaceRead = false;
+    int batteryPercent = -1; // -1 when not readable
     bool paired = false;
     // The pairing test ran to an answer; when it didn't (a hung tool, none started), paired
     // false says nothing about trust.
@@ -49,6 +52,6 @@ public:
 inline size_t qHash(const DeviceModelDevice &d, size_t seed = 0) noexcept
 {
     return qHashMulti(seed, d.udid, d.name, d.product, d.version, d.build, d.deviceClass, d.serial,
-                      d.wifiMac, d.capacityTotal, d.capacityUsed, d.batteryPercent, d.paired,
-                      d.trustChecked);
+                      d.wifiMac, d.capacityTotal, d.capacityUsed, d.freeSpaceRead, d.batteryPercent,
+                      d.paired, d.trustChecked);
 }

@@ -106,6 +106,7 @@ QFuture<void> DeviceModel::refreshDevices()
         return QtFuture::makeReadyFuture();
     setWorking(true);
     setProgress(QStringLiteral("Looking for devices…"));
+    setDeviceListing(ListState::Reading);
     const QStringList folders = m_toolFolders;
     const int limitMs = m_queryLimitMs;
     return Continuation::after(
@@ -114,6 +115,9 @@ QFuture<void> DeviceModel::refreshDevices()
         .then(this, [this](const Listing &listing) {
             const QList<Device> &found = listing.devices;
             setDevices(found);
+            // A hung lister found nothing: that is no empty port.
+            setDeviceListing(listing.unanswered.isEmpty() ? ListState::Read
+                                                          : ListState::Unanswered);
             // The selected device follows the refresh: its fresh record while it is still
             // connected, none once it has gone, then the first device when there is none.
             if (m_selected) {

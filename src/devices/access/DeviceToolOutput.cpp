@@ -87,11 +87,13 @@ DeviceModelDevice deviceFrom(const QString &udid, const DeviceValues &values)
     // A size or a charge outside what a phone can have is a reading gone wrong, not a figure:
     // it is kept out (no capacity, battery unknown) rather than shown as "-12 bytes" or "-12 %".
     device.capacityTotal = std::max<qint64>(0, parseWholeNumber(values.totalCapacity).value_or(0));
-    // A negative free space is a reading gone wrong: no used figure is made from it. Both
-    // are at least 0 below, so the difference can't overflow; more free than the whole is
-    // read as none used.
-    const qint64 available = parseWholeNumber(values.available).value_or(0);
-    device.capacityUsed = available < 0 ? 0 : std::max<qint64>(0, device.capacityTotal - available);
+    // Free space not given, or negative (a reading gone wrong), is not read: no used figure is
+    // made from it, rather than calling the whole capacity used. Both are at least 0 below, so
+    // the difference can't overflow; more free than the whole is read as none used.
+    const std::optional<qint64> available = parseWholeNumber(values.available);
+    device.freeSpaceRead = device.capacityTotal > 0 && available && *available >= 0;
+    device.capacityUsed =
+        device.freeSpaceRead ? std::max<qint64>(0, device.capacityTotal - *available) : 0;
     const qint64 battery = parseWholeNumber(values.battery).value_or(-1);
     device.batteryPercent = battery >= 0 && battery <= 100 ? int(battery) : -1;
     device.paired = values.paired;

@@ -74,9 +74,13 @@ DeviceModel::BackupRef DeviceModel::readBackupInfo(const QString &folder)
 QFuture<void> DeviceModel::refreshBackups()
 {
     const QStringList roots = BackupDiscovery::searchRoots();
+    setBackupListing(ListState::Reading);
     return Continuation::after(
                QtConcurrent::run(workPool(), [roots] { return findBackups(roots); }))
-        .then(this, [this](const QList<BackupRef> &backups) { setExistingBackups(backups); });
+        .then(this, [this](const QList<BackupRef> &backups) {
+            setExistingBackups(backups);
+            setBackupListing(ListState::Read);
+        });
 }
 
 QFuture<void> DeviceModel::trashBackup(const BackupRef &backup)

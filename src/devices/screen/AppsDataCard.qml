@@ -123,7 +123,7 @@ Card {
         objectName: "appsDataCapped"
         visible: card.entries.length > card.rowCap
         width: parent.width
-        text: "Showing the first " + card.rowCap + " of " + card.entries.length + " apps."
+        text: "Showing the first " + card.rowCap + " of " + Appearance.counted(card.entries.length, "app") + "."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Caption2)
         color: Theme.textSecondary

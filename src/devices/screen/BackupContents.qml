@@ -187,7 +187,7 @@ ColumnLayout {
     Text {
         objectName: "domainsCapped"
         visible: block.vm.domains.length > block.chipCap
-        text: "Showing " + block.chipCap + " of " + block.vm.domains.length + " domains."
+        text: "Showing " + block.chipCap + " of " + Appearance.counted(block.vm.domains.length, "domain") + "."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Caption2)
         color: Theme.textSecondary

@@ -83,7 +83,9 @@ Card {
         visible: card.vm.existingBackups.length === 0
         width: parent.width
         // A backup opened from elsewhere is open all the same: the note says where it shows.
-        text: card.page.isSet(card.vm.backupPath) && !card.page.openBackupIsListed
+        // Nothing is said to be missing before the folders were looked through.
+        text: card.vm.backupListing !== DeviceModel.Read ? "Looking for backups…"
+              : card.page.isSet(card.vm.backupPath) && !card.page.openBackupIsListed
               ? "No other backups found on this " + (Qt.platform.os === "osx" ? "Mac" : "computer") + ". The backup you opened is shown below."
               : "No backups found. Use “Open a folder…” to point at one."
         textFormat: Text.PlainText

@@ -176,7 +176,7 @@ Card {
         objectName: "cleanupCapped"
         visible: card.rows.length > card.rowCap
         width: parent.width
-        text: "Showing the first " + card.rowCap + " of " + card.rows.length + " apps."
+        text: "Showing the first " + card.rowCap + " of " + Appearance.counted(card.rows.length, "app") + "."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Caption2)
         color: Theme.textSecondary

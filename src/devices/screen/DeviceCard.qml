@@ -118,6 +118,8 @@ Card {
             color: Theme.quaternaryFill
             Rectangle {
                 objectName: "storageUsed"
+                // Nothing is drawn as used when the free space was not read.
+                visible: card.device.freeSpaceRead
                 width: Math.min(parent.width, Math.max(6, parent.width * DeviceCardFormat.usedFraction(card.device.capacityUsed, card.device.capacityTotal)))
                 height: parent.height
                 radius: 4
@@ -127,7 +129,7 @@ Card {
         Text {
             objectName: "storageLine"
             width: parent.width
-            text: DeviceCardFormat.storageLine(card.device.capacityUsed, card.device.capacityTotal)
+            text: DeviceCardFormat.storageLine(card.device.capacityUsed, card.device.capacityTotal, card.device.freeSpaceRead)
             font: Theme.font(Appearance.Caption2)
             color: Theme.textSecondary
             elide: Text.ElideRight

@@ -62,8 +62,10 @@ QStringList DeviceCardFormat::chips(const QString &serial, const QString &wifiMa
     return texts;
 }
 
-QString DeviceCardFormat::storageLine(qint64 used, qint64 total)
+QString DeviceCardFormat::storageLine(qint64 used, qint64 total, bool freeSpaceRead)
 {
+    if (!freeSpaceRead)
+        return formatBytes(total) + QStringLiteral(" in all  ·  free space not read");
     return formatBytes(used) + QStringLiteral(" used of ") + formatBytes(total) +
            QStringLiteral("  ·  ") + formatBytes(std::max<qint64>(0, total - used)) +
            QStringLiteral(" free");

@@ -30,8 +30,10 @@ public:
     // "Serial …" and "Wi-Fi …" when known, then always "UDID " and the first 8 characters.
     Q_INVOKABLE [[nodiscard]] static QStringList chips(const QString &serial,
                                                        const QString &wifiMac, const QString &udid);
-    // "<used> used of <total>  ·  <free> free".
-    Q_INVOKABLE [[nodiscard]] static QString storageLine(qint64 used, qint64 total);
+    // "<used> used of <total>  ·  <free> free"; with the free space not read, "<total> in all
+    //  ·  free space not read": no used or free figure is made up.
+    Q_INVOKABLE [[nodiscard]] static QString storageLine(qint64 used, qint64 total,
+                                                         bool freeSpaceRead = true);
     // The used share of the storage bar, from 0 to 1 (0 when the total is unknown).
     Q_INVOKABLE [[nodiscard]] static double usedFraction(qint64 used, qint64 total);
     // The percentage shown: "…" before the tool has reported one (-1), else "<n>%".

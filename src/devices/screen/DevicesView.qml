@@ -288,14 +288,22 @@ Item {
                 }
             }
 
-            // 3. No device.
+            // 3. No device: said only once the devices were read; until then, that they are
+            // being read (a device that is slow to answer takes up to the tools' time limit).
             EmptyState {
                 objectName: "section:placeholder"
                 readonly property bool shown: view.vm.toolsInstalled && view.vm.devices.length === 0
+                readonly property int listing: view.vm.deviceListing
                 visible: shown
                 symbol: "cable.connector"
-                title: "No device connected"
-                description: "Connect an iPhone or iPad with a cable, unlock it, and tap Trust. Or open a saved backup below."
+                title: listing === DeviceModel.Read ? "No device connected"
+                       : listing === DeviceModel.Unanswered ? "Devices not read"
+                       : "Looking for devices…"
+                description: listing === DeviceModel.Read
+                             ? "Connect an iPhone or iPad with a cable, unlock it, and tap Trust. Or open a saved backup below."
+                             : listing === DeviceModel.Unanswered
+                               ? "The device tools didn't answer, so whether a device is connected is not known. Unplug it, plug it in again, unlock it, and scan again."
+                               : "Reading what is connected. A device that is slow to answer can take a little while."
                 Layout.fillWidth: true
                 Layout.minimumHeight: 150
                 Layout.leftMargin: 20

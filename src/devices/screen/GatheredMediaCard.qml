@@ -33,7 +33,11 @@ Card {
     function chooseTarget(file) {
         card.saving = file
         card.savedNote = ""
-        saveDialog.fileName = media.copyName(file.name)
+        const name = media.copyName(file.name)
+        // A name typed without an ending keeps the copy's kind.
+        const dot = name.lastIndexOf(".")
+        saveDialog.defaultSuffix = dot > 0 ? name.slice(dot + 1) : ""
+        saveDialog.fileName = name
         saveDialog.open()
     }
 
@@ -149,7 +153,7 @@ Card {
         objectName: "mediaCapped"
         visible: !card.loading && card.files.length > card.rowCap
         width: parent.width
-        text: "Showing the first " + card.rowCap + " of " + card.files.length + " files."
+        text: "Showing the first " + card.rowCap + " of " + Appearance.counted(card.files.length, "file") + "."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Caption2)
         color: Theme.textSecondary

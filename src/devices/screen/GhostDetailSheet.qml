@@ -59,7 +59,7 @@ Item {
                 }
                 Text {
                     objectName: "fragmentCount"
-                    text: sheet.detail.lines.length + " deleted-record fragments carved from free space. This text was deleted on the phone but never physically erased."
+                    text: Appearance.counted(sheet.detail.lines.length, "deleted-record fragment") + " carved from free space. This text was deleted on the phone but never physically erased."
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption)
                     color: Theme.textSecondary
@@ -130,7 +130,7 @@ Item {
         Text {
             objectName: "fragmentsCapped"
             visible: fragments.matchCount > fragments.shownCap
-            text: "Showing the first " + fragments.shownCap + " of " + fragments.matchCount + " fragments. “Save…” writes all of them."
+            text: "Showing the first " + fragments.shownCap + " of " + Appearance.counted(fragments.matchCount, "fragment") + ". “Save…” writes all of them."
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Caption)
             color: Theme.textSecondary

@@ -15,8 +15,9 @@ Rectangle {
     property color tint
 
     readonly property int columnCount: Math.max(1, result.columns.length)
-    // The column width; each cell adds 8 points of padding on either side.
-    readonly property real cellWidth: Math.max(140, (width - 1) / columnCount)
+    // The column width; each cell adds 8 points of padding on either side. The least width
+    // grows with the text size, so a column's name keeps its words whole.
+    readonly property real cellWidth: Math.max(140 * Math.max(1, Theme.fontScale), (width - 1) / columnCount)
     readonly property real contentWidth: Math.max(width, widestRow * (cellWidth + 16))
     // Cells of the widest line: the header or a longer row among those shown.
     readonly property int widestRow: Math.max(result.columns.length, result.widestRow(rows))
@@ -68,7 +69,9 @@ Rectangle {
                             textFormat: Text.PlainText
                             font: Theme.font(Appearance.Caption, Font.Bold)
                             color: Theme.textPrimary
-                            elide: Text.ElideRight
+                            // A column's name wraps in its column rather than ending short;
+                            // the header stands as tall as its tallest name.
+                            wrapMode: Text.Wrap
                         }
                     }
                 }

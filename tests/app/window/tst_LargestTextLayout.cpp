@@ -120,9 +120,12 @@ QStringList cutsIn(QQuickItem *root, const QString &where)
             faults << where + QStringLiteral(": cut with no tooltip giving it whole: ") +
                           TextFit::describe(cut);
     }
-    // A word broken in its middle where it had a line's room reads as two words.
+    // A word broken in its middle where it had a line's room reads as two words; a short one
+    // broken in too narrow a room was given too little of it, unless it is a deliberate cut's
+    // (a tile's fixed width, and the whole text in its tooltip).
     for (const TextFit::Cut &cut : TextFit::brokenWords(root))
-        faults << where + QStringLiteral(": ") + TextFit::describe(cut);
+        if (cut.wordFitsLine || !deliberateCuts.contains(cut.item->objectName()))
+            faults << where + QStringLiteral(": ") + TextFit::describe(cut);
     return faults;
 }
 
@@ -173,6 +176,17 @@ QStringList sheetCuts(ScreenHarness &harness, QQuickItem *page, const QString &w
         QMetaObject::invokeMethod(sheet, "open");
         if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
             continue;
+        // The database's first table, read: its column names over its rows.
+        if (sheet->objectName() == u"databaseSheet" &&
+            !QTest::qWaitFor(
+                [&] {
+                    QQuickItem *rows = ScreenQuery::findVisibleItem(
+                        sheet->property("contentItem").value<QQuickItem *>(),
+                        QStringLiteral("gridRows"));
+                    return rows && rows->property("count").toInt() > 0;
+                },
+                30000))
+            faults << where + QStringLiteral(" sheet databaseSheet: no table shown");
         harness.settle(100);
         faults << cutsThroughout(sheet->property("contentItem").value<QQuickItem *>(),
                                  where + QStringLiteral(" sheet ") + sheet->objectName());
@@ -240,6 +254,21 @@ QStringList resultsOutOfSight(QQuickItem *root, const QString &where)
             faults << where + QStringLiteral(": no row of a list in sight: ") + nameOf(list) +
                           QStringLiteral(" (%1 rows)").arg(list->property("count").toInt());
     }
+    return faults;
+}
+
+// The scrolling areas under root that are not at their top: a page that merely opened shows
+// its top, its own title first; only something the user did there (a scan they pressed)
+// scrolls it on to what came of it. Each as a fault of where.
+QStringList scrolledFromTop(QQuickItem *root, const QString &where)
+{
+    QStringList faults;
+    for (QQuickItem *scroller : ScreenQuery::findItems(root, [](QQuickItem *i) {
+             return i->inherits("QQuickFlickable") && shown(i) &&
+                    i->property("contentHeight").toReal() > i->height() + 1;
+         }))
+        if (scroller->property("contentY").toReal() > scroller->property("originY").toReal() + 1)
+            faults << where + QStringLiteral(": opens scrolled from its top: ") + nameOf(scroller);
     return faults;
 }
 
@@ -403,9 +432,12 @@ private slots:
         for (const WindowPages::Page &page : WindowPages::all()) {
             QVERIFY2(WindowPages::show(model, root, page), qPrintable(page.name));
             QTRY_VERIFY2_WITH_TIMEOUT(atRest(model, root), qPrintable(page.name), 120000);
+            harness.settle(100);
+            faults << scrolledFromTop(topPage(root), page.name);
             // The page's own scans and previews, each awaited; what one leaves open (a menu,
             // a sheet) is read and closed.
-            for (const QString &press : PageWork::presses().value(page.name)) {
+            const QStringList presses = PageWork::presses().value(page.name);
+            for (const QString &press : presses) {
                 QVERIFY2(QTest::qWaitFor(
                              [&] { return pressShown(harness, topPage(root), press); }, 30000),
                          qPrintable(page.name + u' ' + press));
@@ -426,7 +458,9 @@ private slots:
             harness.settle(100);
             for (const QString &b : buttonsOutside(harness.window(), root))
                 faults << page.name + QStringLiteral(": button out of the window: ") + b;
-            faults << resultsOutOfSight(topPage(root), page.name);
+            // What a scan the walk pressed produced is in sight.
+            if (!presses.isEmpty())
+                faults << resultsOutOfSight(topPage(root), page.name);
             QVERIFY(!harness.savePng(QStringLiteral("seeded-") + page.name).isEmpty());
             // The look at rest, scrolled to the top: nothing the walk scrolled lies under a
             // control that floats over the page.
@@ -468,11 +502,18 @@ private slots:
         QStringList faults;
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const QString database = home.file(QStringLiteral("Databases/sms.db"));
-        QVERIFY(execSql(database, "CREATE TABLE message (text TEXT);"
-                                  "INSERT INTO message VALUES ('hello');"));
+        // Column names as a phone's own tables have them, each a word.
+        QVERIFY(execSql(database, "CREATE TABLE message (ROWID INTEGER, guid TEXT, text TEXT, "
+                                  "handle_id INTEGER, service_center TEXT, "
+                                  "cache_has_attachments INTEGER, is_from_me INTEGER, "
+                                  "date_delivered INTEGER);"
+                                  "INSERT INTO message VALUES (1, 'g1', 'hello', 2, 'SMS', 0, 1, "
+                                  "0);"));
         for (const WindowPages::Page &page : WindowPages::all()) {
             QVERIFY2(WindowPages::show(model, root, page), qPrintable(page.name));
+            QTRY_VERIFY2_WITH_TIMEOUT(atRest(model, root), qPrintable(page.name), 60000);
             harness.settle(100);
+            faults << scrolledFromTop(topPage(root), page.name);
             for (const QString &b : buttonsOutside(harness.window(), root))
                 faults << page.name + QStringLiteral(": button out of the window: ") + b;
             faults << cutsIn(root, page.name);
@@ -642,9 +683,10 @@ private slots:
         QCOMPARE(!TextFit::brokenWords(view.rootObject()).isEmpty(), broken);
     }
 
-    // What a tool says when it has nothing to show (a cleaning list's reason, Updates' "Not
-    // checked" line) is in sight when the tool opens in the smallest window with the largest
-    // text, not below the fold under the footer.
+    // In the smallest window with the largest text a tool opens at its top, its own title
+    // first; what it says when it has nothing to show (a cleaning list's reason, Updates' "Not
+    // checked" line) comes into sight once the user scans again, not below the fold under the
+    // footer.
     void emptyStateInSight_data()
     {
         QTest::addColumn<int>("module");
@@ -670,15 +712,66 @@ private slots:
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                              QSize(980, 640)));
         model.open(Module(module));
-        QQuickItem *line = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((line = ScreenQuery::findVisibleItem(topPage(harness.rootItem()),
-                                                                      "emptyDescription")) &&
-                                     !line->property("text").toString().isEmpty(),
-                                 30000);
-        QTRY_VERIFY2(inSight(line), qPrintable(line->property("text").toString()));
+        QQuickItem *root = harness.rootItem();
+        const auto reason = [&] {
+            QQuickItem *line = ScreenQuery::findVisibleItem(topPage(root), "emptyDescription");
+            return line && !line->property("text").toString().isEmpty() ? line : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reason() && atRest(model, root), 30000);
+        harness.settle(100);
+        const QStringList opened = scrolledFromTop(topPage(root), QStringLiteral("on opening"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(u'\n')));
+        // Scanned again by the user's own press: the outcome comes into sight.
+        const QString scan = Module(module) == Module::Updates ? QStringLiteral("checkButton")
+                                                               : QStringLiteral("text:Scan Now");
+        QVERIFY(QTest::qWaitFor([&] { return pressShown(harness, topPage(root), scan); }, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(reason() && atRest(model, root), 30000);
+        QTRY_VERIFY2(inSight(reason()), qPrintable(reason()->property("text").toString()));
         QVERIFY(
             !harness.savePng(QStringLiteral("largest-text-empty-") + Modules::toRaw(Module(module)))
                  .isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Page Down reads the page, also while a sidebar row holds the keyboard (as one does when
+    // the window opens): at the largest text the sidebar scrolls too, and stays where it is.
+    void pageDownReadsThePage()
+    {
+        TempHome home;
+        AppSettings::instance()->setTextScale(4);
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(WindowPages::show(model, root, {QStringLiteral("dashboard"), Nav::dashboard(), {}}));
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(model, root), 30000);
+        harness.settle(100);
+        const auto scrollers = [](QQuickItem *under) {
+            return ScreenQuery::findItems(under, [](QQuickItem *i) {
+                return i->inherits("QQuickFlickable") && shown(i) &&
+                       i->property("contentHeight").toReal() > i->height() + 1;
+            });
+        };
+        QQuickItem *sidebar = findItem(root, "sidebar");
+        QVERIFY(sidebar);
+        const QList<QQuickItem *> places = scrollers(sidebar);
+        const QList<QQuickItem *> page = scrollers(topPage(root));
+        QVERIFY2(!places.isEmpty(), "the sidebar does not scroll at the largest text");
+        QVERIFY2(!page.isEmpty(), "the page does not scroll at the largest text");
+        QQuickItem *row = findItem(sidebar, "row-dashboard");
+        QVERIFY(row);
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(row->hasActiveFocus());
+        const qreal placesAt = places.constFirst()->property("contentY").toReal();
+        QTest::keyClick(harness.window(), Qt::Key_PageDown);
+        harness.settle(50);
+        QCOMPARE(places.constFirst()->property("contentY").toReal(), placesAt);
+        QVERIFY(std::any_of(page.cbegin(), page.cend(), [](QQuickItem *scroller) {
+            return scroller->property("contentY").toReal() >
+                   scroller->property("originY").toReal() + 1;
+        }));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -2,14 +2,17 @@
 #include "AppSettings.h"
 #include "MalwareModel.h"
 #include "Module.h"
+#include "PageWork.h"
 #include "PermissionsModel.h"
 #include "ScanListCatalogue.h"
 #include "ScreenHarness.h"
+#include "ScreenQuery.h"
 #include "TempHome.h"
 #include "TextScaleCheck.h"
 #include "WindowPages.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -63,13 +66,49 @@ QStringList macTexts(const QStringList &texts, const QString &where)
     return faults;
 }
 
+// A page that speaks of macOS settings (the security levels' protections) says once, at its
+// top, that they are macOS settings and that nothing there changes this computer: the note
+// "macSettingsNote", in sight when the page opens, naming macOS and this computer. Only then,
+// and only for the texts of an item that says it describes a macOS setting ("describesMacOS")
+// lying below that note, do Mac words stand: the rest of the page speaks for this system.
+QQuickItem *macSettingsNoteOf(QQuickItem *root)
+{
+    const QList<QQuickItem *> notes = ScreenQuery::findItems(root, [](QQuickItem *i) {
+        return i->objectName() == u"macSettingsNote" && PageWork::shown(i);
+    });
+    if (notes.isEmpty())
+        return nullptr;
+    QQuickItem *note = notes.first();
+    const QString said = note->property("text").toString();
+    const qreal top = note->mapToScene(QPointF(0, 0)).y();
+    const bool inSight =
+        note->window() && top >= 0 && top + note->height() <= note->window()->height();
+    return inSight && said.contains(QStringLiteral("macOS")) && !claimsAMac(said) ? note : nullptr;
+}
+
+bool describesMacSettingBelow(QQuickItem *text, QQuickItem *note)
+{
+    if (!note)
+        return false;
+    for (QQuickItem *p = text; p; p = p->parentItem())
+        if (p->property("describesMacOS").toBool())
+            return !note->isAncestorOf(p) && !p->isAncestorOf(note) &&
+                   p->mapToScene(QPointF(0, 0)).y() >=
+                       note->mapToScene(QPointF(0, note->height())).y();
+    return false;
+}
+
+// The texts shown under root that speak for this system: all of them, less those of a macOS
+// setting that the page's own note (above) accounts for.
 QStringList shownTextsUnder(QQuickItem *root)
 {
     QStringList texts;
     if (!root)
         return texts;
+    QQuickItem *note = macSettingsNoteOf(root);
     for (const TextScaleCheck::ShownText &shown : TextScaleCheck::shownTexts(root))
-        texts << shown.text;
+        if (!describesMacSettingBelow(shown.item, note))
+            texts << shown.text;
     return texts;
 }
 
@@ -100,7 +139,8 @@ private slots:
         QStringList faults;
         for (const WindowPages::Page &page : WindowPages::all()) {
             QVERIFY2(WindowPages::show(model, root, page), qPrintable(page.name));
-            harness.settle(50);
+            // What the page says once its own reading is done and its rows are made.
+            QTRY_VERIFY2_WITH_TIMEOUT(PageWork::atRest(model, root), qPrintable(page.name), 60000);
             faults << macTexts(shownTextsUnder(root), page.name);
             // The titles of the file and folder choosers the page opens.
             for (QObject *chooser : WindowPages::topPage(root)->findChildren<QObject *>()) {

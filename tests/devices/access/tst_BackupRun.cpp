@@ -1006,7 +1006,7 @@ private slots:
         }
         const QString backup = moved + u'/' + made.constFirst() + u'/' + FakeDevices::kAnna;
         QVERIFY2(m.status().endsWith(QStringLiteral(" · saved to ") + moved + u'/' +
-                                     made.constFirst() + QStringLiteral(" · 1 data domains.")),
+                                     made.constFirst() + QStringLiteral(" · 1 data domain.")),
                  qPrintable(m.status()));
         QCOMPARE(m.backupPath().value_or(QString()), backup);
         const QString report = m.report();
@@ -1149,7 +1149,7 @@ private slots:
                 QVERIFY(!QFileInfo(fresh + QStringLiteral("/Retired")).isSymLink());
             } else {
                 QVERIFY2(m.status().endsWith(QStringLiteral(" · saved to ") + fresh +
-                                             QStringLiteral(" · 1 data domains.")),
+                                             QStringLiteral(" · 1 data domain.")),
                          qPrintable(m.status()));
                 QVERIFY(
                     QFileInfo(fresh + u'/' + FakeDevices::kAnna + QStringLiteral("/Status.plist"))

@@ -301,50 +301,63 @@ private slots:
         QTest::addColumn<QString>("expectedName");
         QTest::addColumn<qint64>("capacityTotal");
         QTest::addColumn<qint64>("capacityUsed");
+        QTest::addColumn<bool>("freeSpaceRead");
         QTest::addColumn<int>("batteryPercent");
 
-        QTest::newRow("all readable") << "Anna's iPhone"
-                                      << "1000"
-                                      << "400"
-                                      << "87"
-                                      << "Anna's iPhone" << qint64(1000) << qint64(600) << 87;
-        QTest::newRow("available empty: all used") << "X"
-                                                   << "1000"
-                                                   << ""
-                                                   << "+5"
-                                                   << "X" << qint64(1000) << qint64(1000) << 5;
+        QTest::newRow("all readable")
+            << "Anna's iPhone"
+            << "1000"
+            << "400"
+            << "87"
+            << "Anna's iPhone" << qint64(1000) << qint64(600) << true << 87;
+        // No free space given is no reading of it: nothing is called used, and the card says
+        // the free space was not read.
+        QTest::newRow("available empty: free space not read")
+            << "X"
+            << "1000"
+            << ""
+            << "+5"
+            << "X" << qint64(1000) << qint64(0) << false << 5;
         QTest::newRow("available above capacity: none used")
             << "X"
             << "1000"
             << "1200"
             << ""
-            << "X" << qint64(1000) << qint64(0) << -1;
-        QTest::newRow("locked: everything empty") << ""
-                                                  << ""
-                                                  << ""
-                                                  << ""
-                                                  << "iOS device" << qint64(0) << qint64(0) << -1;
-        QTest::newRow("negative readings are no figures") << "X"
-                                                          << "-12"
-                                                          << "-400"
-                                                          << "-12"
-                                                          << "X" << qint64(0) << qint64(0) << -1;
+            << "X" << qint64(1000) << qint64(0) << true << -1;
+        QTest::newRow("locked: everything empty")
+            << ""
+            << ""
+            << ""
+            << ""
+            << "iOS device" << qint64(0) << qint64(0) << false << -1;
+        QTest::newRow("negative readings are no figures")
+            << "X"
+            << "-12"
+            << "-400"
+            << "-12"
+            << "X" << qint64(0) << qint64(0) << false << -1;
+        QTest::newRow("negative free space is not read")
+            << "X"
+            << "1000"
+            << "-400"
+            << ""
+            << "X" << qint64(1000) << qint64(0) << false << -1;
         QTest::newRow("charge above full") << "X"
                                            << "1000"
                                            << "400"
                                            << "101"
-                                           << "X" << qint64(1000) << qint64(600) << -1;
+                                           << "X" << qint64(1000) << qint64(600) << true << -1;
         QTest::newRow("not whole numbers") << "X"
                                            << "1e3"
                                            << " 1"
                                            << "87%"
-                                           << "X" << qint64(0) << qint64(0) << -1;
+                                           << "X" << qint64(0) << qint64(0) << false << -1;
         QTest::newRow("battery beyond int")
             << "X"
             << "9223372036854775807"
             << "-9223372036854775808"
             << "99999999999"
-            << "X" << qint64(9223372036854775807) << qint64(0) << -1;
+            << "X" << qint64(9223372036854775807) << qint64(0) << false << -1;
     }
 
     void deviceFromValues()
@@ -362,6 +375,7 @@ private slots:
         QTEST(device.name, "expectedName");
         QTEST(device.capacityTotal, "capacityTotal");
         QTEST(device.capacityUsed, "capacityUsed");
+        QTEST(device.freeSpaceRead, "freeSpaceRead");
         QTEST(device.batteryPercent, "batteryPercent");
         QCOMPARE(device.udid, QStringLiteral("u1"));
     }

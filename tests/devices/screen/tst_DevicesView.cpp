@@ -156,8 +156,7 @@ bool tipShowsUnderPointer(QQuickWindow *window, QQuickItem *item)
     int nudge = 0;
     return QTest::qWaitFor(
         [&] {
-            const QPointF centre =
-                item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
             QTest::mouseMove(window, centre.toPoint() + QPoint(++nudge % 2, 0));
             return attachedToolTipShown(item);
         },
@@ -219,6 +218,7 @@ Device phone(const QString &udid, const QString &name, bool paired = true)
     d.deviceClass = QStringLiteral("iPhone");
     d.capacityTotal = 128'000'000'000;
     d.capacityUsed = 100'000'000'000;
+    d.freeSpaceRead = true;
     d.batteryPercent = 54;
     d.paired = paired;
     return d;
@@ -531,6 +531,9 @@ private slots:
         QCOMPARE(DeviceCardFormat::storageLine(1'000'000'000, 4'000'000'000),
                  formatBytes(1'000'000'000) + " used of " + formatBytes(4'000'000'000) + "  ·  " +
                      formatBytes(3'000'000'000) + " free");
+        // Free space not read: no figure of used or free space is made up.
+        QCOMPARE(DeviceCardFormat::storageLine(0, 4'000'000'000, false),
+                 formatBytes(4'000'000'000) + " in all  ·  free space not read");
         // The name the device gives itself stays on the card's one line, in its own order.
         QCOMPARE(DeviceCardFormat::shownName(QStringLiteral("Anna's\niPhone\u202Eelif")),
                  QStringLiteral("Anna's\u240AiPhone[U+202E]elif"));
@@ -668,6 +671,104 @@ private slots:
         // Scan needs the tools and an idle model.
         QCOMPARE(findItem(root, "scanDevices")->isEnabled(), tools && !working);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // An empty list says nothing is there only once it was read: before and while the
+    // devices or the backups are read, the page says it is looking; tools that didn't answer
+    // leave the devices unknown.
+    void emptyListsSayWhatWasRead_data()
+    {
+        using L = DeviceModel::ListState;
+        QTest::addColumn<L>("devices");
+        QTest::addColumn<L>("backups");
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<QString>("noBackups");
+
+        const QString none =
+            QStringLiteral("No backups found. Use “Open a folder…” to point at one.");
+        const QString looking = QStringLiteral("Looking for backups…");
+        QTest::newRow("nothing read yet")
+            << L::NotRead << L::NotRead << "Looking for devices…" << looking;
+        QTest::newRow("both being read")
+            << L::Reading << L::Reading << "Looking for devices…" << looking;
+        QTest::newRow("backups read, devices being read")
+            << L::Reading << L::Read << "Looking for devices…" << none;
+        QTest::newRow("both read, none there")
+            << L::Read << L::Read << "No device connected" << none;
+        QTest::newRow("device tools didn't answer")
+            << L::Unanswered << L::Read << "Devices not read" << none;
+    }
+
+    void emptyListsSayWhatWasRead()
+    {
+        using L = DeviceModel::ListState;
+        QFETCH(L, devices);
+        QFETCH(L, backups);
+        QFETCH(QString, placeholder);
+        QFETCH(QString, noBackups);
+        Phones phones(QStringLiteral("none"));
+        DeviceModel vm;
+        vm.setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 900)));
+        // The page's own start has read both lists; then they stand as the row says.
+        QTRY_VERIFY_WITH_TIMEOUT(vm.deviceListing() == L::Read && !vm.isWorking(), 30000);
+        QCOMPARE(vm.backupListing(), L::Read);
+        vm.setDeviceListing(devices);
+        vm.setBackupListing(backups);
+        harness.settle(50);
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(isShown(findItem(root, "section:placeholder")));
+        QCOMPARE(findItem(root, "section:placeholder")->property("title").toString(), placeholder);
+        QCOMPARE(textOf(root, "noBackups"), noBackups);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A phone whose free space was not read shows its capacity and says so: no bar filled as
+    // used, no "0 bytes free".
+    void storageWithoutFreeSpace()
+    {
+        TempHome home;
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 900)));
+        Device unread = phone(QStringLiteral("00008110-0000000000000001"), "Anna's iPhone");
+        unread.capacityUsed = 0;
+        unread.freeSpaceRead = false;
+        vm.setToolsInstalled(true);
+        vm.setDevices({unread});
+        QQuickItem *root = harness.rootItem();
+        QTRY_VERIFY(isShown(findItem(root, "storageLine")));
+        QCOMPARE(textOf(root, "storageLine"),
+                 formatBytes(unread.capacityTotal) + " in all  ·  free space not read");
+        QVERIFY(!isShown(findItem(root, "storageUsed")));
+        QVERIFY(!harness.savePng("devices-free-space-not-read").isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Each refresh says it is reading from the moment it is asked, and what it came to.
+    void listingsFollowTheirReading()
+    {
+        using L = DeviceModel::ListState;
+        Phones phones(QStringLiteral("hanging"));
+        DeviceModel vm;
+        vm.setToolFolders({phones.fakes.folder()});
+        vm.setQueryTimeLimit(500);
+        QCOMPARE(vm.deviceListing(), L::NotRead);
+        QCOMPARE(vm.backupListing(), L::NotRead);
+        vm.startRefreshBackups();
+        QCOMPARE(vm.backupListing(), L::Reading);
+        QTRY_COMPARE_WITH_TIMEOUT(vm.backupListing(), L::Read, 30000);
+        vm.startRefreshDevices();
+        QCOMPARE(vm.deviceListing(), L::Reading);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), 30000);
+        QCOMPARE(vm.deviceListing(), L::Unanswered);
+        vm.setQueryTimeLimit(DeviceTools::kQueryLimitMs);
+        phones.fakes.setScenario(QStringLiteral("none"));
+        vm.startRefreshDevices();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), 30000);
+        QCOMPARE(vm.deviceListing(), L::Read);
     }
 
     // The result area: the map only for a location log with rows, the table for any result;
@@ -2245,7 +2346,9 @@ private slots:
     void voicemailRecordingsAndGatheredMedia()
     {
         // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
-        const StallWatchdog::Allowance listBuild("the phone screen rebuilding its sections around the gathered media", StallWatchdog::kListAllowance);
+        const StallWatchdog::Allowance listBuild(
+            "the phone screen rebuilding its sections around the gathered media",
+            StallWatchdog::kListAllowance);
         TempHome home;
         OpenedUrls opened;
         const QString plain = home.file(kBackupRoot + "plain");

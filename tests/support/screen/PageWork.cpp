@@ -24,7 +24,8 @@ const QHash<QString, QStringList> &presses()
          {QStringLiteral("analyseButton"), QStringLiteral("source:applogs")}},
         {QStringLiteral("geo"), {QStringLiteral("scanLocations")}},
         {QStringLiteral("updates"), {QStringLiteral("checkButton")}},
-        {QStringLiteral("devices"), {QStringLiteral("source:photos")}},
+        {QStringLiteral("devices"),
+         {QStringLiteral("source:photos"), QStringLiteral("source:deep")}},
         {QStringLiteral("recoveryWatch"), {QStringLiteral("backupRow@1")}},
     };
     return table;
@@ -42,10 +43,12 @@ bool shown(QQuickItem *item)
 
 bool atRest(const AppModel &model, QQuickItem *root)
 {
+    // A loader's status 2 is Loading: an asynchronous one still making what it shows.
     return !model.isWorkRunning() &&
            ScreenQuery::findItems(root, [](QQuickItem *i) {
-               return i->inherits("QQuickBusyIndicator") && shown(i) &&
-                      i->property("running").toBool();
+               return (i->inherits("QQuickBusyIndicator") && shown(i) &&
+                       i->property("running").toBool()) ||
+                      (i->inherits("QQuickLoader") && i->property("status").toInt() == 2);
            }).isEmpty();
 }
 

@@ -23,8 +23,9 @@ namespace PageWork {
 // Shown: visible all the way up, of some size, and not wholly faded out by an ancestor.
 [[nodiscard]] bool shown(QQuickItem *item);
 
-// Nothing is at work: no model of the app says it is busy, and no busy spinner turns on the
-// window's content (a tool reading its sources says so only by its spinner).
+// Nothing is at work: no model of the app says it is busy, no busy spinner turns on the
+// window's content (a tool reading its sources says so only by its spinner), and no loader is
+// still making what it shows.
 [[nodiscard]] bool atRest(const AppModel &model, QQuickItem *root);
 
 // The popups open in the window (sheets, menus, pickers' lists), tooltips left out.

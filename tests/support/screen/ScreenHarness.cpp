@@ -88,6 +88,21 @@ QString ScreenHarness::screensDir()
     return QStringLiteral(KORVANE_SCREENS_DIR);
 }
 
+// A window as the app's own main window is to what it holds: controls that set no font of
+// their own (menu entries, fields, tooltips) read the body style at the chosen text scale.
+std::unique_ptr<QQuickWindow> ScreenHarness::appWindow()
+{
+    QQmlComponent frame(m_engine.get());
+    frame.setData("import QtQuick\nimport QtQuick.Controls\nimport Korvane\n"
+                  "ApplicationWindow { font: Theme.font(Appearance.Body) }",
+                  QUrl(QStringLiteral("qrc:/Korvane/harness-window.qml")));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(frame.create()));
+    if (!window)
+        for (const QQmlError &e : frame.errors())
+            m_warnings.append(e.toString());
+    return window;
+}
+
 bool ScreenHarness::load(const QString &path, const QVariantMap &properties, QSize size)
 {
     QQmlComponent component(m_engine.get());
@@ -114,7 +129,9 @@ bool ScreenHarness::load(const QString &path, const QVariantMap &properties, QSi
         if (size.isValid())
             window->resize(size);
     } else if (auto *item = qobject_cast<QQuickItem *>(object)) {
-        m_ownedWindow = std::make_unique<QQuickWindow>();
+        m_ownedWindow = appWindow();
+        if (!m_ownedWindow)
+            return false;
         m_window = m_ownedWindow.get();
         m_window->setColor(QColor(0x14, 0x16, 0x1c));
         QSize windowSize = size;
@@ -124,7 +141,10 @@ bool ScreenHarness::load(const QString &path, const QVariantMap &properties, QSi
                 windowSize = QSize(1200, 800);
         }
         m_window->resize(windowSize);
-        item->setParentItem(m_window->contentItem());
+        // Into the window's content area, as the app's content is: closing a popup gives the
+        // keyboard back to that area, which hands it on to the item that last held it.
+        auto *area = m_window->property("contentItem").value<QQuickItem *>();
+        item->setParentItem(area ? area : m_window->contentItem());
         item->setSize(windowSize);
     } else {
         m_warnings.append(QStringLiteral("%1: root is neither a window nor an item").arg(path));

@@ -30,8 +30,9 @@ public:
     [[nodiscard]] QQmlEngine *engine() const { return m_engine.get(); }
 
     // path is the file's path inside the module, e.g. "app/window/Main.qml". A component whose
-    // root is an Item is shown in a window of the given size (its implicit size, else
-    // 1200 x 800, when none is given). False when it failed to load.
+    // root is an Item is shown in a window like the app's main window (its controls read the
+    // same font) of the given size (its implicit size, else 1200 x 800, when none is given).
+    // False when it failed to load.
     bool load(const QString &path, const QVariantMap &properties = {}, QSize size = {});
 
     [[nodiscard]] QObject *root() const { return m_root; }
@@ -67,6 +68,9 @@ public:
 private:
     static void messageHandler(QtMsgType type, const QMessageLogContext &context,
                                const QString &message);
+    // The window an item is shown in: one like the app's main window (null, with the error
+    // recorded, when it could not be made).
+    [[nodiscard]] std::unique_ptr<QQuickWindow> appWindow();
 
     // First, so it watches the engine's making and the screen's ending too.
     StallWatchdog::Watch m_watch;

@@ -13,6 +13,10 @@ namespace TextFit {
 
 namespace {
 
+// A word of at most this many characters is never broken: any column of text has room for
+// it. Longer ones (a path, a hash) may break where a line can't hold them.
+constexpr qsizetype kShortWord = 16;
+
 // Visible all the way up and not faded out; a collapsed section (no height) shows nothing.
 bool onScreen(const QQuickItem *item)
 {
@@ -123,8 +127,8 @@ QList<Cut> brokenWords(QQuickItem *root)
             const QString text = item->property("text").toString();
             // Plain text only: a styled text's characters are not the ones laid out.
             const int format = item->property("textFormat").toInt();
-            const bool plain = format == Qt::PlainText ||
-                               (format == Qt::AutoText && !Qt::mightBeRichText(text));
+            const bool plain =
+                format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text));
             const qreal room = item->width() - item->property("leftPadding").toReal() -
                                item->property("rightPadding").toReal();
             if (plain && room > 0) {
@@ -162,8 +166,12 @@ QList<Cut> brokenWords(QQuickItem *root)
                     QString word = text.mid(from, to - from);
                     while (!word.isEmpty() && word.back().isSpace())
                         word.chop(1);
-                    if (metrics.horizontalAdvance(word) <= room - 1)
-                        cuts.append({item, text, QStringLiteral("word broken: ") + word});
+                    // Broken although it fits a line, or although it is a word short enough that
+                    // its text was given too little room ("node_modules" in a column a few
+                    // letters wide).
+                    const bool fits = metrics.horizontalAdvance(word) <= room - 1;
+                    if (fits || word.size() <= kShortWord)
+                        cuts.append({item, text, QStringLiteral("word broken: ") + word, fits});
                 }
             }
         }

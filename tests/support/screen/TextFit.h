@@ -16,6 +16,8 @@ struct Cut
     QString text;
     // How it is cut: "elided", "wider than its room", ...
     QString how;
+    // For a broken word: whether it would have fit on a line of its own (else it is only short).
+    bool wordFitsLine = true;
 };
 
 // Every text item on screen under root (root included) whose content is cut. A text scrolled
@@ -26,8 +28,9 @@ struct Cut
 [[nodiscard]] bool toldWhole(const Cut &cut);
 
 // Every wrapping text on screen under root that breaks a line inside a word although the word
-// would fit whole on a line of its own ("node_m" / "odules"): a long word is broken only where
-// there is no other place. Each with how "word broken: <the word>".
+// would fit whole on a line of its own, or is short enough that any column should hold it
+// ("node_m" / "odules" in a switch's label squeezed beside a field): a long word (a path, a
+// hash) is broken only where there is no other place. Each with how "word broken: <word>".
 [[nodiscard]] QList<Cut> brokenWords(QQuickItem *root);
 
 // "<how>: <text>" with the text's first 80 characters, for a test's message.
