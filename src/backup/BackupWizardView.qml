@@ -241,7 +241,7 @@ Item {
                             }
                             Text {
                                 objectName: "wizardDriveLabel"
-                                text: wizard.sync.driveText
+                                text: Appearance.shownText(wizard.sync.driveText)
                                 color: wizard.sync.destMounted ? Theme.systemGreen : Theme.systemOrange
                                 font: Theme.font(Appearance.Caption)
                             }

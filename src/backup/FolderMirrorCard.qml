@@ -41,7 +41,7 @@ Card {
         }
         Text {
             objectName: "driveLabel"
-            text: card.sync.driveText
+            text: Appearance.shownText(card.sync.driveText)
             color: card.sync.destMounted ? Theme.systemGreen : "grey"
             font: Theme.font(Appearance.Caption)
         }

@@ -60,7 +60,7 @@ Card {
         // wasn't a backup is said here whatever the list holds.
         visible: text.length > 0 && card.vm.backups.length > 0
         width: parent.width
-        text: card.vm.openProblem
+        text: Appearance.shownBody(card.vm.openProblem)
         color: Theme.systemOrange
         font: Theme.font(Appearance.Callout)
         wrapMode: Text.Wrap

@@ -115,7 +115,7 @@ Card {
                 enabled: !row.vm.isApplying
                 // Said of what the title names: on "Remote Login (SSH) off" it turns Remote
                 // Login on.
-                text: row.control.undoLabel
+                text: Appearance.shownText(row.control.undoLabel)
                 symbol: "arrow.uturn.backward"
                 small: true
                 onClicked: row.vm.set(row.control.id, false)
