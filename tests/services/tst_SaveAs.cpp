@@ -1,8 +1,8 @@
 #include "SaveAs.h"
+#include "SourceScan.h"
 #include "TempHome.h"
 #include "TreeSnapshot.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
@@ -85,26 +85,8 @@ private slots:
     {
         static const QRegularExpression writer(
             QStringLiteral("\\bQSaveFile\\b|\\bQPdfWriter\\s*\\w*\\s*\\(\\s*(?!&)"));
-        const QDir src(QStringLiteral(KORVANE_TESTS_DIR "/../src"));
-        QStringList faults;
-        QDirIterator files(src.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                           QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            int number = 0;
-            while (!file.atEnd()) {
-                ++number;
-                const QString code =
-                    QString::fromUtf8(file.readLine()).section(QStringLiteral("//"), 0, 0);
-                if (code.contains(writer))
-                    faults << QStringLiteral("%1:%2: %3")
-                                  .arg(src.relativeFilePath(path))
-                                  .arg(number)
-                                  .arg(code.trimmed());
-            }
-        }
+        const QStringList faults =
+            sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, writer);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 };

@@ -2,6 +2,7 @@
 #include "LaunchError.h"
 #include "MountNamespace.h"
 #include "ProcessState.h"
+#include "SourceScan.h"
 #include "Shell.h"
 #include "TempHome.h"
 
@@ -784,30 +785,8 @@ private slots:
         // processes), which puts each in a group of its own too.
         const QStringList allowed{QStringLiteral("services/Shell.cpp"),
                                   QStringLiteral("services/HelperProcess.cpp")};
-        const QDir src(QStringLiteral(KORVANE_TESTS_DIR "/../src"));
-        QStringList faults;
-        QDirIterator files(src.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                           QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            const QString relative = src.relativeFilePath(path);
-            if (allowed.contains(relative))
-                continue;
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            int number = 0;
-            while (!file.atEnd()) {
-                ++number;
-                const QString text = QString::fromUtf8(file.readLine());
-                const QString code = text.section(QStringLiteral("//"), 0, 0);
-                const QRegularExpressionMatch match = starts.match(code);
-                if (match.hasMatch())
-                    faults << QStringLiteral("%1:%2: %3")
-                                  .arg(relative)
-                                  .arg(number)
-                                  .arg(text.trimmed());
-            }
-        }
+        const QStringList faults =
+            sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, starts, allowed);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 

@@ -3,13 +3,13 @@
 #include "ImageDecode.h"
 #include "OutsideDecode.h"
 #include "ScreenHarness.h"
+#include "SourceScan.h"
 #include "TempHome.h"
 #include "TestHeif.h"
 #include "TestVideo.h"
 #include "ThumbnailImage.h"
 #include "VideoFrame.h"
 
-#include <QDirIterator>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QQmlComponent>
@@ -76,28 +76,8 @@ private slots:
             {QStringLiteral("ui/WelcomeHero.qml"),
              QStringLiteral("its icon is set only to the app's own resources")},
         };
-        const QDir src(QStringLiteral(KORVANE_TESTS_DIR "/../src"));
-        QStringList faults;
-        QDirIterator files(src.path(), {QStringLiteral("*.qml")}, QDir::Files,
-                           QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            const QString relative = src.relativeFilePath(path);
-            if (allowed.contains(relative))
-                continue;
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            int number = 0;
-            while (!file.atEnd()) {
-                ++number;
-                const QString line = QString::fromUtf8(file.readLine());
-                if (element.match(line).hasMatch())
-                    faults << QStringLiteral("%1:%2: %3")
-                                  .arg(relative)
-                                  .arg(number)
-                                  .arg(line.trimmed());
-            }
-        }
+        const QStringList faults =
+            sourceLinesMatching({QStringLiteral("*.qml")}, element, allowed.keys());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 

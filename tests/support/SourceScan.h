@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QStringList>
+
+// The lines of the app's own sources (every file below src/ whose name matches one of
+// nameFilters) where pattern matches what is left of the line before a "//" comment, each as
+// "relative/path:line: text". Files whose path relative to src/ is in skipped are not read.
+// For tests that hold a rule over every place in the code, not over a list of places.
+[[nodiscard]] QStringList sourceLinesMatching(const QStringList &nameFilters,
+                                              const QRegularExpression &pattern,
+                                              const QStringList &skipped = {});
