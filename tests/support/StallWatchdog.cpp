@@ -546,7 +546,8 @@ private:
                               "  It was doing this when the limit passed:\n%5")
             .arg(stall.clocks.held().count())
             .arg(limit.count())
-            .arg(stall.clocks.worked().count())
+            // The scheduler adds a running thread's time at its ticks: a little behind.
+            .arg(std::min(stall.clocks.worked(), stall.clocks.held()).count())
             .arg(QString::fromLatin1(stall.where),
                  stall.stack.isEmpty() ? QStringLiteral("    (no sample)") : stall.stack, allowed);
     }
