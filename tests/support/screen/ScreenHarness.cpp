@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
+
 Q_IMPORT_QML_PLUGIN(KorvanePlugin)
 
 namespace {
@@ -144,6 +146,31 @@ void ScreenHarness::settle(int milliseconds)
 {
     QCoreApplication::processEvents();
     QTest::qWait(milliseconds);
+    waitForScreens();
+}
+
+bool ScreenHarness::screensLoading(QQuickItem *root)
+{
+    if (!root)
+        return false;
+    if (root->inherits("ScreenLoader") && root->property("loading").toBool())
+        return true;
+    const QList<QQuickItem *> children = root->childItems();
+    return std::any_of(children.cbegin(), children.cend(),
+                       [](QQuickItem *child) { return screensLoading(child); });
+}
+
+void ScreenHarness::waitForScreens()
+{
+    if (m_window)
+        waitForScreens(m_window->contentItem());
+}
+
+void ScreenHarness::waitForScreens(QQuickItem *root)
+{
+    const QPointer<QQuickItem> watched(root);
+    while (watched && screensLoading(watched))
+        QTest::qWait(10);
 }
 
 QString ScreenHarness::savePng(const QString &name)

@@ -39,8 +39,16 @@ public:
     [[nodiscard]] QQuickItem *rootItem() const;
     [[nodiscard]] QQuickWindow *window() const { return m_window; }
 
-    // Lets bindings, animations and pending events settle.
+    // Lets bindings, animations and pending events settle, and every screen the window is
+    // loading come (see waitForScreens).
     void settle(int milliseconds = 50);
+    // Waits, answering the event loop, until no screen under the window's content is still
+    // being compiled (a page's screen arrives once its files are ready): as long as that takes.
+    void waitForScreens();
+    // The same for the screens under root.
+    static void waitForScreens(QQuickItem *root);
+    // Whether a screen under root is still being compiled.
+    [[nodiscard]] static bool screensLoading(QQuickItem *root);
 
     // Renders the window and writes it as a PNG; returns the file's path (empty on failure).
     QString savePng(const QString &name);
