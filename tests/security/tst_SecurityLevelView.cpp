@@ -451,9 +451,6 @@ private slots:
         ScreenHarness harness;
         QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
                              QSize(1200, 800)));
-        // As in the app's own window, cards made a few at a time are made between frames.
-        qmlEngine(harness.root())
-            ->setIncubationController(harness.window()->incubationController());
         app.open(Module::Protection);
         QTRY_VERIFY_WITH_TIMEOUT(app.posture()->hasScanned() && !app.posture()->isScanning(),
                                  10000);

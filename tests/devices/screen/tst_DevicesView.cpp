@@ -1540,6 +1540,7 @@ private slots:
 
         QVERIFY(press(harness, plainRow));
         QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == plain && !vm.domains().isEmpty(), 30000);
+        harness.waitForScreens();
         QTRY_VERIFY(ScreenQuery::shownTexts(plainRow).contains("Open"));
         QVERIFY(ScreenQuery::shownTexts(lockedRow).contains("Tap to open"));
         QCOMPARE(shownNamed(root, "openBackupContents").size(), 1);
@@ -1708,6 +1709,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+        harness.waitForScreens();
 
         QObject *reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
         QVERIFY(reportDialog);
@@ -1795,6 +1797,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+        harness.waitForScreens();
         QTRY_VERIFY(isShown(findItem(root, "section:important")));
         QTRY_VERIFY_WITH_TIMEOUT(!vm.artifactStates().isEmpty(), 30000);
         QQuickItem *critical = findItem(root, "tier:Critical");
@@ -2182,6 +2185,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+        harness.waitForScreens();
         const QString instagram = appName(vm, kInstagram);
         QTRY_VERIFY(appRow(root, instagram));
         QCOMPARE(textOf(appRow(root, instagram), "appDataDetail"), QStringLiteral("5 files"));
@@ -2262,6 +2266,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+        harness.waitForScreens();
         QVERIFY(!isShown(findItem(root, "media")));
 
         // Looked up afresh: the card is made again as the backup's domains are read again.
@@ -2483,6 +2488,8 @@ private slots:
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm->backupPath() == plain && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+        // The cards the open backup brings, made between frames.
+        harness.waitForScreens();
         const QList<QPair<const char *, const char *>> views = {
             {"messages", "Messages"},      {"calls", "Call & FaceTime log"},
             {"contacts", "Contacts"},      {"notes", "Notes"},
@@ -2700,6 +2707,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, first)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm->backupPath() == first && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+        harness.waitForScreens();
         QVERIFY(press(harness, shownItem(root, "dataView:locations")));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")) && shownItem(root, "pin:0"),
                                  30000);
@@ -2779,6 +2787,8 @@ private slots:
         QVERIFY(press(harness, backupRow(root, folder)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm->backupPath() == folder && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+        // The cards the open backup brings, made between frames.
+        harness.waitForScreens();
         QQuickItem *scroll = findItem(root, "devicesScroll");
 
         struct Source
@@ -2927,6 +2937,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm->backupPath() == plain && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+        harness.waitForScreens();
         const QString instagram = appName(*vm, kInstagram);
         for (const bool afterPhotos : {false, true}) {
             if (afterPhotos) {

@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -132,6 +133,10 @@ bool ScreenHarness::load(const QString &path, const QVariantMap &properties, QSi
         m_warnings.append(QStringLiteral("%1: root is neither a window nor an item").arg(path));
         return false;
     }
+    // As the app's own window does: what a screen makes a part at a time (an asynchronous
+    // Loader, the rows it holds) is made between frames, not all at once.
+    if (!m_engine->incubationController())
+        m_engine->setIncubationController(m_window->incubationController());
     m_window->show();
     settle();
     return true;
@@ -164,6 +169,10 @@ void ScreenHarness::waitForScreens()
 {
     if (m_window)
         waitForScreens(m_window->contentItem());
+    // And what is being made between frames.
+    while (m_engine->incubationController() &&
+           m_engine->incubationController()->incubatingObjectCount() > 0)
+        QTest::qWait(10);
 }
 
 void ScreenHarness::waitForScreens(QQuickItem *root)

@@ -43,7 +43,8 @@ public:
     // loading come (see waitForScreens).
     void settle(int milliseconds = 50);
     // Waits, answering the event loop, until no screen under the window's content is still
-    // being compiled (a page's screen arrives once its files are ready): as long as that takes.
+    // being compiled (a page's screen arrives once its files are ready) and nothing is still
+    // being made between frames: as long as that takes.
     void waitForScreens();
     // The same for the screens under root.
     static void waitForScreens(QQuickItem *root);
