@@ -131,8 +131,6 @@ private slots:
     // A full Trash, restore points (one mounted), a card and a USB disk.
     void listsAndTheirButtons()
     {
-        // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
-        const StallWatchdog::Allowance listBuild("the Trash card building its 200 rows at once", StallWatchdog::kListAllowance);
         TempHome home;
         for (int i = 0; i < 250; ++i) {
             const QString path = home.write(
@@ -165,12 +163,17 @@ private slots:
         QStringList opened;
         vm.setFileOpener([&opened](const QString &path) { opened << path; });
         ScreenHarness harness;
-        QVERIFY(harness.load("recovery/MacRecoveryView.qml", {{"vm", QVariant::fromValue(&vm)}},
-                             QSize(980, 1400)));
-        QTRY_VERIFY_WITH_TIMEOUT(vm.drives().size() == 2 && !vm.isScanningTrash() &&
-                                     !vm.isScanningSnapshots() && !vm.isScanningDrives(),
-                                 30000);
-        harness.settle(200);
+        {
+            // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
+            const StallWatchdog::Allowance listBuild("the Trash card building its 200 rows at once",
+                                                     StallWatchdog::kListAllowance);
+            QVERIFY(harness.load("recovery/MacRecoveryView.qml",
+                                 {{"vm", QVariant::fromValue(&vm)}}, QSize(980, 1400)));
+            QTRY_VERIFY_WITH_TIMEOUT(vm.drives().size() == 2 && !vm.isScanningTrash() &&
+                                         !vm.isScanningSnapshots() && !vm.isScanningDrives(),
+                                     30000);
+            harness.settle(200);
+        }
         QQuickItem *root = harness.window()->contentItem();
 
         // At most 200 Trash rows, newest first; the status counts them all.

@@ -2248,8 +2248,6 @@ private slots:
     // never into the backup.
     void voicemailRecordingsAndGatheredMedia()
     {
-        // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
-        const StallWatchdog::Allowance listBuild("the phone screen rebuilding its sections around the gathered media", StallWatchdog::kListAllowance);
         TempHome home;
         OpenedUrls opened;
         const QString plain = home.file(kBackupRoot + "plain");
@@ -2274,11 +2272,17 @@ private slots:
             return findItem(findItem(root, "artifact:voicemailAudio"), "openArtifact");
         };
         QTRY_VERIFY_WITH_TIMEOUT(isShown(voicemailOpen()) && voicemailOpen()->isEnabled(), 60000);
-        QVERIFY(press(harness, voicemailOpen()));
-        QTRY_VERIFY_WITH_TIMEOUT(vm.mediaRequested() && !vm.isLoadingMedia(), 30000);
+        {
+            // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
+            const StallWatchdog::Allowance listBuild(
+                "the phone screen rebuilding its sections around the gathered media",
+                StallWatchdog::kListAllowance);
+            QVERIFY(press(harness, voicemailOpen()));
+            QTRY_VERIFY_WITH_TIMEOUT(vm.mediaRequested() && !vm.isLoadingMedia(), 30000);
+            QTRY_COMPARE(shownNamed(root, "mediaRow").size(), 2);
+        }
         QCOMPARE(vm.status(), QStringLiteral("2 media files in Voicemail recordings."));
         QVERIFY(!view->property("openingArtifact").toBool());
-        QTRY_COMPARE(shownNamed(root, "mediaRow").size(), 2);
         QCOMPARE(textOf(root, "mediaTitle"), vm.mediaTitle() + QStringLiteral(" · 2"));
         QCOMPARE(textOf(mediaRow(root, "1.amr"), "mediaDetail"),
                  QStringLiteral("Audio · ") + formatBytes(kVoicemail1.size()));

@@ -76,11 +76,18 @@ static bool isOffscreenSizeHintsNote(const QString &message)
     return message == QLatin1String("This plugin does not support propagateSizeHints()");
 }
 
+// Qt Multimedia's note, when its first player starts, that the machine has no sound server to
+// talk to: the machine's, not the screen's.
+static bool isNoSoundServerNote(const QString &message)
+{
+    return message == QLatin1String("PulseAudioService: pa_context_connect() failed");
+}
+
 void ScreenHarness::messageHandler(QtMsgType type, const QMessageLogContext &context,
                                    const QString &message)
 {
     if (g_active && type != QtDebugMsg && type != QtInfoMsg && !isQtAnimationDriverNote(message) &&
-        !isOffscreenSizeHintsNote(message))
+        !isOffscreenSizeHintsNote(message) && !isNoSoundServerNote(message))
         g_active->m_warnings.append(message);
     if (g_active && g_active->m_previousHandler)
         g_active->m_previousHandler(type, context, message);
@@ -221,6 +228,11 @@ bool ScreenHarness::setRenderMode(bool on)
     if (!setter)
         m_warnings.append(component.errorString());
     return setter != nullptr;
+}
+
+int ScreenHarness::takeWarnings(const QString &text)
+{
+    return int(m_warnings.removeIf([&text](const QString &w) { return w.contains(text); }));
 }
 
 bool ScreenHarness::verifyNoWarnings()

@@ -67,6 +67,9 @@ public:
 
     [[nodiscard]] QStringList warnings() const { return m_warnings; }
     void clearWarnings() { m_warnings.clear(); }
+    // Takes every recorded message holding text out of those the harness reports, wherever
+    // it came among them, and returns how many there were.
+    int takeWarnings(const QString &text);
 
     // Fails the current test when anything was reported.
     [[nodiscard]] bool verifyNoWarnings();
