@@ -241,5 +241,7 @@ bool ScreenHarness::verifyNoWarnings()
         return true;
     QTest::qFail(qPrintable(QStringLiteral("QML reported:\n") + m_warnings.join(u'\n')), __FILE__,
                  __LINE__);
+    // Reported once: a window kept for the next row fails that row only for what it says.
+    m_warnings.clear();
     return false;
 }

@@ -71,7 +71,7 @@ public:
     // it came among them, and returns how many there were.
     int takeWarnings(const QString &text);
 
-    // Fails the current test when anything was reported.
+    // Fails the current test when anything was reported (and forgets it, once told).
     [[nodiscard]] bool verifyNoWarnings();
 
     static QString screensDir();
