@@ -147,9 +147,10 @@ private slots:
         QVERIFY(QFileInfo(light).lastModified() <= QFileInfo(dark).lastModified());
         // Afterwards the engine's screens have the app's own look again.
         QQmlComponent look(harness.engine());
-        look.setData("import QtQuick\nimport Korvane\nQtObject { property bool still: "
-                     "Theme.renderMode; property bool dark: Theme.dark }",
-                     QUrl());
+        ScreenHarness::compile(look,
+                               "import QtQuick\nimport Korvane\nQtObject { property bool still: "
+                               "Theme.renderMode; property bool dark: Theme.dark }",
+                               QUrl());
         const std::unique_ptr<QObject> probe(look.create());
         QVERIFY(probe);
         QCOMPARE(probe->property("still").toBool(), false);

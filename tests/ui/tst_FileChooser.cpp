@@ -20,7 +20,8 @@ struct ChooserScene
 {
     ChooserScene() : component(harness.engine())
     {
-        component.setData(
+        ScreenHarness::compile(
+            component,
             R"(import QtQuick
 import Korvane
 Item {

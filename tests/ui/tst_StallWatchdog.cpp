@@ -21,22 +21,25 @@
 
 namespace {
 
-// Holds the GUI thread, as a screen laying out a huge text would, until the watchdog has
-// seen the hold pass its limit (and sampled the thread): however loaded the machine, the hold
-// is long enough, and no longer than it has to be.
-void holdUntilNoticed()
-{
-    const int before = StallWatchdog::holdsNoticed();
-    while (StallWatchdog::holdsNoticed() == before) {
-    }
-}
-
 // This thread's processor time so far.
 std::chrono::nanoseconds threadTime()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Holds the GUI thread, as a screen laying out a huge text would, until the watchdog has
+// seen the hold pass the limit in force (and sampled the thread), and the thread has worked a
+// tenth past that limit by its own clock: however loaded the machine, the hold is long
+// enough (the watcher, reading the clocks of a thread that waits for a processor, can see a
+// hold pass its limit a little before it has), and no longer than it has to be.
+void holdUntilNoticed(std::chrono::milliseconds limit)
+{
+    const int before = StallWatchdog::holdsNoticed();
+    const std::chrono::nanoseconds start = threadTime();
+    while (StallWatchdog::holdsNoticed() == before || threadTime() - start < limit + limit / 10) {
+    }
 }
 
 // Works on this thread until it has used at least this much processor time since the program
@@ -105,11 +108,11 @@ struct Pipe
     [[nodiscard]] bool isValid() const { return read >= 0; }
 };
 
-// The ways a GUI thread waits without working, each until it is released.
-void sleepUntilReleased(const std::atomic<bool> &released)
+// The ways a GUI thread waits without working: a sleep as long as it is told, the others
+// until they are released.
+void sleepThrough(std::chrono::milliseconds length)
 {
-    while (!released.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(length);
 }
 
 void readPipeUntilWritten(int fd)
@@ -151,7 +154,8 @@ private slots:
         ScreenHarness harness;
         const int before = StallWatchdog::stallsSeen();
         QEXPECT_FAIL("", "the GUI thread is held on purpose", Continue);
-        QMetaObject::invokeMethod(this, &holdUntilNoticed, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [] { holdUntilNoticed(StallWatchdog::limit()); }, Qt::QueuedConnection);
         QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
         const QString report = StallWatchdog::lastReport();
         QVERIFY2(report.contains(u"TestStallWatchdog::aHeldLoopFailsTheTest()"),
@@ -168,10 +172,14 @@ private slots:
     {
         QTest::addColumn<QString>("wait");
         QTest::addColumn<QString>("waiter");
-        QTest::newRow("a sleep") << "sleep" << "sleepUntilReleased";
-        QTest::newRow("a pipe read") << "pipe" << "readPipeUntilWritten";
-        QTest::newRow("a lock") << "lock" << "lockUntilUnlocked";
-        QTest::newRow("a future") << "future" << "awaitFutureUntilFinished";
+        QTest::newRow("a sleep") << "sleep"
+                                 << "sleepThrough";
+        QTest::newRow("a pipe read") << "pipe"
+                                     << "readPipeUntilWritten";
+        QTest::newRow("a lock") << "lock"
+                                << "lockUntilUnlocked";
+        QTest::newRow("a future") << "future"
+                                  << "awaitFutureUntilFinished";
     }
     void aWaitingLoopFailsTheTest()
     {
@@ -208,8 +216,9 @@ private slots:
             QMetaObject::invokeMethod(
                 this,
                 [&] {
+                    // Four times the limit: 2 s at the usual 500 ms.
                     if (wait == u"sleep")
-                        sleepUntilReleased(released);
+                        sleepThrough(4 * StallWatchdog::limit());
                     else if (wait == u"pipe")
                         readPipeUntilWritten(pipe.read);
                     else if (wait == u"lock")
@@ -232,11 +241,13 @@ private slots:
     void aHoldPastAnAllowanceStillFails()
     {
         ScreenHarness harness;
-        const StallWatchdog::Allowance allowance(
-            "a hold made on purpose", StallWatchdog::limit() + std::chrono::milliseconds(100));
+        const std::chrono::milliseconds allowed =
+            StallWatchdog::limit() + std::chrono::milliseconds(100);
+        const StallWatchdog::Allowance allowance("a hold made on purpose", allowed);
         const int before = StallWatchdog::stallsSeen();
         QEXPECT_FAIL("", "the GUI thread is held on purpose", Continue);
-        QMetaObject::invokeMethod(this, &holdUntilNoticed, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [allowed] { holdUntilNoticed(allowed); }, Qt::QueuedConnection);
         QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
         const QString report = StallWatchdog::lastReport();
         QVERIFY2(report.contains(u"allowed for a hold made on purpose"), qPrintable(report));
@@ -252,7 +263,8 @@ private slots:
         const int noticed = StallWatchdog::holdsNoticed();
         {
             const StallWatchdog::Exempt exempt;
-            QMetaObject::invokeMethod(this, &holdUntilNoticed, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [] { holdUntilNoticed(StallWatchdog::limit()); }, Qt::QueuedConnection);
             QTRY_VERIFY(StallWatchdog::holdsNoticed() > noticed);
         }
         QCOMPARE(StallWatchdog::stallsSeen(), before);
@@ -288,8 +300,8 @@ private slots:
         QTest::newRow("one row by load") << 1 << QStringList{"open:a"} << QStringList{"open:a"};
         QTest::newRow("two rows by load")
             << 2 << QStringList{"open:a", "close"} << QStringList{"open:a", "close"};
-        QTest::newRow("one row twice by load") << 1 << QStringList{"open:a", "open:a"}
-                                               << QStringList{"open:a"};
+        QTest::newRow("one row twice by load")
+            << 1 << QStringList{"open:a", "open:a"} << QStringList{"open:a"};
         QTest::newRow("another row failed too") << 2 << QStringList{"open:a"} << none;
         QTest::newRow("failures none named") << 1 << none << none;
         QTest::newRow("in the class's own set-up") << 1 << QStringList{"initTestCase"} << none;
@@ -369,8 +381,7 @@ private slots:
         QTest::newRow("another row held this time only") << 1 << QStringList{"open"} << false;
         QTest::newRow("the row held again") << 1 << QStringList{"show:b"} << true;
         QTest::newRow("a failure of another kind") << 1 << QStringList{} << true;
-        QTest::newRow("held again beside another")
-            << 2 << QStringList{"open", "show:b"} << true;
+        QTest::newRow("held again beside another") << 2 << QStringList{"open", "show:b"} << true;
     }
     void secondLookFails()
     {
@@ -464,7 +475,8 @@ private slots:
         ScreenHarness harness;
         const int before = StallWatchdog::stallsSeen();
         const auto hold = mode == u"far" ? kLongHold : kShortHold;
-        QMetaObject::invokeMethod(this, [hold] { holdFor(hold); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [hold] { holdFor(hold); }, Qt::QueuedConnection);
         QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
     }
 };

@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
 
@@ -23,7 +24,13 @@ namespace {
 ScreenHarness *g_active = nullptr;
 } // namespace
 
-ScreenHarness::ScreenHarness() : m_engine(std::make_unique<QQmlEngine>())
+ScreenHarness::ScreenHarness()
+    : m_engine([] {
+          // Each harness makes an engine of its own (whose loader thread it waits to start):
+          // the test's setting up, as the app does once at its start.
+          const StallWatchdog::Exempt making;
+          return std::make_unique<QQmlEngine>();
+      }())
 {
     // Using it here links it into every screen test: the folder is made at start.
     static_cast<void>(processRuntimeFolder());
@@ -98,15 +105,24 @@ QString ScreenHarness::screensDir()
     return QStringLiteral(KORVANE_SCREENS_DIR);
 }
 
+void ScreenHarness::compile(QQmlComponent &component, const QUrl &url)
+{
+    const StallWatchdog::Exempt compiling;
+    component.loadUrl(url);
+}
+
+void ScreenHarness::compile(QQmlComponent &component, const QByteArray &qml, const QUrl &url)
+{
+    const StallWatchdog::Exempt compiling;
+    component.setData(qml, url);
+}
+
 bool ScreenHarness::load(const QString &path, const QVariantMap &properties, QSize size)
 {
     QQmlComponent component(m_engine.get());
-    {
-        // Each harness has an engine of its own, which compiles the window's QML afresh (the
-        // app does it once, at its start); what the screen then does as it is made is watched.
-        const StallWatchdog::Exempt compiling;
-        component.loadUrl(QUrl(QStringLiteral("qrc:/Korvane/") + path));
-    }
+    // Each harness has an engine of its own, which compiles the window's QML afresh (the app
+    // does it once, at its start); what the screen then does as it is made is watched.
+    compile(component, QUrl(QStringLiteral("qrc:/Korvane/") + path));
     if (component.isError()) {
         for (const QQmlError &e : component.errors())
             m_warnings.append(e.toString());
@@ -158,7 +174,11 @@ void ScreenHarness::settle(int milliseconds)
 {
     QCoreApplication::processEvents();
     QTest::qWait(milliseconds);
-    waitForScreens();
+    // Then until what changed is laid out, however long a loaded machine takes to get there:
+    // a screen still coming, parts made between frames, items still to be polished.
+    do
+        waitForScreens();
+    while (m_window && !QQuickTest::qWaitForPolish(m_window) && !QTest::currentTestFailed());
 }
 
 bool ScreenHarness::screensLoading(QQuickItem *root)

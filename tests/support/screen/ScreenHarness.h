@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickItem;
 #include <QQuickWindow>
@@ -33,6 +34,12 @@ public:
     // root is an Item is shown in a window of the given size (its implicit size, else
     // 1200 x 800, when none is given). False when it failed to load.
     bool load(const QString &path, const QVariantMap &properties = {}, QSize size = {});
+
+    // The test's own QML (a file of the tests folder, or inline), compiled into component the
+    // way load() compiles a screen: the engine's loader thread compiles it while the GUI
+    // thread waits, which is the test's setting up, not a screen's hold.
+    static void compile(QQmlComponent &component, const QUrl &url);
+    static void compile(QQmlComponent &component, const QByteArray &qml, const QUrl &url = {});
 
     [[nodiscard]] QObject *root() const { return m_root; }
     // The root as an item; nullptr when it is a window.
