@@ -420,7 +420,9 @@ private slots:
         QVERIFY(!harness.savePng("mac-recovery-window").isEmpty());
 
         // A long one, stopped part way: what it found stays, and the line says it was stopped.
-        const QString big = home.writeSparse("big.img", 2LL * 1024 * 1024 * 1024);
+        // A terabyte (of holes, which cost no disk): read whole, however fast, long after the
+        // stop, however loaded the machine that presses it.
+        const QString big = home.writeSparse("big.img", 1LL << 40);
         vm->setCarveSource(big);
         vm->setCarveOutput(home.file("Stopped"));
         QVERIFY(press(harness, findItem(root, "startCarving")));

@@ -175,10 +175,20 @@ void ScreenHarness::settle(int milliseconds)
     QCoreApplication::processEvents();
     QTest::qWait(milliseconds);
     // Then until what changed is laid out, however long a loaded machine takes to get there:
-    // a screen still coming, parts made between frames, items still to be polished.
-    do
+    // no screen still coming, nothing still made between frames, nothing still to be polished
+    // (a list's polish can ask for rows made between frames, and those rows for a polish).
+    while (m_window && !QTest::currentTestFailed()) {
         waitForScreens();
-    while (m_window && !QQuickTest::qWaitForPolish(m_window) && !QTest::currentTestFailed());
+        if (QQuickTest::qWaitForPolish(m_window) && !incubating() &&
+            !screensLoading(m_window->contentItem()))
+            break;
+    }
+}
+
+bool ScreenHarness::incubating() const
+{
+    return m_engine->incubationController() &&
+           m_engine->incubationController()->incubatingObjectCount() > 0;
 }
 
 bool ScreenHarness::screensLoading(QQuickItem *root)
@@ -197,8 +207,7 @@ void ScreenHarness::waitForScreens()
     if (m_window)
         waitForScreens(m_window->contentItem());
     // And what is being made between frames.
-    while (m_engine->incubationController() &&
-           m_engine->incubationController()->incubatingObjectCount() > 0)
+    while (incubating())
         QTest::qWait(10);
 }
 

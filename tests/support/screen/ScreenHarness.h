@@ -84,6 +84,9 @@ public:
     static QString screensDir();
 
 private:
+    // Something of a screen is still being made between frames.
+    [[nodiscard]] bool incubating() const;
+
     static void messageHandler(QtMsgType type, const QMessageLogContext &context,
                                const QString &message);
 
