@@ -563,13 +563,13 @@ private:
         }
         // A processor shared with other machines can stop this one for a few hundred
         // milliseconds while the GUI thread is charged for it, so a hold under
-        // kSecondLookBelow times the limit may be an ordinary one stretched: its row runs once
-        // more (TestBatch.h), and fails the program only if it holds again. Longer holds fail
-        // at once.
+        // kSecondLookBelow times the limit may be an ordinary one stretched: the rows up to its
+        // own run once more (TestBatch.h), and it fails the program only if it holds again.
+        // Longer holds fail at once.
         const bool maybeByLoad = stall.clocks.held() < kSecondLookBelow * limit;
         if (maybeByLoad)
-            g_lastReport += QStringLiteral("\n  Under %1 times the limit: the row runs once more "
-                                           "to tell load from a fault.")
+            g_lastReport += QStringLiteral("\n  Under %1 times the limit: the rows up to this one "
+                                           "run once more to tell load from a fault.")
                                 .arg(kSecondLookBelow);
         const bool failedBefore = QTest::currentTestFailed();
         QTest::qFail(qPrintable(g_lastReport), __FILE__, __LINE__);
@@ -620,6 +620,10 @@ private:
                 m_profileStacks.append(stack);
             };
             while (!m_stopping && !m_answered) {
+                // Read from here, a thread waiting for a processor has its wait counted only
+                // once it runs again, so a hold can look longer now than it is: what is seen
+                // here only samples and gives up; the hold is judged when the loop answers,
+                // on the GUI thread, whose counts are then up to date.
                 const Clocks since = ownClocks() - m_posted;
                 if (m_profileFrom.count() > 0 && m_profileStacks.size() < 6 &&
                     since.held() > m_profileFrom * (m_profileStacks.size() + 1))
