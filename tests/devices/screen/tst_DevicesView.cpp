@@ -819,6 +819,39 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // A sheet's file is compiled, and the sheet made, while the window's event loop answers (a
+    // first open used to wait on the compiling thread); the sheet then shows its record.
+    void aSheetIsCompiledWhileTheLoopAnswers()
+    {
+        TempHome home;
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 700)));
+        QObject *view = harness.rootItem();
+        QObject *sheet = ScreenQuery::findByProperty(view, "objectName", "databaseSheet");
+        QVERIFY(sheet);
+        const auto made = [sheet] {
+            QObject *loader = sheet->property("contentItem").value<QObject *>();
+            return loader && loader->property("item").value<QObject *>();
+        };
+        QVERIFY(!made());
+        // Posted before the sheet is asked for: the loop answers it before the sheet comes,
+        // unless the sheet is made while it is asked for.
+        bool answeredBeforeTheSheet = false;
+        QMetaObject::invokeMethod(
+            this, [&] { answeredBeforeTheSheet = !made(); }, Qt::QueuedConnection);
+        view->setProperty("artifactDB",
+                          QVariant::fromValue(DevicesScreen::makeDBItem(home.write("sms.db", {}))));
+        QTRY_VERIFY(made());
+        QVERIFY(answeredBeforeTheSheet);
+        QQuickItem *title =
+            ScreenQuery::findVisibleItem(harness.window()->contentItem(), "sheetTitle");
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Database · sms.db"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // The sheets keyed by their records, and the "Couldn't open" alert.
     void sheetsAndAlert()
     {

@@ -195,7 +195,9 @@ bool ScreenHarness::screensLoading(QQuickItem *root)
 {
     if (!root)
         return false;
-    if (root->inherits("ScreenLoader") && root->property("loading").toBool())
+    // A page's screen, or a sheet a Loader makes from its file (Loader.Loading).
+    if ((root->inherits("ScreenLoader") && root->property("loading").toBool()) ||
+        (root->inherits("QQuickLoader") && root->property("status").toInt() == 2))
         return true;
     const QList<QQuickItem *> children = root->childItems();
     return std::any_of(children.cbegin(), children.cend(),

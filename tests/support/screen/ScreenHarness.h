@@ -55,7 +55,8 @@ public:
     void waitForScreens();
     // The same for the screens under root.
     static void waitForScreens(QQuickItem *root);
-    // Whether a screen under root is still being compiled.
+    // Whether a screen under root (a page's, or a sheet a Loader makes from its file) is still
+    // being compiled or made.
     [[nodiscard]] static bool screensLoading(QQuickItem *root);
 
     // Renders the window and writes it as a PNG; returns the file's path (empty on failure).
