@@ -35,9 +35,9 @@ namespace StallWatchdog {
 // controller the app's window has. Measured again, holds as now counted, whole suite:
 // - 311 ms the longest, most under 240 ms, six programs at once beside other work (load 13
 //   to 25);
-// - under 600 ms beside two busy loops per core (load 35 to 57), where the longest waits are
-//   Qt's raster engine waiting for the threads it splits a large fill over, which wait for
-//   processors themselves.
+// - at most 574 ms beside two busy loops per core (load 26 to 37), the only two past 400 ms
+//   being Qt's raster engine waiting for the threads it splits a large fill over, which wait
+//   for processors themselves (what the second look below is for).
 // A virtual machine whose processor the host takes away keeps charging the thread that was
 // running (a CI run charged an ordinary page, 70-95 ms at idle, 503 ms), and a thread the GUI
 // thread waits for may itself wait for a processor: so a hold under kSecondLookBelow times the
