@@ -167,8 +167,8 @@ private slots:
             // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
             const StallWatchdog::Allowance listBuild("the Trash card building its 200 rows at once",
                                                      StallWatchdog::kListAllowance);
-            QVERIFY(harness.load("recovery/MacRecoveryView.qml",
-                                 {{"vm", QVariant::fromValue(&vm)}}, QSize(980, 1400)));
+            QVERIFY(harness.load("recovery/MacRecoveryView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                                 QSize(980, 1400)));
             QTRY_VERIFY_WITH_TIMEOUT(vm.drives().size() == 2 && !vm.isScanningTrash() &&
                                          !vm.isScanningSnapshots() && !vm.isScanningDrives(),
                                      30000);

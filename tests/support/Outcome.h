@@ -12,8 +12,7 @@ namespace Outcome {
 
 // Answers the event loop until done() holds. False, at once, when the running test has
 // failed meanwhile (a hold the stall watchdog reported ends the wait, as it ends QTRY's).
-template <typename Done>
-[[nodiscard]] bool waitFor(Done &&done)
+template<typename Done> [[nodiscard]] bool waitFor(Done &&done)
 {
     while (!std::forward<Done>(done)()) {
         if (QTest::currentTestFailed())

@@ -10,13 +10,11 @@
 // for each row, so each row is light. Made by the first row that asks (or the first after a
 // row asked with another key, a window's size), and dropped when a row of another function
 // begins (drop() from the class's init()) or the class ends.
-template <typename Fixture, typename Key = int>
-class RowShared
+template<typename Fixture, typename Key = int> class RowShared
 {
 public:
     // The fixture for this row, made by make() when there is none for this function and key.
-    template <typename Make>
-    Fixture &get(const Key &key, Make &&make)
+    template<typename Make> Fixture &get(const Key &key, Make &&make)
     {
         const QByteArray function = QTest::currentTestFunction();
         if (!m_fixture || m_function != function || !(m_key == key)) {

@@ -21,8 +21,8 @@ private slots:
             << QStringList{"PulseAudioService: pa_context_connect() failed", jpeg} << jpeg << 1
             << QStringList{};
         QTest::newRow("the note looked for, twice, between others")
-            << QStringList{jpeg, "Binding loop detected for property \"width\"", jpeg} << jpeg
-            << 2 << QStringList{"Binding loop detected for property \"width\""};
+            << QStringList{jpeg, "Binding loop detected for property \"width\"", jpeg} << jpeg << 2
+            << QStringList{"Binding loop detected for property \"width\""};
         QTest::newRow("the machine's notes alone")
             << QStringList{"QUnifiedTimer::stopAnimationDriver: driver is not running",
                            "This plugin does not support propagateSizeHints()",

@@ -61,13 +61,18 @@ std::optional<QStringList> listedRows()
 // The rows QtTest's arguments name, options and their values left out.
 QStringList rowArguments(const QStringList &arguments)
 {
-    static const QStringList withValue{
-        QStringLiteral("-o"),           QStringLiteral("-maxwarnings"),
-        QStringLiteral("-eventdelay"),  QStringLiteral("-keydelay"),
-        QStringLiteral("-mousedelay"),  QStringLiteral("-seed"),
-        QStringLiteral("-iterations"),  QStringLiteral("-median"),
-        QStringLiteral("-minimumvalue"), QStringLiteral("-minimumtotal"),
-        QStringLiteral("-perfcounter"), QStringLiteral("-platform")};
+    static const QStringList withValue{QStringLiteral("-o"),
+                                       QStringLiteral("-maxwarnings"),
+                                       QStringLiteral("-eventdelay"),
+                                       QStringLiteral("-keydelay"),
+                                       QStringLiteral("-mousedelay"),
+                                       QStringLiteral("-seed"),
+                                       QStringLiteral("-iterations"),
+                                       QStringLiteral("-median"),
+                                       QStringLiteral("-minimumvalue"),
+                                       QStringLiteral("-minimumtotal"),
+                                       QStringLiteral("-perfcounter"),
+                                       QStringLiteral("-platform")};
     QStringList rows;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (withValue.contains(arguments.at(i)))
@@ -85,8 +90,8 @@ int runAgain(const QStringList &rows)
     const std::optional<QStringList> listed = listedRows();
     QStringList arguments;
     if (listed)
-        arguments = TestBatch::rowsUpTo(
-            *listed, TestBatch::rowsSelected(*listed, runningArguments()), rows);
+        arguments = TestBatch::rowsUpTo(*listed,
+                                        TestBatch::rowsSelected(*listed, runningArguments()), rows);
     const bool whole = arguments.isEmpty();
     if (whole)
         arguments = rowArguments(runningArguments());
