@@ -442,14 +442,16 @@ private slots:
         ScreenHarness harness;
         AppModel app;
         QQmlComponent component(harness.engine());
-        component.setData("import QtQml\nimport Korvane\nQtObject {\n"
-                          "  required property AppModel app\n"
-                          "  property string verb: app.tuneUp.actionVerb\n"
-                          "  property int depth: app.path.length\n"
-                          "  property bool top: app.path.length > 0 && app.path[0] === Module.Geo\n"
-                          "  function go() { app.open(Module.Geo) }\n"
-                          "}",
-                          QUrl(QStringLiteral("qrc:/app-probe.qml")));
+        ScreenHarness::compile(
+            component,
+            "import QtQml\nimport Korvane\nQtObject {\n"
+            "  required property AppModel app\n"
+            "  property string verb: app.tuneUp.actionVerb\n"
+            "  property int depth: app.path.length\n"
+            "  property bool top: app.path.length > 0 && app.path[0] === Module.Geo\n"
+            "  function go() { app.open(Module.Geo) }\n"
+            "}",
+            QUrl(QStringLiteral("qrc:/app-probe.qml")));
         std::unique_ptr<QObject> probe(component.createWithInitialProperties(
             {{QStringLiteral("app"), QVariant::fromValue(&app)}}));
         QVERIFY2(probe, qPrintable(component.errorString()));

@@ -135,10 +135,11 @@ private slots:
         TempHome home;
         ScreenHarness harness;
         QQmlComponent component(harness.engine());
-        component.setData("import QtQml\nimport Korvane\n"
-                          "QtObject { property QtObject settings: AppSettings;"
-                          " property int scale: AppSettings.textScale }",
-                          QUrl(QStringLiteral("qrc:/settings-probe.qml")));
+        ScreenHarness::compile(component,
+                               "import QtQml\nimport Korvane\n"
+                               "QtObject { property QtObject settings: AppSettings;"
+                               " property int scale: AppSettings.textScale }",
+                               QUrl(QStringLiteral("qrc:/settings-probe.qml")));
         std::unique_ptr<QObject> probe(component.create());
         QVERIFY2(probe, qPrintable(component.errorString()));
         QCOMPARE(probe->property("settings").value<QObject *>(), AppSettings::instance());

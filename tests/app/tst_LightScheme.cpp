@@ -86,8 +86,9 @@ QColor groundOf(const ShotScreen &screen)
 bool setDark(QQmlEngine *engine, bool dark)
 {
     QQmlComponent component(engine);
-    component.setData("import QtQuick\nimport Korvane\nQtObject { property QtObject theme: Theme }",
-                      QUrl());
+    ScreenHarness::compile(
+        component, "import QtQuick\nimport Korvane\nQtObject { property QtObject theme: Theme }",
+        QUrl());
     const std::unique_ptr<QObject> probe(component.create());
     QObject *theme = probe ? probe->property("theme").value<QObject *>() : nullptr;
     return theme && theme->setProperty("dark", dark);

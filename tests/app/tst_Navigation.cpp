@@ -172,7 +172,8 @@ private slots:
     {
         ScreenHarness harness;
         QQmlComponent component(harness.engine());
-        component.setData(
+        ScreenHarness::compile(
+            component,
             "import QtQml\nimport Korvane\nQtObject {\n"
             "  property string title: Navigation.moduleTitle(Module.Geo)\n"
             "  property string card: Navigation.categorySubs(Category.Apps)[1].title\n"

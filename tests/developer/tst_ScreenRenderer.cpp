@@ -17,6 +17,15 @@ using Status = PostureControl::Status;
 
 namespace {
 
+// The renderer draws in a run of its own that ends when it is done (the developer's command,
+// with no window anyone waits on meanwhile): its tests look at what it draws and writes, not
+// at how long the GUI thread is busy with it.
+struct RendererRun
+{
+    ScreenHarness harness;
+    const StallWatchdog::Exempt batchRun;
+};
+
 // Mean brightness of an image, 0 to 255.
 double meanLightness(const QImage &image)
 {
@@ -125,7 +134,8 @@ private slots:
     void oneShotIsTwoFilesLightThenDark()
     {
         QTemporaryDir folder;
-        ScreenHarness harness;
+        RendererRun run;
+        ScreenHarness &harness = run.harness;
         ScreenRenderer renderer(folder.path(), harness.engine());
         renderer.renderShot(explainerScreen(), QStringLiteral("explain"), QSizeF(330, 250));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
@@ -147,9 +157,10 @@ private slots:
         QVERIFY(QFileInfo(light).lastModified() <= QFileInfo(dark).lastModified());
         // Afterwards the engine's screens have the app's own look again.
         QQmlComponent look(harness.engine());
-        look.setData("import QtQuick\nimport Korvane\nQtObject { property bool still: "
-                     "Theme.renderMode; property bool dark: Theme.dark }",
-                     QUrl());
+        ScreenHarness::compile(look,
+                               "import QtQuick\nimport Korvane\nQtObject { property bool still: "
+                               "Theme.renderMode; property bool dark: Theme.dark }",
+                               QUrl());
         const std::unique_ptr<QObject> probe(look.create());
         QVERIFY(probe);
         QCOMPARE(probe->property("still").toBool(), false);
@@ -178,7 +189,8 @@ private slots:
             file.write("old");
         }
 
-        ScreenHarness harness;
+        RendererRun run;
+        ScreenHarness &harness = run.harness;
         ScreenRenderer renderer(folder.path(), harness.engine());
         renderer.renderShot(explainerScreen(), QStringLiteral("explain"), QSizeF(200, 150));
 
@@ -197,7 +209,8 @@ private slots:
         QTemporaryDir folder;
         // A folder where the light file should go: that write fails, the dark one still lands.
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("vx_explain_light.png")));
-        ScreenHarness harness;
+        RendererRun run;
+        ScreenHarness &harness = run.harness;
         ScreenRenderer renderer(folder.path(), harness.engine());
         renderer.renderShot(explainerScreen(), QStringLiteral("explain"), QSizeF(200, 150));
         QVERIFY(QFileInfo(folder.filePath(QStringLiteral("vx_explain_light.png"))).isDir());
@@ -212,7 +225,8 @@ private slots:
 
     void accentAndTextScaleSettingsDoNotChangeTheImages()
     {
-        ScreenHarness harness;
+        RendererRun run;
+        ScreenHarness &harness = run.harness;
         ScreenRenderer renderer(QString(), harness.engine());
         const RenderVariant dark = ScreenRenderer::variants().at(1);
         const ShotScreen screen = categoryShotContent(Category::Guardian, m_app.get());
@@ -229,7 +243,8 @@ private slots:
 
     void categoryShotsHaveTheSameDarkGroundInBothSchemes()
     {
-        ScreenHarness harness;
+        RendererRun run;
+        ScreenHarness &harness = run.harness;
         ScreenRenderer renderer(QString(), harness.engine());
         QList<QColor> corners;
         for (const RenderVariant &variant : ScreenRenderer::variants()) {
@@ -399,11 +414,9 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const auto settingsBefore = allSettings();
         {
-            ScreenHarness harness;
+            RendererRun run;
+            ScreenHarness &harness = run.harness;
             ScreenRenderer renderer(folder, harness.engine());
-            // The catalogue is drawn by a run of its own that ends when it is done: nobody
-            // waits on a window meanwhile.
-            const StallWatchdog::Exempt batchRun;
             ShotCatalogue::renderShots(
                 m_app.get(), [&renderer](const ShotScreen &screen, const QString &name,
                                          QSizeF size) { renderer.renderShot(screen, name, size); });

@@ -89,18 +89,6 @@ QList<Photo> fixturePhotos(const TempHome &home, int plain = 6)
     return list;
 }
 
-// A machine without a sound server says so once when the first player starts: not the
-// screen's fault. Every other message stays for the harness to report.
-void dropSoundServerNotes(ScreenHarness &harness)
-{
-    QStringList kept = harness.warnings();
-    kept.removeIf(
-        [](const QString &w) { return w.startsWith(QStringLiteral("PulseAudioService")); });
-    harness.clearWarnings();
-    for (const QString &w : kept)
-        qWarning("%s", qPrintable(w));
-}
-
 QObject *galleryModel(QQuickItem *root)
 {
     return findByProperty(root, "objectName", QStringLiteral("galleryModel"));
@@ -207,7 +195,6 @@ private slots:
         QTRY_VERIFY(!findVisibleItem(content, "viewerCounter"));
         QCOMPARE(QDir(privateTempFolder()).entryList({"vxplay_*", "vxthumb_*"}, QDir::Files),
                  QStringList());
-        dropSoundServerNotes(harness);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -273,8 +260,9 @@ private slots:
 
     void pagingAndEmpty()
     {
-        // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
-        const StallWatchdog::Allowance listBuild("a page of the photo gallery built at once", StallWatchdog::kListAllowance);
+        // Not yet built a part at a time (StallWatchdog.h lists it with its figures): each page,
+        // allowed where it is built.
+        const char *const pageBuild = "a page of the photo gallery built at once";
         TempHome home;
         DeviceModel vm;
         // The records lie in the open backup's folder: only there are they read.
@@ -296,15 +284,22 @@ private slots:
             p.name = QStringLiteral("S%1.PNG").arg(i);
             many.append(p);
         }
-        vm.setBackupPhotos(many);
-        vm.setLoadingPhotos(false);
-        QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("Load 200 more · 250 remaining")));
-        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "loadMore")));
-        // The outcome, not the "Loading…" on the way to it: that may come and go between two
-        // looks on a loaded machine.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            shownTexts(root).contains(QStringLiteral("Load 200 more · 50 remaining")), 30000);
-        harness.settle(200);
+        {
+            const StallWatchdog::Allowance firstPage(pageBuild, StallWatchdog::kListAllowance);
+            vm.setBackupPhotos(many);
+            vm.setLoadingPhotos(false);
+            QTRY_VERIFY(
+                shownTexts(root).contains(QStringLiteral("Load 200 more · 250 remaining")));
+        }
+        {
+            const StallWatchdog::Allowance nextPage(pageBuild, StallWatchdog::kListAllowance);
+            QVERIFY(clickItem(harness.window(), findVisibleItem(root, "loadMore")));
+            // The outcome, not the "Loading…" on the way to it: that may come and go between
+            // two looks on a loaded machine.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                shownTexts(root).contains(QStringLiteral("Load 200 more · 50 remaining")), 30000);
+            harness.settle(200);
+        }
         QVERIFY(!harness.savePng("backup-gallery-paged").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
@@ -457,7 +452,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "viewerMap"), 30000);
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "viewerClose")));
         QTRY_VERIFY(!findVisibleItem(root, "viewerCounter"));
-        dropSoundServerNotes(harness);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };

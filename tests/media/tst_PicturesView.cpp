@@ -271,10 +271,9 @@ void TestPicturesView::thumbnails()
     QVERIFY(childNamed(broken, "thumbPlaceholder")->isVisible());
     QCOMPARE(childNamed(broken, "thumbPlaceholder")->property("name").toString(),
              QStringLiteral("photo"));
-    // The image library says why it read no picture; that note is the only message.
-    for (const QString &warning : harness.warnings())
-        QVERIFY2(warning.contains("JPEG datastream contains no image"), qPrintable(warning));
-    harness.clearWarnings();
+    // The image library says why it read no picture, wherever that came among the messages;
+    // no other message is left.
+    harness.takeWarnings(QStringLiteral("JPEG datastream contains no image"));
     harness.settle(100);
     QVERIFY(!harness.savePng("pictures-thumbnails").isEmpty());
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);

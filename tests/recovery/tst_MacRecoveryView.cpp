@@ -125,9 +125,6 @@ private slots:
     // A full Trash, restore points (one mounted), a card and a USB disk.
     void listsAndTheirButtons()
     {
-        // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
-        const StallWatchdog::Allowance listBuild("the Trash card building its 200 rows at once",
-                                                 StallWatchdog::kListAllowance);
         TempHome home;
         for (int i = 0; i < 250; ++i) {
             const QString name = QString("note-%1.txt").arg(i, 3, 10, QChar('0'));
@@ -173,12 +170,17 @@ private slots:
         QStringList opened;
         vm.setFileOpener([&opened](const QString &path) { opened << path; });
         ScreenHarness harness;
-        QVERIFY(harness.load("recovery/MacRecoveryView.qml", {{"vm", QVariant::fromValue(&vm)}},
-                             QSize(980, 1400)));
-        QTRY_VERIFY_WITH_TIMEOUT(vm.drives().size() == 2 && !vm.isScanningTrash() &&
-                                     !vm.isScanningSnapshots() && !vm.isScanningDrives(),
-                                 30000);
-        harness.settle(200);
+        {
+            // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
+            const StallWatchdog::Allowance listBuild("the Trash card building its 200 rows at once",
+                                                     StallWatchdog::kListAllowance);
+            QVERIFY(harness.load("recovery/MacRecoveryView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                                 QSize(980, 1400)));
+            QTRY_VERIFY_WITH_TIMEOUT(vm.drives().size() == 2 && !vm.isScanningTrash() &&
+                                         !vm.isScanningSnapshots() && !vm.isScanningDrives(),
+                                     30000);
+            harness.settle(200);
+        }
         QQuickItem *root = harness.window()->contentItem();
 
         // At most 200 Trash rows, newest first; the status counts them all.
@@ -425,7 +427,9 @@ private slots:
         QVERIFY(!harness.savePng("mac-recovery-window").isEmpty());
 
         // A long one, stopped part way: what it found stays, and the line says it was stopped.
-        const QString big = home.writeSparse("big.img", 2LL * 1024 * 1024 * 1024);
+        // A terabyte (of holes, which cost no disk): read whole, however fast, long after the
+        // stop, however loaded the machine that presses it.
+        const QString big = home.writeSparse("big.img", 1LL << 40);
         vm->setCarveSource(big);
         vm->setCarveOutput(home.file("Stopped"));
         QVERIFY(press(harness, findItem(root, "startCarving")));

@@ -208,8 +208,9 @@ private slots:
 
     void aHugeListCreatesRowsOnlyNearTheViewport()
     {
-        // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
-        const StallWatchdog::Allowance listBuild("a scan list of 20,000 rows grouped on the GUI thread", StallWatchdog::kListAllowance);
+        // Not yet built a part at a time (StallWatchdog.h lists it with its figures): each
+        // grouping of the list, allowed where it is made.
+        const char *const grouping = "a scan list of 20,000 rows grouped on the GUI thread";
         TempHome home;
         constexpr int groupCount = 5;
         constexpr int perGroup = 4000;
@@ -232,9 +233,12 @@ private slots:
         ScreenHarness harness;
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(harness.load("scan/ScanListView.qml", {{"vm", QVariant::fromValue(&list)}},
-                             QSize(1000, 700)));
-        harness.settle(0);
+        {
+            const StallWatchdog::Allowance listBuild(grouping, StallWatchdog::kListAllowance);
+            QVERIFY(harness.load("scan/ScanListView.qml", {{"vm", QVariant::fromValue(&list)}},
+                                 QSize(1000, 700)));
+            harness.settle(0);
+        }
         QQuickItem *first = rowShowing(harness.window()->contentItem(), "file-19995");
         const qint64 loadMs = timer.elapsed();
         qInfo("20000 rows in 5 groups: loaded in %lld ms with %d row delegates", loadMs,
@@ -278,7 +282,6 @@ private slots:
 
         // A filter takes rows out of the cards that stay: each card keeps one header, its
         // rows in order and the sum of the rows that pass.
-        list.setSearch("file-1999");
         QList<qint64> filteredSums(groupCount, 0);
         QList<int> filteredSizes(groupCount, 0);
         for (const ScanItem &item : std::as_const(found)) {
@@ -287,7 +290,11 @@ private slots:
             filteredSums[item.group.back().digitValue()] += item.bytes;
             ++filteredSizes[item.group.back().digitValue()];
         }
-        QTRY_COMPARE(rows->property("count").toInt(), 11);
+        {
+            const StallWatchdog::Allowance listBuild(grouping, StallWatchdog::kListAllowance);
+            list.setSearch("file-1999");
+            QTRY_COMPARE(rows->property("count").toInt(), 11);
+        }
         QList<int> seen(groupCount, 0);
         for (int index = 0; index < 11; ++index) {
             QQuickItem *slice = scrolledTo(harness, rows, index);
@@ -308,9 +315,12 @@ private slots:
         QCOMPARE(kept->property("rowIndex").toInt(), 1);
         QList<ScanItem> fewer = found;
         fewer.removeAt(19995);
-        list.setItems(fewer);
-        QTRY_COMPARE(rows->property("count").toInt(), 10);
-        harness.settle(0);
+        {
+            const StallWatchdog::Allowance listBuild(grouping, StallWatchdog::kListAllowance);
+            list.setItems(fewer);
+            QTRY_COMPARE(rows->property("count").toInt(), 10);
+            harness.settle(0);
+        }
         QCOMPARE(delegateAt(rows, 3), kept.data());
         QCOMPARE(kept->property("rowIndex").toInt(), 0);
         QCOMPARE(kept->property("rowCount").toInt(), 1);

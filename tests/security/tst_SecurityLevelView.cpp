@@ -190,10 +190,6 @@ private slots:
     }
     void summaryWithoutTheProbeTools()
     {
-        // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
-        const StallWatchdog::Allowance listBuild(
-            "the security level page built with every control at once",
-            StallWatchdog::kListAllowance);
         QFETCH(QStringList, missing);
         TempHome home;
         PostureProbes probes;
@@ -208,10 +204,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned(), 10000);
         QTEST(model.extraOnCount(), "extraOn");
         ScreenHarness harness;
-        QVERIFY(harness.load("security/SecurityLevelView.qml",
-                             {{"vm", QVariant::fromValue(&model)}, {"renderMode", true}},
-                             QSize(1100, 900)));
-        harness.settle();
+        {
+            // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
+            const StallWatchdog::Allowance listBuild(
+                "the security level page built with every control at once",
+                StallWatchdog::kListAllowance);
+            QVERIFY(harness.load("security/SecurityLevelView.qml",
+                                 {{"vm", QVariant::fromValue(&model)}, {"renderMode", true}},
+                                 QSize(1100, 900)));
+            harness.settle();
+        }
         QObject *headline = shown(harness, "headline");
         QVERIFY(headline);
         QTEST(headline->property("text").toString(), "headline");
@@ -506,9 +508,6 @@ private slots:
         ScreenHarness harness;
         QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
                              QSize(1200, 800)));
-        // As in the app's own window, cards made a few at a time are made between frames.
-        qmlEngine(harness.root())
-            ->setIncubationController(harness.window()->incubationController());
         app.open(Module::Protection);
         QTRY_VERIFY_WITH_TIMEOUT(app.posture()->hasScanned() && !app.posture()->isScanning(),
                                  10000);

@@ -83,8 +83,8 @@ milliseconds profileFrom()
 struct LongestHold
 {
     QByteArray where;
-    milliseconds worked{};
     milliseconds held{};
+    milliseconds worked{};
     QStringList stacks;
 };
 
@@ -103,21 +103,22 @@ public:
         m_function = function;
     }
 
-    void held(const QByteArray &where, milliseconds worked, milliseconds held,
+    void held(const QByteArray &where, milliseconds held, milliseconds worked,
               const QStringList &stacks)
     {
-        if (worked > m_longest.worked)
-            m_longest = {where, worked, held, stacks};
+        if (held > m_longest.held)
+            m_longest = {where, held, worked, stacks};
     }
 
 private:
     void tell()
     {
-        if (m_longest.worked.count() > 0) {
+        if (m_longest.held.count() > 0) {
             QByteArray text = "StallWatchdog: longest hold " +
-                              QByteArray::number(qint64(m_longest.worked.count())) +
-                              " ms (held " + QByteArray::number(qint64(m_longest.held.count())) +
-                              " ms) in " + m_longest.where + '\n';
+                              QByteArray::number(qint64(m_longest.held.count())) +
+                              " ms (its own work " +
+                              QByteArray::number(qint64(m_longest.worked.count())) + " ms) in " +
+                              m_longest.where + '\n';
             for (int i = 0; i < m_longest.stacks.size(); ++i)
                 text += "  sample " + QByteArray::number(i + 1) + ":\n" +
                         m_longest.stacks[i].toLocal8Bit() + '\n';
@@ -387,8 +388,8 @@ public:
         }
         m_wake.notify_all();
         m_thread.join();
-        if (profiled && profiled->worked() >= m_profileFrom)
-            profile().held(whereNow(), profiled->worked(), profiled->held(), stacks);
+        if (profiled && profiled->held() >= m_profileFrom)
+            profile().held(whereNow(), profiled->held(), profiled->worked(), stacks);
         if (stall)
             fail(*stall);
     }
@@ -422,8 +423,8 @@ public:
         }
         m_wake.notify_all();
         noteWhere();
-        if (profiled && profiled->worked() >= m_profileFrom)
-            profile().held(whereNow(), profiled->worked(), profiled->held(), stacks);
+        if (profiled && profiled->held() >= m_profileFrom)
+            profile().held(whereNow(), profiled->held(), profiled->worked(), stacks);
         if (stall)
             fail(*stall);
     }
@@ -466,7 +467,7 @@ private:
     std::optional<Stall> stallNow()
     {
         const Clocks since = ownClocks() - m_posted;
-        if (since.worked() <= limitNow())
+        if (since.held() <= limitNow())
             return std::nullopt;
         ++g_stallsSeen;
         return Stall{since, m_stallWhere.isEmpty() ? m_where : m_stallWhere, m_stallStack};
@@ -538,12 +539,15 @@ private:
         const QString allowed = g_allowedMs.load() > 0 && !g_allowedFor.isEmpty()
                                     ? QStringLiteral(", allowed for ") + g_allowedFor
                                     : QString();
-        return QStringLiteral("The GUI thread worked %1 ms without answering its event loop (the "
-                              "limit is %2 ms%6; held %3 ms in all) in %4.\n"
+        return QStringLiteral("The GUI thread held its event loop %1 ms without answering it (the "
+                              "limit is %2 ms%6): %3 ms of its own work, the rest waiting on "
+                              "something other than a processor (a sleep, a read, a lock, "
+                              "another thread), in %4.\n"
                               "  It was doing this when the limit passed:\n%5")
-            .arg(stall.clocks.worked().count())
-            .arg(limit.count())
             .arg(stall.clocks.held().count())
+            .arg(limit.count())
+            // The scheduler adds a running thread's time at its ticks: a little behind.
+            .arg(std::min(stall.clocks.worked(), stall.clocks.held()).count())
             .arg(QString::fromLatin1(stall.where),
                  stall.stack.isEmpty() ? QStringLiteral("    (no sample)") : stall.stack, allowed);
     }
@@ -559,13 +563,13 @@ private:
         }
         // A processor shared with other machines can stop this one for a few hundred
         // milliseconds while the GUI thread is charged for it, so a hold under
-        // kSecondLookBelow times the limit may be an ordinary one stretched: its row runs once
-        // more (TestBatch.h), and fails the program only if it holds again. Longer holds fail
-        // at once.
-        const bool maybeByLoad = stall.clocks.worked() < kSecondLookBelow * limit;
+        // kSecondLookBelow times the limit may be an ordinary one stretched: the rows up to its
+        // own run once more (TestBatch.h), and it fails the program only if it holds again.
+        // Longer holds fail at once.
+        const bool maybeByLoad = stall.clocks.held() < kSecondLookBelow * limit;
         if (maybeByLoad)
-            g_lastReport += QStringLiteral("\n  Under %1 times the limit: the row runs once more "
-                                           "to tell load from a fault.")
+            g_lastReport += QStringLiteral("\n  Under %1 times the limit: the rows up to this one "
+                                           "run once more to tell load from a fault.")
                                 .arg(kSecondLookBelow);
         const bool failedBefore = QTest::currentTestFailed();
         QTest::qFail(qPrintable(g_lastReport), __FILE__, __LINE__);
@@ -616,14 +620,18 @@ private:
                 m_profileStacks.append(stack);
             };
             while (!m_stopping && !m_answered) {
+                // Read from here, a thread waiting for a processor has its wait counted only
+                // once it runs again, so a hold can look longer now than it is: what is seen
+                // here only samples and gives up; the hold is judged when the loop answers,
+                // on the GUI thread, whose counts are then up to date.
                 const Clocks since = ownClocks() - m_posted;
                 if (m_profileFrom.count() > 0 && m_profileStacks.size() < 6 &&
-                    since.worked() > m_profileFrom * (m_profileStacks.size() + 1))
+                    since.held() > m_profileFrom * (m_profileStacks.size() + 1))
                     profileSample();
-                if (since.worked() > limitNow() && !sampled)
+                if (since.held() > limitNow() && !sampled)
                     sample();
                 if (!noticed &&
-                    (m_guiClocks.now() - m_postedWithExempts).worked() > limitNow()) {
+                    (m_guiClocks.now() - m_postedWithExempts).held() > limitNow()) {
                     noticed = true;
                     ++g_holdsNoticed;
                 }

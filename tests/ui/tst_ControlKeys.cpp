@@ -59,8 +59,9 @@ struct Scene
 {
     explicit Scene(const QByteArray &type) : component(harness.engine())
     {
-        component.setData(controlsScene(type),
-                          QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/ui/Keys.qml")));
+        ScreenHarness::compile(
+            component, controlsScene(type),
+            QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/ui/Keys.qml")));
         shown = KitFixture::show(harness, component, {}, QSize(400, 400));
     }
     [[nodiscard]] QQuickItem *named(const char *name) const

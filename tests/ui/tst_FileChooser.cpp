@@ -23,7 +23,8 @@ struct ChooserScene
 {
     explicit ChooserScene(QSize size = {}) : component(harness.engine())
     {
-        component.setData(
+        ScreenHarness::compile(
+            component,
             R"(import QtQuick
 import Korvane
 Item {

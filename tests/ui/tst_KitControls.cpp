@@ -25,8 +25,8 @@ struct Screen
                     QSize size = QSize(640, 480))
         : component(harness.engine())
     {
-        component.setData(
-            "import QtQuick\nimport Korvane\n" + qml,
+        ScreenHarness::compile(
+            component, "import QtQuick\nimport Korvane\n" + qml,
             QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/ui/InlineTest.qml")));
         shown = KitFixture::show(harness, component, properties, size);
     }

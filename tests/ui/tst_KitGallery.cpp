@@ -33,9 +33,10 @@ private slots:
               "found whisper (3.1 GB)", "40% copied", "100% copied", "[finished]"})
             pane.append(QString::fromUtf8(line));
 
-        QQmlComponent component(harness.engine(),
-                                QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR) +
-                                                    QStringLiteral("/ui/KitGallery.qml")));
+        QQmlComponent component(harness.engine());
+        ScreenHarness::compile(component,
+                               QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR) +
+                                                   QStringLiteral("/ui/KitGallery.qml")));
         // The gallery is the test's own sheet of every element at once, drawn whole in one
         // window as tall as all of them: its first drawing is no screen's hold (each element
         // is shown under the stall watchdog by its own tests), so it is not counted.

@@ -27,8 +27,8 @@ struct Screen
     explicit Screen(const QByteArray &qml, QSize size = QSize(720, 420))
         : component(harness.engine())
     {
-        component.setData(
-            qml.startsWith("import") ? qml : "import QtQuick\nimport Korvane\n" + qml,
+        ScreenHarness::compile(
+            component, qml.startsWith("import") ? qml : "import QtQuick\nimport Korvane\n" + qml,
             QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/ui/InlineMap.qml")));
         shown = KitFixture::show(harness, component, {}, size);
     }
@@ -397,7 +397,8 @@ private slots:
         later.harness.settle();
         (void)ScreenHarness::grab(later.shown.window.get());
         later.root()->setVisible(true);
-        QTRY_COMPARE(ScreenHarness::grab(later.shown.window.get()), ScreenHarness::grab(world.shown.window.get()));
+        QTRY_COMPARE(ScreenHarness::grab(later.shown.window.get()),
+                     ScreenHarness::grab(world.shown.window.get()));
 
         Screen pacific(sceneFile("MapRouteScene.qml"));
         QVERIFY(pacific.surface());

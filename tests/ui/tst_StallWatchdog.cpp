@@ -2,24 +2,24 @@
 #include "StallWatchdog.h"
 #include "TestBatch.h"
 
+#include <QFuture>
 #include <QProcess>
+#include <QPromise>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace {
-
-// Holds the GUI thread, as a screen laying out a huge text would, until the watchdog has
-// seen the hold pass its limit (and sampled the thread): however loaded the machine, the hold
-// is long enough, and no longer than it has to be.
-void holdUntilNoticed()
-{
-    const int before = StallWatchdog::holdsNoticed();
-    while (StallWatchdog::holdsNoticed() == before) {
-    }
-}
 
 // This thread's processor time so far.
 std::chrono::nanoseconds threadTime()
@@ -27,6 +27,19 @@ std::chrono::nanoseconds threadTime()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Holds the GUI thread, as a screen laying out a huge text would, until the watchdog has
+// seen the hold pass the limit in force (and sampled the thread), and the thread has worked a
+// tenth past that limit by its own clock: however loaded the machine, the hold is long
+// enough (the watcher, reading the clocks of a thread that waits for a processor, can see a
+// hold pass its limit a little before it has), and no longer than it has to be.
+void holdUntilNoticed(std::chrono::milliseconds limit)
+{
+    const int before = StallWatchdog::holdsNoticed();
+    const std::chrono::nanoseconds start = threadTime();
+    while (StallWatchdog::holdsNoticed() == before || threadTime() - start < limit + limit / 10) {
+    }
 }
 
 // Works on this thread until it has used at least this much processor time since the program
@@ -44,6 +57,79 @@ void workUntil(std::chrono::nanoseconds used)
 void holdFor(std::chrono::milliseconds worked)
 {
     workUntil(threadTime() + worked);
+}
+
+// Ends a wait of the GUI thread from a thread of its own, once the watchdog has noticed the
+// hold or four times the limit has passed: however loaded the machine, the wait is long
+// enough, and under a watchdog that does not see waits it still ends (and its test fails).
+class Releaser
+{
+public:
+    explicit Releaser(std::function<void()> release)
+        : m_thread([before = StallWatchdog::holdsNoticed(),
+                    end = std::chrono::steady_clock::now() + 4 * StallWatchdog::limit(),
+                    release = std::move(release)] {
+              while (StallWatchdog::holdsNoticed() == before &&
+                     std::chrono::steady_clock::now() < end)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              release();
+          })
+    {
+    }
+    ~Releaser() { m_thread.join(); }
+    Releaser(const Releaser &) = delete;
+    Releaser &operator=(const Releaser &) = delete;
+
+private:
+    std::thread m_thread;
+};
+
+struct Pipe
+{
+    int read = -1;
+    int write = -1;
+    Pipe()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) == 0) {
+            read = ends[0];
+            write = ends[1];
+        }
+    }
+    ~Pipe()
+    {
+        if (read >= 0)
+            ::close(read);
+        if (write >= 0)
+            ::close(write);
+    }
+    Pipe(const Pipe &) = delete;
+    Pipe &operator=(const Pipe &) = delete;
+    [[nodiscard]] bool isValid() const { return read >= 0; }
+};
+
+// The ways a GUI thread waits without working: a sleep as long as it is told, the others
+// until they are released.
+void sleepThrough(std::chrono::milliseconds length)
+{
+    std::this_thread::sleep_for(length);
+}
+
+void readPipeUntilWritten(int fd)
+{
+    char byte = 0;
+    while (::read(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+void lockUntilUnlocked(std::mutex &lock)
+{
+    const std::lock_guard held(lock);
+}
+
+void awaitFutureUntilFinished(QFuture<void> future)
+{
+    future.waitForFinished();
 }
 
 // The probe's limit when it runs as a program of its own, and its holds: a fifth past it, and
@@ -68,7 +154,8 @@ private slots:
         ScreenHarness harness;
         const int before = StallWatchdog::stallsSeen();
         QEXPECT_FAIL("", "the GUI thread is held on purpose", Continue);
-        QMetaObject::invokeMethod(this, &holdUntilNoticed, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [] { holdUntilNoticed(StallWatchdog::limit()); }, Qt::QueuedConnection);
         QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
         const QString report = StallWatchdog::lastReport();
         QVERIFY2(report.contains(u"TestStallWatchdog::aHeldLoopFailsTheTest()"),
@@ -78,16 +165,89 @@ private slots:
         QVERIFY2(report.contains(u"sendPostedEvents"), qPrintable(report));
     }
 
+    // A GUI thread that waits (for a sleep to end, a pipe to be written, a lock to be let go,
+    // a worker's future) holds its loop as surely as one that works: the hold fails the test,
+    // and the sample names the wait.
+    void aWaitingLoopFailsTheTest_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QString>("waiter");
+        QTest::newRow("a sleep") << "sleep"
+                                 << "sleepThrough";
+        QTest::newRow("a pipe read") << "pipe"
+                                     << "readPipeUntilWritten";
+        QTest::newRow("a lock") << "lock"
+                                << "lockUntilUnlocked";
+        QTest::newRow("a future") << "future"
+                                  << "awaitFutureUntilFinished";
+    }
+    void aWaitingLoopFailsTheTest()
+    {
+        QFETCH(QString, wait);
+        QFETCH(QString, waiter);
+        std::atomic<bool> released{false};
+        const Pipe pipe;
+        QVERIFY(pipe.isValid());
+        std::mutex lock;
+        std::promise<void> locked;
+        QPromise<void> promise;
+        promise.start();
+        std::jthread holder;
+        if (wait == u"lock") {
+            // Taken by another thread before the GUI thread asks for it.
+            holder = std::jthread([&] {
+                lock.lock();
+                locked.set_value();
+                while (!released.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                lock.unlock();
+            });
+            locked.get_future().wait();
+        }
+        {
+            ScreenHarness harness;
+            const int before = StallWatchdog::stallsSeen();
+            const Releaser releaser([&] {
+                released.store(true);
+                static_cast<void>(::write(pipe.write, "x", 1));
+                promise.finish();
+            });
+            QEXPECT_FAIL("", "the GUI thread waits on purpose", Continue);
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    // Four times the limit: 2 s at the usual 500 ms.
+                    if (wait == u"sleep")
+                        sleepThrough(4 * StallWatchdog::limit());
+                    else if (wait == u"pipe")
+                        readPipeUntilWritten(pipe.read);
+                    else if (wait == u"lock")
+                        lockUntilUnlocked(lock);
+                    else
+                        awaitFutureUntilFinished(promise.future());
+                },
+                Qt::QueuedConnection);
+            QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
+            const QString report = StallWatchdog::lastReport();
+            QVERIFY2(report.contains(QStringLiteral("aWaitingLoopFailsTheTest() [") +
+                                     QString::fromLatin1(QTest::currentDataTag()) + u']'),
+                     qPrintable(report));
+            QVERIFY2(report.contains(waiter), qPrintable(report));
+        }
+    }
+
     // An allowance raises the limit for one named hold, no further: a hold past the raised
     // limit still fails, and the report says which allowance was in force.
     void aHoldPastAnAllowanceStillFails()
     {
         ScreenHarness harness;
-        const StallWatchdog::Allowance allowance(
-            "a hold made on purpose", StallWatchdog::limit() + std::chrono::milliseconds(100));
+        const std::chrono::milliseconds allowed =
+            StallWatchdog::limit() + std::chrono::milliseconds(100);
+        const StallWatchdog::Allowance allowance("a hold made on purpose", allowed);
         const int before = StallWatchdog::stallsSeen();
         QEXPECT_FAIL("", "the GUI thread is held on purpose", Continue);
-        QMetaObject::invokeMethod(this, &holdUntilNoticed, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [allowed] { holdUntilNoticed(allowed); }, Qt::QueuedConnection);
         QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
         const QString report = StallWatchdog::lastReport();
         QVERIFY2(report.contains(u"allowed for a hold made on purpose"), qPrintable(report));
@@ -103,7 +263,8 @@ private slots:
         const int noticed = StallWatchdog::holdsNoticed();
         {
             const StallWatchdog::Exempt exempt;
-            QMetaObject::invokeMethod(this, &holdUntilNoticed, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [] { holdUntilNoticed(StallWatchdog::limit()); }, Qt::QueuedConnection);
             QTRY_VERIFY(StallWatchdog::holdsNoticed() > noticed);
         }
         QCOMPARE(StallWatchdog::stallsSeen(), before);
@@ -139,8 +300,8 @@ private slots:
         QTest::newRow("one row by load") << 1 << QStringList{"open:a"} << QStringList{"open:a"};
         QTest::newRow("two rows by load")
             << 2 << QStringList{"open:a", "close"} << QStringList{"open:a", "close"};
-        QTest::newRow("one row twice by load") << 1 << QStringList{"open:a", "open:a"}
-                                               << QStringList{"open:a"};
+        QTest::newRow("one row twice by load")
+            << 1 << QStringList{"open:a", "open:a"} << QStringList{"open:a"};
         QTest::newRow("another row failed too") << 2 << QStringList{"open:a"} << none;
         QTest::newRow("failures none named") << 1 << none << none;
         QTest::newRow("in the class's own set-up") << 1 << QStringList{"initTestCase"} << none;
@@ -154,10 +315,87 @@ private slots:
         QCOMPARE(TestBatch::rowsToRunAgain(failed, maybeByLoad), again);
     }
 
+    // The program's rows in order, as QtTest's -datatags lists them: a tag may hold spaces
+    // (and end in one); a line of anything else is none.
+    void rowsListed_data()
+    {
+        QTest::addColumn<QByteArray>("listed");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("functions and tags")
+            << QByteArray("TestX open\nTestX close two words \nTestX close last\n")
+            << QStringList{"open", "close:two words ", "close:last"};
+        QTest::newRow("a line of another kind first")
+            << QByteArray("noise\nsaid something\nTestX open\n") << QStringList{"open"};
+        QTest::newRow("nothing listed") << QByteArray() << QStringList{};
+    }
+    void rowsListed()
+    {
+        QFETCH(QByteArray, listed);
+        QFETCH(QStringList, rows);
+        QCOMPARE(TestBatch::rowsListed(listed), rows);
+    }
+
+    // What a second look runs: every row the first run ran up to the last that failed, in
+    // the first run's order; a function whose rows all run is named once.
+    void rowsUpTo_data()
+    {
+        QTest::addColumn<QStringList>("firstRun");
+        QTest::addColumn<QStringList>("failed");
+        QTest::addColumn<QStringList>("arguments");
+        const QStringList all;
+        QTest::newRow("a row of the last function")
+            << all << QStringList{"close"} << QStringList{"open", "show", "close"};
+        QTest::newRow("a row in the middle of a function")
+            << all << QStringList{"show:b"} << QStringList{"open", "show:a", "show:b"};
+        QTest::newRow("the first row") << all << QStringList{"open"} << QStringList{"open"};
+        QTest::newRow("two rows: up to the later")
+            << all << QStringList{"show:c", "open"} << QStringList{"open", "show"};
+        QTest::newRow("a row not listed") << all << QStringList{"gone"} << QStringList{};
+        QTest::newRow("a run of some rows, in its order")
+            << QStringList{"close", "show:b", "open"} << QStringList{"show:b"}
+            << QStringList{"close", "show:b"};
+        QTest::newRow("a run of one function, among options")
+            << QStringList{"-maxwarnings", "0", "show"} << QStringList{"show:c"}
+            << QStringList{"show"};
+        QTest::newRow("a row the run did not run")
+            << QStringList{"show"} << QStringList{"close"} << QStringList{};
+    }
+    void rowsUpTo()
+    {
+        QFETCH(QStringList, firstRun);
+        QFETCH(QStringList, failed);
+        QFETCH(QStringList, arguments);
+        const QStringList program{"open", "show:a", "show:b", "show:c", "close"};
+        QCOMPARE(TestBatch::rowsUpTo(program, TestBatch::rowsSelected(program, firstRun), failed),
+                 arguments);
+    }
+
+    // A second look fails the program when a row fails there for another reason or fails
+    // again; a row held there only, by load, does not.
+    void secondLookFails_data()
+    {
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QStringList>("maybeByLoad");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("nothing failed") << 0 << QStringList{} << false;
+        QTest::newRow("another row held this time only") << 1 << QStringList{"open"} << false;
+        QTest::newRow("the row held again") << 1 << QStringList{"show:b"} << true;
+        QTest::newRow("a failure of another kind") << 1 << QStringList{} << true;
+        QTest::newRow("held again beside another") << 2 << QStringList{"open", "show:b"} << true;
+    }
+    void secondLookFails()
+    {
+        QFETCH(int, failed);
+        QFETCH(QStringList, maybeByLoad);
+        QFETCH(bool, fails);
+        QCOMPARE(TestBatch::secondLookFails(failed, maybeByLoad, {"show:b"}), fails);
+    }
+
     // The second look, end to end: this program run on the probe below, which holds the GUI
     // thread as it is told. A short hold (under kSecondLookBelow times the limit) that does not
-    // come back passes on the second run; one that comes back fails; a longer hold, or one
-    // beside another failure, fails without a second run.
+    // come back passes on the second run; one that comes back fails, also one that comes only
+    // after the rows before it (a second screen of the process); a longer hold, or one beside
+    // another failure, fails without a second run.
     void aShortHoldIsLookedAtTwice_data()
     {
         QTest::addColumn<QString>("probe");
@@ -165,6 +403,7 @@ private slots:
         QTest::addColumn<bool>("ranAgain");
         QTest::newRow("held once") << "once" << true << true;
         QTest::newRow("held every time") << "always" << false << true;
+        QTest::newRow("held on the second screen") << "second" << false << true;
         QTest::newRow("held too long for a second look") << "far" << false << false;
         QTest::newRow("held once beside a failure") << "mixed" << false << false;
     }
@@ -173,6 +412,9 @@ private slots:
         QFETCH(QString, probe);
         QFETCH(bool, passes);
         QFETCH(bool, ranAgain);
+        // The probe's own second look runs the rows it ran, never this one again.
+        if (qEnvironmentVariableIsSet("KORVANE_STALL_PROBE"))
+            QSKIP("inside a probe");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QProcess child;
@@ -188,44 +430,53 @@ private slots:
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("tst_StallWatchdog"), QStringLiteral("probe")});
-        QVERIFY(child.waitForFinished(120000));
+        QVERIFY(child.waitForFinished(-1));
         const QString output = QString::fromLocal8Bit(child.readAll());
         QVERIFY2(output.contains(u"FAIL!  : TestStallWatchdog::probe"), qPrintable(output));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2((child.exitCode() == 0) == passes, qPrintable(output));
-        QVERIFY2(output.contains(u"Running probe:held once more") == ranAgain,
+        QVERIFY2(output.contains(u"Running the rows up to probe:held once more") == ranAgain,
                  qPrintable(output));
     }
 
-    // Run only as the program above starts it: holds the GUI thread as KORVANE_STALL_PROBE
-    // says ("once", the first run only; "always"; "far", too long for a second look; "mixed", once,
-    // with another row failing beside it).
+    // Run only as the program above starts it: shows a screen, then holds the GUI thread as
+    // KORVANE_STALL_PROBE says ("once", the first run only; "always"; "second", only after a
+    // screen was shown before in the process; "far", too long for a second look; "mixed",
+    // once, with another row failing beside it).
     void probe_data()
     {
-        QTest::addColumn<bool>("holds");
-        QTest::newRow("held") << true;
-        QTest::newRow("other") << false;
+        QTest::addColumn<QString>("step");
+        QTest::newRow("screen") << "screen";
+        QTest::newRow("held") << "held";
+        QTest::newRow("other") << "other";
     }
     void probe()
     {
-        QFETCH(bool, holds);
+        QFETCH(QString, step);
+        static int screensShown = 0;
         const QString setting = qEnvironmentVariable("KORVANE_STALL_PROBE");
         if (setting.isEmpty())
             QSKIP("run by aShortHoldIsLookedAtTwice only");
         const QString mode = setting.section(u':', 0, 0);
         const QString marker = setting.section(u':', 1);
-        if (!holds) {
+        if (step == u"screen") {
+            ScreenHarness harness;
+            ++screensShown;
+            return;
+        }
+        if (step == u"other") {
             QVERIFY2(mode != u"mixed", "fails on purpose beside the hold");
             return;
         }
         const bool firstRun = !QFile::exists(marker);
         QFile(marker).open(QIODevice::WriteOnly);
-        if (mode == u"once" && !firstRun)
+        if ((mode == u"once" && !firstRun) || (mode == u"second" && screensShown == 0))
             return;
         ScreenHarness harness;
         const int before = StallWatchdog::stallsSeen();
         const auto hold = mode == u"far" ? kLongHold : kShortHold;
-        QMetaObject::invokeMethod(this, [hold] { holdFor(hold); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [hold] { holdFor(hold); }, Qt::QueuedConnection);
         QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
     }
 };

@@ -40,8 +40,9 @@ QString writePicture(const QString &path, int w, int h, const char *format = "JP
 std::unique_ptr<ThumbnailImage> makeItem(ScreenHarness &harness, int maxPixel)
 {
     QQmlComponent component(harness.engine());
-    component.setData(
-        QByteArrayLiteral("import Korvane\nThumbnailImage { width: 120; height: 120 }"), QUrl());
+    ScreenHarness::compile(
+        component, QByteArrayLiteral("import Korvane\nThumbnailImage { width: 120; height: 120 }"),
+        QUrl());
     auto *item = qobject_cast<ThumbnailImage *>(component.create());
     if (item)
         item->setMaxPixel(maxPixel);

@@ -54,18 +54,47 @@ void ScreenLoader::clear()
     delete old;
 }
 
+void ScreenLoader::setLoading(bool value)
+{
+    if (m_loading == value)
+        return;
+    m_loading = value;
+    emit loadingChanged();
+}
+
 void ScreenLoader::reload()
 {
     clear();
+    // A screen still loading for the source before is not made.
+    m_component.reset();
     QQmlEngine *engine = qmlEngine(this);
     if (!engine || m_source.isEmpty()) {
+        setLoading(false);
         emit itemChanged();
         return;
     }
-    QQmlComponent component(engine, m_source, QQmlComponent::PreferSynchronous);
-    if (component.isError()) {
+    m_component = std::make_unique<QQmlComponent>(engine);
+    m_component->loadUrl(m_source, QQmlComponent::Asynchronous);
+    if (m_component->isLoading()) {
+        setLoading(true);
+        connect(m_component.get(), &QQmlComponent::statusChanged, this,
+                [this](QQmlComponent::Status status) {
+                    if (status != QQmlComponent::Loading)
+                        create();
+                });
+        return;
+    }
+    create();
+}
+
+void ScreenLoader::create()
+{
+    QQmlComponent &component = *m_component;
+    QQmlEngine *engine = qmlEngine(this);
+    if (component.isError() || !engine) {
         for (const QQmlError &e : component.errors())
             qWarning().noquote() << e.toString();
+        setLoading(false);
         emit itemChanged();
         return;
     }
@@ -74,6 +103,7 @@ void ScreenLoader::reload()
     if (!object) {
         for (const QQmlError &e : component.errors())
             qWarning().noquote() << e.toString();
+        setLoading(false);
         emit itemChanged();
         return;
     }
@@ -98,5 +128,6 @@ void ScreenLoader::reload()
         QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
         m_item = item;
     }
+    setLoading(false);
     emit itemChanged();
 }

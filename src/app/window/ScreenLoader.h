@@ -6,9 +6,16 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
+class QQmlComponent;
+
 // Shows one screen file, filling it to its own size. The screen gets those of the offered
 // arguments that it declares: the tools' screens differ in which of the root model, their
 // own model and the render flag they take, and one place hands all of them their share.
+// A screen's files are compiled by the engine's loader thread while the window goes on
+// answering (a first open waited for it: hundreds of milliseconds on a busy machine); the
+// screen is made once they are ready, at once when the engine has them already.
 class ScreenLoader : public QQuickItem
 {
     Q_OBJECT
@@ -17,6 +24,8 @@ class ScreenLoader : public QQuickItem
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY argumentsChanged)
     Q_PROPERTY(QQuickItem *item READ item NOTIFY itemChanged)
+    // The screen's files are still being compiled.
+    Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
 
 public:
     explicit ScreenLoader(QQuickItem *parent = nullptr);
@@ -27,11 +36,13 @@ public:
     [[nodiscard]] QVariantMap arguments() const { return m_arguments; }
     void setArguments(const QVariantMap &value);
     [[nodiscard]] QQuickItem *item() const { return m_item; }
+    [[nodiscard]] bool isLoading() const { return m_loading; }
 
 signals:
     void sourceChanged();
     void argumentsChanged();
     void itemChanged();
+    void loadingChanged();
 
 protected:
     void componentComplete() override;
@@ -39,9 +50,14 @@ protected:
 
 private:
     void reload();
+    void create();
     void clear();
+    void setLoading(bool value);
 
     QUrl m_source;
     QVariantMap m_arguments;
     QPointer<QQuickItem> m_item;
+    // The screen's component, kept while it loads and while what it made lives.
+    std::unique_ptr<QQmlComponent> m_component;
+    bool m_loading = false;
 };

@@ -58,9 +58,12 @@ Popup {
             sheetLoader.source = ""
     }
 
+    // The sheet's file is compiled, and the sheet made, while the window goes on answering
+    // (a first open waited for the compiling thread).
     contentItem: Loader {
         id: sheetLoader
         objectName: "sheetLoader"
+        asynchronous: true
     }
 
     Connections {

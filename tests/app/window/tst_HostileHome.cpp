@@ -9,9 +9,11 @@
 #include "MessagesModel.h"
 #include "Module.h"
 #include "Navigation.h"
+#include "Outcome.h"
 #include "PageWork.h"
 #include "PicturesModel.h"
 #include "PlistShape.h"
+#include "RowShared.h"
 #include "ScanListModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
@@ -114,6 +116,8 @@ class TestHostileHome : public QObject
     {
         AppModel model;
         ScreenHarness harness;
+        // Loaded, and every tool's scan done (the rows of toolResults share such a window).
+        bool scanned = false;
         explicit Window(const QString &toolFolder)
         {
             model.deviceModel()->setToolFolders({toolFolder});
@@ -126,8 +130,33 @@ class TestHostileHome : public QObject
         }
         [[nodiscard]] QQuickItem *root() const { return harness.rootItem(); }
     };
+    RowShared<Window> m_scanned;
+
+    // The window after the Smart Scan and every scan list's own scan, made by the first row of
+    // toolResults that runs and kept for the rest; null when it could not be made.
+    Window *scannedWindow()
+    {
+        Window &window = m_scanned.get(0, [this] {
+            auto made = std::make_unique<Window>(m_devices->folder());
+            if (!made->load())
+                return made;
+            AppModel &model = made->model;
+            model.startSmartScan();
+            if (!Outcome::waitFor([&] { return !model.isWorkRunning(); }))
+                return made;
+            for (const Module module : Modules::allCases())
+                if (ScanListModel *list = model.scanList(module); list && !list->hasScanned())
+                    list->startScan();
+            made->scanned = Outcome::waitFor([&] { return !model.isWorkRunning(); });
+            return made;
+        });
+        return window.scanned ? &window : nullptr;
+    }
 
 private slots:
+    void init() { m_scanned.drop(); }
+    void cleanupTestCase() { m_scanned.drop(); }
+
     void initTestCase()
     {
         m_home = std::make_unique<TempHome>();
@@ -153,61 +182,73 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
     }
 
-    // What every tool finds in the home, as each page shows it: the Smart Scan, every scan
-    // list's own scan, then each page's own scans and previews (PageWork::presses), each page
-    // read from its top to its end and every sheet the work leaves open.
+    // What every tool finds in the home, as each page shows it: the Smart Scan and every scan
+    // list's own scan (once, for every row), then each page's own scans and previews
+    // (PageWork::presses), the page read from its top to its end and every sheet the work
+    // leaves open; last, the uninstaller on the app whose every Info.plist value is hostile.
+    void toolResults_data()
+    {
+        QTest::addColumn<QString>("page");
+        for (const WindowPages::Page &page : WindowPages::all())
+            QTest::newRow(qPrintable(page.name)) << page.name;
+        QTest::newRow("uninstaller on the hostile app") << QString();
+    }
     void toolResults()
     {
-        Window window(m_devices->folder());
-        QVERIFY(window.load());
-        AppModel &model = window.model;
-        model.startSmartScan();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isWorkRunning(), 120000);
-        for (const Module module : Modules::allCases())
-            if (ScanListModel *list = model.scanList(module); list && !list->hasScanned())
-                list->startScan();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isWorkRunning(), 120000);
+        QFETCH(QString, page);
+        Window *window = scannedWindow();
+        QVERIFY2(window, "the window and its scans did not come");
+        AppModel &model = window->model;
         QStringList faults;
-        for (const WindowPages::Page &page : WindowPages::all()) {
-            QVERIFY2(WindowPages::show(model, window.root(), page), qPrintable(page.name));
-            QTRY_VERIFY2_WITH_TIMEOUT(PageWork::atRest(model, window.root()),
-                                      qPrintable(page.name), 120000);
-            for (const QString &press : PageWork::presses().value(page.name)) {
-                // A press that finds nothing to press (no second backup) is no fault here:
-                // what is drawn is.
-                if (!QTest::qWaitFor(
-                        [&] {
-                            return PageWork::pressShown(window.harness, topPage(window.root()),
-                                                        press);
-                        },
-                        5000))
-                    continue;
-                QTRY_VERIFY2_WITH_TIMEOUT(PageWork::atRest(model, window.root()),
-                                          qPrintable(page.name + u' ' + press), 120000);
-                for (QObject *popup : PageWork::openPopups(window.harness.window())) {
-                    faults << faultsThroughout(
-                        window.harness, popup->property("contentItem").value<QQuickItem *>(),
-                        page.name + QStringLiteral(" after ") + press);
-                    QMetaObject::invokeMethod(popup, "close");
-                    QTRY_VERIFY(!popup->property("visible").toBool());
-                }
-            }
-            faults << faultsThroughout(window.harness, window.root(), page.name);
-            QVERIFY(!window.harness.savePng(QStringLiteral("hostile-tool-") + page.name)
-                         .isEmpty());
+        if (page.isEmpty()) {
+            // Its leftovers pane names the app, its identifier and version.
+            QVERIFY(WindowPages::show(
+                model, window->root(),
+                {QStringLiteral("uninstaller"), Nav::toolkit(), Module::Uninstaller}));
+            model.uninstaller()->inspect(QUrl::fromLocalFile(m_layout.app));
+            QVERIFY(Outcome::waitFor([&] {
+                return model.uninstaller()->selectedAppVariant().isValid() &&
+                       PageWork::atRest(model, window->root());
+            }));
+            faults << faultsThroughout(window->harness, window->root(),
+                                       QStringLiteral("uninstaller on the hostile app"));
+            QVERIFY(
+                !window->harness.savePng(QStringLiteral("hostile-tool-uninstaller-app")).isEmpty());
+            QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+            KORVANE_VERIFY_NO_QML_WARNINGS(window->harness);
+            return;
         }
-        // The uninstaller on the app whose every Info.plist value is hostile: its leftovers
-        // pane names it, its identifier and version.
-        QVERIFY(WindowPages::show(model, window.root(),
-                                  {QStringLiteral("uninstaller"), Nav::toolkit(), Module::Uninstaller}));
-        model.uninstaller()->inspect(QUrl::fromLocalFile(m_layout.app));
-        QTRY_VERIFY_WITH_TIMEOUT(model.uninstaller()->selectedAppVariant().isValid() &&
-                                     PageWork::atRest(model, window.root()),
-                                 120000);
-        faults << faultsThroughout(window.harness, window.root(),
-                                   QStringLiteral("uninstaller on the hostile app"));
-        QVERIFY(!window.harness.savePng(QStringLiteral("hostile-tool-uninstaller-app")).isEmpty());
+        const QList<WindowPages::Page> pages = WindowPages::all();
+        const auto shown = std::find_if(pages.cbegin(), pages.cend(),
+                                        [&](const WindowPages::Page &p) { return p.name == page; });
+        QVERIFY(shown != pages.cend());
+        QVERIFY2(WindowPages::show(model, window->root(), *shown), qPrintable(page));
+        QVERIFY2(Outcome::waitFor([&] { return PageWork::atRest(model, window->root()); }),
+                 qPrintable(page));
+        for (const QString &press : PageWork::presses().value(page)) {
+            // A press that finds nothing to press (no second backup) is no fault here: what is
+            // drawn is.
+            if (!QTest::qWaitFor(
+                    [&] {
+                        return PageWork::pressShown(window->harness, topPage(window->root()),
+                                                    press);
+                    },
+                    5000))
+                continue;
+            QVERIFY2(Outcome::waitFor([&] { return PageWork::atRest(model, window->root()); }),
+                     qPrintable(page + u' ' + press));
+            for (QObject *popup : PageWork::openPopups(window->harness.window())) {
+                faults << faultsThroughout(window->harness,
+                                           popup->property("contentItem").value<QQuickItem *>(),
+                                           page + QStringLiteral(" after ") + press);
+                QMetaObject::invokeMethod(popup, "close");
+                QTRY_VERIFY(!popup->property("visible").toBool());
+            }
+        }
+        faults << faultsThroughout(window->harness, window->root(), page);
+        QVERIFY(!window->harness.savePng(QStringLiteral("hostile-tool-") + page).isEmpty());
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+        KORVANE_VERIFY_NO_QML_WARNINGS(window->harness);
     }
 
     // The phone screen: the backups listed (the hostile one and the two whose property lists
@@ -218,14 +259,16 @@ private slots:
         QVERIFY(window.load());
         DeviceModel *vm = window.model.deviceModel();
         window.model.open(Module::Devices);
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->existingBackups().isEmpty() && !vm->isWorking(), 120000);
+        QVERIFY(
+            Outcome::waitFor([&] { return !vm->existingBackups().isEmpty() && !vm->isWorking(); }));
         QStringList faults = faultsNow(window.harness, QStringLiteral("backups listed"));
         const auto listed = std::find_if(
             vm->existingBackups().cbegin(), vm->existingBackups().cend(),
             [&](const DeviceModelBackupRef &backup) { return backup.folder == m_layout.backup; });
         QVERIFY(listed != vm->existingBackups().cend());
         vm->startOpenBackup(*listed);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == m_layout.backup && !vm->isWorking(), 120000);
+        QVERIFY(Outcome::waitFor(
+            [&] { return vm->backupPath() == m_layout.backup && !vm->isWorking(); }));
         faults << faultsNow(window.harness, QStringLiteral("backup opened"));
         faults << faultsOfSheets(window.harness, QStringLiteral("backup opened"));
         QVERIFY(!window.harness.savePng(QStringLiteral("hostile-phone")).isEmpty());
@@ -240,13 +283,15 @@ private slots:
         QVERIFY(window.load());
         DeviceModel *vm = window.model.deviceModel();
         window.model.open(Module::Devices);
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->existingBackups().isEmpty() && !vm->isWorking(), 120000);
+        QVERIFY(
+            Outcome::waitFor([&] { return !vm->existingBackups().isEmpty() && !vm->isWorking(); }));
         QStringList faults;
         for (const QString &folder :
              {m_layout.backup, m_layout.sharedNodesBackup, m_layout.hugeInfoBackup}) {
             vm->startOpenBackupFolder(folder);
-            QTRY_VERIFY2_WITH_TIMEOUT(vm->backupPath() == folder && !vm->isWorking(),
-                                      qPrintable(folder), 120000);
+            QVERIFY2(
+                Outcome::waitFor([&] { return vm->backupPath() == folder && !vm->isWorking(); }),
+                qPrintable(folder));
             faults << faultsNow(window.harness, QStringLiteral("backup folder opened: ") +
                                                     QFileInfo(folder).fileName());
         }
@@ -260,35 +305,34 @@ private slots:
         QVERIFY(window.load());
         WatchRecoveryModel *vm = window.model.watchRecovery();
         window.model.open(Module::RecoveryWatch);
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->backups().isEmpty() && !vm->isScanning(), 120000);
+        QVERIFY(Outcome::waitFor([&] { return !vm->backups().isEmpty() && !vm->isScanning(); }));
         QStringList faults = faultsNow(window.harness, QStringLiteral("Watch backups listed"));
         // The backup whose property lists expand to millions of nodes is listed, and says
         // they can't be read (it neither vanishes nor reads as a sound backup).
-        const auto bomb = std::find_if(vm->backups().cbegin(), vm->backups().cend(),
-                                       [&](const WatchBackup &backup) {
-                                           return backup.path == m_layout.sharedNodesBackup;
-                                       });
+        const auto bomb = std::find_if(
+            vm->backups().cbegin(), vm->backups().cend(),
+            [&](const WatchBackup &backup) { return backup.path == m_layout.sharedNodesBackup; });
         QVERIFY2(bomb != vm->backups().cend(), "the backup of bomb property lists is not listed");
         const QString why = QStringLiteral(" can't be read (more than %1 values as expanded)")
                                 .arg(QLocale().toString(PlistShape::kMaxNodes));
         QCOMPARE(bomb->note, "Info.plist" + why + ", Manifest.plist" + why);
         QVERIFY(QTest::qWaitFor([&] {
             return ScreenQuery::shownTexts(window.root())
-                .filter(QStringLiteral("Info.plist can't be read"))
-                .size() == 1;
+                       .filter(QStringLiteral("Info.plist can't be read"))
+                       .size() == 1;
         }));
         // Opened, it reads its catalogue like any other (the window held no longer than the
         // watchdog allows).
         vm->select(m_layout.sharedNodesBackup);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->selected() &&
-                                     vm->selected()->path == m_layout.sharedNodesBackup &&
-                                     !vm->isReading(),
-                                 120000);
+        QVERIFY(Outcome::waitFor([&] {
+            return vm->selected() && vm->selected()->path == m_layout.sharedNodesBackup &&
+                   !vm->isReading();
+        }));
         faults << faultsNow(window.harness, QStringLiteral("Watch backup of bomb plists selected"));
         vm->select(m_layout.backup);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->selected() && vm->selected()->path == m_layout.backup &&
-                                     !vm->isReading(),
-                                 120000);
+        QVERIFY(Outcome::waitFor([&] {
+            return vm->selected() && vm->selected()->path == m_layout.backup && !vm->isReading();
+        }));
         faults << faultsNow(window.harness, QStringLiteral("Watch backup selected"));
         QVERIFY(!window.harness.savePng(QStringLiteral("hostile-watch")).isEmpty());
         faults << faultsOfSheets(window.harness, QStringLiteral("Watch"));
@@ -303,7 +347,7 @@ private slots:
         QVERIFY(window.load());
         PicturesModel *vm = window.model.pictures();
         window.model.open(Module::Pictures);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->hasScanned() && !vm->isBusy(), 120000);
+        QVERIFY(Outcome::waitFor([&] { return vm->hasScanned() && !vm->isBusy(); }));
         QStringList faults = faultsNow(window.harness, QStringLiteral("pictures listed"));
         const QList<QQuickItem *> views = ScreenQuery::itemsOfType(window.root(), "PicturesView");
         QCOMPARE(views.size(), 1);
@@ -320,7 +364,7 @@ private slots:
         };
         for (const QString &picture : std::as_const(m_layout.metadataPictures)) {
             page->setProperty("infoPath", picture);
-            QTRY_VERIFY_WITH_TIMEOUT(listed(picture), 120000);
+            QVERIFY(Outcome::waitFor([&] { return listed(picture); }));
             faults << faultsNow(window.harness, QStringLiteral("picture info"));
             QVERIFY(!window.harness.savePng(QStringLiteral("hostile-picture-info")).isEmpty());
             page->setProperty("infoPath", QString());
@@ -336,11 +380,12 @@ private slots:
         QVERIFY(window.load());
         MessagesModel *vm = window.model.messages();
         window.model.open(Module::Messages);
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoading() && vm->conversations().size() == 2, 120000);
+        QVERIFY(
+            Outcome::waitFor([&] { return !vm->isLoading() && vm->conversations().size() == 2; }));
         QStringList faults = faultsNow(window.harness, QStringLiteral("conversations"));
         for (const auto &conversation : vm->conversations()) {
             vm->open(conversation.id);
-            QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingThread(), 120000);
+            QVERIFY(Outcome::waitFor([&] { return !vm->isLoadingThread(); }));
             faults << faultsNow(window.harness, QStringLiteral("thread"));
             QVERIFY(!window.harness.savePng(QStringLiteral("hostile-thread")).isEmpty());
         }
@@ -358,7 +403,7 @@ private slots:
         for (const char *source : {"applogs", "crashes"}) {
             vm->selectId(QString::fromLatin1(source));
             vm->startLoad();
-            QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoading() && !vm->text().isEmpty(), 120000);
+            QVERIFY(Outcome::waitFor([&] { return !vm->isLoading() && !vm->text().isEmpty(); }));
             faults << faultsNow(window.harness, QString::fromLatin1(source));
         }
         QVERIFY(!window.harness.savePng(QStringLiteral("hostile-logs")).isEmpty());

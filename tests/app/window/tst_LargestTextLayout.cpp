@@ -2,8 +2,10 @@
 #include "AppSettings.h"
 #include "DeviceModel.h"
 #include "ModuleRoutes.h"
-#include "PageWork.h"
 #include "Navigation.h"
+#include "Outcome.h"
+#include "PageWork.h"
+#include "RowShared.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "SeededHome.h"
@@ -13,6 +15,7 @@
 #include "TextScaleCheck.h"
 #include "WindowPages.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -20,6 +23,7 @@
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
+#include <optional>
 
 using ScreenQuery::findItem;
 
@@ -39,7 +43,6 @@ QString nameOf(const QQuickItem *item)
     return (item->objectName().isEmpty() ? type : item->objectName()) +
            (text.isEmpty() ? QString() : QStringLiteral(" \"") + text + u'"');
 }
-
 
 // The nearest ancestor that scrolls its content up and down, if any.
 QQuickItem *verticalScroller(QQuickItem *item)
@@ -103,8 +106,6 @@ const QHash<QString, QString> deliberateCuts{
      QStringLiteral("a place's size inside its storage map tile, which is as big as its share")},
 };
 
-
-
 // The texts under root that are cut, each as a fault of where; a deliberate cut only when it
 // gives no tooltip with its whole text.
 QStringList cutsIn(QQuickItem *root, const QString &where)
@@ -129,7 +130,6 @@ QStringList cutsIn(QQuickItem *root, const QString &where)
     return faults;
 }
 
-
 // The cuts under root and under every scrolling area's every stretch: each area that scrolls
 // up and down is stepped from its top to its end, and put back at its top.
 QStringList cutsThroughout(QQuickItem *root, const QString &where)
@@ -145,8 +145,8 @@ QStringList cutsThroughout(QQuickItem *root, const QString &where)
         const qreal top = scroller->property("originY").toReal();
         const qreal step = std::max(scroller->height() * 0.8, 40.0);
         for (qreal y = step;; y += step) {
-            const qreal end = top + scroller->property("contentHeight").toReal() -
-                              scroller->height();
+            const qreal end =
+                top + scroller->property("contentHeight").toReal() - scroller->height();
             scroller->setProperty("contentY", std::min(top + y, end));
             faults << cutsIn(root, where);
             if (top + y >= end)
@@ -158,7 +158,6 @@ QStringList cutsThroughout(QQuickItem *root, const QString &where)
     return faults;
 }
 
-
 // The cuts in every sheet the page declares, each opened over it in turn and closed again.
 // The database sheet shows something only for a database: it is given the one at database,
 // under a name as long as a phone's own.
@@ -168,11 +167,10 @@ QStringList sheetCuts(ScreenHarness &harness, QQuickItem *page, const QString &w
     QStringList faults;
     for (QObject *sheet : WindowPages::sheetsOf(page)) {
         if (sheet->objectName() == u"databaseSheet")
-            sheet->setProperty("record",
-                               QVariantMap{{QStringLiteral("id"), 1},
-                                           {QStringLiteral("path"), database},
-                                           {QStringLiteral("name"),
-                                            QStringLiteral("CallHistory.storedata")}});
+            sheet->setProperty("record", QVariantMap{{QStringLiteral("id"), 1},
+                                                     {QStringLiteral("path"), database},
+                                                     {QStringLiteral("name"),
+                                                      QStringLiteral("CallHistory.storedata")}});
         QMetaObject::invokeMethod(sheet, "open");
         if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
             continue;
@@ -305,8 +303,8 @@ QStringList linesThroughText(QQuickItem *root, const QString &where)
         QString url;
         QMetaObject::invokeMethod(canvas, "toDataURL", Q_RETURN_ARG(QString, url),
                                   Q_ARG(QString, QStringLiteral("image/png")));
-        const QImage drawn = QImage::fromData(
-            QByteArray::fromBase64(url.section(u',', 1).toLatin1()), "PNG");
+        const QImage drawn =
+            QImage::fromData(QByteArray::fromBase64(url.section(u',', 1).toLatin1()), "PNG");
         if (drawn.isNull())
             continue;
         const qreal scale = drawn.width() / std::max<qreal>(canvas->width(), 1);
@@ -393,86 +391,176 @@ QStringList drawnSmallerAtLargest(ScreenHarness &harness, QQuickItem *root)
     return smaller;
 }
 
+// A row for each page of the window at each size given ("980x640 dashboard"), and one for the
+// settings sheet when asked.
+void addPageRows(const QList<QSize> &sizes, bool settingsSheet)
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("page");
+    for (const QSize &size : sizes) {
+        const QString tag = QStringLiteral("%1x%2 ").arg(size.width()).arg(size.height());
+        for (const WindowPages::Page &page : WindowPages::all())
+            QTest::newRow(qPrintable(tag + page.name)) << size << page.name;
+        if (settingsSheet)
+            QTest::newRow(qPrintable(tag + QStringLiteral("settings sheet"))) << size << QString();
+    }
+}
+
+std::optional<WindowPages::Page> pageNamed(const QString &name)
+{
+    for (const WindowPages::Page &page : WindowPages::all())
+        if (page.name == name)
+            return page;
+    return std::nullopt;
+}
+
+// The real window over a fresh home at a size and text scale, kept for the rows of a walk
+// over every page.
+struct Window
+{
+    TempHome home;
+    AppModel model;
+    ScreenHarness harness;
+    bool loaded = false;
+    Window(QSize size, int textScale)
+    {
+        AppSettings::instance()->setTextScale(textScale);
+        loaded = harness.load(QStringLiteral("app/window/ContentView.qml"),
+                              {{QStringLiteral("model"), QVariant::fromValue(&model)}}, size);
+    }
+    [[nodiscard]] QQuickItem *root() const { return harness.rootItem(); }
+};
+
+// The seeded home read at the largest text size in the smallest window, with its phone backup
+// open and the Smart Scan done; made once, for every row of the walk.
+struct SeededWindow
+{
+    // Writing it is most of the walk's setting up; the home and the stand-in tools it puts on
+    // the path go with it, before the next test.
+    SeededHome home;
+    AppModel model;
+    ScreenHarness harness;
+    bool ready = false;
+    SeededWindow()
+    {
+        if (!home.isComplete())
+            return;
+        AppSettings::instance()->setTextScale(4);
+        if (!harness.load(QStringLiteral("app/window/ContentView.qml"),
+                          {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                          QSize(980, 640)))
+            return;
+        DeviceModel *phone = model.deviceModel();
+        (void)phone->openBackup(DeviceModel::readBackupInfo(home.phoneBackup()));
+        if (!Outcome::waitFor([&] {
+                return phone->backupPath() == home.phoneBackup() && !phone->domains().isEmpty() &&
+                       !phone->isWorking();
+            }))
+            return;
+        model.startSmartScan();
+        ready = Outcome::waitFor([&] { return !model.isWorkRunning(); });
+    }
+    [[nodiscard]] QQuickItem *root() const { return harness.rootItem(); }
+};
+
 } // namespace
 
 class TestLargestTextLayout : public QObject
 {
     Q_OBJECT
 
+    RowShared<Window, QSize> m_window;
+    RowShared<SeededWindow> m_seeded;
+    QByteArray m_function;
+
+    Window &windowAt(QSize size, int textScale)
+    {
+        return m_window.get(size, [&] { return std::make_unique<Window>(size, textScale); });
+    }
+
 private slots:
-    void cleanup() { AppSettings::instance()->setTextScale(0); }
+    // The text size goes back to the standard one, and a window kept for the rows of a walk
+    // goes, when the next test function begins: the rows of one walk share both.
+    void init()
+    {
+        m_window.drop();
+        m_seeded.drop();
+        if (m_function != QTest::currentTestFunction()) {
+            AppSettings::instance()->setTextScale(0);
+            m_function = QTest::currentTestFunction();
+        }
+    }
+    void cleanupTestCase()
+    {
+        m_window.drop();
+        m_seeded.drop();
+        AppSettings::instance()->setTextScale(0);
+    }
 
     // A home full of data, read in the smallest window at the largest text size: every page
     // after its own scans (and the dashboard after a Smart Sweep), with a phone backup open,
     // scrolled from top to end, each sheet and menu its scans leave open. No text is cut
     // unless it is one of the deliberate cuts, and those give themselves whole in a tooltip;
-    // no button leaves the window.
+    // no button leaves the window. A row for each page, over one window.
+    void seededPagesHoldTheirText_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const WindowPages::Page &page : WindowPages::all())
+            QTest::newRow(qPrintable(page.name)) << page.name;
+    }
     void seededPagesHoldTheirText()
     {
-        // Made once, here: writing it is most of the test's setting up, and the home and the
-        // stand-in tools it puts on the path go with it, before the next test.
-        const SeededHome home;
-        QVERIFY(home.isComplete());
-        AppSettings::instance()->setTextScale(4);
-        AppModel model;
-        ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
-                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
-                             QSize(980, 640)));
-        QQuickItem *root = harness.rootItem();
-        DeviceModel *phone = model.deviceModel();
-        (void)phone->openBackup(DeviceModel::readBackupInfo(home.phoneBackup()));
-        QTRY_VERIFY_WITH_TIMEOUT(phone->backupPath() == home.phoneBackup() &&
-                                     !phone->domains().isEmpty() && !phone->isWorking(),
-                                 60000);
-        model.startSmartScan();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isWorkRunning(), 120000);
-        const QString database = home.phoneBackup() + QStringLiteral("/Manifest.db");
+        QFETCH(QString, name);
+        SeededWindow &seeded = m_seeded.get(0, [] { return std::make_unique<SeededWindow>(); });
+        QVERIFY2(seeded.ready, "the seeded home, its backup or its Smart Scan did not come");
+        const std::optional<WindowPages::Page> page = pageNamed(name);
+        QVERIFY(page);
+        AppModel &model = seeded.model;
+        ScreenHarness &harness = seeded.harness;
+        QQuickItem *root = seeded.root();
+        const QString database = seeded.home.phoneBackup() + QStringLiteral("/Manifest.db");
         QStringList faults;
-        for (const WindowPages::Page &page : WindowPages::all()) {
-            QVERIFY2(WindowPages::show(model, root, page), qPrintable(page.name));
-            QTRY_VERIFY2_WITH_TIMEOUT(atRest(model, root), qPrintable(page.name), 120000);
+        QVERIFY2(WindowPages::show(model, root, *page), qPrintable(name));
+        QVERIFY2(Outcome::waitFor([&] { return atRest(model, root); }), qPrintable(name));
+        harness.settle(100);
+        faults << scrolledFromTop(topPage(root), name);
+        // The page's own scans and previews, each awaited; what one leaves open (a menu, a
+        // sheet) is read and closed.
+        const QStringList presses = PageWork::presses().value(name);
+        for (const QString &press : presses) {
+            QVERIFY2(
+                QTest::qWaitFor([&] { return pressShown(harness, topPage(root), press); }, 30000),
+                qPrintable(name + u' ' + press));
+            QVERIFY2(Outcome::waitFor([&] { return atRest(model, root); }),
+                     qPrintable(name + u' ' + press));
             harness.settle(100);
-            faults << scrolledFromTop(topPage(root), page.name);
-            // The page's own scans and previews, each awaited; what one leaves open (a menu,
-            // a sheet) is read and closed.
-            const QStringList presses = PageWork::presses().value(page.name);
-            for (const QString &press : presses) {
-                QVERIFY2(QTest::qWaitFor(
-                             [&] { return pressShown(harness, topPage(root), press); }, 30000),
-                         qPrintable(page.name + u' ' + press));
-                QTRY_VERIFY2_WITH_TIMEOUT(atRest(model, root), qPrintable(page.name + u' ' + press),
-                                          120000);
-                harness.settle(100);
-                QVERIFY(!harness
-                             .savePng(QStringLiteral("seeded-") + page.name +
-                                      QStringLiteral("-after-") + QString(press).replace(u':', u'-'))
-                             .isEmpty());
-                for (QObject *popup : openPopups(harness.window())) {
-                    faults << cutsThroughout(popup->property("contentItem").value<QQuickItem *>(),
-                                             page.name + QStringLiteral(" after ") + press);
-                    QMetaObject::invokeMethod(popup, "close");
-                    QTRY_VERIFY(!popup->property("visible").toBool());
-                }
+            QVERIFY(!harness
+                         .savePng(QStringLiteral("seeded-") + name + QStringLiteral("-after-") +
+                                  QString(press).replace(u':', u'-'))
+                         .isEmpty());
+            for (QObject *popup : openPopups(harness.window())) {
+                faults << cutsThroughout(popup->property("contentItem").value<QQuickItem *>(),
+                                         name + QStringLiteral(" after ") + press);
+                QMetaObject::invokeMethod(popup, "close");
+                QTRY_VERIFY(!popup->property("visible").toBool());
             }
-            harness.settle(100);
-            for (const QString &b : buttonsOutside(harness.window(), root))
-                faults << page.name + QStringLiteral(": button out of the window: ") + b;
-            // What a scan the walk pressed produced is in sight.
-            if (!presses.isEmpty())
-                faults << resultsOutOfSight(topPage(root), page.name);
-            QVERIFY(!harness.savePng(QStringLiteral("seeded-") + page.name).isEmpty());
-            // The look at rest, scrolled to the top: nothing the walk scrolled lies under a
-            // control that floats over the page.
-            for (QQuickItem *scroller : ScreenQuery::findItems(root, [](QQuickItem *i) {
-                     return i->inherits("QQuickFlickable") && shown(i);
-                 }))
-                scroller->setProperty("contentY", scroller->property("originY"));
-            harness.settle(50);
-            faults << lookFaults(root, page.name);
-            faults << cutsThroughout(root, page.name);
-            faults << sheetCuts(harness, topPage(root), page.name, database);
         }
+        harness.settle(100);
+        for (const QString &b : buttonsOutside(harness.window(), root))
+            faults << name + QStringLiteral(": button out of the window: ") + b;
+        // What a scan the walk pressed produced is in sight.
+        if (!presses.isEmpty())
+            faults << resultsOutOfSight(topPage(root), name);
+        QVERIFY(!harness.savePng(QStringLiteral("seeded-") + name).isEmpty());
+        // The look at rest, scrolled to the top: nothing the walk scrolled lies under a control
+        // that floats over the page.
+        for (QQuickItem *scroller : ScreenQuery::findItems(
+                 root, [](QQuickItem *i) { return i->inherits("QQuickFlickable") && shown(i); }))
+            scroller->setProperty("contentY", scroller->property("originY"));
+        harness.settle(50);
+        faults << lookFaults(root, name);
+        faults << cutsThroughout(root, name);
+        faults << sheetCuts(harness, topPage(root), name, database);
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n') +
@@ -482,111 +570,109 @@ private slots:
 
     // With the largest text size, in the smallest and a large window, on every page: no
     // button leaves the window, and no title of the sidebar, the Workbench tiles or the
-    // settings sheet's tabs has to end in an ellipsis.
-    void everyPageHoldsItsText_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("980x640") << QSize(980, 640);
-        QTest::newRow("1600x1000") << QSize(1600, 1000);
-    }
+    // settings sheet's tabs has to end in an ellipsis. A row for each page and the settings
+    // sheet, over one window of each size.
+    void everyPageHoldsItsText_data() { addPageRows({QSize(980, 640), QSize(1600, 1000)}, true); }
     void everyPageHoldsItsText()
     {
         QFETCH(QSize, size);
-        TempHome home;
-        AppModel model;
-        AppSettings::instance()->setTextScale(4);
-        ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
-                             {{QStringLiteral("model"), QVariant::fromValue(&model)}}, size));
-        QQuickItem *root = harness.rootItem();
+        QFETCH(QString, page);
+        Window &window = windowAt(size, 4);
+        QVERIFY(window.loaded);
+        AppModel &model = window.model;
+        ScreenHarness &harness = window.harness;
+        QQuickItem *root = window.root();
         QStringList faults;
-        const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        const QString database = home.file(QStringLiteral("Databases/sms.db"));
-        // Column names as a phone's own tables have them, each a word.
-        QVERIFY(execSql(database, "CREATE TABLE message (ROWID INTEGER, guid TEXT, text TEXT, "
-                                  "handle_id INTEGER, service_center TEXT, "
-                                  "cache_has_attachments INTEGER, is_from_me INTEGER, "
-                                  "date_delivered INTEGER);"
-                                  "INSERT INTO message VALUES (1, 'g1', 'hello', 2, 'SMS', 0, 1, "
-                                  "0);"));
-        for (const WindowPages::Page &page : WindowPages::all()) {
-            QVERIFY2(WindowPages::show(model, root, page), qPrintable(page.name));
-            QTRY_VERIFY2_WITH_TIMEOUT(atRest(model, root), qPrintable(page.name), 60000);
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        if (page.isEmpty()) {
+            // The settings sheet: every tab whole, its buttons inside the window.
+            model.select(Nav::dashboard());
+            model.setShowSettings(true);
+            QObject *sheet = harness.root()->findChild<QObject *>(QStringLiteral("settingsPopup"));
+            QTRY_VERIFY(sheet->property("opened").toBool());
             harness.settle(100);
-            faults << scrolledFromTop(topPage(root), page.name);
+            QQuickItem *sheetItem = sheet->property("contentItem").value<QQuickItem *>();
+            QObject *settings = sheetItem->property("item").value<QObject *>();
+            QVERIFY(settings);
+            for (int tab = 0; tab < 3; ++tab) {
+                settings->setProperty("page", tab);
+                harness.settle(100);
+                const QString name = QStringLiteral("settings page ") + QString::number(tab);
+                faults << cutsIn(sheetItem, name);
+                for (const QString &b : buttonsOutside(harness.window(), sheetItem))
+                    faults << name + QStringLiteral(": button out of the window: ") + b;
+                // A picker's shown value is an editor that clips rather than elides.
+                for (QQuickItem *box : ScreenQuery::findItems(
+                         sheetItem, [](QQuickItem *i) { return i->inherits("QQuickComboBox"); })) {
+                    auto *shownValue = box->property("contentItem").value<QQuickItem *>();
+                    if (shown(box) && shownValue &&
+                        shownValue->property("contentWidth").toReal() >
+                            shownValue->width() - shownValue->property("leftPadding").toReal() -
+                                shownValue->property("rightPadding").toReal() + 1)
+                        faults << name + QStringLiteral(": picker value cut: ") +
+                                      box->property("displayText").toString();
+                }
+                QVERIFY(!harness
+                             .savePng(QStringLiteral("largest-text-settings-") +
+                                      QString::number(tab) + u'-' + tag)
+                             .isEmpty());
+            }
+            model.setShowSettings(false);
+            QTRY_VERIFY(!sheet->property("visible").toBool());
+        } else {
+            const std::optional<WindowPages::Page> shownPage = pageNamed(page);
+            QVERIFY(shownPage);
+            const QString database = window.home.file(QStringLiteral("Databases/sms.db"));
+            // Column names as a phone's own tables have them, each a word.
+            if (!QFileInfo::exists(database))
+                QVERIFY(execSql(database,
+                                "CREATE TABLE message (ROWID INTEGER, guid TEXT, text TEXT, "
+                                "handle_id INTEGER, service_center TEXT, "
+                                "cache_has_attachments INTEGER, is_from_me INTEGER, "
+                                "date_delivered INTEGER);"
+                                "INSERT INTO message VALUES (1, 'g1', 'hello', 2, 'SMS', 0, 1, 0);"));
+            QVERIFY2(WindowPages::show(model, root, *shownPage), qPrintable(page));
+            QVERIFY2(Outcome::waitFor([&] { return atRest(model, root); }), qPrintable(page));
+            harness.settle(100);
+            faults << scrolledFromTop(topPage(root), page);
             for (const QString &b : buttonsOutside(harness.window(), root))
-                faults << page.name + QStringLiteral(": button out of the window: ") + b;
-            faults << cutsIn(root, page.name);
-            faults << lookFaults(root, page.name);
-            faults << sheetCuts(harness, topPage(root), page.name, database);
+                faults << page + QStringLiteral(": button out of the window: ") + b;
+            faults << cutsIn(root, page);
+            faults << lookFaults(root, page);
+            faults << sheetCuts(harness, topPage(root), page, database);
             for (const QString &t : elidedUnder(findItem(root, "sidebar")))
-                faults << page.name + QStringLiteral(": sidebar title cut: ") + t;
+                faults << page + QStringLiteral(": sidebar title cut: ") + t;
             // A category's header keeps its subtitle a readable column: its action goes under
             // the text rather than squeezing it to a word a line.
-            if (!page.module) {
+            if (!shownPage->module) {
                 QQuickItem *subtitle = findItem(topPage(root), "subtitle");
                 if (subtitle && shown(subtitle) && subtitle->width() < 200)
-                    faults << page.name + QStringLiteral(": header subtitle squeezed to ") +
+                    faults << page + QStringLiteral(": header subtitle squeezed to ") +
                                   QString::number(subtitle->width()) + QStringLiteral(" px");
             }
-            if (page.nav == Nav::toolkit() && !page.module) {
+            if (shownPage->nav == Nav::toolkit() && !shownPage->module) {
                 for (QQuickItem *card : ScreenQuery::itemsOfType(topPage(root), "ToolCard"))
                     for (const QString &t : elidedUnder(card))
-                        faults << page.name + QStringLiteral(": tile title cut: ") + t;
+                        faults << page + QStringLiteral(": tile title cut: ") + t;
                 QVERIFY(!harness.savePng(QStringLiteral("largest-text-toolkit-") + tag).isEmpty());
             }
             // Updates' "Not checked" line can be scrolled clear of the status bar.
-            if (page.name == u"updates") {
+            if (page == u"updates") {
                 QQuickItem *scroller = findItem(root, "updatesPage");
                 QQuickItem *content = scroller->property("contentItem").value<QQuickItem *>();
                 QQuickItem *line = findItem(scroller, "emptyDescription");
                 if (line && shown(line)) {
                     const QRectF box = line->mapRectToItem(content, line->boundingRect());
                     if (box.bottom() > scroller->property("contentHeight").toReal())
-                        faults << page.name + QStringLiteral(": the \"Not checked\" line lies "
-                                                             "beyond where the page scrolls");
+                        faults << page + QStringLiteral(": the \"Not checked\" line lies "
+                                                        "beyond where the page scrolls");
                 }
             }
-            if (page.name == u"largeFiles" || page.name == u"updates" ||
-                page.name == u"dashboard" || page.name == u"privacy")
-                QVERIFY(!harness.savePng(QStringLiteral("largest-text-") + page.name + u'-' + tag)
+            if (page == u"largeFiles" || page == u"updates" || page == u"dashboard" ||
+                page == u"privacy")
+                QVERIFY(!harness.savePng(QStringLiteral("largest-text-") + page + u'-' + tag)
                              .isEmpty());
         }
-
-        // The settings sheet: every tab whole, its buttons inside the window.
-        model.select(Nav::dashboard());
-        model.setShowSettings(true);
-        QObject *sheet = harness.root()->findChild<QObject *>(QStringLiteral("settingsPopup"));
-        QTRY_VERIFY(sheet->property("opened").toBool());
-        harness.settle(100);
-        QQuickItem *sheetItem = sheet->property("contentItem").value<QQuickItem *>();
-        QObject *settings = sheetItem->property("item").value<QObject *>();
-        QVERIFY(settings);
-        for (int page = 0; page < 3; ++page) {
-            settings->setProperty("page", page);
-            harness.settle(100);
-            const QString name = QStringLiteral("settings page ") + QString::number(page);
-            faults << cutsIn(sheetItem, name);
-            for (const QString &b : buttonsOutside(harness.window(), sheetItem))
-                faults << name + QStringLiteral(": button out of the window: ") + b;
-            // A picker's shown value is an editor that clips rather than elides.
-            for (QQuickItem *box : ScreenQuery::findItems(
-                     sheetItem, [](QQuickItem *i) { return i->inherits("QQuickComboBox"); })) {
-                auto *shownValue = box->property("contentItem").value<QQuickItem *>();
-                if (shown(box) && shownValue &&
-                    shownValue->property("contentWidth").toReal() >
-                        shownValue->width() - shownValue->property("leftPadding").toReal() -
-                            shownValue->property("rightPadding").toReal() + 1)
-                    faults << name + QStringLiteral(": picker value cut: ") +
-                                  box->property("displayText").toString();
-            }
-            QVERIFY(!harness
-                         .savePng(QStringLiteral("largest-text-settings-") + QString::number(page) +
-                                  u'-' + tag)
-                         .isEmpty());
-        }
-        model.setShowSettings(false);
-
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n') +
@@ -596,39 +682,39 @@ private slots:
 
     // No text is drawn smaller at the largest text size than at the standard one, on any
     // page or in the settings sheet, in the smallest and a large window: nothing around a text
-    // scales it down, and no text shrinks itself to fit.
-    void noTextDrawnSmaller_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("980x640") << QSize(980, 640);
-        QTest::newRow("1600x1000") << QSize(1600, 1000);
-    }
+    // scales it down, and no text shrinks itself to fit. A row for each page and the settings
+    // sheet, over one window of each size.
+    void noTextDrawnSmaller_data() { addPageRows({QSize(980, 640), QSize(1600, 1000)}, true); }
     void noTextDrawnSmaller()
     {
         QFETCH(QSize, size);
-        TempHome home;
-        AppModel model;
-        ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
-                             {{QStringLiteral("model"), QVariant::fromValue(&model)}}, size));
-        QQuickItem *root = harness.rootItem();
+        QFETCH(QString, page);
+        Window &window = windowAt(size, 0);
+        QVERIFY(window.loaded);
+        AppModel &model = window.model;
+        ScreenHarness &harness = window.harness;
+        QQuickItem *root = window.root();
         QStringList faults;
-        for (const WindowPages::Page &page : WindowPages::all()) {
-            QVERIFY2(WindowPages::show(model, root, page), qPrintable(page.name));
+        if (page.isEmpty()) {
+            model.select(Nav::dashboard());
+            model.setShowSettings(true);
+            QObject *sheet = harness.root()->findChild<QObject *>(QStringLiteral("settingsPopup"));
+            QTRY_VERIFY(sheet->property("opened").toBool());
+            QQuickItem *sheetItem = sheet->property("contentItem").value<QQuickItem *>();
+            for (int tab = 0; tab < 3; ++tab) {
+                sheetItem->property("item").value<QObject *>()->setProperty("page", tab);
+                for (const QString &smaller : drawnSmallerAtLargest(harness, sheetItem))
+                    faults << QStringLiteral("settings page %1: ").arg(tab) + smaller;
+            }
+            model.setShowSettings(false);
+            QTRY_VERIFY(!sheet->property("visible").toBool());
+        } else {
+            const std::optional<WindowPages::Page> shownPage = pageNamed(page);
+            QVERIFY(shownPage);
+            QVERIFY2(WindowPages::show(model, root, *shownPage), qPrintable(page));
             for (const QString &smaller : drawnSmallerAtLargest(harness, root))
-                faults << page.name + QStringLiteral(": ") + smaller;
+                faults << page + QStringLiteral(": ") + smaller;
         }
-        model.select(Nav::dashboard());
-        model.setShowSettings(true);
-        QObject *sheet = harness.root()->findChild<QObject *>(QStringLiteral("settingsPopup"));
-        QTRY_VERIFY(sheet->property("opened").toBool());
-        QQuickItem *sheetItem = sheet->property("contentItem").value<QQuickItem *>();
-        for (int page = 0; page < 3; ++page) {
-            sheetItem->property("item").value<QObject *>()->setProperty("page", page);
-            for (const QString &smaller : drawnSmallerAtLargest(harness, sheetItem))
-                faults << QStringLiteral("settings page %1: ").arg(page) + smaller;
-        }
-        model.setShowSettings(false);
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n')));

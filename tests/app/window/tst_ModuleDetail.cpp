@@ -140,6 +140,40 @@ private slots:
         }
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
+
+    // A tool's screen is compiled off the GUI thread: the window's event loop answers between
+    // the page asking for its screen and the screen being made (a first open used to wait on
+    // the compiling thread, most of a second on a busy machine), and the screen then comes
+    // over the tool's model.
+    void aScreenIsCompiledWhileTheLoopAnswers()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ModuleDetail.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)},
+                              {QStringLiteral("module"), int(Module::Schedule)}},
+                             QSize(960, 700)));
+        QQuickItem *screen = harness.root()->findChild<QQuickItem *>(QStringLiteral("screen"));
+        QVERIFY(screen && !screen->property("item").value<QQuickItem *>());
+        // Posted before the page asks: the loop answers it before the screen comes, unless the
+        // screen is made while the page asks.
+        bool answeredBeforeTheScreen = false;
+        QMetaObject::invokeMethod(
+            this,
+            [&] { answeredBeforeTheScreen = !screen->property("item").value<QQuickItem *>(); },
+            Qt::QueuedConnection);
+        harness.root()->setProperty("module", int(Module::Pictures));
+        QVERIFY(screen->property("loading").toBool());
+        harness.waitForScreens();
+        QVERIFY(answeredBeforeTheScreen);
+        auto *shown = screen->property("item").value<QQuickItem *>();
+        QVERIFY(shown);
+        QCOMPARE(shown->property("vm").value<QObject *>(),
+                 static_cast<QObject *>(model.pictures()));
+        QCOMPARE(shown->size(), screen->size());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
 };
 
 QTEST_MAIN(TestModuleDetail)

@@ -242,6 +242,7 @@ private slots:
         model.open(Module::Pictures);
         QTRY_COMPARE(topPage(harness.rootItem())->property("module").toInt(),
                      int(Module::Pictures));
+        harness.waitForScreens();
         QQuickItem *pictures = topPage(harness.rootItem());
         QPointer<QObject> sheet;
         for (QObject *opener : openersUnder(pictures))

@@ -920,6 +920,39 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // A sheet's file is compiled, and the sheet made, while the window's event loop answers (a
+    // first open used to wait on the compiling thread); the sheet then shows its record.
+    void aSheetIsCompiledWhileTheLoopAnswers()
+    {
+        TempHome home;
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 700)));
+        QObject *view = harness.rootItem();
+        QObject *sheet = ScreenQuery::findByProperty(view, "objectName", "databaseSheet");
+        QVERIFY(sheet);
+        const auto made = [sheet] {
+            QObject *loader = sheet->property("contentItem").value<QObject *>();
+            return loader && loader->property("item").value<QObject *>();
+        };
+        QVERIFY(!made());
+        // Posted before the sheet is asked for: the loop answers it before the sheet comes,
+        // unless the sheet is made while it is asked for.
+        bool answeredBeforeTheSheet = false;
+        QMetaObject::invokeMethod(
+            this, [&] { answeredBeforeTheSheet = !made(); }, Qt::QueuedConnection);
+        view->setProperty("artifactDB",
+                          QVariant::fromValue(DevicesScreen::makeDBItem(home.write("sms.db", {}))));
+        QTRY_VERIFY(made());
+        QVERIFY(answeredBeforeTheSheet);
+        QQuickItem *title =
+            ScreenQuery::findVisibleItem(harness.window()->contentItem(), "sheetTitle");
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Database · sms.db"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // The sheets keyed by their records, and the "Couldn't open" alert.
     void sheetsAndAlert()
     {
@@ -1641,6 +1674,7 @@ private slots:
 
         QVERIFY(press(harness, plainRow));
         QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == plain && !vm.domains().isEmpty(), 30000);
+        harness.waitForScreens();
         QTRY_VERIFY(ScreenQuery::shownTexts(plainRow).contains("Open"));
         QVERIFY(ScreenQuery::shownTexts(lockedRow).contains("Tap to open"));
         QCOMPARE(shownNamed(root, "openBackupContents").size(), 1);
@@ -1809,6 +1843,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+        harness.waitForScreens();
 
         QObject *reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
         QVERIFY(reportDialog);
@@ -1896,6 +1931,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+        harness.waitForScreens();
         QTRY_VERIFY(isShown(findItem(root, "section:important")));
         QTRY_VERIFY_WITH_TIMEOUT(!vm.artifactStates().isEmpty(), 30000);
         QQuickItem *critical = findItem(root, "tier:Critical");
@@ -2283,6 +2319,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+        harness.waitForScreens();
         const QString instagram = appName(vm, kInstagram);
         QTRY_VERIFY(appRow(root, instagram));
         QCOMPARE(textOf(appRow(root, instagram), "appDataDetail"), QStringLiteral("5 files"));
@@ -2345,10 +2382,6 @@ private slots:
     // never into the backup.
     void voicemailRecordingsAndGatheredMedia()
     {
-        // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
-        const StallWatchdog::Allowance listBuild(
-            "the phone screen rebuilding its sections around the gathered media",
-            StallWatchdog::kListAllowance);
         TempHome home;
         OpenedUrls opened;
         const QString plain = home.file(kBackupRoot + "plain");
@@ -2365,6 +2398,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+        harness.waitForScreens();
         QVERIFY(!isShown(findItem(root, "media")));
 
         // Looked up afresh: the card is made again as the backup's domains are read again.
@@ -2372,11 +2406,17 @@ private slots:
             return findItem(findItem(root, "artifact:voicemailAudio"), "openArtifact");
         };
         QTRY_VERIFY_WITH_TIMEOUT(isShown(voicemailOpen()) && voicemailOpen()->isEnabled(), 60000);
-        QVERIFY(press(harness, voicemailOpen()));
-        QTRY_VERIFY_WITH_TIMEOUT(vm.mediaRequested() && !vm.isLoadingMedia(), 30000);
+        {
+            // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
+            const StallWatchdog::Allowance listBuild(
+                "the phone screen rebuilding its sections around the gathered media",
+                StallWatchdog::kListAllowance);
+            QVERIFY(press(harness, voicemailOpen()));
+            QTRY_VERIFY_WITH_TIMEOUT(vm.mediaRequested() && !vm.isLoadingMedia(), 30000);
+            QTRY_COMPARE(shownNamed(root, "mediaRow").size(), 2);
+        }
         QCOMPARE(vm.status(), QStringLiteral("2 media files in Voicemail recordings."));
         QVERIFY(!view->property("openingArtifact").toBool());
-        QTRY_COMPARE(shownNamed(root, "mediaRow").size(), 2);
         QCOMPARE(textOf(root, "mediaTitle"), vm.mediaTitle() + QStringLiteral(" · 2"));
         QCOMPARE(textOf(mediaRow(root, "1.amr"), "mediaDetail"),
                  QStringLiteral("Audio · ") + formatBytes(kVoicemail1.size()));
@@ -2586,6 +2626,8 @@ private slots:
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm->backupPath() == plain && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+        // The cards the open backup brings, made between frames.
+        harness.waitForScreens();
         const QList<QPair<const char *, const char *>> views = {
             {"messages", "Messages"},      {"calls", "Call & FaceTime log"},
             {"contacts", "Contacts"},      {"notes", "Notes"},
@@ -2803,6 +2845,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, first)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm->backupPath() == first && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+        harness.waitForScreens();
         QVERIFY(press(harness, shownItem(root, "dataView:locations")));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")) && shownItem(root, "pin:0"),
                                  30000);
@@ -2882,6 +2925,8 @@ private slots:
         QVERIFY(press(harness, backupRow(root, folder)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm->backupPath() == folder && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+        // The cards the open backup brings, made between frames.
+        harness.waitForScreens();
         QQuickItem *scroll = findItem(root, "devicesScroll");
 
         struct Source
@@ -3030,6 +3075,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm->backupPath() == plain && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+        harness.waitForScreens();
         const QString instagram = appName(*vm, kInstagram);
         for (const bool afterPhotos : {false, true}) {
             if (afterPhotos) {

@@ -42,8 +42,8 @@ struct Screen
     Screen(const QByteArray &qml, const QVariantMap &properties, QSize size)
         : component(harness.engine())
     {
-        component.setData(
-            "import QtQuick\nimport Korvane\n" + qml,
+        ScreenHarness::compile(
+            component, "import QtQuick\nimport Korvane\n" + qml,
             QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/devices/screen/Inline.qml")));
         shown = KitFixture::show(harness, component, properties, size);
     }
@@ -358,8 +358,8 @@ private slots:
         sqlite3_close(db);
         ScreenHarness harness;
         QQmlComponent component(harness.engine());
-        component.setData(
-            "import QtQuick\nimport Korvane\nSQLiteViewerSheet {}",
+        ScreenHarness::compile(
+            component, "import QtQuick\nimport Korvane\nSQLiteViewerSheet {}",
             QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/devices/screen/Inline.qml")));
         qint64 before = 0;
         for (int view = 0; view < 3; ++view) {

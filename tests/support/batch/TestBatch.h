@@ -15,22 +15,40 @@ bool add(const char *file, Runner runner);
 // stall watchdog: the GUI thread held past its limit, but for less than three times it, which
 // a machine whose processors are shared can stretch an ordinary hold to). Such a check names
 // the row here when it fails it ("function" or "function:tag", as QtTest's arguments name a
-// row). When those rows are every failure a run had, they run once more, on their own, in a
-// new process of this program (as cold as the first: its first window, fonts and types are
-// made again), and that run's result is the program's: a hold the screen really makes holds
-// again; a moment of load does not. A row that failed for any other reason fails the program
-// as before, and a second look has none of its own.
+// row). When those rows are every failure a run had, the program's rows run once more, in
+// order, from its first up to the last that failed, in a new process of this program (as cold
+// as the first: its first window, fonts and types are made again, and whatever the earlier
+// rows left behind is there again), and that run decides: a row that fails there for any
+// other reason, or that fails again, fails the program; a row that held in one run only was
+// held by load. A row that failed for any other reason in the first run fails the program as
+// before, and a second look has none of its own.
 void failedMaybeByLoad(const QString &row);
 // The rows to run again after a run that failed `failed` rows, given those named above:
 // all of them when they are every failure, else none.
 [[nodiscard]] QStringList rowsToRunAgain(int failed, const QStringList &maybeByLoad);
-// Whether a run that failed `failed` rows runs its rows named above again.
-[[nodiscard]] bool runsAgain(int failed);
-// Runs those rows in a new process of this program, saying so first, and returns its exit
-// code (QtTest's count of failures).
-int runAgain();
-// The test this program runs (its first argument), for a second look to name.
-void setRunning(const char *test);
+// The program's rows in the order QtTest runs them, read from what its -datatags option
+// prints ("Class function" or "Class function tag" a line).
+[[nodiscard]] QStringList rowsListed(const QByteArray &dataTags);
+// The rows a run given QtTest's `arguments` runs, in its order: those the arguments name
+// (a function stands for all its rows), else every row of `program` (as listed above).
+[[nodiscard]] QStringList rowsSelected(const QStringList &program, const QStringList &arguments);
+// What a second look runs, as QtTest's arguments: every row of `ran` (the rows the first run
+// ran, in order) up to the last of `failed`; a function whose rows in `program` all run is
+// named once instead. Empty when a failed row is not among them (the first run's arguments
+// then run again whole).
+[[nodiscard]] QStringList rowsUpTo(const QStringList &program, const QStringList &ran,
+                                   const QStringList &failed);
+// Whether a second look that failed `failed` rows, naming `maybeByLoad` as above, fails the
+// program, given the rows the first run named: a row failed for another reason, or one that
+// failed in both runs.
+[[nodiscard]] bool secondLookFails(int failed, const QStringList &maybeByLoad,
+                                   const QStringList &firstRun);
+// What the program returns after a run that failed `failed` rows (QtTest's count): that
+// count, or a second look's result (above).
+int result(int failed);
+// The test this program runs (its first argument) and QtTest's arguments after it, for a
+// second look to run again.
+void setRunning(const char *test, int argc, char *argv[]);
 } // namespace TestBatch
 
 #undef QTEST_MAIN_WRAPPER
@@ -46,7 +64,7 @@ void setRunning(const char *test);
             QTEST_SET_MAIN_SOURCE_PATH                                                         \
             failed = QTest::qExec(&tc, argc, argv);                                            \
         }                                                                                      \
-        return TestBatch::runsAgain(failed) ? TestBatch::runAgain() : failed;                  \
+        return TestBatch::result(failed);                                                      \
     }                                                                                          \
     static const bool testBatchAdded_##TestObject =                                            \
         TestBatch::add(__FILE__, runTestBatch_##TestObject);

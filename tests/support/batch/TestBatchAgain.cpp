@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-// Set in the process a second look starts, which has no second look of its own.
+// Set in the process a second look starts, which has no second look of its own: the rows the
+// first run named, one a line.
 constexpr char kSecondLook[] = "KORVANE_SECOND_LOOK";
 
 QString &runningTest()
@@ -16,18 +19,103 @@ QString &runningTest()
     return test;
 }
 
+QStringList &runningArguments()
+{
+    static QStringList arguments;
+    return arguments;
+}
+
 QStringList &rowsFailedMaybeByLoad()
 {
     static QStringList rows;
     return rows;
 }
 
+QString functionOf(const QString &row)
+{
+    return row.section(u':', 0, 0);
+}
+
 // The whole class's own functions, which QtTest runs around any row and never as one.
 bool isRunAroundRows(const QString &row)
 {
-    const QString function = row.section(u':', 0, 0);
+    const QString function = functionOf(row);
     return function.isEmpty() || function == u"initTestCase" || function == u"cleanupTestCase" ||
            function == u"init" || function == u"cleanup";
+}
+
+// The program's rows in order, as a new process of it lists them; none when it could not.
+std::optional<QStringList> listedRows()
+{
+    QProcess listing;
+    listing.setStandardInputFile(QProcess::nullDevice());
+    listing.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    listing.start(QCoreApplication::applicationFilePath(),
+                  {runningTest(), QStringLiteral("-datatags")});
+    if (!listing.waitForFinished(-1) || listing.exitStatus() != QProcess::NormalExit ||
+        listing.exitCode() != 0)
+        return std::nullopt;
+    return TestBatch::rowsListed(listing.readAllStandardOutput());
+}
+
+// The rows QtTest's arguments name, options and their values left out.
+QStringList rowArguments(const QStringList &arguments)
+{
+    static const QStringList withValue{QStringLiteral("-o"),
+                                       QStringLiteral("-maxwarnings"),
+                                       QStringLiteral("-eventdelay"),
+                                       QStringLiteral("-keydelay"),
+                                       QStringLiteral("-mousedelay"),
+                                       QStringLiteral("-seed"),
+                                       QStringLiteral("-iterations"),
+                                       QStringLiteral("-median"),
+                                       QStringLiteral("-minimumvalue"),
+                                       QStringLiteral("-minimumtotal"),
+                                       QStringLiteral("-perfcounter"),
+                                       QStringLiteral("-platform")};
+    QStringList rows;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (withValue.contains(arguments.at(i)))
+            ++i;
+        else if (!arguments.at(i).startsWith(u'-'))
+            rows << arguments.at(i);
+    }
+    return rows;
+}
+
+// Runs the rows up to the last of `rows` once more in a new process of this program, saying
+// so first, and returns its exit code (QtTest's count of failures, or 0 when none held again).
+int runAgain(const QStringList &rows)
+{
+    const std::optional<QStringList> listed = listedRows();
+    QStringList arguments;
+    if (listed)
+        arguments = TestBatch::rowsUpTo(*listed,
+                                        TestBatch::rowsSelected(*listed, runningArguments()), rows);
+    const bool whole = arguments.isEmpty();
+    if (whole)
+        arguments = rowArguments(runningArguments());
+    std::fprintf(stdout,
+                 "Every failure above is one a loaded machine can make (its report says why). "
+                 "Running the rows up to %s once more, in order, in a new process, to tell load "
+                 "from a fault: a row that fails there again, or for another reason, fails this "
+                 "program.%s\n",
+                 qPrintable(rows.join(QStringLiteral(", "))),
+                 whole ? " (Its rows could not be listed: all of them run.)" : "");
+    std::fflush(stdout);
+    QProcess again;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kSecondLook), rows.join(u'\n'));
+    again.setProcessEnvironment(environment);
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.setStandardInputFile(QProcess::nullDevice());
+    again.start(QCoreApplication::applicationFilePath(), QStringList{runningTest()} + arguments);
+    if (!again.waitForFinished(-1) || again.exitStatus() != QProcess::NormalExit) {
+        std::fprintf(stdout, "The second look did not run to its end: %s\n",
+                     qPrintable(again.errorString()));
+        return 1;
+    }
+    return again.exitCode();
 }
 
 } // namespace
@@ -37,9 +125,12 @@ void TestBatch::failedMaybeByLoad(const QString &row)
     rowsFailedMaybeByLoad().append(row);
 }
 
-void TestBatch::setRunning(const char *test)
+void TestBatch::setRunning(const char *test, int argc, char *argv[])
 {
     runningTest() = QString::fromLocal8Bit(test);
+    runningArguments().clear();
+    for (int i = 0; i < argc; ++i)
+        runningArguments() << QString::fromLocal8Bit(argv[i]);
 }
 
 QStringList TestBatch::rowsToRunAgain(int failed, const QStringList &maybeByLoad)
@@ -58,33 +149,111 @@ QStringList TestBatch::rowsToRunAgain(int failed, const QStringList &maybeByLoad
     return rows;
 }
 
-bool TestBatch::runsAgain(int failed)
+QStringList TestBatch::rowsListed(const QByteArray &dataTags)
 {
-    return !runningTest().isEmpty() && !qEnvironmentVariableIsSet(kSecondLook) &&
-           !rowsToRunAgain(failed, rowsFailedMaybeByLoad()).isEmpty();
+    // "Class function" or "Class function tag" a line: neither name holds a space, a tag may
+    // (and may end in one). Lines of another class are not the program's rows.
+    QList<QByteArray> lines = dataTags.split('\n');
+    lines.removeAll(QByteArray());
+    if (lines.isEmpty())
+        return {};
+    const QByteArray testClass = lines.last().left(lines.last().indexOf(' '));
+    QStringList rows;
+    for (const QByteArray &line : std::as_const(lines)) {
+        const qsizetype afterClass = line.indexOf(' ');
+        if (afterClass <= 0 || line.left(afterClass) != testClass)
+            continue;
+        const QByteArray rest = line.mid(afterClass + 1);
+        const qsizetype afterFunction = rest.indexOf(' ');
+        rows << (afterFunction < 0 ? QString::fromLocal8Bit(rest)
+                                   : QString::fromLocal8Bit(rest.left(afterFunction)) + u':' +
+                                         QString::fromLocal8Bit(rest.mid(afterFunction + 1)));
+    }
+    return rows;
 }
 
-int TestBatch::runAgain()
+QStringList TestBatch::rowsSelected(const QStringList &program, const QStringList &arguments)
 {
-    QStringList rows = rowsFailedMaybeByLoad();
-    rows.removeDuplicates();
-    rowsFailedMaybeByLoad().clear();
-    std::fprintf(stdout,
-                 "Every failure above is one a loaded machine can make (its report says why). "
-                 "Running %s once more, in a new process, to tell load from a fault: that run's "
-                 "result is this program's.\n",
-                 qPrintable(rows.join(QStringLiteral(", "))));
-    std::fflush(stdout);
-    QProcess again;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kSecondLook), QStringLiteral("1"));
-    again.setProcessEnvironment(environment);
-    again.setProcessChannelMode(QProcess::ForwardedChannels);
-    again.start(QCoreApplication::applicationFilePath(), QStringList{runningTest()} + rows);
-    if (!again.waitForFinished(-1) || again.exitStatus() != QProcess::NormalExit) {
-        std::fprintf(stdout, "The second look did not run to its end: %s\n",
-                     qPrintable(again.errorString()));
-        return 1;
+    const QStringList named = rowArguments(arguments);
+    if (named.isEmpty())
+        return program;
+    QStringList rows;
+    for (const QString &row : named) {
+        if (row.contains(u':')) {
+            rows << row;
+            continue;
+        }
+        for (const QString &listed : program)
+            if (functionOf(listed) == row)
+                rows << listed;
     }
-    return again.exitCode();
+    return rows;
+}
+
+QStringList TestBatch::rowsUpTo(const QStringList &program, const QStringList &ran,
+                                const QStringList &failed)
+{
+    qsizetype last = -1;
+    for (const QString &row : failed) {
+        const qsizetype at = ran.indexOf(row);
+        if (at < 0)
+            return {};
+        last = std::max(last, at);
+    }
+    QStringList arguments;
+    for (qsizetype i = 0; i <= last;) {
+        const QString function = functionOf(ran.at(i));
+        qsizetype end = i;
+        while (end < ran.size() && functionOf(ran.at(end)) == function)
+            ++end;
+        QStringList all;
+        for (const QString &row : program)
+            if (functionOf(row) == function)
+                all << row;
+        if (end - 1 <= last && ran.mid(i, end - i) == all) {
+            // Each row named would build the function's table again: all of them, once.
+            arguments << function;
+            i = end;
+        } else {
+            for (; i < std::min(end, last + 1); ++i)
+                arguments << ran.at(i);
+        }
+    }
+    return arguments;
+}
+
+bool TestBatch::secondLookFails(int failed, const QStringList &maybeByLoad,
+                                const QStringList &firstRun)
+{
+    if (failed <= 0)
+        return false;
+    const QStringList rows = rowsToRunAgain(failed, maybeByLoad);
+    if (rows.isEmpty())
+        return true;
+    return std::any_of(rows.cbegin(), rows.cend(),
+                       [&firstRun](const QString &row) { return firstRun.contains(row); });
+}
+
+int TestBatch::result(int failed)
+{
+    QStringList named = rowsFailedMaybeByLoad();
+    named.removeDuplicates();
+    rowsFailedMaybeByLoad().clear();
+    if (qEnvironmentVariableIsSet(kSecondLook)) {
+        const QStringList firstRun =
+            qEnvironmentVariable(kSecondLook).split(u'\n', Qt::SkipEmptyParts);
+        if (failed > 0 && !secondLookFails(failed, named, firstRun)) {
+            std::fprintf(stdout,
+                         "%s held past the limit in this run only, not in the first: load, not "
+                         "the screen.\n",
+                         qPrintable(named.join(QStringLiteral(", "))));
+            std::fflush(stdout);
+            return 0;
+        }
+        return failed;
+    }
+    if (runningTest().isEmpty())
+        return failed;
+    const QStringList again = rowsToRunAgain(failed, named);
+    return again.isEmpty() ? failed : runAgain(again);
 }

@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "  %s\n", entry.first.c_str());
         return 2;
     }
-    TestBatch::setRunning(argv[1]);
+    TestBatch::setRunning(argv[1], argc - 2, argv + 2);
     std::vector<char *> arguments{argv[0]};
     arguments.insert(arguments.end(), argv + 2, argv + argc);
     arguments.push_back(nullptr);

@@ -120,8 +120,21 @@ bool clickRow(ChooserPanel *panel, const QString &text, int nth)
         return false;
     view->scrollTo(found.at(nth));
     const QPersistentModelIndex row(found.at(nth));
+    // Where the row is once the list has laid itself out, which it does a moment later.
+    if (!QTest::qWaitFor(
+            [&] {
+                const QRect box = view->visualRect(row);
+                return row.isValid() && box.isValid() &&
+                       view->viewport()->rect().contains(box.center());
+            },
+            kPatience))
+        return false;
     clickAt(view->viewport(), view->visualRect(row).center());
-    return view->selectionModel()->isRowSelected(row.row(), row.parent());
+    return QTest::qWaitFor(
+        [&] {
+            return row.isValid() && view->selectionModel()->isRowSelected(row.row(), row.parent());
+        },
+        kPatience);
 }
 
 void pressKey(ChooserPanel *panel, int key)

@@ -9,10 +9,14 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(KorvanePlugin)
 
@@ -20,7 +24,13 @@ namespace {
 ScreenHarness *g_active = nullptr;
 } // namespace
 
-ScreenHarness::ScreenHarness() : m_engine(std::make_unique<QQmlEngine>())
+ScreenHarness::ScreenHarness()
+    : m_engine([] {
+          // Each harness makes an engine of its own (whose loader thread it waits to start):
+          // the test's setting up, as the app does once at its start.
+          const StallWatchdog::Exempt making;
+          return std::make_unique<QQmlEngine>();
+      }())
 {
     // Using it here links it into every screen test: the folder is made at start.
     static_cast<void>(processRuntimeFolder());
@@ -73,11 +83,18 @@ static bool isOffscreenSizeHintsNote(const QString &message)
     return message == QLatin1String("This plugin does not support propagateSizeHints()");
 }
 
+// Qt Multimedia's note, when its first player starts, that the machine has no sound server to
+// talk to: the machine's, not the screen's.
+static bool isNoSoundServerNote(const QString &message)
+{
+    return message == QLatin1String("PulseAudioService: pa_context_connect() failed");
+}
+
 void ScreenHarness::messageHandler(QtMsgType type, const QMessageLogContext &context,
                                    const QString &message)
 {
     if (g_active && type != QtDebugMsg && type != QtInfoMsg && !isQtAnimationDriverNote(message) &&
-        !isOffscreenSizeHintsNote(message))
+        !isOffscreenSizeHintsNote(message) && !isNoSoundServerNote(message))
         g_active->m_warnings.append(message);
     if (g_active && g_active->m_previousHandler)
         g_active->m_previousHandler(type, context, message);
@@ -88,14 +105,27 @@ QString ScreenHarness::screensDir()
     return QStringLiteral(KORVANE_SCREENS_DIR);
 }
 
+void ScreenHarness::compile(QQmlComponent &component, const QUrl &url)
+{
+    const StallWatchdog::Exempt compiling;
+    component.loadUrl(url);
+}
+
+void ScreenHarness::compile(QQmlComponent &component, const QByteArray &qml, const QUrl &url)
+{
+    const StallWatchdog::Exempt compiling;
+    component.setData(qml, url);
+}
+
 // A window as the app's own main window is to what it holds: controls that set no font of
 // their own (menu entries, fields, tooltips) read the body style at the chosen text scale.
 std::unique_ptr<QQuickWindow> ScreenHarness::appWindow()
 {
     QQmlComponent frame(m_engine.get());
-    frame.setData("import QtQuick\nimport QtQuick.Controls\nimport Korvane\n"
-                  "ApplicationWindow { font: Theme.font(Appearance.Body) }",
-                  QUrl(QStringLiteral("qrc:/Korvane/harness-window.qml")));
+    compile(frame,
+            "import QtQuick\nimport QtQuick.Controls\nimport Korvane\n"
+            "ApplicationWindow { font: Theme.font(Appearance.Body) }",
+            QUrl(QStringLiteral("qrc:/Korvane/harness-window.qml")));
     std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(frame.create()));
     if (!window)
         for (const QQmlError &e : frame.errors())
@@ -106,12 +136,9 @@ std::unique_ptr<QQuickWindow> ScreenHarness::appWindow()
 bool ScreenHarness::load(const QString &path, const QVariantMap &properties, QSize size)
 {
     QQmlComponent component(m_engine.get());
-    {
-        // Each harness has an engine of its own, which compiles the window's QML afresh (the
-        // app does it once, at its start); what the screen then does as it is made is watched.
-        const StallWatchdog::Exempt compiling;
-        component.loadUrl(QUrl(QStringLiteral("qrc:/Korvane/") + path));
-    }
+    // Each harness has an engine of its own, which compiles the window's QML afresh (the app
+    // does it once, at its start); what the screen then does as it is made is watched.
+    compile(component, QUrl(QStringLiteral("qrc:/Korvane/") + path));
     if (component.isError()) {
         for (const QQmlError &e : component.errors())
             m_warnings.append(e.toString());
@@ -150,6 +177,10 @@ bool ScreenHarness::load(const QString &path, const QVariantMap &properties, QSi
         m_warnings.append(QStringLiteral("%1: root is neither a window nor an item").arg(path));
         return false;
     }
+    // As the app's own window does: what a screen makes a part at a time (an asynchronous
+    // Loader, the rows it holds) is made between frames, not all at once.
+    if (!m_engine->incubationController())
+        m_engine->setIncubationController(m_window->incubationController());
     m_window->show();
     settle();
     return true;
@@ -164,6 +195,50 @@ void ScreenHarness::settle(int milliseconds)
 {
     QCoreApplication::processEvents();
     QTest::qWait(milliseconds);
+    // Then until what changed is laid out, however long a loaded machine takes to get there:
+    // no screen still coming, nothing still made between frames, nothing still to be polished
+    // (a list's polish can ask for rows made between frames, and those rows for a polish).
+    while (m_window && !QTest::currentTestFailed()) {
+        waitForScreens();
+        if (QQuickTest::qWaitForPolish(m_window) && !incubating() &&
+            !screensLoading(m_window->contentItem()))
+            break;
+    }
+}
+
+bool ScreenHarness::incubating() const
+{
+    return m_engine->incubationController() &&
+           m_engine->incubationController()->incubatingObjectCount() > 0;
+}
+
+bool ScreenHarness::screensLoading(QQuickItem *root)
+{
+    if (!root)
+        return false;
+    // A page's screen, or a sheet a Loader makes from its file (Loader.Loading).
+    if ((root->inherits("ScreenLoader") && root->property("loading").toBool()) ||
+        (root->inherits("QQuickLoader") && root->property("status").toInt() == 2))
+        return true;
+    const QList<QQuickItem *> children = root->childItems();
+    return std::any_of(children.cbegin(), children.cend(),
+                       [](QQuickItem *child) { return screensLoading(child); });
+}
+
+void ScreenHarness::waitForScreens()
+{
+    if (m_window)
+        waitForScreens(m_window->contentItem());
+    // And what is being made between frames.
+    while (incubating())
+        QTest::qWait(10);
+}
+
+void ScreenHarness::waitForScreens(QQuickItem *root)
+{
+    const QPointer<QQuickItem> watched(root);
+    while (watched && screensLoading(watched))
+        QTest::qWait(10);
 }
 
 QString ScreenHarness::savePng(const QString &name)
@@ -207,11 +282,18 @@ bool ScreenHarness::setRenderMode(bool on)
     return setter != nullptr;
 }
 
+int ScreenHarness::takeWarnings(const QString &text)
+{
+    return int(m_warnings.removeIf([&text](const QString &w) { return w.contains(text); }));
+}
+
 bool ScreenHarness::verifyNoWarnings()
 {
     if (m_warnings.isEmpty())
         return true;
     QTest::qFail(qPrintable(QStringLiteral("QML reported:\n") + m_warnings.join(u'\n')), __FILE__,
                  __LINE__);
+    // Reported once: a window kept for the next row fails that row only for what it says.
+    m_warnings.clear();
     return false;
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickItem;
 #include <QQuickWindow>
@@ -35,13 +36,29 @@ public:
     // False when it failed to load.
     bool load(const QString &path, const QVariantMap &properties = {}, QSize size = {});
 
+    // The test's own QML (a file of the tests folder, or inline), compiled into component the
+    // way load() compiles a screen: the engine's loader thread compiles it while the GUI
+    // thread waits, which is the test's setting up, not a screen's hold.
+    static void compile(QQmlComponent &component, const QUrl &url);
+    static void compile(QQmlComponent &component, const QByteArray &qml, const QUrl &url = {});
+
     [[nodiscard]] QObject *root() const { return m_root; }
     // The root as an item; nullptr when it is a window.
     [[nodiscard]] QQuickItem *rootItem() const;
     [[nodiscard]] QQuickWindow *window() const { return m_window; }
 
-    // Lets bindings, animations and pending events settle.
+    // Lets bindings, animations and pending events settle, and every screen the window is
+    // loading come (see waitForScreens).
     void settle(int milliseconds = 50);
+    // Waits, answering the event loop, until no screen under the window's content is still
+    // being compiled (a page's screen arrives once its files are ready) and nothing is still
+    // being made between frames: as long as that takes.
+    void waitForScreens();
+    // The same for the screens under root.
+    static void waitForScreens(QQuickItem *root);
+    // Whether a screen under root (a page's, or a sheet a Loader makes from its file) is still
+    // being compiled or made.
+    [[nodiscard]] static bool screensLoading(QQuickItem *root);
 
     // Renders the window and writes it as a PNG; returns the file's path (empty on failure).
     QString savePng(const QString &name);
@@ -59,13 +76,19 @@ public:
 
     [[nodiscard]] QStringList warnings() const { return m_warnings; }
     void clearWarnings() { m_warnings.clear(); }
+    // Takes every recorded message holding text out of those the harness reports, wherever
+    // it came among them, and returns how many there were.
+    int takeWarnings(const QString &text);
 
-    // Fails the current test when anything was reported.
+    // Fails the current test when anything was reported (and forgets it, once told).
     [[nodiscard]] bool verifyNoWarnings();
 
     static QString screensDir();
 
 private:
+    // Something of a screen is still being made between frames.
+    [[nodiscard]] bool incubating() const;
+
     static void messageHandler(QtMsgType type, const QMessageLogContext &context,
                                const QString &message);
     // The window an item is shown in: one like the app's main window (null, with the error

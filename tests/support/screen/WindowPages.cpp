@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "Category.h"
 #include "ModuleRoutes.h"
+#include "ScreenHarness.h"
 #include "ScreenQuery.h"
 
 #include <QQuickItem>
@@ -35,10 +36,15 @@ bool show(AppModel &model, QQuickItem *root, const Page &page)
     if (page.module)
         model.open(*page.module);
     const int wanted = page.module ? int(*page.module) : -1;
-    return QTest::qWaitFor([&] {
-        QQuickItem *top = topPage(root);
-        return top && top->property("module").toInt() == wanted;
-    });
+    if (!QTest::qWaitFor([&] {
+            QQuickItem *top = topPage(root);
+            return top && top->property("module").toInt() == wanted;
+        }))
+        return false;
+    // With its screen made: its files are compiled while the window answers, as long as
+    // that takes.
+    ScreenHarness::waitForScreens(topPage(root));
+    return true;
 }
 
 QList<QObject *> sheetsOf(QQuickItem *page)
