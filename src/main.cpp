@@ -3,6 +3,7 @@
 #include "DeveloperSwitches.h"
 #include "KorvaneApp.h"
 #include "MenuBarItem.h"
+#include "OwnedChildren.h"
 #include "PrivateTemp.h"
 #include "Shell.h"
 #include "TerminationSignals.h"
@@ -34,6 +35,11 @@ int main(int argc, char *argv[])
     if (relay.sendToRunning(link.isEmpty() ? QUrl(QStringLiteral("korvane://activate")) : link))
         return 0;
     relay.listen();
+    // What the app's children start stays the app's to end, even once their parent is gone.
+    OwnedChildren::becomeSubreaper();
+    // A tool an earlier run left running (that app was killed) would go on writing into the
+    // private folder: it is ended before the folder is cleared.
+    OwnedChildren::endEach(OwnedChildren::leftByEarlierRuns(), 2000);
     // Only the one running copy may sweep what an earlier run left in the private folder.
     clearPrivateTempFolder();
     // File and folder choosers given no folder, or one that doesn't exist, open in the working

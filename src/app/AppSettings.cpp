@@ -2,17 +2,11 @@
 
 #include "StoredList.h"
 
+#include "SettingsStore.h"
+
 #include <QJSEngine>
-#include <QSettings>
 
 namespace {
-
-// Constructed per access: QSettings keeps its own cache, and a fresh object follows
-// QSettings::setPath, which tests use to move the store into a throwaway home.
-QSettings openStore()
-{
-    return QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
-}
 
 const QString kAccent = QStringLiteral("accent");
 const QString kMenuBarExtra = QStringLiteral("menuBarExtra");
@@ -42,7 +36,7 @@ AppSettings *AppSettings::create(QQmlEngine *, QJSEngine *)
 
 bool AppSettings::boolValue(const QString &key, bool fallback)
 {
-    const QVariant value = openStore().value(key);
+    const QVariant value = SettingsStore::value(key);
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
     // The text store writes booleans as "true" / "false"; anything else is malformed.
@@ -56,7 +50,7 @@ bool AppSettings::boolValue(const QString &key, bool fallback)
 
 int AppSettings::intValue(const QString &key, int fallback)
 {
-    const QVariant value = openStore().value(key);
+    const QVariant value = SettingsStore::value(key);
     if (!value.isValid())
         return fallback;
     bool ok = false;
@@ -66,7 +60,7 @@ int AppSettings::intValue(const QString &key, int fallback)
 
 QString AppSettings::stringValue(const QString &key, const QString &fallback)
 {
-    const QVariant value = openStore().value(key);
+    const QVariant value = SettingsStore::value(key);
     if (!value.isValid() || !value.canConvert<QString>())
         return fallback;
     return value.toString();
@@ -74,16 +68,12 @@ QString AppSettings::stringValue(const QString &key, const QString &fallback)
 
 QStringList AppSettings::stringListValue(const QString &key)
 {
-    return storedTextList(openStore().value(key)).value_or(QStringList());
+    return storedTextList(SettingsStore::value(key)).value_or(QStringList());
 }
 
 bool AppSettings::store(const QString &key, const QVariant &value)
 {
-    QSettings settings = openStore();
-    if (settings.contains(key) && settings.value(key) == value)
-        return false;
-    settings.setValue(key, value);
-    return true;
+    return SettingsStore::setValue(key, value);
 }
 
 QString AppSettings::accent() const

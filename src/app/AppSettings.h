@@ -10,9 +10,8 @@ class QQmlEngine;
 class QJSEngine;
 
 // The one holder of the user's settings (QSettings, organization and application
-// "Korvane"). QML and C++ share the same instance, so a change made on one screen is seen
-// at once by every other. Values are read from the store on every access, so a test that
-// points QSettings at a throwaway folder sees that folder's values.
+// "Korvane"), kept in memory by SettingsStore and saved off the GUI thread. QML and C++ share
+// the same instance, so a change made on one screen is seen at once by every other.
 class AppSettings : public QObject
 {
     Q_OBJECT

@@ -216,7 +216,7 @@ Item {
         // A name typed without an ending is saved as Markdown.
         defaultSuffix: "md"
         nameFilters: ["Markdown (*.md)", "Text files (*.txt)"]
-        onAccepted: view.vm.exportReport(chosenUrl)
+        onAccepted: view.vm.startExportReport(chosenUrl)
     }
 
     // Names what the removal will do before it starts; a change of the app, the list or its

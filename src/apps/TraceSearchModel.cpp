@@ -160,14 +160,15 @@ QString TraceSearchModel::markdownReport() const
     return text;
 }
 
-bool TraceSearchModel::exportReport(const QUrl &file)
+QFuture<bool> TraceSearchModel::exportReport(const QUrl &file)
 {
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-    if (const QString problem = saveAs(path, markdownReport().toUtf8()); !problem.isEmpty()) {
-        setStatus(QStringLiteral("Could not save the report: ") + problem);
-        return false;
-    }
-    return true;
+    return Continuation::after(saveLater(path, markdownReport().toUtf8()))
+        .then(this, [this](const QString &problem) {
+            if (!problem.isEmpty())
+                setStatus(QStringLiteral("Could not save the report: ") + problem);
+            return problem.isEmpty();
+        });
 }
 
 QString TraceSearchModel::reportFileName() const

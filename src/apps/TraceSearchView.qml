@@ -289,7 +289,7 @@ Item {
         // A name typed without an ending is saved as Markdown.
         defaultSuffix: "md"
         nameFilters: ["Markdown (*.md)", "Text files (*.txt)"]
-        onAccepted: view.vm.exportReport(chosenUrl)
+        onAccepted: view.vm.startExportReport(chosenUrl)
     }
 
     // Names the count before the clean starts; a new search or other ticks while it is open

@@ -479,14 +479,15 @@ QString UninstallerModel::reportFileName() const
     return (app ? app->name : QStringLiteral("app")) + QStringLiteral("-files.md");
 }
 
-bool UninstallerModel::exportReport(const QUrl &file)
+QFuture<bool> UninstallerModel::exportReport(const QUrl &file)
 {
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-    if (const QString problem = saveAs(path, markdownReport().toUtf8()); !problem.isEmpty()) {
-        setStatus(QStringLiteral("Could not save the file list: ") + problem);
-        return false;
-    }
-    return true;
+    return Continuation::after(saveLater(path, markdownReport().toUtf8()))
+        .then(this, [this](const QString &problem) {
+            if (!problem.isEmpty())
+                setStatus(QStringLiteral("Could not save the file list: ") + problem);
+            return problem.isEmpty();
+        });
 }
 
 QUrl UninstallerModel::documentsFolder() const

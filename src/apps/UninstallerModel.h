@@ -114,7 +114,9 @@ public:
     Q_INVOKABLE [[nodiscard]] QString markdownReport() const;
     // Writes markdownReport() to a file, whole or not at all. A failure shows in
     // status.
-    Q_INVOKABLE bool exportReport(const QUrl &file);
+    // Off the GUI thread (a save flushes the disk); true once saved.
+    QFuture<bool> exportReport(const QUrl &file);
+    Q_INVOKABLE void startExportReport(const QUrl &file) { (void)exportReport(file); }
     // The file name proposed for the export.
     Q_INVOKABLE [[nodiscard]] QString reportFileName() const;
     // Where the export dialog opens.

@@ -5,6 +5,7 @@
 
 #include "Continuation.h"
 #include "HomeFolder.h"
+#include "SettingsStore.h"
 #include "Shell.h"
 #include "StoredList.h"
 #include "Volumes.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
-#include <QSettings>
 #include <QtConcurrent>
 
 #include <utility>
@@ -25,11 +25,6 @@ const QString kDest = QStringLiteral("vxSyncDest");
 const QString kAuto = QStringLiteral("vxSyncAuto");
 const QString kMirror = QStringLiteral("vxSyncMirror");
 const QString kLastRun = QStringLiteral("vxSyncLastRun");
-
-QSettings openStore()
-{
-    return QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
-}
 
 QStringList defaultSources()
 {
@@ -82,17 +77,16 @@ MacFolderSyncModel::MacFolderSyncModel(const QStringList &mountRoots, QObject *p
 
 void MacFolderSyncModel::load()
 {
-    const QSettings store = openStore();
-    const QVariant stored = store.value(kSources);
+    const QVariant stored = SettingsStore::value(kSources);
     const QStringList sources = storedTextList(stored).value_or(QStringList());
     m_sources = !sources.isEmpty() ? sources : defaultSources();
 
-    const QVariant dest = store.value(kDest);
+    const QVariant dest = SettingsStore::value(kDest);
     if (dest.isValid() && dest.typeId() == QMetaType::QString)
         m_destination = dest.toString();
-    m_autoOnConnect = store.value(kAuto, false).toBool();
-    m_mirror = store.value(kMirror, false).toBool();
-    const QVariant last = store.value(kLastRun);
+    m_autoOnConnect = SettingsStore::value(kAuto, false).toBool();
+    m_mirror = SettingsStore::value(kMirror, false).toBool();
+    const QVariant last = SettingsStore::value(kLastRun);
     setLastRun(last.typeId() == QMetaType::QDateTime && last.toDateTime().isValid()
                    ? std::optional<QDateTime>(last.toDateTime())
                    : std::nullopt);
@@ -109,16 +103,15 @@ void MacFolderSyncModel::setSources(const QStringList &sources)
 
 void MacFolderSyncModel::saveSources()
 {
-    openStore().setValue(kSources, QVariant(m_sources));
+    SettingsStore::setValue(kSources, QVariant(m_sources));
 }
 
 void MacFolderSyncModel::setDestination(const std::optional<QString> &destination)
 {
-    QSettings store = openStore();
     if (destination)
-        store.setValue(kDest, *destination);
+        SettingsStore::setValue(kDest, *destination);
     else
-        store.remove(kDest);
+        SettingsStore::remove(kDest);
     if (destination == m_destination)
         return;
     m_destination = destination;
@@ -139,7 +132,7 @@ void MacFolderSyncModel::setDestinationValue(const QVariant &value)
 
 void MacFolderSyncModel::setAutoOnConnect(bool on)
 {
-    openStore().setValue(kAuto, on);
+    SettingsStore::setValue(kAuto, on);
     if (on == m_autoOnConnect)
         return;
     m_autoOnConnect = on;
@@ -148,7 +141,7 @@ void MacFolderSyncModel::setAutoOnConnect(bool on)
 
 void MacFolderSyncModel::setMirror(bool on)
 {
-    openStore().setValue(kMirror, on);
+    SettingsStore::setValue(kMirror, on);
     if (on == m_mirror)
         return;
     m_mirror = on;
@@ -157,11 +150,10 @@ void MacFolderSyncModel::setMirror(bool on)
 
 void MacFolderSyncModel::setLastRun(const std::optional<QDateTime> &when)
 {
-    QSettings store = openStore();
     if (when)
-        store.setValue(kLastRun, *when);
+        SettingsStore::setValue(kLastRun, *when);
     else
-        store.remove(kLastRun);
+        SettingsStore::remove(kLastRun);
     if (when == m_lastRun)
         return;
     m_lastRun = when;

@@ -545,17 +545,17 @@ QString PrivacyModel::report() const
     return report(QDateTime::currentDateTime());
 }
 
-bool PrivacyModel::saveReport(const QUrl &location)
+QFuture<bool> PrivacyModel::saveReport(const QUrl &location)
 {
     const QString path = location.isLocalFile() ? location.toLocalFile() : location.toString();
     if (path.isEmpty())
-        return false;
-    if (const QString problem = saveAs(path, report().toUtf8()); !problem.isEmpty()) {
-        setFileStatus(QStringLiteral("Couldn't save the report: ") + problem);
-        return false;
-    }
-    setFileStatus(QString());
-    return true;
+        return QtFuture::makeReadyFuture(false);
+    return Continuation::after(saveLater(path, report().toUtf8()))
+        .then(this, [this](const QString &problem) {
+            setFileStatus(problem.isEmpty() ? QString()
+                                            : QStringLiteral("Couldn't save the report: ") + problem);
+            return problem.isEmpty();
+        });
 }
 
 // Screen sequences

@@ -107,8 +107,10 @@ public:
     // Reads a listed report's first bytes off the GUI thread; answers with shownDataLogRead,
     // the text as the sheet shows it (each line cut, what would act marked).
     Q_INVOKABLE void readDataLog(const QString &id);
-    // Writes the report atomically; false, with fileStatus set, when it could not.
-    Q_INVOKABLE bool saveReport(const QUrl &location);
+    // Writes the report atomically, off the GUI thread (a save flushes the disk); false, with
+    // fileStatus set, when it could not.
+    QFuture<bool> saveReport(const QUrl &location);
+    Q_INVOKABLE void startSaveReport(const QUrl &location) { (void)saveReport(location); }
 
     Q_INVOKABLE [[nodiscard]] static QString settingsURL(const QString &rawService);
     Q_INVOKABLE void openSettings(const QString &rawService) const;

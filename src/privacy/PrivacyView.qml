@@ -307,7 +307,7 @@ Item {
         fileName: "privacy-report.md"
         defaultSuffix: "md"
         nameFilters: ["Plain text (*.md *.txt)"]
-        onAccepted: view.vm.saveReport(chosenUrl)
+        onAccepted: view.vm.startSaveReport(chosenUrl)
     }
 
     DataLogSheet {

@@ -271,26 +271,35 @@ QFuture<void> ScheduleModel::install()
 
     const QString plist = plistPath();
     const QByteArray xml = Plist::toXml(launchAgent(m_hour, m_minute, dailyCommand()));
-    QString error;
-    if (!QDir().mkpath(QFileInfo(plist).absolutePath())) {
-        error = QStringLiteral("could not create ") + QFileInfo(plist).absolutePath();
-    } else if (xml.isEmpty()) {
-        error = QStringLiteral("the schedule could not be written as a property list");
-    } else {
-        // Written beside and renamed into place, so launchd never reads half a file.
-        error = saveAs(plist, xml);
-    }
-    if (!error.isEmpty()) {
-        setStatus(QStringLiteral("Failed: ") + error);
-        return reload();
-    }
+    const int hour = m_hour;
+    const int minute = m_minute;
+    // Written off the GUI thread (a save flushes the disk), beside and renamed into place, so
+    // launchd never reads half a file.
+    const QFuture<QString> written = QtConcurrent::run(workPool(), [plist, xml]() -> QString {
+        if (!QDir().mkpath(QFileInfo(plist).absolutePath()))
+            return QStringLiteral("could not create ") + QFileInfo(plist).absolutePath();
+        if (xml.isEmpty())
+            return QStringLiteral("the schedule could not be written as a property list");
+        return saveAs(plist, xml);
+    });
+    return Continuation::after(written)
+        .then(this,
+              [this, plist, hour, minute](const QString &error) -> QFuture<void> {
+                  if (!error.isEmpty()) {
+                      setStatus(QStringLiteral("Failed: ") + error);
+                      return reload();
+                  }
+                  return load(plist, hour, minute);
+              })
+        .unwrap();
+}
 
+QFuture<void> ScheduleModel::load(const QString &plist, int hour, int minute)
+{
     const QString quoted = shellQuoted(plist);
     const QString command = QStringLiteral("launchctl bootout gui/$(id -u) ") + quoted +
                             QStringLiteral(" 2>/dev/null; launchctl bootstrap gui/$(id -u) ") +
                             quoted;
-    const int hour = m_hour;
-    const int minute = m_minute;
     return Continuation::after(runShellAsync(command))
         .then(this,
               [this, plist, hour, minute](const ShellResult &result) -> QFuture<void> {

@@ -106,6 +106,8 @@ signals:
     void commandSummaryChanged();
 
 private:
+    // Loads the agent written at plist, then reads the schedule again.
+    QFuture<void> load(const QString &plist, int hour, int minute);
     void setRunning(bool running);
     // What reload() read: whether the agent's file exists, its root, and the log's run lines.
     struct Read

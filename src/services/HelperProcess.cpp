@@ -1,5 +1,7 @@
 #include "HelperProcess.h"
 
+#include "OwnedChildren.h"
+
 #include <QFile>
 #include <QList>
 
@@ -98,12 +100,29 @@ std::unique_ptr<HelperProcess> HelperProcess::start(const QString &program,
         argv.append(word.data());
     argv.append(nullptr);
 
+    // The app's mark, so that a start after the app was killed ends a helper left running.
+    QByteArray mark = QByteArray(OwnedChildren::kOwnerVariable) + '=' + OwnedChildren::ownerMark();
+    QList<char *> environment;
+    const QByteArray owner = QByteArray(OwnedChildren::kOwnerVariable) + '=';
+    const QByteArray run = QByteArray(OwnedChildren::kRunVariable) + '=';
+    for (char **variable = environ; *variable; ++variable) {
+        // Marks the app itself was started with are not its own.
+        if (!QByteArray(*variable).startsWith(owner) && !QByteArray(*variable).startsWith(run))
+            environment.append(*variable);
+    }
+    environment.append(mark.data());
+    environment.append(nullptr);
     SpawnSetup setup;
     pid_t pid = 0;
     int spawned = EINVAL;
-    if (prepare(setup, childEnd))
-        spawned = ::posix_spawn(&pid, path.constData(), &setup.actions, &setup.attributes,
-                                argv.data(), environ);
+    {
+        const OwnedChildren::Starting starting;
+        if (prepare(setup, childEnd))
+            spawned = ::posix_spawn(&pid, path.constData(), &setup.actions, &setup.attributes,
+                                    argv.data(), environment.data());
+        if (spawned == 0)
+            OwnedChildren::started(pid);
+    }
     ::close(childEnd);
     if (spawned != 0) {
         ::close(ends[0]);
@@ -142,6 +161,7 @@ int HelperProcess::wait()
     int status = 0;
     while (::waitpid(pid_t(m_pid), &status, 0) < 0 && errno == EINTR) {
     }
+    OwnedChildren::finished(pid_t(m_pid));
     m_status = status;
     return status;
 }

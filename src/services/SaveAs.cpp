@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cerrno>
@@ -74,4 +76,14 @@ QString saveAs(const QString &path, const QByteArray &bytes)
         ::unlinkat(dir, temporary.constData(), 0);
     ::close(dir);
     return problem;
+}
+
+QFuture<QString> saveLater(const QString &path, const QByteArray &bytes)
+{
+    static QThreadPool *const saves = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    return QtConcurrent::run(saves, [path, bytes] { return saveAs(path, bytes); });
 }

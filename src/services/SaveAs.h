@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 // Writes a file the user chose to save as, in place of the file at that name: the bytes go to
@@ -10,3 +11,8 @@
 // replaced keeps its permissions. Empty when the file was saved, else why not (a fragment that
 // follows "Couldn't save …: ": "it is a folder", "it is a link to “…”", the system's message).
 [[nodiscard]] QString saveAs(const QString &path, const QByteArray &bytes);
+
+// The same on a thread of its own, for a model on the GUI thread: a save flushes the file to the
+// disk, which can take seconds while a backup fills that disk, and the GUI thread never waits
+// for it. The saves asked for land in the order they were asked.
+[[nodiscard]] QFuture<QString> saveLater(const QString &path, const QByteArray &bytes);

@@ -2,9 +2,11 @@
 
 #include "AdminCommand.h"
 #include "Collector.h"
+#include "GuiThread.h"
 #include "HomeFolder.h"
 #include "LaunchError.h"
 #include "LineReader.h"
+#include "OwnedChildren.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -32,6 +34,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -68,6 +71,10 @@ QProcessEnvironment processEnvironment(const QMap<QString, QString> &extra = {})
         env.insert(it.key(), it.value());
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         env.insert(it.key(), it.value());
+    // Whatever started the app may have marked it: its children carry the app's own marks,
+    // and a program started to outlive the app (launchDetached) carries none.
+    env.remove(QString::fromLatin1(OwnedChildren::kOwnerVariable));
+    env.remove(QString::fromLatin1(OwnedChildren::kRunVariable));
     return env;
 }
 
@@ -266,6 +273,9 @@ QThreadPool *processPool()
 
 namespace {
 
+const QString kRefusedOnGuiThread =
+    QStringLiteral("not started: a child is never waited for on the GUI thread");
+
 // Hands on at most the bytes left under the cap; once the child prints past it, its group is
 // ended (a child it may not signal, one run as another user, is drained to its end with
 // the rest dropped).
@@ -320,9 +330,30 @@ bool runInOwnGroup(QProcess &process, const QString &program, const QStringList 
                    const std::function<void(const QByteArray &)> &onBytes, bool *capped,
                    QString *errorString)
 {
+    if (GuiThread::refuseWait("a child process")) {
+        control->markFinished();
+        *errorString = kRefusedOnGuiThread;
+        return false;
+    }
+    // The marks of the app and of this run, which whatever the child starts inherits.
+    QProcessEnvironment environment = process.processEnvironment();
+    if (environment.isEmpty())
+        environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(OwnedChildren::kOwnerVariable),
+                       QString::fromLatin1(OwnedChildren::ownerMark()));
+    environment.insert(QString::fromLatin1(OwnedChildren::kRunVariable),
+                       QString::number(control->run()));
+    process.setProcessEnvironment(environment);
     // Runs in the child between fork and exec: only async-signal-safe calls.
     process.setChildProcessModifier(
-        [inherited = options.inheritedDescriptors, input = options.standardInput] {
+        [inherited = options.inheritedDescriptors, input = options.standardInput,
+         app = ::getpid()] {
+            // Killed with the app, however it ends; an app already gone by now is seen here.
+            // (The runner's thread waits for the child as long as it runs, so the thread's
+            // end, which the kernel counts as the parent's, never comes first.)
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != app)
+                ::_exit(127);
             ::setpgid(0, 0);
             for (const int fd : inherited) {
                 const int flags = ::fcntl(fd, F_GETFD);
@@ -345,13 +376,22 @@ bool runInOwnGroup(QProcess &process, const QString &program, const QStringList 
         QMutexLocker lock(&childrenLock);
         liveChildren.remove(control.get());
     });
-    process.start(program, arguments);
-    if (!process.waitForStarted(-1)) {
-        control->markFinished();
-        *errorString = process.errorString();
-        return false;
+    qint64 pid = 0;
+    {
+        const OwnedChildren::Starting starting;
+        process.start(program, arguments);
+        if (!process.waitForStarted(-1)) {
+            control->markFinished();
+            *errorString = process.errorString();
+            return false;
+        }
+        pid = process.processId();
+        OwnedChildren::started(pid_t(pid));
     }
-    const qint64 pid = process.processId();
+    const auto reaped = qScopeGuard([pid] {
+        OwnedChildren::finished(pid_t(pid));
+        OwnedChildren::reapAdopted();
+    });
     control->markStarted(pid);
     CappedOutput output(options.outputCap);
     while (process.state() == QProcess::Running) {
@@ -371,6 +411,10 @@ bool runInOwnGroup(QProcess &process, const QString &program, const QStringList 
     process.waitForFinished(-1);
     onBytes(output.take(process, process.readAll()));
     waitForGroupToGo(pid_t(pid), *control, deadline, options.stopGraceMs);
+    // A stopped run ends too what its tools started and that left their group (a daemon
+    // that called setsid): the run is over only when all of it is gone.
+    if (control->stopRequested() || control->timedOut())
+        OwnedChildren::endEach(OwnedChildren::marked(control->run()), options.stopGraceMs);
     control->markFinished();
     if (capped)
         *capped = output.capped();
@@ -403,7 +447,8 @@ int runProcess(const QString &executable, const QStringList &arguments,
     if (!runInOwnGroup(
             process, resolvedProgram(executable, env), arguments, control, options,
             [&reader](const QByteArray &bytes) { reader.feed(bytes); }, capped, &error)) {
-        qCWarning(lcShell) << "could not start" << executable << error;
+        if (error != kRefusedOnGuiThread) // said already, with who asked
+            qCWarning(lcShell) << "could not start" << executable << error;
         throw LaunchError(error);
     }
     reader.flush();
@@ -426,6 +471,8 @@ QFuture<int> shell(const QString &executable, const QStringList &arguments,
         return runProcess(executable, arguments, onLine, options);
     });
 }
+
+ProcessControl::ProcessControl() : m_run(OwnedChildren::newRun()) {}
 
 void ProcessControl::terminate()
 {
@@ -555,8 +602,13 @@ int stopAllChildren(int graceMs)
         while (!live().isEmpty() && !deadline.hasExpired())
             QThread::msleep(10);
     };
-    if (live().isEmpty())
+    // What they started that left their groups, now the app's by adoption or gone to the
+    // system's first process: still marked as the app's.
+    const auto endStrays = [] { OwnedChildren::endEach(OwnedChildren::marked(), 2000); };
+    if (live().isEmpty()) {
+        endStrays();
         return 0;
+    }
     signalAll(false);
     waitUntilGone(graceMs);
     const int stubborn = int(live().size());
@@ -564,6 +616,7 @@ int stopAllChildren(int graceMs)
         signalAll(true);
         waitUntilGone(2000);
     }
+    endStrays();
     return stubborn;
 }
 
@@ -590,7 +643,8 @@ QByteArray runShellBytes(const QString &command, qint64 outputCap, bool *truncat
     if (!runInOwnGroup(
             process, kZsh, {QStringLiteral("-lc"), command}, control, options,
             [&out](const QByteArray &bytes) { out += bytes; }, truncated, &error)) {
-        qCWarning(lcShell) << "could not start" << kZsh << error;
+        if (error != kRefusedOnGuiThread)
+            qCWarning(lcShell) << "could not start" << kZsh << error;
         return {};
     }
     return out;
@@ -630,8 +684,17 @@ QFuture<ShellResult> runShellAsync(const QString &command, qint64 outputCap)
                              [command, outputCap] { return runShellBlocking(command, outputCap); });
 }
 
+namespace {
+
+const ShellResult kAdminRefusedOnGuiThread{
+    -1, QStringLiteral("Not started: a child is never waited for on the GUI thread.")};
+
+} // namespace
+
 ShellResult runShellAsAdminBlocking(const QString &command, qint64 outputCap)
 {
+    if (GuiThread::refuseWait("an administrator command"))
+        return kAdminRefusedOnGuiThread;
     if (const AdminBackend &fake = adminBackendForTesting())
         return fake(command);
     const AdminPlatform platform = currentAdminPlatform();
@@ -647,6 +710,8 @@ ShellResult runProgramAsAdminBlocking(const QString &program, const QStringList 
 ShellResult runProgramAsAdminBlocking(const QString &program, const QStringList &arguments,
                                       int standardInput, qint64 outputCap)
 {
+    if (GuiThread::refuseWait("an administrator command"))
+        return kAdminRefusedOnGuiThread;
     if (const AdminProgramBackend &fake = adminProgramBackendForTesting())
         return fake(program, arguments, standardInput);
     if (const AdminBackend &fake = adminBackendForTesting())

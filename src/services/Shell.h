@@ -70,6 +70,8 @@ inline constexpr qint64 kDefaultOutputCap = qint64(64) << 20;
 class ProcessControl
 {
 public:
+    ProcessControl();
+
     void terminate();
     // For a child that ignored terminate(): ends it (and its group) for certain.
     void kill();
@@ -77,6 +79,8 @@ public:
     [[nodiscard]] bool killed() const;
     // 0 before the child has started.
     [[nodiscard]] qint64 processId() const;
+    // The mark its children carry (OwnedChildren), which the processes they start inherit.
+    [[nodiscard]] quint64 run() const { return m_run; }
     // Ended and reaped by its runner (or never started).
     [[nodiscard]] bool hasFinished() const;
     // The runner killed it at its time limit.
@@ -96,6 +100,7 @@ private:
     void signalLocked(int signal) const;
 
     mutable QMutex m_lock;
+    const quint64 m_run;
     qint64 m_pid = 0;
     QElapsedTimer m_sinceStop;
     bool m_finished = false;
@@ -107,7 +112,8 @@ private:
 
 // Stops every child the runners started that is still running: SIGTERM first, SIGKILL to
 // those still there after graceMs, then waits (a little) until their runners have reaped
-// them. Blocks; for quitting. The number of children that had to be killed.
+// them; then kills whatever they started that left their groups (OwnedChildren). Blocks; for
+// quitting. The number of children that had to be killed.
 int stopAllChildren(int graceMs);
 
 // How runProcess() and shell() start a child, beyond the defaults.

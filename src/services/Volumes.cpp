@@ -1,11 +1,12 @@
 #include "Volumes.h"
 
+#include "SettingsStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSettings>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,9 +96,8 @@ void setMountTestForTesting(std::function<bool(const QString &)> test)
 
 QString archiveDriveRoot()
 {
-    const QSettings settings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
     const QString configured =
-        settings.value(QStringLiteral("vxArchiveDrive"), QStringLiteral("/Volumes/Storage"))
+        SettingsStore::value(QStringLiteral("vxArchiveDrive"), QStringLiteral("/Volumes/Storage"))
             .toString();
     return mappedVolumePath(configured.isEmpty() ? QStringLiteral("/Volumes/Storage") : configured);
 }

@@ -38,13 +38,13 @@ QVariantList findings(int count)
 
 QString textOf(QQuickItem *root, const char *name)
 {
-    QQuickItem *item = findItem(root, name);
+    auto item = findItem(root, name);
     return item ? item->property("text").toString() : QString();
 }
 
 bool enabled(QQuickItem *root, const char *name)
 {
-    QQuickItem *item = findItem(root, name);
+    auto item = findItem(root, name);
     return item && item->isEnabled();
 }
 
@@ -76,7 +76,7 @@ private:
 
 bool shown(QQuickItem *root, const char *name)
 {
-    QQuickItem *item = findItem(root, name);
+    auto item = findItem(root, name);
     return item && isShown(item) && item->isVisible();
 }
 
@@ -256,7 +256,7 @@ private slots:
         harness.settle();
         QQuickItem *root = harness.rootItem();
         // The main action stays inside the sheet.
-        QQuickItem *analyse = findItem(root, "analyseButton");
+        auto analyse = findItem(root, "analyseButton");
         const QPointF right = analyse->mapToItem(root, QPointF(analyse->width(), 0));
         QVERIFY(right.x() <= root->width());
         QVERIFY(!harness.savePng("advisor-sheet-huge-text").isEmpty());
@@ -343,7 +343,7 @@ private slots:
         QTRY_VERIFY(model.system()->hasScanned());
         harness.settle();
         QQuickItem *root = harness.window()->contentItem();
-        QQuickItem *ask = ScreenQuery::findVisibleItem(root, "askAdvisorButton");
+        auto ask = ScreenQuery::findVisibleItem(root, "askAdvisorButton");
         QVERIFY(ask);
         QVERIFY(ScreenQuery::clickItem(harness.window(), ask));
         QTRY_VERIFY(ScreenQuery::findVisibleItem(root, "analyseButton"));

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include "SettingsStore.h"
+
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -49,6 +51,7 @@ private slots:
         QCOMPARE(scale.count(), 1);
         QCOMPARE(extra.count(), 1);
 
+        SettingsStore::flush();
         QSettings raw(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
         QCOMPARE(raw.value(QStringLiteral("accent")).toString(), QStringLiteral("ember"));
         QCOMPARE(raw.value(QStringLiteral("textScale")).toInt(), 3);
@@ -64,6 +67,7 @@ private slots:
             raw.setValue(QStringLiteral("resumeAtPermissions"), true);
             raw.setValue(QStringLiteral("appearance"), 2);
         }
+        SettingsStore::reload();
         AppSettings *s = AppSettings::instance();
         QCOMPARE(s->onboardedVersion(), QStringLiteral("1"));
         QCOMPARE(s->resumeAtPermissions(), true);
@@ -79,6 +83,7 @@ private slots:
             raw.setValue(QStringLiteral("menuBarExtra"), QStringLiteral("maybe"));
             raw.setValue(QStringLiteral("allowAutomation"), QStringLiteral("yes please"));
         }
+        SettingsStore::reload();
         AppSettings *s = AppSettings::instance();
         QCOMPARE(s->textScale(), 0);
         QCOMPARE(s->menuBarExtra(), true);
@@ -104,9 +109,8 @@ private slots:
         {
             TempHome home;
             AppSettings::store(key, stored);
-            QSettings raw(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
-            raw.sync();
-            QFile file(raw.fileName());
+            SettingsStore::flush();
+            QFile file(QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane")).fileName());
             QVERIFY(file.open(QIODevice::ReadOnly));
             written = file.readAll();
         }
@@ -117,6 +121,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(written);
         file.close();
+        SettingsStore::reload();
         QCOMPARE(AppSettings::stringListValue(key), stored);
     }
 

@@ -43,7 +43,7 @@ bool showsText(QQuickItem *root, const QString &text)
 }
 
 // A tile is found by the name it shows.
-QQuickItem *tileNamed(QQuickItem *root, const QString &name)
+Found<QQuickItem> tileNamed(QQuickItem *root, const QString &name)
 {
     const QList<QQuickItem *> tiles = ScreenQuery::itemsOfType(root, "AppTile");
     for (QQuickItem *tile : tiles) {
@@ -54,7 +54,7 @@ QQuickItem *tileNamed(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
-QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
+Found<QQuickItem> buttonTitled(QQuickItem *root, const QString &text)
 {
     const QList<QQuickItem *> found = ScreenQuery::findItems(root, [&text](QQuickItem *item) {
         return item->inherits("QQuickAbstractButton") && item->isVisible() &&
@@ -127,12 +127,12 @@ private slots:
         // A tile's menu names the file manager of this system.
         QVERIFY(ScreenQuery::clickItem(harness.window(), tileNamed(root, "Editor Pro"),
                                        Qt::RightButton));
-        QObject *show = ScreenQuery::findShownByProperty(harness.rootItem(), "text",
+        auto show = ScreenQuery::findShownByProperty(harness.rootItem(), "text",
                                                          DesktopActions::showInFileManagerLabel());
         QVERIFY(show);
         QTest::keyClick(harness.window(), Qt::Key_Escape);
         QTRY_VERIFY(!ScreenQuery::isShown(show));
-        QQuickItem *noApps = ScreenQuery::findItem(root, "noApps");
+        auto noApps = ScreenQuery::findItem(root, "noApps");
         QVERIFY(noApps && !noApps->isVisible());
         model.setSearch("no such app");
         QTRY_VERIFY(noApps->isVisible());
@@ -141,7 +141,7 @@ private slots:
 
         // Narrowing the search again and again, after scrolling the whole grid through (tiles
         // that leave the screen wait in a pool): every tile shows an app of the new list.
-        QQuickItem *grid = findItem(root, "appGrid");
+        auto grid = findItem(root, "appGrid");
         for (const char *search : {"", "Tool 1", "Tool 2", "Viewer", "Tool"}) {
             QMetaObject::invokeMethod(grid, "positionViewAtEnd");
             harness.settle();
@@ -189,7 +189,7 @@ private slots:
         model.setIncludeApp(false);
         model.traces()->selectNone();
         harness.settle();
-        QQuickItem *remove = findItem(root, "removeButton");
+        auto remove = findItem(root, "removeButton");
         QVERIFY(remove && !remove->isEnabled());
         QVERIFY(showsText(root, "Remove ticked"));
         model.setIncludeApp(true);
@@ -247,7 +247,7 @@ private slots:
             QVERIFY(tile);
             recorder.clear();
             QVERIFY(ScreenQuery::clickItem(harness.window(), tile, Qt::RightButton));
-            QObject *menu = ScreenQuery::findByProperty(tile, "objectName", "appMenu");
+            auto menu = ScreenQuery::findByProperty(tile, "objectName", "appMenu");
             QVERIFY(menu);
             QTRY_VERIFY(menu->property("opened").toBool());
             QVERIFY(ScreenQuery::clickItem(
@@ -284,7 +284,7 @@ private slots:
         // Shown with an app already picked: its leftovers are searched.
         QTRY_VERIFY_WITH_TIMEOUT(model.traces()->hasScanned() && !model.isBusy(), 20000);
         harness.settle(300);
-        QQuickItem *remove = findItem(harness.rootItem(), "removeButton");
+        auto remove = findItem(harness.rootItem(), "removeButton");
         QVERIFY(remove && remove->isVisible());
         const QPointF corner = remove->mapToScene(QPointF(remove->width(), remove->height()));
         QVERIFY(corner.x() <= 980 && corner.y() <= 640);
@@ -315,7 +315,7 @@ private slots:
         // Beside the sidebar the pane still shows its close and remove buttons whole, and
         // the search field keeps a usable width.
         for (const char *name : {"removeButton", "closePane", "exportButton"}) {
-            QQuickItem *item = findItem(root, name);
+            auto item = findItem(root, name);
             QVERIFY2(item && item->isVisible(), name);
             const QPointF corner = item->mapToScene(QPointF(item->width(), item->height()));
             QVERIFY2(corner.x() <= 980 && corner.y() <= 640, name);

@@ -21,7 +21,7 @@ bool showsText(QQuickItem *root, const QString &text)
     return ScreenQuery::shownTexts(root).contains(text);
 }
 
-QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
+Found<QQuickItem> buttonTitled(QQuickItem *root, const QString &text)
 {
     const QList<QQuickItem *> found = ScreenQuery::findItems(root, [&text](QQuickItem *item) {
         return item->inherits("QQuickAbstractButton") && item->isVisible() &&
@@ -31,7 +31,7 @@ QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
 }
 
 // The "Quit" button of the row whose details show the pid.
-QQuickItem *quitButtonFor(QQuickItem *root, qint64 pid)
+Found<QQuickItem> quitButtonFor(QQuickItem *root, qint64 pid)
 {
     const QString pidText = "pid " + QString::number(pid);
     const QList<QQuickItem *> texts = ScreenQuery::findItems(root, [&](QQuickItem *item) {
@@ -216,7 +216,7 @@ private slots:
         QVERIFY(!findItem(root, "allowAccess")->isVisible());
         QCOMPARE(vm->status(), QString("Frozen apps can't be spotted on this system."));
         // Other graphical processes on the machine are listed too and may push the row down.
-        QQuickItem *quit = quitButtonFor(root, child.processId());
+        auto quit = quitButtonFor(root, child.processId());
         QVERIFY(ScreenQuery::scrollIntoView(quit));
         harness.settle();
         QVERIFY(ScreenQuery::clickItem(harness.window(), quit));

@@ -1,3 +1,4 @@
+#include "Awaited.h"
 #include "TempHome.h"
 #include "TraceSearchModel.h"
 
@@ -190,9 +191,9 @@ private slots:
                               "export ACME_KEY=••••  ·  0 bytes",
                               "", ""}));
         const QString target = home.file("report.md");
-        QVERIFY(model.exportReport(QUrl::fromLocalFile(target)));
+        QVERIFY(awaited(model.exportReport(QUrl::fromLocalFile(target))));
         QVERIFY(QFile::exists(target));
-        QVERIFY(!model.exportReport(QUrl::fromLocalFile(home.file("none/such/report.md"))));
+        QVERIFY(!awaited(model.exportReport(QUrl::fromLocalFile(home.file("none/such/report.md")))));
         QVERIFY(model.status().startsWith("Could not save the report"));
     }
 };

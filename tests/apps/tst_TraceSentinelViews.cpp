@@ -28,7 +28,7 @@ bool showsText(QQuickItem *root, const QString &text)
     return ScreenQuery::shownTexts(root).contains(text);
 }
 
-QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
+Found<QQuickItem> buttonTitled(QQuickItem *root, const QString &text)
 {
     const QList<QQuickItem *> found = ScreenQuery::findItems(root, [&text](QQuickItem *item) {
         return item->inherits("QQuickAbstractButton") && item->isVisible() &&
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(!findItem(root, "statusText")->property("truncated").toBool());
         QVERIFY(!harness.savePng("traces-empty").isEmpty());
 
-        QQuickItem *field = findItem(root, "queryField");
+        auto field = findItem(root, "queryField");
         QVERIFY(ScreenQuery::clickItem(harness.window(), field));
         ScreenQuery::typeText(harness.window(), "zqvendor");
         QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "searchButton")));
@@ -96,7 +96,7 @@ private slots:
         // Save report proposes a name after the field's text of this moment, in the home
         // folder when there is no Documents folder; cancelling writes nothing.
         QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "saveReport")));
-        QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
+        auto dialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
         QVERIFY(dialog);
         ChooserPanel *panel = ChooserDriver::shownPanel(dialog);
         QVERIFY(panel);
@@ -169,7 +169,7 @@ private slots:
                              QSize(980, 640)));
         model.open(module);
         harness.settle(200);
-        QQuickItem *input = findItem(harness.window()->contentItem(), field);
+        auto input = findItem(harness.window()->contentItem(), field);
         QVERIFY(input);
         QVERIFY(ScreenQuery::clickItem(harness.window(), input));
         QTRY_VERIFY(input->hasActiveFocus());
@@ -213,7 +213,7 @@ private slots:
                              QSize(980, 640)));
         QQuickItem *root = harness.rootItem();
         const auto removeInside = [&] {
-            QQuickItem *remove = findItem(root, "removeButton");
+            auto remove = findItem(root, "removeButton");
             const QPointF corner = remove->mapToScene(QPointF(remove->width(), remove->height()));
             return corner.x() <= 980 && corner.y() <= 640;
         };

@@ -1,3 +1,4 @@
+#include "Awaited.h"
 #include "Files.h"
 #include "LeftoversSearch.h"
 #include "LookAlikeRows.h"
@@ -465,12 +466,12 @@ private slots:
         QCOMPARE(model.documentsFolder().toLocalFile(), home.file("Documents"));
 
         const QString target = home.file("Calculator-files.md");
-        QVERIFY(model.exportReport(QUrl::fromLocalFile(target)));
+        QVERIFY(awaited(model.exportReport(QUrl::fromLocalFile(target))));
         QFile written(target);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(written.readAll()), model.markdownReport());
 
-        QVERIFY(!model.exportReport(QUrl::fromLocalFile(home.file("no/such/folder/x.md"))));
+        QVERIFY(!awaited(model.exportReport(QUrl::fromLocalFile(home.file("no/such/folder/x.md")))));
         QVERIFY(model.status().startsWith("Could not save the file list"));
 
         model.setSelectedAppIDText("/Applications/Bare.app");

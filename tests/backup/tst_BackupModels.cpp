@@ -6,18 +6,15 @@
 #include "TreeSnapshot.h"
 #include "Volumes.h"
 
+#include "SettingsStore.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
 namespace {
 
-QSettings store()
-{
-    return QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -274,7 +271,7 @@ private slots:
         QFETCH(QStringList, sources);
         MirrorFixture f;
         if (stored.isValid())
-            store().setValue("vxSyncSources", stored);
+            SettingsStore::setValue("vxSyncSources", stored);
         const auto model = f.model();
         if (sources.isEmpty()) {
             QCOMPARE(model->sources(),
@@ -298,16 +295,16 @@ private slots:
         model->addSource(QUrl::fromLocalFile("/new/one"));
         model->addSource(QUrl::fromLocalFile("/new/two"));
         QCOMPARE(model->sources().mid(3), (QStringList{"/new/one", "/new/two"}));
-        QCOMPARE(store().value("vxSyncSources").toStringList(), model->sources());
+        QCOMPARE(SettingsStore::value("vxSyncSources").toStringList(), model->sources());
         for (const QString &path : model->sources())
             model->removeSource(path);
         QVERIFY(model->sources().isEmpty());
         // An emptied list comes back as the three defaults at the next start.
         QCOMPARE(f.model()->sources(), defaults);
         // A stored last run that is not a date reads as none and is removed.
-        store().setValue("vxSyncLastRun", "yesterday");
+        SettingsStore::setValue("vxSyncLastRun", "yesterday");
         QVERIFY(!f.model()->lastRun());
-        QVERIFY(!store().contains("vxSyncLastRun"));
+        QVERIFY(!SettingsStore::contains("vxSyncLastRun"));
     }
 
     void mountedTest()
@@ -341,7 +338,7 @@ private slots:
         f.home.write("Documents/a.txt", "a");
         f.home.mkdir("media/Storage");
         const Decoys decoys(f.home, f.mediaRoot + "/Storage");
-        store().setValue("vxSyncSources", QStringList{f.file("Documents")});
+        SettingsStore::setValue("vxSyncSources", QStringList{f.file("Documents")});
         auto model = f.model();
         model->setDestination(f.mediaRoot + "/Storage/Mac");
         QVERIFY(!runSync(*model));
@@ -363,7 +360,7 @@ private slots:
         f.home.write(hostile + "/odd.txt", "odd");
         f.home.mkdir("Drive/Mac");
         const Decoys decoys(f.home, f.file("Drive/Mac"));
-        store().setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("missing"),
+        SettingsStore::setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("missing"),
                                                       f.file("work/Documents"), f.file(hostile)});
         auto model = f.model();
         model->setDestination(f.file("Drive/Mac"));
@@ -387,7 +384,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.file("Drive/Mac/pwned")));
         QVERIFY(model->lastRun());
         QVERIFY(model->lastRunText().startsWith("Last backup "));
-        QCOMPARE(store().value("vxSyncLastRun").toDateTime(), *model->lastRun());
+        QCOMPARE(SettingsStore::value("vxSyncLastRun").toDateTime(), *model->lastRun());
 
         // Without mirror mode a removed file stays on the drive; with it, it goes.
         QFile::remove(f.file("Documents/gone.txt"));
@@ -411,7 +408,7 @@ private slots:
     {
         MirrorFixture f;
         f.home.write("Documents/a.txt", "a");
-        store().setValue("vxSyncSources", QStringList{f.file("Documents")});
+        SettingsStore::setValue("vxSyncSources", QStringList{f.file("Documents")});
         auto model = f.model();
         model->sync();
         QCOMPARE(model->status(), QStringLiteral("Choose a backup folder on your drive first."));
@@ -451,7 +448,7 @@ private slots:
         f.home.write("notes.txt", "b");
         f.home.mkdir("Drive");
         const Decoys decoys(f.home, f.file("Drive"));
-        store().setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("notes.txt")});
+        SettingsStore::setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("notes.txt")});
         auto model = f.model();
         model->setDestination(f.file("Drive"));
         QVERIFY(runSync(*model));
@@ -474,7 +471,7 @@ private slots:
         QFile::setPermissions(secret, {});
         f.home.mkdir("Drive");
         const Decoys decoys(f.home, f.file("Drive"));
-        store().setValue("vxSyncSources", QStringList{f.file("Documents")});
+        SettingsStore::setValue("vxSyncSources", QStringList{f.file("Documents")});
         auto model = f.model();
         model->setDestination(f.file("Drive"));
         // The administrator reads every file; rsync runs without that right, as for a user.
@@ -504,7 +501,7 @@ private slots:
         f.home.write("Documents/a.txt", "a");
         f.home.mkdir("media/Backup");
         const Decoys decoys(f.home, f.mediaRoot + "/Backup");
-        store().setValue("vxSyncSources", QStringList{f.file("Documents")});
+        SettingsStore::setValue("vxSyncSources", QStringList{f.file("Documents")});
         auto model = f.model();
         model->setDestination(f.mediaRoot + "/Backup/Mac");
         model->setAutoOnConnect(true);
@@ -535,7 +532,7 @@ private slots:
     {
         TempHome home;
         const QString root = home.mkdir("Storage");
-        store().setValue("vxArchiveDrive", root);
+        SettingsStore::setValue("vxArchiveDrive", root);
         home.mkdir("Storage/Backups/GitHub/2026-01-02_1200");
         home.mkdir("Storage/Backups/GitHub/2026-03-01_0900");
         home.mkdir("Storage/Backups/GitHub/notes");
@@ -586,7 +583,7 @@ private slots:
     void snapshotPaneRefreshesAfterAFailedStart()
     {
         TempHome home;
-        store().setValue("vxArchiveDrive", home.mkdir("Storage"));
+        SettingsStore::setValue("vxArchiveDrive", home.mkdir("Storage"));
         MountedFor mounted({home.file("Storage")});
         BackupModel pane;
         QSignalSpy finished(&pane, &TaskPane::finished);

@@ -9,8 +9,9 @@
 #include "TempHome.h"
 #include "TreeSnapshot.h"
 
+#include "SettingsStore.h"
+
 #include <QQuickItem>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -24,20 +25,16 @@ using ScreenQuery::shownTexts;
 
 namespace {
 
-QSettings store()
-{
-    return QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
-}
 
 QString textOf(QQuickItem *root, const char *name)
 {
-    QQuickItem *item = findVisibleItem(root, QString::fromLatin1(name));
+    auto item = findVisibleItem(root, QString::fromLatin1(name));
     return item ? item->property("text").toString() : QStringLiteral("<none>");
 }
 
 bool enabled(QQuickItem *root, const char *name)
 {
-    QQuickItem *item = findVisibleItem(root, QString::fromLatin1(name));
+    auto item = findVisibleItem(root, QString::fromLatin1(name));
     return item && item->isEnabled();
 }
 
@@ -67,10 +64,10 @@ private slots:
         home.mkdir("Drive");
         home.mkdir("work/Documents");
         home.mkdir("Drive/Loose");
-        store().setValue("vxSyncSources",
+        SettingsStore::setValue("vxSyncSources",
                          QStringList{home.file("Documents"), home.file("gone"),
                                      home.file("work/Documents"), home.file("Drive/Loose")});
-        store().setValue("vxArchiveDrive", home.file("Storage"));
+        SettingsStore::setValue("vxArchiveDrive", home.file("Storage"));
         AppSettings::instance()->setTextScale(textScale);
         MacFolderSyncModel sync;
         if (chosen) {
@@ -135,7 +132,7 @@ private slots:
     {
         TempHome home;
         home.mkdir("Documents");
-        store().setValue("vxSyncSources", QStringList{home.file("Documents")});
+        SettingsStore::setValue("vxSyncSources", QStringList{home.file("Documents")});
         MacFolderSyncModel sync(QStringList{home.mkdir("media")}, nullptr);
         ScreenHarness harness;
         QVERIFY(harness.load("backup/BackupWizardView.qml", {{"sync", QVariant::fromValue(&sync)}},
@@ -192,8 +189,8 @@ private slots:
         home.mkdir("Drive/archive");
         home.write("Drive/Photos/Kept by hand/keep.txt", "keep");
         const QMap<QString, QString> decoy = treeState(home.file("Drive/Photos"));
-        store().setValue("vxSyncSources", QStringList{home.file("Documents")});
-        store().setValue("vxArchiveDrive", home.file("Storage"));
+        SettingsStore::setValue("vxSyncSources", QStringList{home.file("Documents")});
+        SettingsStore::setValue("vxArchiveDrive", home.file("Storage"));
         AppModel app;
         ScreenHarness harness;
         QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
@@ -201,10 +198,10 @@ private slots:
         app.open(Module::Backup);
         harness.settle(200);
         QQuickItem *root = harness.window()->contentItem();
-        QQuickItem *choose = findVisibleItem(root, "chooseDestination");
+        auto choose = findVisibleItem(root, "chooseDestination");
         QTRY_VERIFY((ScreenQuery::scrollIntoView(choose), ScreenQuery::centreInWindow(choose)));
         QVERIFY(clickItem(harness.window(), choose));
-        QObject *chooser = ScreenQuery::findByProperty(root, "objectName", "destinationDialog");
+        auto chooser = ScreenQuery::findByProperty(root, "objectName", "destinationDialog");
         QVERIFY(ChooserDriver::choose(chooser, home.file("Drive"), QStringLiteral("archive")));
         QTRY_COMPARE(app.macSync()->destination().value_or(QString()), home.file("Drive/archive"));
         QVERIFY(findVisibleItem(root, "backUpNow"));
@@ -219,14 +216,14 @@ private slots:
         QVERIFY(textOf(root, "headerLastRun").startsWith("Last backup "));
 
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wizardButton")));
-        QObject *wizard = findShownByProperty(harness.window(), "objectName", "wizardCancel");
+        auto wizard = findShownByProperty(harness.window(), "objectName", "wizardCancel");
         QTRY_VERIFY(wizard);
         harness.settle(300);
         QVERIFY(!harness.savePng("backup-wizard-in-window").isEmpty());
         QVERIFY(clickItem(harness.window(), wizard));
         QTRY_VERIFY(!findShownByProperty(harness.window(), "objectName", "wizardCancel"));
 
-        QQuickItem *preview = findVisibleItem(root, "previewButton");
+        auto preview = findVisibleItem(root, "previewButton");
         ScreenQuery::scrollIntoView(preview);
         harness.settle();
         QVERIFY(clickItem(harness.window(), preview));

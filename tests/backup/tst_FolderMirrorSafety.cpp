@@ -9,13 +9,14 @@
 #include "TreeSnapshot.h"
 #include "Volumes.h"
 
+#include "SettingsStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -31,10 +32,6 @@
 
 namespace {
 
-QSettings store()
-{
-    return QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
-}
 
 class MountedFor
 {
@@ -100,7 +97,7 @@ struct MirrorBench
 
     void start(const QStringList &sources, const QString &destination)
     {
-        store().setValue("vxSyncSources", sources);
+        SettingsStore::setValue("vxSyncSources", sources);
         model = std::make_unique<MacFolderSyncModel>(QStringList{media}, nullptr);
         model->setDestination(destination);
         model->setMirror(true);

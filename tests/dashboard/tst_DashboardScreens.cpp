@@ -62,7 +62,7 @@ double shownLightness(const QColor &color)
 
 QString textOf(QQuickItem *root, const char *name)
 {
-    QQuickItem *item = findVisibleItem(root, QString::fromLatin1(name));
+    auto item = findVisibleItem(root, QString::fromLatin1(name));
     return item ? item->property("text").toString() : QString();
 }
 
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(!harness.savePng(QStringLiteral("dashboard-first-visit-") + tag).isEmpty());
 
         // The live tiles stay the same items as samples arrive.
-        QQuickItem *cpuTile = findItem(root, "tile-cpu");
+        auto cpuTile = findItem(root, "tile-cpu");
         QVERIFY(cpuTile);
         SystemSnapshot sample;
         sample.cpuUsage = 0.42;
@@ -163,7 +163,7 @@ private slots:
 
         // The daily-wipe and tip titles stay whole and inside their cards.
         for (const char *name : {"wipeTitle", "tipTitle"}) {
-            QQuickItem *title = findVisibleItem(root, name);
+            auto title = findVisibleItem(root, name);
             QVERIFY2(title, name);
             QVERIFY2(!title->property("truncated").toBool(), name);
             const QQuickItem *card = title->parentItem()->parentItem();
@@ -281,14 +281,14 @@ private slots:
         ScreenHarness harness;
         QVERIFY(showDashboard(harness, app, vm, QSize(1000, 700)));
         harness.settle();
-        QQuickItem *button = findVisibleItem(harness.rootItem(), "heroButton");
+        auto button = findVisibleItem(harness.rootItem(), "heroButton");
         QVERIFY(button);
         for (int presses = 0; presses < 12 && !button->hasActiveFocus(); ++presses) {
             QTest::keyClick(harness.window(), Qt::Key_Tab);
             harness.settle(0);
         }
         QVERIFY(button->hasActiveFocus());
-        QQuickItem *ring = findItem(button, "focusRing");
+        auto ring = findItem(button, "focusRing");
         QVERIFY(ring && ring->isVisible());
         QTest::keyClick(harness.window(), Qt::Key_Space);
         QTRY_VERIFY(vm.isScanning());
@@ -307,7 +307,7 @@ private slots:
         ScreenHarness harness;
         QVERIFY(showDashboard(harness, app, vm, QSize(740, 400)));
         harness.settle();
-        QQuickItem *scroller = findItem(harness.rootItem(), "dashboardScroll");
+        auto scroller = findItem(harness.rootItem(), "dashboardScroll");
         QVERIFY(scroller);
         const QPointF top = scroller->mapToScene(QPointF(0, 0));
         // The strip of the hero just above the sections, where the health card goes.

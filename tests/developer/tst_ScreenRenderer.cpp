@@ -7,6 +7,8 @@
 #include "TempHome.h"
 
 #include <QQmlComponent>
+#include "SettingsStore.h"
+
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -53,6 +55,7 @@ bool showsSomething(const QImage &image)
 
 QMap<QString, QVariant> allSettings()
 {
+    SettingsStore::flush();
     QSettings settings;
     QMap<QString, QVariant> values;
     for (const QString &key : settings.allKeys())

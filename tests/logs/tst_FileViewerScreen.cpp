@@ -127,7 +127,7 @@ private slots:
         QQuickItem *root = harness.window()->contentItem();
         const QString logs = home.file("Library/Logs");
         // A name with a line feed is one row of one line, the break shown as a mark.
-        QQuickItem *broken = findVisibleItem(root, QStringLiteral("row:line\u240Afeed.log"));
+        auto broken = findVisibleItem(root, QStringLiteral("row:line\u240Afeed.log"));
         QVERIFY(broken);
         const QList<QQuickItem *> names = ScreenQuery::findItems(broken, [](QQuickItem *item) {
             return item->property("text").toString() == QStringLiteral("line\u240Afeed.log");
@@ -150,7 +150,7 @@ private slots:
         // The row's menu names the file manager of this system.
         QVERIFY(
             clickItem(harness.window(), findVisibleItem(root, "row:system.log"), Qt::RightButton));
-        QObject *show = ScreenQuery::findShownByProperty(harness.rootItem(), "text",
+        auto show = ScreenQuery::findShownByProperty(harness.rootItem(), "text",
                                                          DesktopActions::showInFileManagerLabel());
         QVERIFY(show);
         QTest::keyClick(harness.window(), Qt::Key_Escape);
@@ -238,7 +238,7 @@ private slots:
         harness.settle();
         harness.window()->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(harness.window()));
-        QQuickItem *list = findItem(harness.rootItem(), "fileList");
+        auto list = findItem(harness.rootItem(), "fileList");
         QVERIFY(list);
         for (int i = 0; i < 20 && !list->hasActiveFocus(); ++i)
             QTest::keyClick(harness.window(), Qt::Key_Tab);
@@ -265,7 +265,7 @@ private slots:
         QTRY_COMPARE(vm.currentPath(), home.file("Library/Logs/DiagnosticReports"));
 
         // Back to the first root by its chip, from the keyboard.
-        QQuickItem *chip = findItem(harness.rootItem(), "root:" + home.file("Library/Logs"));
+        auto chip = findItem(harness.rootItem(), "root:" + home.file("Library/Logs"));
         chip->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(harness.window(), Qt::Key_Return);
         QTRY_COMPARE(vm.currentPath(), home.file("Library/Logs"));
@@ -301,7 +301,7 @@ private slots:
             QVERIFY(isText || row->property("key").toString().startsWith("bytes:"));
             QCOMPARE(ScreenQuery::shownTexts(row).join(u' ').contains("not a UTF-8 name"), !isText);
             QVERIFY(clickItem(harness.window(), row, Qt::RightButton));
-            QObject *menu = ScreenQuery::findByProperty(row, "objectName", "fileMenu");
+            auto menu = ScreenQuery::findByProperty(row, "objectName", "fileMenu");
             QVERIFY(menu);
             QTRY_VERIFY(menu->property("opened").toBool());
             QVERIFY(clickItem(harness.window(),
@@ -411,7 +411,7 @@ private slots:
             names.sort();
             return names;
         };
-        QQuickItem *list = findItem(harness.rootItem(), "fileList");
+        auto list = findItem(harness.rootItem(), "fileList");
         for (const QString &folder :
              {home.file("Library/Logs/DiagnosticReports"), home.file("Library/Logs")}) {
             // Rows scrolled away wait in a pool before the next folder is shown.
@@ -453,13 +453,13 @@ private slots:
         for (int scale : {0, 4}) {
             AppSettings::instance()->setTextScale(scale);
             harness.settle();
-            QQuickItem *strip = findVisibleItem(root, "rootChips");
+            auto strip = findVisibleItem(root, "rootChips");
             QVERIFY(strip);
             const QRectF inside =
                 strip->mapRectToScene(strip->boundingRect()).adjusted(-1, -1, 1, 1);
             int chips = 0;
             for (const InspectorRoot &shown : InspectorModel::roots()) {
-                QQuickItem *chip = findVisibleItem(root, "root:" + shown.path);
+                auto chip = findVisibleItem(root, "root:" + shown.path);
                 QVERIFY2(chip, qPrintable(shown.name));
                 QVERIFY2(inside.contains(chip->mapRectToScene(chip->boundingRect())),
                          qPrintable(shown.name));

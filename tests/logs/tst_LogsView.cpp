@@ -121,7 +121,7 @@ private slots:
             home.file("Library/Logs/DiagnosticReports/Safari-2026-12-01-101010.ips")));
         // The clear says what it did.
         const auto clearStatus = [root] {
-            QQuickItem *line = findVisibleItem(root, "clearStatus");
+            auto line = findVisibleItem(root, "clearStatus");
             return line ? line->property("text").toString() : QString();
         };
         QTRY_COMPARE(clearStatus(), QString("Moved 1 report to the Trash."));
@@ -178,14 +178,13 @@ private slots:
 
         // Nothing flagged: "All clear" and the calm card. New figures refill the tiles that
         // are there; remaking them while the grid lays them out took the app down.
-        const QPointer<QQuickItem> firstTile = findItem(root, "tile1");
+        const QPointer<QQuickItem> firstTile(findItem(root, "tile1"));
         QVERIFY(firstTile);
         vm.setFindings({});
         vm.setStats({stat("install", "Install history", 0, 0)});
         harness.settle(100);
         QCOMPARE(findItem(root, "tile1"), firstTile.data());
-        QCOMPARE(findItem(root, "tile1")->findChild<QQuickItem *>("value")->property("text"),
-                 QVariant("0"));
+        QCOMPARE(findItem(findItem(root, "tile1"), "value")->property("text"), QVariant("0"));
         const QStringList calm = shownTexts(root);
         QVERIFY(calm.contains("All clear"));
         QVERIFY(calm.contains("Nothing stands out"));
@@ -291,11 +290,11 @@ private slots:
         QTRY_VERIFY(!model.logs()->isLoading() && findVisibleItem(root, "clearButton"));
         harness.settle();
         QVERIFY(!harness.savePng("logs-source-header-huge-text").isEmpty());
-        QQuickItem *name = findVisibleItem(root, "sourceName");
+        auto name = findVisibleItem(root, "sourceName");
         QVERIFY(name);
         const qreal nameRight = name->mapRectToScene(name->boundingRect()).right();
         for (const char *control : {"loading", "reloadButton", "clearButton"}) {
-            QQuickItem *item = findVisibleItem(root, control);
+            auto item = findVisibleItem(root, control);
             if (!item)
                 continue;
             const QRectF box = item->mapRectToScene(item->boundingRect());
@@ -312,7 +311,7 @@ private slots:
         QTRY_VERIFY(model.logs()->text().contains("could not open"));
         QTRY_VERIFY(!model.logs()->isLoading());
         harness.settle();
-        QQuickItem *text = findVisibleItem(root, "logText");
+        auto text = findVisibleItem(root, "logText");
         QVERIFY(text);
         QCOMPARE(wordsCutAtLineEnds(text), 0);
         QVERIFY(!harness.savePng("logs-text-huge-text").isEmpty());

@@ -89,7 +89,7 @@ QList<Photo> fixturePhotos(const TempHome &home, int plain = 6)
     return list;
 }
 
-QObject *galleryModel(QQuickItem *root)
+Found<QObject> galleryModel(QQuickItem *root)
 {
     return findByProperty(root, "objectName", QStringLiteral("galleryModel"));
 }
@@ -120,7 +120,7 @@ private slots:
                              {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}, QSize(980, 640)));
         QQuickItem *root = harness.rootItem();
         QQuickItem *content = harness.window()->contentItem();
-        QObject *model = galleryModel(root);
+        auto model = galleryModel(root);
         QVERIFY(model);
         // The broken file fails and leaves: 1 located photo, 1 video, 6 plain pictures.
         QTRY_COMPARE_WITH_TIMEOUT(model->property("mediaCount").toInt(), 8, 30000);
@@ -141,7 +141,7 @@ private slots:
         // The information sheet of the located photo, from the tile's menu.
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "segment:All 8")));
         QTRY_COMPARE(model->property("shownCount").toInt(), 10);
-        QQuickItem *first = findVisibleItem(root, "tile:" + home.file("DCIM/IMG_0001.JPG"));
+        auto first = findVisibleItem(root, "tile:" + home.file("DCIM/IMG_0001.JPG"));
         QVERIFY(first);
         QVERIFY(clickItem(harness.window(), first, Qt::RightButton));
         QTRY_VERIFY(findVisibleItem(content, "menuInfo"));
@@ -235,7 +235,7 @@ private slots:
         QImage tall(10, 40, QImage::Format_RGB32);
         tall.fill(Qt::red);
         answer(1, wide);
-        QObject *picture = findItem(tile, "thumbPicture");
+        auto picture = findItem(tile, "thumbPicture");
         QTRY_COMPARE(picture->property("status").toInt(), int(BackupThumbImage::Status::Ready));
         // The tile reads the state by its name, as the item's own type spells it.
         QVERIFY(tile->property("loaded").toBool());
@@ -321,11 +321,11 @@ private slots:
                              {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}, QSize(980, 640)));
         QQuickItem *root = harness.rootItem();
         QQuickItem *content = harness.window()->contentItem();
-        QObject *model = galleryModel(root);
+        auto model = galleryModel(root);
         QTRY_COMPARE_WITH_TIMEOUT(model->property("mediaCount").toInt(), 32, 30000);
         harness.settle(300);
         for (const char *name : {"downloadAll", "iconsButton", "galleryTitle"}) {
-            QQuickItem *item = findVisibleItem(root, name);
+            auto item = findVisibleItem(root, name);
             QVERIFY2(item, name);
             const QRectF box = item->mapRectToItem(root, item->boundingRect());
             QVERIFY2(box.left() >= 0 && box.right() <= root->width(), name);
@@ -334,8 +334,8 @@ private slots:
 
         QMetaObject::invokeMethod(model, "requestInfo", Q_ARG(int, 0));
         QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "section:GPS"), 30000);
-        QQuickItem *done = findVisibleItem(content, "previewDone");
-        QQuickItem *sheet = findVisibleItem(content, "previewScroll");
+        auto done = findVisibleItem(content, "previewDone");
+        auto sheet = findVisibleItem(content, "previewScroll");
         QVERIFY(done->mapRectToScene(done->boundingRect()).right() <= harness.window()->width());
         QVERIFY(sheet->mapRectToScene(sheet->boundingRect()).bottom() <=
                 harness.window()->height());
@@ -346,7 +346,7 @@ private slots:
 
         root->setProperty("galleryStart", QVariantMap{{"id", "x"}, {"index", 1}});
         QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "viewerDownload"), 30000);
-        QQuickItem *download = findVisibleItem(content, "viewerDownload");
+        auto download = findVisibleItem(content, "viewerDownload");
         QVERIFY(download->mapRectToScene(download->boundingRect()).right() <=
                 harness.window()->width());
         harness.settle(300);
@@ -395,7 +395,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "source:photos") &&
                                      findVisibleItem(root, "source:photos")->isEnabled(),
                                  30000);
-        QQuickItem *viewPhotos = findVisibleItem(root, "source:photos");
+        auto viewPhotos = findVisibleItem(root, "source:photos");
         // The phone page may still grow above the button after one scroll.
         QTRY_VERIFY_WITH_TIMEOUT((scrollIntoView(viewPhotos), centreInWindow(viewPhotos)), 10000);
         harness.settle(300);
@@ -407,7 +407,7 @@ private slots:
                                  30000);
         QVERIFY(shownTexts(root).contains(QStringLiteral("Load 200 more · 7 remaining")));
         // The page has brought the gallery's top to its own top, however much the grid grew.
-        QQuickItem *scroll = findItem(root, "devicesScroll");
+        auto scroll = findItem(root, "devicesScroll");
         QTRY_VERIFY(std::abs(findItem(root, "gallery")->mapToItem(scroll, {0, 0}).y()) < 2);
         QQuickItem *video = nullptr;
         for (QQuickItem *item :
@@ -419,14 +419,14 @@ private slots:
         harness.settle(300);
         QVERIFY(!harness.savePng("backup-gallery-in-window").isEmpty());
 
-        QQuickItem *more = findVisibleItem(root, "loadMore");
+        auto more = findVisibleItem(root, "loadMore");
         scrollIntoView(more);
         harness.settle(300);
         QVERIFY(clickItem(harness.window(), more));
         QTRY_VERIFY_WITH_TIMEOUT(!findVisibleItem(root, "loadMore"), 30000);
 
         // The info sheet of the located photo, from the gallery's own action.
-        QObject *model = galleryModel(root);
+        auto model = galleryModel(root);
         QMetaObject::invokeMethod(model, "requestInfo", Q_ARG(int, 0));
         QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "locationCard"), 30000);
         QVERIFY(shownTexts(root).contains(QStringLiteral("Camera Roll (Photos)")));

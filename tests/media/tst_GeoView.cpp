@@ -36,7 +36,7 @@ QList<int> sixtyOnePlaces()
     return counts;
 }
 
-QQuickItem *rowWithCount(QQuickItem *root, const QString &countText)
+Found<QQuickItem> rowWithCount(QQuickItem *root, const QString &countText)
 {
     for (QQuickItem *row : itemsNamed(root, "placeRow")) {
         if (shownTexts(row).contains(countText))
@@ -78,7 +78,7 @@ void TestGeoView::beforeAndAfterAScan()
 
     model.apply(placesWithCounts(sixtyOnePlaces()));
     harness.settle(200);
-    QQuickItem *map = findItem(root, "geoMap");
+    auto map = findItem(root, "geoMap");
     const QVariantList circles = map->property("circles").toList();
     QCOMPARE(circles.size(), 61);
     // 5,000 photos and 200 photos draw the same circle; one photo the smallest.
@@ -89,7 +89,7 @@ void TestGeoView::beforeAndAfterAScan()
     const QList<QQuickItem *> markers = itemsNamed(root, "placeMarker");
     QCOMPARE(markers.size(), 12);
     QVERIFY(shownTexts(markers.first()).contains("5000"));
-    QQuickItem *list = findItem(root, "topPlaces");
+    auto list = findItem(root, "topPlaces");
     QCOMPARE(list->property("count").toInt(), 60);
     const QStringList texts = shownTexts(list);
     QVERIFY(texts.contains("10.0000, 20.0000"));
@@ -117,7 +117,7 @@ void TestGeoView::beforeAndAfterAScan()
     // A row flies the map to a small region around its place.
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     harness.settle();
-    QQuickItem *row = rowWithCount(root, "200 photos");
+    auto row = rowWithCount(root, "200 photos");
     QVERIFY(row);
     const double zoomBefore = map->property("zoom").toDouble();
     QVERIFY(clickItem(harness.window(), row));
@@ -153,7 +153,7 @@ void TestGeoView::largestTextAtTheSmallestWindow()
         harness.load("media/GeoView.qml", {{"vm", QVariant::fromValue(&model)}}, QSize(760, 600)));
     harness.settle(200);
     QQuickItem *root = harness.window()->contentItem();
-    QQuickItem *button = findVisibleItem(root, "scanLocations");
+    auto button = findVisibleItem(root, "scanLocations");
     QVERIFY(button);
     // The button stays whole inside the window.
     const QRectF shown = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
@@ -185,10 +185,10 @@ void TestGeoView::inTheRealWindow()
              QStringLiteral("3 located photos across 2 places (0 from your Photos library, 3 "
                             "files scanned)."));
     QVERIFY(rowWithCount(root, "2 photos"));
-    QQuickItem *row = rowWithCount(root, "1 photo");
+    auto row = rowWithCount(root, "1 photo");
     QVERIFY(row);
     QVERIFY(clickItem(harness.window(), row));
-    QQuickItem *map = findVisibleItem(root, "geoMap");
+    auto map = findVisibleItem(root, "geoMap");
     QTRY_VERIFY(qAbs(map->property("centerLatitude").toDouble() + 22.9519) < 0.001);
     harness.settle(200);
     QVERIFY(shownTexts(root).contains("Location map"));

@@ -78,7 +78,7 @@ void writeChats(const TempHome &home)
 
 QString textOf(QQuickItem *root, const char *name)
 {
-    QQuickItem *item = findVisibleItem(root, QString::fromLatin1(name));
+    auto item = findVisibleItem(root, QString::fromLatin1(name));
     return item ? item->property("text").toString() : QStringLiteral("<none>");
 }
 
@@ -88,7 +88,7 @@ bool waitForSignal(QSignalSpy &spy)
 }
 
 // The row of the conversation with that name.
-QQuickItem *conversationNamed(QQuickItem *root, const QString &name)
+Found<QQuickItem> conversationNamed(QQuickItem *root, const QString &name)
 {
     for (QQuickItem *item : itemsNamed(root, "conversationName")) {
         if (item->isVisible() && item->property("text").toString() == name)
@@ -115,7 +115,7 @@ bool writeChatWithPicture(const TempHome &home, const QString &name)
 }
 
 // The picture of the thread opened in the screen, once it has an answer (shown or not).
-QQuickItem *openedPicture(ScreenHarness &harness, MessagesModel &model)
+Found<QQuickItem> openedPicture(ScreenHarness &harness, MessagesModel &model)
 {
     if (!harness.load("media/MessagesView.qml", {{"vm", QVariant::fromValue(&model)}},
                       QSize(980, 640)))
@@ -221,7 +221,7 @@ private slots:
         harness.settle();
 
         QSignalSpy loaded(&model, &MessagesModel::threadLoaded);
-        QQuickItem *ann = conversationNamed(root, "Ann");
+        auto ann = conversationNamed(root, "Ann");
         QVERIFY(ann);
         QVERIFY(clickItem(harness.window(), ann));
         QVERIFY(model.hasSelection());
@@ -291,7 +291,7 @@ private slots:
         QVERIFY(writeChatWithPicture(home, name));
         MessagesModel model;
         ScreenHarness harness;
-        QQuickItem *picture = openedPicture(harness, model);
+        auto picture = openedPicture(harness, model);
         QVERIFY(picture && picture->property("ready").toBool());
         harness.settle();
         OpenedUrls opened;
@@ -333,12 +333,12 @@ private slots:
         QVERIFY(writeChatWithPicture(home, "IMG_0001.jpg"));
         MessagesModel model;
         ScreenHarness harness;
-        QQuickItem *picture = openedPicture(harness, model);
+        auto picture = openedPicture(harness, model);
         QVERIFY(picture && picture->property("unreadable").toBool());
         QVERIFY(!picture->property("ready").toBool());
-        QQuickItem *mark = findVisibleItem(picture, "messageImageUnreadable");
+        auto mark = findVisibleItem(picture, "messageImageUnreadable");
         QVERIFY(mark);
-        QQuickItem *spinner = findItem(picture, "messageImageSpinner");
+        auto spinner = findItem(picture, "messageImageSpinner");
         QVERIFY(spinner);
         QVERIFY(!spinner->property("visible").toBool());
         QVERIFY(!spinner->property("running").toBool());
@@ -381,7 +381,7 @@ private slots:
         QCOMPARE(model.messages()->wholeText(2), million);
         harness.settle(200);
         QQuickItem *root = harness.rootItem();
-        QObject *thread = findVisibleItem(root, "thread");
+        auto thread = findVisibleItem(root, "thread");
         QVERIFY(thread);
 
         // Each row in turn, its end in view: only the long ones offer the whole.
@@ -402,7 +402,7 @@ private slots:
             QVERIFY2(shown.size() <= MessageListModel::bubbleCodePoints + 1,
                      qPrintable(QString::number(shown.size())));
             QVERIFY(shown.count(u'\n') < MessageListModel::bubbleLines);
-            QQuickItem *copy = findVisibleItem(row, "copyWholeMessage");
+            auto copy = findVisibleItem(row, "copyWholeMessage");
             QCOMPARE(copy != nullptr, !wholes.at(i).isEmpty());
             if (!copy)
                 continue;
@@ -495,7 +495,7 @@ private slots:
         app.open(Module::Messages);
         harness.settle(200);
         QQuickItem *root = harness.window()->contentItem();
-        QQuickItem *field = findVisibleItem(root, "messagesSearch");
+        auto field = findVisibleItem(root, "messagesSearch");
         QVERIFY(field);
         QVERIFY(clickItem(harness.window(), field));
         QTRY_VERIFY(field->hasActiveFocus());

@@ -80,7 +80,7 @@ QString writePicture(const QString &path, const char *format, QColor colour = Qt
 }
 
 // The tile of a picture, by file name, among those built.
-QQuickItem *tileNamed(QQuickItem *root, const QString &name)
+Found<QQuickItem> tileNamed(QQuickItem *root, const QString &name)
 {
     for (QQuickItem *tile : itemsNamed(root, "pictureTile")) {
         if (shownTexts(tile).contains(name))
@@ -89,13 +89,13 @@ QQuickItem *tileNamed(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
-QQuickItem *childNamed(QQuickItem *item, const char *name)
+Found<QQuickItem> childNamed(QQuickItem *item, const char *name)
 {
     return item ? findItem(item, name) : nullptr;
 }
 
 // A button of the title row of a group's card, when that row is built.
-QQuickItem *groupButton(QQuickItem *root, const QString &source, const char *button)
+Found<QQuickItem> groupButton(QQuickItem *root, const QString &source, const char *button)
 {
     for (QQuickItem *header : itemsNamed(root, "groupHeader")) {
         if (header->isVisible() && childNamed(header, "groupTitle")->property("text") == source)
@@ -164,7 +164,7 @@ void TestPicturesView::scanTilesTicksAndTrash()
     QCOMPARE(titles.first()->property("text").toString(), QStringLiteral("Desktop"));
     QVERIFY(tileNamed(root, "shot-400.png")); // the largest first
     QVERIFY(!harness.savePng("pictures-groups").isEmpty());
-    QQuickItem *list = findItem(root, "picturesList");
+    auto list = findItem(root, "picturesList");
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
     harness.settle(200);
     QVERIFY(shownTexts(root).contains("Showing the 400 largest of 401."));
@@ -201,7 +201,7 @@ void TestPicturesView::scanTilesTicksAndTrash()
     QTRY_COMPARE(model.selectedCount(), 401);
     QVERIFY(shownTexts(root).contains("401 ticked · " + formatBytes(model.selectedBytes())));
     // A click on a ticked tile unticks it.
-    QQuickItem *tile = tileNamed(root, "shot-400.png");
+    auto tile = tileNamed(root, "shot-400.png");
     QVERIFY(tile->property("ticked").toBool());
     QVERIFY(clickItem(harness.window(), childNamed(tile, "tileName")));
     QTRY_VERIFY(!tile->property("ticked").toBool());
@@ -245,7 +245,7 @@ void TestPicturesView::thumbnails()
     QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), 30000);
     QQuickItem *root = harness.window()->contentItem();
     const auto loaded = [&](const char *name) {
-        QQuickItem *tile = tileNamed(root, QString::fromLatin1(name));
+        auto tile = tileNamed(root, QString::fromLatin1(name));
         return tile && childNamed(tile, "thumbImage")->isVisible() &&
                !childNamed(tile, "thumbPlaceholder")->isVisible();
     };
@@ -266,7 +266,7 @@ void TestPicturesView::thumbnails()
     QVERIFY(childNamed(tileNamed(root, "clip.MOV"), "playBadge")->isVisible());
     QVERIFY(!childNamed(tileNamed(root, "photo.jpg"), "playBadge")->isVisible());
     // A damaged picture keeps its placeholder, the photo symbol.
-    QQuickItem *broken = tileNamed(root, "broken.jpg");
+    auto broken = tileNamed(root, "broken.jpg");
     QTRY_VERIFY(childNamed(broken, "thumbImage")->property("status").toInt() == 3);
     QVERIFY(childNamed(broken, "thumbPlaceholder")->isVisible());
     QCOMPARE(childNamed(broken, "thumbPlaceholder")->property("name").toString(),
@@ -427,7 +427,7 @@ void TestPicturesView::externalSwitch()
     QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
     harness.rootItem()->setProperty("externalDrives", drives);
     harness.settle();
-    QQuickItem *option = findItem(harness.window()->contentItem(), "includeExternalSwitch");
+    auto option = findItem(harness.window()->contentItem(), "includeExternalSwitch");
     QCOMPARE(option->property("text").toString(), title);
     QCOMPARE(option->property("help").toString(), help);
     QCOMPARE(option->isEnabled(), enabled);
@@ -483,7 +483,7 @@ void TestPicturesView::largestTextAtTheSmallestWindow()
     harness.settle(200);
     QQuickItem *root = harness.window()->contentItem();
     for (const char *name : {"scanNowButton", "deleteTickedButton"}) {
-        QQuickItem *button = findItem(root, name);
+        auto button = findItem(root, name);
         const QRectF shown =
             button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
         QVERIFY2(shown.left() >= 0 && shown.right() <= 760, name);

@@ -149,7 +149,7 @@ void TestKnowsView::smallWindowLargestText()
                          QSize(980, 640)));
     QTRY_VERIFY(model.hasLoaded());
     harness.settle();
-    QQuickItem *refresh = findVisibleItem(harness.rootItem(), "refreshButton");
+    auto refresh = findVisibleItem(harness.rootItem(), "refreshButton");
     QVERIFY(refresh->mapRectToScene(refresh->boundingRect()).right() <= 980);
     QVERIFY(!harness.savePng("knows-980x640-huge-text").isEmpty());
     AppSettings::instance()->setTextScale(0);

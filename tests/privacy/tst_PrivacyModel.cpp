@@ -1,3 +1,4 @@
+#include "Awaited.h"
 #include "Files.h"
 #include "NativePath.h"
 #include "PrivacyModel.h"
@@ -329,12 +330,12 @@ void TestPrivacyModel::saveReport()
 {
     Fixture f;
     const QString target = f.home.write("out/privacy-report.md", "an older, longer report text");
-    QVERIFY(f.model.saveReport(QUrl::fromLocalFile(target)));
+    QVERIFY(awaited(f.model.saveReport(QUrl::fromLocalFile(target))));
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().startsWith("# Korvane privacy report\n"));
 
-    QVERIFY(!f.model.saveReport(QUrl::fromLocalFile(f.home.file("no/such/folder/r.md"))));
+    QVERIFY(!awaited(f.model.saveReport(QUrl::fromLocalFile(f.home.file("no/such/folder/r.md")))));
     QVERIFY(f.model.fileStatus().startsWith(QStringLiteral("Couldn't save the report")));
 }
 
@@ -352,5 +353,5 @@ void TestPrivacyModel::appearLoadsOnce()
     QTRY_VERIFY(!f.model.inventory()->isBusy());
 }
 
-QTEST_MAIN(TestPrivacyModel)
+QTEST_GUILESS_MAIN(TestPrivacyModel)
 #include "tst_PrivacyModel.moc"

@@ -29,7 +29,7 @@ void exec(const QString &path, const QByteArray &sql)
     QVERIFY(execSql(path, sql));
 }
 
-QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
+Found<QQuickItem> buttonTitled(QQuickItem *root, const QString &text)
 {
     const QList<QQuickItem *> found = findItems(root, [&](QQuickItem *item) {
         return item->inherits("QQuickAbstractButton") && item->isVisible() &&
@@ -112,7 +112,7 @@ void TestPrivacyView::filledScreen()
     QVERIFY2(texts.contains(ticked), qPrintable(texts.filter("ticked").join(" | ")));
     QVERIFY(!harness.savePng("privacy-filled").isEmpty());
 
-    QQuickItem *page = findItem(root, "privacyPage");
+    auto page = findItem(root, "privacyPage");
     scrollTo(page, buttonTitled(root, "Show all 7"));
     harness.settle();
     QVERIFY(clickItem(harness.window(), buttonTitled(root, "Show all 7")));
@@ -168,7 +168,7 @@ void TestPrivacyView::filledScreen()
     QFuture<void> revoke = model.revoke({"kTCCServiceCamera", "us.zoom.xos", true});
     QTRY_VERIFY(revoke.isFinished());
     harness.settle();
-    QQuickItem *status = findItem(root, "permissionStatus");
+    auto status = findItem(root, "permissionStatus");
     QVERIFY(status->property("text").toString().startsWith("Could not revoke it automatically."));
     QVERIFY(!status->property("truncated").toBool());
     QVERIFY(!harness.savePng("privacy-revoke-failed").isEmpty());
@@ -216,13 +216,13 @@ void TestPrivacyView::smallWindowLargestText()
     QQuickItem *root = harness.window()->contentItem();
     // The main actions stay on screen.
     for (const char *name : {"scanButton", "saveReportButton", "removeTickedButton"}) {
-        QQuickItem *button = findVisibleItem(root, name);
+        auto button = findVisibleItem(root, name);
         QVERIFY2(button, name);
         const QRectF box = button->mapRectToScene(button->boundingRect());
         QVERIFY2(box.right() <= width && box.left() >= 0, name);
     }
     // The grants count is read whole, from its start: wrapped where it lacks room, never cut.
-    QQuickItem *status = findVisibleItem(root, "permissionStatus");
+    auto status = findVisibleItem(root, "permissionStatus");
     QVERIFY(status);
     QVERIFY(!status->property("truncated").toBool());
     QVERIFY(status->height() >= status->property("contentHeight").toReal());
@@ -307,7 +307,7 @@ void TestPrivacyView::recordingsWhoseNamesReadAlike()
              rows[text]->property("modelData").value<Recording>().path);
 
     const auto press = [&](const QByteArray &file, const char *button) {
-        QQuickItem *item = findItem(rows[file], button);
+        auto item = findItem(rows[file], button);
         QTRY_VERIFY((scrollIntoView(item), centreInWindow(item)));
         QVERIFY(clickItem(harness.window(), item));
     };
@@ -366,10 +366,10 @@ void TestPrivacyView::reportsWhoseNamesReadAlike()
              rows[text]->property("modelData").value<DataLog>().path);
 
     for (const QByteArray &file : {raw, text}) {
-        QQuickItem *view = findItem(rows[file], "viewReportButton");
+        auto view = findItem(rows[file], "viewReportButton");
         QTRY_VERIFY((scrollIntoView(view), centreInWindow(view)));
         QVERIFY(clickItem(harness.window(), view));
-        QObject *sheet = findByClass(root, "DataLogSheet");
+        auto sheet = findByClass(root, "DataLogSheet");
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->property("opened").toBool());
         recorder.clear();

@@ -264,7 +264,7 @@ private slots:
                  QStringLiteral("~/Desktop/Korvane Recovered"));
         QVERIFY(!harness.savePng("mac-recovery-empty").isEmpty());
 
-        QQuickItem *start = findItem(root, "startCarving");
+        auto start = findItem(root, "startCarving");
         QVERIFY(!start->isEnabled());
         vm.setCarveSource(home.write("card.img", QByteArray(3000, 'x')));
         QTRY_VERIFY(start->isEnabled());
@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(findItem(root, "sourceLine")->property("text").toString(),
                  QStringLiteral("rdisk4 · raw device"));
         // The start button stays inside the card.
-        QQuickItem *start = findItem(root, "startCarving");
+        auto start = findItem(root, "startCarving");
         ScreenQuery::scrollIntoView(start);
         harness.settle(100);
         const QPointF right = start->mapToScene(QPointF(start->width(), 0));
@@ -406,7 +406,7 @@ private slots:
 
         // Put the Trash item back through the folder panel.
         QVERIFY(press(harness, shownNamed(root, "recoverItem").first()));
-        QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "restoreFolderDialog");
+        auto dialog = ScreenQuery::findByProperty(root, "objectName", "restoreFolderDialog");
         QVERIFY(dialog);
         QCOMPARE(dialog->property("title").toString(),
                  QStringLiteral("Choose where to put “holiday\u240Asnap.jpg”"));

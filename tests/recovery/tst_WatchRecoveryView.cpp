@@ -28,6 +28,8 @@
 using ScreenQuery::findItem;
 using ScreenQuery::findVisibleItem;
 using ScreenQuery::itemsNamed;
+using ScreenQuery::shownItem;
+using ScreenQuery::shownNamed;
 
 namespace {
 
@@ -150,29 +152,13 @@ bool press(ScreenHarness &harness, QQuickItem *item)
     return ScreenQuery::clickItem(harness.window(), item);
 }
 
-QList<QQuickItem *> shownNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> shown;
-    for (QQuickItem *item : itemsNamed(root, name)) {
-        if (ScreenQuery::isShown(item))
-            shown.append(item);
-    }
-    return shown;
-}
-
-QQuickItem *shownItem(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> shown = shownNamed(root, name);
-    return shown.isEmpty() ? nullptr : shown.first();
-}
-
 bool showsText(QQuickItem *root, const QString &text)
 {
     return ScreenQuery::shownTexts(root).contains(text);
 }
 
 // The row of a backup, found by its name.
-QQuickItem *backupRow(QQuickItem *root, const QString &deviceName)
+Found<QQuickItem> backupRow(QQuickItem *root, const QString &deviceName)
 {
     for (QQuickItem *row : shownNamed(root, "backupRow")) {
         if (row->property("backup").value<WatchBackup>().deviceName == deviceName)
@@ -181,7 +167,7 @@ QQuickItem *backupRow(QQuickItem *root, const QString &deviceName)
     return nullptr;
 }
 
-QQuickItem *childNamed(QQuickItem *parent, const QString &name)
+Found<QQuickItem> childNamed(QQuickItem *parent, const QString &name)
 {
     return parent ? findItem(parent, name) : nullptr;
 }
@@ -219,7 +205,7 @@ void checkCharts(QQuickItem *root, const QString &dbPath)
         // Each week is a point of the line, and the rule stands at the overall figure.
         QCOMPARE(cards.at(i)->property("pixels").toList().size(), series.at(i).points.size());
     }
-    QQuickItem *monthly = shownItem(root, "monthlyChart");
+    auto monthly = shownItem(root, "monthlyChart");
     QVERIFY(monthly);
     QStringList months;
     for (const MonthCount &m : summary.monthly)
@@ -297,7 +283,7 @@ private slots:
         harness.settle(100);
         QCOMPARE(vm->selected()->path, locked);
         QVERIFY(!ScreenQuery::isShown(findItem(root, "backupsStatus")));
-        QQuickItem *lockedRow = backupRow(root, "Ana's iPhone");
+        auto lockedRow = backupRow(root, "Ana's iPhone");
         QVERIFY(lockedRow);
         QVERIFY(ScreenQuery::isShown(childNamed(lockedRow, "backupLock")));
         QCOMPARE(childNamed(lockedRow, "handOverButton")->property("text").toString(),
@@ -376,7 +362,7 @@ private slots:
                  QStringLiteral("2 files"));
         QVERIFY(!harness.savePng("watch-unlocked").isEmpty());
 
-        QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "backupFolderDialog");
+        auto dialog = ScreenQuery::findByProperty(root, "objectName", "backupFolderDialog");
         QVERIFY(dialog);
         QCOMPARE(dialog->property("currentFolder").toUrl(),
                  QUrl::fromLocalFile(home.file(kRoot.chopped(1))));
@@ -467,7 +453,7 @@ private slots:
 
             // The database viewer on the same copy; its Done comes back here.
             QVERIFY(press(harness, findItem(root, "browseFullDatabase")));
-            QObject *sheet = ScreenQuery::findByProperty(root, "objectName", "databaseSheet");
+            auto sheet = ScreenQuery::findByProperty(root, "objectName", "databaseSheet");
             QTRY_VERIFY(sheet->property("opened").toBool());
             QQuickItem *title = nullptr;
             QTRY_VERIFY((title = findItem(root, "sheetTitle")) != nullptr);
@@ -512,7 +498,7 @@ private slots:
                      QStringLiteral("2h 2m"));
             QCOMPARE(childNamed(rows.last(), "workoutDate")->property("text").toString(),
                      QStringLiteral("No date"));
-            QQuickItem *map = findItem(root, "routeMap");
+            auto map = findItem(root, "routeMap");
             QVERIFY(ScreenQuery::isShown(map));
             QCOMPARE(map->property("polyline").toList().size(), WatchHealthFixture::kRoutePoints);
             QVERIFY(routeFitted(map, WatchHealthFixture::kRoutePoints));
@@ -540,7 +526,7 @@ private slots:
             QVERIFY(ScreenQuery::isShown(findItem(root, "browseDatabase")));
             QVERIFY(!harness.savePng("watch-detail-no-samples").isEmpty());
             QVERIFY(press(harness, findItem(root, "browseDatabase")));
-            QObject *sheet = ScreenQuery::findByProperty(root, "objectName", "databaseSheet");
+            auto sheet = ScreenQuery::findByProperty(root, "objectName", "databaseSheet");
             QTRY_VERIFY(sheet->property("opened").toBool());
             QVERIFY(press(harness, findItem(root, "doneButton")));
             QTRY_VERIFY(!sheet->property("visible").toBool());
@@ -582,7 +568,7 @@ private slots:
         harness.settle(200);
         // The buttons stay inside the window.
         for (const char *name : {"openBackupFolder", "rescanBackups", "handOverButton"}) {
-            QQuickItem *button = shownItem(root, name);
+            auto button = shownItem(root, name);
             QVERIFY2(button, qPrintable(name));
             const QPointF right = button->mapToScene(QPointF(button->width(), 0));
             QVERIFY2(right.x() <= harness.window()->width(), qPrintable(name));
@@ -593,7 +579,7 @@ private slots:
         QTRY_VERIFY((state = detailState(root)) != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
         harness.settle(1200);
-        QQuickItem *done = shownItem(root, "detailDone");
+        auto done = shownItem(root, "detailDone");
         QVERIFY(done);
         QVERIFY(done->mapToScene(QPointF(done->width(), done->height())).x() <=
                 harness.window()->width());

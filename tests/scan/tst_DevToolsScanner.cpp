@@ -206,5 +206,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDevToolsScanner)
+QTEST_GUILESS_MAIN(TestDevToolsScanner)
 #include "tst_DevToolsScanner.moc"

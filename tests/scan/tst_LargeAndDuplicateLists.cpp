@@ -37,7 +37,7 @@ QByteArray content(char seed, qsizetype size)
     return bytes;
 }
 
-QQuickItem *shownButton(QQuickItem *root, const QString &text)
+Found<QQuickItem> shownButton(QQuickItem *root, const QString &text)
 {
     const QList<QQuickItem *> found = ScreenQuery::findItems(root, [&text](QQuickItem *item) {
         return item->inherits("QQuickAbstractButton") && ScreenQuery::isShown(item) &&
@@ -301,7 +301,7 @@ private slots:
             QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
             QVERIFY(clickItem(harness.window(), rows[target], Qt::RightButton));
             harness.settle();
-            QObject *menu = findByClass(rows[target], "KitMenu");
+            auto menu = findByClass(rows[target], "KitMenu");
             QVERIFY(menu);
             QTRY_VERIFY(menu->property("opened").toBool());
             QVERIFY(clickItem(harness.window(), findByProperty(menu, "text", entry)));

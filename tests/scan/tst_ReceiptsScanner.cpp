@@ -153,5 +153,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReceiptsScanner)
+QTEST_GUILESS_MAIN(TestReceiptsScanner)
 #include "tst_ReceiptsScanner.moc"

@@ -32,7 +32,7 @@ ScanItem row(const QString &id, qint64 bytes, const QString &group,
     return item;
 }
 
-QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
+Found<QQuickItem> buttonTitled(QQuickItem *root, const QString &text)
 {
     if (root->inherits("QQuickAbstractButton") && root->isVisible() &&
         root->property("text").toString() == text)
@@ -46,7 +46,7 @@ QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
 
 // The row that shows the finding, innermost first: a list row sits inside the slice of its
 // group card, which carries the same finding.
-QQuickItem *rowShowing(QQuickItem *root, const QString &id)
+Found<QQuickItem> rowShowing(QQuickItem *root, const QString &id)
 {
     if (!root->isVisible())
         return nullptr;
@@ -69,7 +69,7 @@ int rowDelegates(QQuickItem *root)
     return count;
 }
 
-QQuickItem *firstOfClass(QQuickItem *root, const char *className)
+Found<QQuickItem> firstOfClass(QQuickItem *root, const char *className)
 {
     if (root->inherits(className))
         return root;
@@ -82,7 +82,7 @@ QQuickItem *firstOfClass(QQuickItem *root, const char *className)
 
 // The delegate a list view has made for a row; nullptr when it has none right now. Rows
 // scrolled away may be kept for reuse, so the item tree alone can't say which are live.
-QQuickItem *delegateAt(QQuickItem *list, int index)
+Found<QQuickItem> delegateAt(QQuickItem *list, int index)
 {
     QQuickItem *item = nullptr;
     QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item),
@@ -90,7 +90,7 @@ QQuickItem *delegateAt(QQuickItem *list, int index)
     return item;
 }
 
-QQuickItem *scrolledTo(ScreenHarness &harness, QQuickItem *list, int index)
+Found<QQuickItem> scrolledTo(ScreenHarness &harness, QQuickItem *list, int index)
 {
     QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index),
                               Q_ARG(int, 1 /* ListView.Beginning */));
@@ -165,7 +165,7 @@ private slots:
             QVERIFY(!harness.savePng("scan-list-scanned").isEmpty());
 
             // A click on a row ticks it through the model.
-            QQuickItem *pip = rowShowing(harness.window()->contentItem(), "pip");
+            auto pip = rowShowing(harness.window()->contentItem(), "pip");
             QVERIFY(pip);
             QTest::mouseClick(
                 harness.window(), Qt::LeftButton, {},
@@ -192,7 +192,7 @@ private slots:
             const QString before = list.status();
             list.setSearch(QString());
             list.setSelected({"DerivedData"});
-            QQuickItem *confirm = buttonTitled(harness.window()->contentItem(), "Remove");
+            auto confirm = buttonTitled(harness.window()->contentItem(), "Remove");
             QVERIFY(confirm);
             QMetaObject::invokeMethod(confirm, "clicked");
             harness.settle(100);
@@ -239,7 +239,7 @@ private slots:
                                  QSize(1000, 700)));
             harness.settle(0);
         }
-        QQuickItem *first = rowShowing(harness.window()->contentItem(), "file-19995");
+        auto first = rowShowing(harness.window()->contentItem(), "file-19995");
         const qint64 loadMs = timer.elapsed();
         qInfo("20000 rows in 5 groups: loaded in %lld ms with %d row delegates", loadMs,
               rowDelegates(harness.window()->contentItem()));
@@ -248,10 +248,10 @@ private slots:
 
         // Each group's card shows the sum of all its rows, also far down the list, and
         // jumping there still creates only the rows around the viewport.
-        QQuickItem *rows = firstOfClass(harness.window()->contentItem(), "QQuickListView");
+        auto rows = firstOfClass(harness.window()->contentItem(), "QQuickListView");
         QVERIFY(rows);
         for (int group = groupCount - 1; group >= 0; --group) {
-            QQuickItem *slice = scrolledTo(harness, rows, group * perGroup);
+            auto slice = scrolledTo(harness, rows, group * perGroup);
             QVERIFY(slice);
             QCOMPARE(slice->property("bytes").toDouble(), double(sums[group]));
             const QStringList texts = shownTexts(slice);
@@ -263,7 +263,7 @@ private slots:
 
         // A click ticks one row: the counts follow, and the other rows are left as they were.
         first = rowShowing(delegateAt(rows, 0), "file-19995");
-        QPointer<QQuickItem> neighbour = delegateAt(rows, 1);
+        QPointer<QQuickItem> neighbour(delegateAt(rows, 1));
         QVERIFY(first && neighbour);
         timer.restart();
         QTest::mouseClick(
@@ -297,7 +297,7 @@ private slots:
         }
         QList<int> seen(groupCount, 0);
         for (int index = 0; index < 11; ++index) {
-            QQuickItem *slice = scrolledTo(harness, rows, index);
+            auto slice = scrolledTo(harness, rows, index);
             QVERIFY(slice);
             const int group = slice->property("title").toString().back().digitValue();
             QCOMPARE(slice->property("rowIndex").toInt(), seen[group]++);
@@ -310,7 +310,7 @@ private slots:
         // first row goes, so the next one takes over the header, with one row less summed.
         // Group 4 comes first (file-1999 is the first row that passes), so group 0 is rows
         // 3 (file-19995) and 4 (file-19990).
-        QPointer<QQuickItem> kept = scrolledTo(harness, rows, 4);
+        QPointer<QQuickItem> kept(scrolledTo(harness, rows, 4));
         QVERIFY(kept && rowShowing(kept, "file-19990"));
         QCOMPARE(kept->property("rowIndex").toInt(), 1);
         QList<ScanItem> fewer = found;
@@ -373,7 +373,7 @@ private slots:
         }
         QTRY_VERIFY(list.hasScanned() && !list.isBusy());
         harness.settle();
-        QQuickItem *status = ScreenQuery::findItem(harness.window()->contentItem(), "statusText");
+        auto status = ScreenQuery::findItem(harness.window()->contentItem(), "statusText");
         QVERIFY(status);
         QCOMPARE(status->property("text").toString(), list.status());
         QVERIFY2(!status->property("truncated").toBool(), qPrintable(list.status()));
@@ -398,7 +398,7 @@ private slots:
                          QSize(1000, 700)));
         QTRY_VERIFY(list.hasScanned() && !list.isBusy());
         harness.settle();
-        QQuickItem *shown = rowShowing(harness.window()->contentItem(), "old.dmg");
+        auto shown = rowShowing(harness.window()->contentItem(), "old.dmg");
         QVERIFY(shown);
         // What the row's "Wipe for good…" entry sends.
         QVERIFY(QMetaObject::invokeMethod(shown, "wipeRequested", Q_ARG(QString, path)));

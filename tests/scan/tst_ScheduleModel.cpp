@@ -347,5 +347,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScheduleModel)
+QTEST_GUILESS_MAIN(TestScheduleModel)
 #include "tst_ScheduleModel.moc"

@@ -29,13 +29,13 @@ void writeAgent(const TempHome &home, int hour, int minute)
 
 QString textOf(QQuickItem *root, const QString &name)
 {
-    QQuickItem *item = findItem(root, name);
+    auto item = findItem(root, name);
     return item ? item->property("text").toString() : QString();
 }
 
 bool shown(QQuickItem *root, const QString &name)
 {
-    QQuickItem *item = findItem(root, name);
+    auto item = findItem(root, name);
     return item && isShown(item);
 }
 
@@ -74,7 +74,7 @@ private slots:
             model.setCleanGlobalCaches(false);
         }
         if (state == "running") {
-            QCOMPARE(runShellBlocking("mkfifo " + shellQuoted(home.file("gate"))).status, 0);
+            QCOMPARE(runShellAsync("mkfifo " + shellQuoted(home.file("gate"))).result().status, 0);
             home.installSorvick("#!/bin/zsh\n"
                                 "read line < \"$HOME/gate\"\n");
             (void)model.runNow();
@@ -137,7 +137,7 @@ private slots:
         QVERIFY(!QFile::exists(ScheduleModel::plistPath()));
 
         // The hour picker, open: its entries readable, the next one picked from the keyboard.
-        QQuickItem *hour = findItem(root, "hourPicker");
+        auto hour = findItem(root, "hourPicker");
         QVERIFY(clickItem(harness.window(), hour));
         QObject *popup = hour->property("popup").value<QObject *>();
         QTRY_VERIFY(popup->property("opened").toBool());
@@ -178,7 +178,7 @@ private slots:
         const qreal barLeft = bar->mapRectToScene(bar->boundingRect()).left();
         QVERIFY(column->mapRectToScene(column->boundingRect()).right() <= barLeft);
         QVERIFY(header->mapRectToScene(header->boundingRect()).right() <= barLeft);
-        QObject *install = findShownByProperty(root, "text", "Turn on daily wipe");
+        auto install = findShownByProperty(root, "text", "Turn on daily wipe");
         QVERIFY(install);
         QVERIFY(clickItem(harness.window(), install));
         QTRY_COMPARE(app.schedule()->status(), QStringLiteral("Turned on: runs daily at 09:00"));

@@ -313,5 +313,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStartupItemsScanner)
+QTEST_GUILESS_MAIN(TestStartupItemsScanner)
 #include "tst_StartupItemsScanner.moc"

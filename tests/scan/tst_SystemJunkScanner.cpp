@@ -431,5 +431,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSystemJunkScanner)
+QTEST_GUILESS_MAIN(TestSystemJunkScanner)
 #include "tst_SystemJunkScanner.moc"

@@ -31,7 +31,7 @@ struct AdminYes
     ~AdminYes() { setAdminBackendForTesting({}); }
 };
 
-QQuickItem *shownButton(QQuickItem *root, const QString &text)
+Found<QQuickItem> shownButton(QQuickItem *root, const QString &text)
 {
     const QList<QQuickItem *> found = ScreenQuery::findItems(root, [&text](QQuickItem *item) {
         return item->inherits("QQuickAbstractButton") && ScreenQuery::isShown(item) &&
@@ -251,7 +251,7 @@ private slots:
         }
         list->setItems(rows);
         harness.settle(200);
-        QQuickItem *field = ScreenQuery::findItem(harness.window()->contentItem(), "filterField");
+        auto field = ScreenQuery::findItem(harness.window()->contentItem(), "filterField");
         QVERIFY(field);
         QVERIFY(clickItem(harness.window(), field));
         QTRY_VERIFY(field->hasActiveFocus());

@@ -112,7 +112,7 @@ private slots:
                              QSize(900, 1000)));
         harness.settle();
         QQuickItem *root = harness.window()->contentItem();
-        QQuickItem *button = findVisibleItem(root, "advancedChecksButton");
+        auto button = findVisibleItem(root, "advancedChecksButton");
         QVERIFY(button);
         QCOMPARE(button->property("text").toString(), QStringLiteral("Show advanced checks"));
         QCOMPARE(itemsNamed(root, "checkRow").size(), basic);
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "lockDownButton")));
         harness.settle();
         QVERIFY(!harness.savePng("protection-lockdown-confirm").isEmpty());
-        QObject *confirm = ScreenQuery::findShownByProperty(harness.window(), "objectName",
+        auto confirm = ScreenQuery::findShownByProperty(harness.window(), "objectName",
                                                             "confirmLockdownButton");
         QVERIFY(clickItem(harness.window(), confirm));
         QTRY_VERIFY_WITH_TIMEOUT(recorder->runs.size() >= 2 && !model.isLockingDown(), 10000);

@@ -54,7 +54,7 @@ struct Recorder : PostureExecutor
     }
 };
 
-QObject *shown(ScreenHarness &harness, const char *name)
+Found<QObject> shown(ScreenHarness &harness, const char *name)
 {
     return findShownByProperty(harness.window(), "objectName", QString::fromLatin1(name));
 }
@@ -214,15 +214,15 @@ private slots:
                                  QSize(1100, 900)));
             harness.settle();
         }
-        QObject *headline = shown(harness, "headline");
+        auto headline = shown(harness, "headline");
         QVERIFY(headline);
         QTEST(headline->property("text").toString(), "headline");
-        QObject *coverage = shown(harness, "coverageLine");
+        auto coverage = shown(harness, "coverageLine");
         QVERIFY(coverage);
         QTEST(coverage->property("text").toString(), "coverage");
         // Where most of it could not be read, the ring is grey and filled only as far as
         // what is known to be on: never a full green ring over a few readable settings.
-        QObject *ring = shown(harness, "postureRing");
+        auto ring = shown(harness, "postureRing");
         QVERIFY(ring);
         QTEST(ring->property("measured").toBool(), "ringMeasured");
         QCOMPARE(ring->property("share").toInt(),
@@ -238,7 +238,7 @@ private slots:
         }
         int here = -1;
         for (int level = 0; level < 5; ++level) {
-            QObject *card = shown(harness, ("levelCard-" + QByteArray::number(level)).constData());
+            auto card = shown(harness, ("levelCard-" + QByteArray::number(level)).constData());
             QVERIFY(card);
             if (card->property("current").toBool()) {
                 QCOMPARE(here, -1);
@@ -269,7 +269,7 @@ private slots:
                              {{"vm", QVariant::fromValue(&model)}}, QSize(720, 1200)));
         harness.settle();
         QVERIFY(shown(harness, "wizardWarning"));
-        QObject *next = shown(harness, "wizardNextButton");
+        auto next = shown(harness, "wizardNextButton");
         QVERIFY(next && !next->property("enabled").toBool());
         QMetaObject::invokeMethod(harness.rootItem(), "start");
         model.applyLevel(); // the model refuses too
@@ -317,7 +317,7 @@ private slots:
         QObject *row =
             findShownByProperty(harness.window(), "objectName", QStringLiteral("controlRow-") + id);
         QVERIFY(row);
-        QObject *button = findShownByProperty(row, "objectName", QStringLiteral("turnOffButton"));
+        auto button = findShownByProperty(row, "objectName", QStringLiteral("turnOffButton"));
         QVERIFY(button);
         QCOMPARE(button->property("text").toString(), label);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
@@ -438,7 +438,7 @@ private slots:
         model.setSheet(QStringLiteral("preflight"));
         harness.settle();
         QVERIFY(!harness.savePng("posture-preflight").isEmpty());
-        QObject *notice = shown(harness, "leftOffNotice");
+        auto notice = shown(harness, "leftOffNotice");
         QVERIFY(notice);
         QCOMPARE(notice->property("text").toString(),
                  QStringLiteral("5 settings are left off until you read about them"));
@@ -526,8 +526,8 @@ private slots:
         // A re-check that finds a setting changed updates its card in place, and keeps the
         // others (and the page's scroll) instead of building every card again; then back.
         const QString lastId = app.posture()->controlList().constLast().id;
-        const QPointer<QObject> lastRow = findShownByProperty(
-            harness.window(), "objectName", QStringLiteral("controlRow-") + lastId);
+        const QPointer<QObject> lastRow(findShownByProperty(
+            harness.window(), "objectName", QStringLiteral("controlRow-") + lastId));
         QVERIFY(lastRow);
         const QString before = lastRow->property("status").toString();
         QHash<QString, Status> turnedOn = atSafe();
@@ -577,7 +577,7 @@ private slots:
         // A control's explainer opens over the window and closes again, twice, without a
         // word from QML (the harness fails the test on any).
         for (int time = 0; time < 2; ++time) {
-            QObject *explain = shown(harness, "explainButton");
+            auto explain = shown(harness, "explainButton");
             QVERIFY(explain);
             QVERIFY(ScreenQuery::scrollIntoView(explain));
             harness.settle();
@@ -590,7 +590,7 @@ private slots:
         }
 
         // "Open" has no System Settings to open here, and says so instead of doing nothing.
-        QObject *open = shown(harness, "openButton");
+        auto open = shown(harness, "openButton");
         QVERIFY(ScreenQuery::scrollIntoView(open));
         harness.settle();
         QVERIFY(clickItem(harness.window(), open));
@@ -600,7 +600,7 @@ private slots:
                         .contains(QStringLiteral("there is none on this computer")));
 
         harness.settle();
-        QObject *advanced = shown(harness, "advancedToggle");
+        auto advanced = shown(harness, "advancedToggle");
         QVERIFY(ScreenQuery::scrollIntoView(advanced));
         harness.settle();
         QVERIFY(clickItem(harness.window(), advanced));

@@ -2,9 +2,10 @@
 #include "TempHome.h"
 #include "Volumes.h"
 
+#include "SettingsStore.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -230,8 +231,7 @@ private slots:
         QCOMPARE(mappedVolumePath(QStringLiteral("/Volumes/../etc")),
                  QStringLiteral("/Volumes/../etc"));
 
-        QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"))
-            .setValue(QStringLiteral("vxArchiveDrive"), home.path());
+        SettingsStore::setValue(QStringLiteral("vxArchiveDrive"), home.path());
         QCOMPARE(archiveDriveRoot(), home.path());
     }
 

@@ -1,12 +1,15 @@
 #include "AdminCommand.h"
 #include "LaunchError.h"
 #include "MountNamespace.h"
+#include "OwnedChildren.h"
 #include "ProcessState.h"
 #include "SourceScan.h"
 #include "Shell.h"
 #include "TempHome.h"
 
 #include <QDirIterator>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QtConcurrent>
 #include <QProcess>
@@ -18,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -774,6 +778,123 @@ private slots:
     // Only the runners start children: no other code of the app starts a process by any
     // means (QProcess, fork, exec, spawn, popen, system), so every child is in a group that
     // stops, quits and time limits reach, and is waited for until its group has gone.
+    // The app killed outright (SIGKILL: no quit runs): its child dies with it, and what the
+    // child had detached (setsid) is ended by the next start, which finds it by the dead app's
+    // mark. A process the next start's own app started, and one no app started, run on.
+    void childrenEndWithTheAppHoweverItEnds()
+    {
+        TempHome home;
+        const QString tool = home.installScript(
+            QStringLiteral("korvane-detaching-tool"),
+            "#!/bin/sh\nsetsid sleep 300 &\necho \"detached $!\"\necho \"direct $$\"\n"
+            "exec sleep 300\n");
+        QProcess unrelated;
+        unrelated.start(QStringLiteral("/bin/sleep"), {QStringLiteral("300")});
+        QVERIFY(unrelated.waitForStarted());
+        ProcessOptions options;
+        options.control = std::make_shared<ProcessControl>();
+        QMutex lock;
+        QHash<QString, qint64> seen;
+        QFuture<int> app = shell(
+            QStringLiteral(KORVANE_OWNER_APP), {tool},
+            [&](const QString &line) {
+                QMutexLocker locked(&lock);
+                seen.insert(line.section(u' ', 0, 0), line.section(u' ', 1).toLongLong());
+            },
+            options);
+        const auto value = [&](const char *what) {
+            QMutexLocker locked(&lock);
+            return seen.value(QString::fromLatin1(what));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(value("detached") > 0 && value("direct") > 0, 30000);
+        const qint64 detached = value("detached");
+        const qint64 direct = value("direct");
+        // A stand-in of this program's own, which the next start must leave alone.
+        ProcessOptions mineOptions;
+        mineOptions.control = std::make_shared<ProcessControl>();
+        QFuture<int> mine = shell(QStringLiteral("/bin/sleep"), {QStringLiteral("300")},
+                                  [](const QString &) {}, mineOptions);
+        QTRY_VERIFY_WITH_TIMEOUT(mineOptions.control->processId() > 0, 30000);
+        const auto cleanup = qScopeGuard([&] {
+            ::kill(pid_t(detached), SIGKILL);
+            ::kill(pid_t(direct), SIGKILL);
+            mineOptions.control->kill();
+            unrelated.kill();
+            unrelated.waitForFinished();
+            mine.waitForFinished();
+        });
+
+        ::kill(pid_t(options.control->processId()), SIGKILL);
+        app.waitForFinished();
+        QTRY_VERIFY_WITH_TIMEOUT(!processRuns(direct), 30000);
+        QVERIFY(processRuns(detached));
+
+        const QList<pid_t> left = OwnedChildren::leftByEarlierRuns();
+        QVERIFY(left.contains(pid_t(detached)));
+        QVERIFY(!left.contains(pid_t(mineOptions.control->processId())));
+        QVERIFY(!left.contains(pid_t(unrelated.processId())));
+        OwnedChildren::endEach(left, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processRuns(detached), 30000);
+        QVERIFY(processRuns(mineOptions.control->processId()));
+        QCOMPARE(unrelated.state(), QProcess::Running);
+    }
+
+    // A tool that detaches a process (setsid) leaves its group: a stop of its run, and quitting,
+    // end that process too. A run that ended by itself leaves it to the quit.
+    void whatLeftTheGroupEndsWithItsRun_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("the run stopped") << true;
+        QTest::newRow("the run over, then quitting") << false;
+    }
+    void whatLeftTheGroupEndsWithItsRun()
+    {
+        QFETCH(bool, stopped);
+        TempHome home;
+        const QString tool = home.installScript(
+            QStringLiteral("korvane-daemonising-tool"),
+            stopped ? "#!/bin/sh\nsetsid sleep 300 &\necho \"detached $!\"\nexec sleep 300\n"
+                    : "#!/bin/sh\nsetsid sleep 300 &\necho \"detached $!\"\n");
+        ProcessOptions options;
+        options.control = std::make_shared<ProcessControl>();
+        std::atomic<qint64> detached = 0;
+        QFuture<int> run = shell(
+            tool, {},
+            [&](const QString &line) {
+                if (line.startsWith(QStringLiteral("detached ")))
+                    detached = line.section(u' ', 1).toLongLong();
+            },
+            options);
+        QTRY_VERIFY_WITH_TIMEOUT(detached.load() > 0, 30000);
+        const auto cleanup = qScopeGuard([&] { ::kill(pid_t(detached.load()), SIGKILL); });
+        if (stopped) {
+            options.control->terminate();
+            run.waitForFinished();
+        } else {
+            run.waitForFinished();
+            QVERIFY(processRuns(detached));
+            stopAllChildren(300);
+        }
+        QVERIFY(!processRuns(detached));
+    }
+
+    // As the subreaper, the app takes over what its children's children leave behind, and
+    // reaps them once they end: no zombie stays.
+    void adoptedProcessesAreReaped()
+    {
+        OwnedChildren::becomeSubreaper();
+        const auto undo = qScopeGuard([] { ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0); });
+        const ShellResult orphaned = runCollected(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("sh -c 'sleep 0.3' & echo $!")});
+        const pid_t orphan = pid_t(orphaned.output.trimmed().toLongLong());
+        QVERIFY2(orphan > 0, qPrintable(orphaned.output));
+        // Its parent is gone, so it is ours now; once it has ended, it is reaped.
+        QTRY_VERIFY_WITH_TIMEOUT(!processRuns(orphan), 30000);
+        OwnedChildren::reapAdopted();
+        QTRY_VERIFY_WITH_TIMEOUT((OwnedChildren::reapAdopted(), ::kill(orphan, 0) != 0), 30000);
+    }
+
     void nothingElseStartsAChild()
     {
         static const QRegularExpression starts(QStringLiteral(

@@ -44,7 +44,7 @@ class TestTablePdf : public QObject
 
     static QString pdfInfo(const QString &path)
     {
-        return runShellBlocking(QStringLiteral("pdfinfo ") + shellQuoted(path)).output;
+        return runShellAsync(QStringLiteral("pdfinfo ") + shellQuoted(path)).result().output;
     }
 
     static int pageCount(const QString &info)
@@ -58,9 +58,9 @@ class TestTablePdf : public QObject
     static QString pageText(const QString &path, int page)
     {
         const ShellResult result =
-            runShellBlocking(QStringLiteral("pdftotext -layout -enc UTF-8 -f %1 -l %1 %2 -")
+            runShellAsync(QStringLiteral("pdftotext -layout -enc UTF-8 -f %1 -l %1 %2 -")
                                  .arg(page)
-                                 .arg(shellQuoted(path)));
+                                 .arg(shellQuoted(path))).result();
         return result.status == 0 ? result.output : QStringLiteral("<pdftotext failed>");
     }
 
@@ -68,7 +68,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        if (runShellBlocking(QStringLiteral("command -v pdfinfo && command -v pdftotext")).status !=
+        if (runShellAsync(QStringLiteral("command -v pdfinfo && command -v pdftotext")).result().status !=
             0)
             QFAIL("poppler-utils (pdfinfo, pdftotext) is missing: run scripts/install-deps.sh");
     }

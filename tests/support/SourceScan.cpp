@@ -4,10 +4,13 @@
 #include <QDirIterator>
 #include <QFile>
 
-QStringList sourceLinesMatching(const QStringList &nameFilters, const QRegularExpression &pattern,
-                                const QStringList &skipped)
+#include <algorithm>
+
+namespace {
+
+QStringList linesMatching(const QDir &src, const QStringList &nameFilters,
+                          const QRegularExpression &pattern, const QStringList &skipped)
 {
-    const QDir src(QStringLiteral(KORVANE_TESTS_DIR "/../src"));
     QStringList found;
     QDirIterator files(src.path(), nameFilters, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -30,4 +33,34 @@ QStringList sourceLinesMatching(const QStringList &nameFilters, const QRegularEx
     }
     found.sort();
     return found;
+}
+
+} // namespace
+
+QStringList sourceLinesMatching(const QStringList &nameFilters, const QRegularExpression &pattern,
+                                const QStringList &skipped)
+{
+    return linesMatching(QDir(QStringLiteral(KORVANE_TESTS_DIR "/../src")), nameFilters, pattern,
+                         skipped);
+}
+
+QStringList testSourceLinesMatching(const QStringList &nameFilters,
+                                    const QRegularExpression &pattern, const QStringList &skipped)
+{
+    return linesMatching(QDir(QStringLiteral(KORVANE_TESTS_DIR)), nameFilters, pattern, skipped);
+}
+
+QList<QPair<QString, QString>> testSources(const QStringList &nameFilters)
+{
+    const QDir tests(QStringLiteral(KORVANE_TESTS_DIR));
+    QList<QPair<QString, QString>> sources;
+    QDirIterator files(tests.path(), nameFilters, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            sources.append({tests.relativeFilePath(path), QString::fromUtf8(file.readAll())});
+    }
+    std::sort(sources.begin(), sources.end());
+    return sources;
 }

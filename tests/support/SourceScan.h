@@ -10,3 +10,10 @@
 [[nodiscard]] QStringList sourceLinesMatching(const QStringList &nameFilters,
                                               const QRegularExpression &pattern,
                                               const QStringList &skipped = {});
+
+// The same over the tests' own sources (every file below tests/), paths relative to tests/.
+[[nodiscard]] QStringList testSourceLinesMatching(const QStringList &nameFilters,
+                                                  const QRegularExpression &pattern,
+                                                  const QStringList &skipped = {});
+// Every file below tests/ whose name matches, as (path relative to tests/, whole text).
+[[nodiscard]] QList<QPair<QString, QString>> testSources(const QStringList &nameFilters);

@@ -1,5 +1,6 @@
 #include "StallWatchdog.h"
 
+#include "GuiThreadWaits.h"
 #include "TestBatch.h"
 
 #include <QByteArray>
@@ -245,6 +246,20 @@ QString describeFrame(void *address)
            QString::number(quintptr(address) - quintptr(info.dli_fbase), 16);
 }
 
+// Fails the running test with every wait of the GUI thread on the disk or a child seen since
+// the last look (GuiThreadWaits): on the GUI thread, when its loop answers or a watch ends.
+void failOnWaits()
+{
+    const QList<GuiThreadWaits::Wait> waits = GuiThreadWaits::take();
+    if (waits.isEmpty())
+        return;
+    const QString message = GuiThreadWaits::report(waits);
+    if (QTest::currentTestFunction())
+        QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+    else
+        std::fprintf(stderr, "FAIL!  : %s\n", qPrintable(message));
+}
+
 // What a thread's clocks read: the time passed, the time it ran on a processor and the time
 // it stood ready to run while other threads had the processors (the scheduler's own counts,
 // /proc/.../schedstat); the last two stay zero where the kernel keeps none.
@@ -423,6 +438,7 @@ public:
         }
         m_wake.notify_all();
         noteWhere();
+        failOnWaits();
         if (profiled && profiled->held() >= m_profileFrom)
             profile().held(whereNow(), profiled->held(), profiled->worked(), stacks);
         if (stall)
@@ -700,6 +716,14 @@ std::unique_ptr<Watcher> g_watcher;
 
 } // namespace
 
+QString stackText(void *const *frames, int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(QStringLiteral("    ") + describeFrame(frames[i]));
+    return lines.join(u'\n');
+}
+
 milliseconds limit()
 {
     return g_watcher ? g_watcher->limit() : kDefaultLimit;
@@ -710,16 +734,20 @@ Watch::Watch()
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     if (g_watches++ == 0)
         g_watcher = std::make_unique<Watcher>();
+    GuiThreadWaits::watch(true);
 }
 
 Watch::~Watch()
 {
+    GuiThreadWaits::watch(false);
+    failOnWaits();
     if (--g_watches == 0)
         g_watcher.reset();
 }
 
 Exempt::Exempt()
 {
+    GuiThreadWaits::exempt(true);
     if (g_watcher)
         g_watcher->exempt(true);
 }
@@ -728,6 +756,7 @@ Exempt::~Exempt()
 {
     if (g_watcher)
         g_watcher->exempt(false);
+    GuiThreadWaits::exempt(false);
 }
 
 Allowance::Allowance(const char *what, std::chrono::milliseconds limit)

@@ -112,6 +112,9 @@ private:
     QString m_previousFor;
 };
 
+// A stack as the watchdog's reports show it, one frame a line, from frames of backtrace().
+[[nodiscard]] QString stackText(void *const *frames, int count);
+
 // For the watchdog's own test: the holds that failed a test so far, the message of the last
 // one, and how many holds past the limit the watcher has noticed while they lasted (Exempt
 // or not).

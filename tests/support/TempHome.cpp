@@ -1,6 +1,8 @@
 #include "TempHome.h"
 
 #include "ProcessRuntimeFolder.h"
+#include "SettingsStore.h"
+#include "Shell.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,10 +30,15 @@ TempHome::TempHome()
     qputenv("XDG_CACHE_HOME", home + "/.cache");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + "/.config");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path() + "/.config");
+    // The app reads its settings once: read them again, from this home.
+    SettingsStore::reload();
 }
 
 TempHome::~TempHome()
 {
+    // The row is over, passed or failed: no stand-in it started waits on for a release that
+    // will never come (which would hold a worker, and the program's end, for good).
+    stopAllChildren(500);
     auto restore = [](const char *name, const QByteArray &value) {
         if (value.isNull())
             qunsetenv(name);
@@ -42,11 +49,14 @@ TempHome::~TempHome()
     restore("XDG_DATA_HOME", m_oldDataHome);
     restore("XDG_CONFIG_HOME", m_oldConfigHome);
     restore("XDG_CACHE_HOME", m_oldCacheHome);
+    // Saved while the home is still there, never into a home made again after it.
+    SettingsStore::flush();
     // Removed by the names' own bytes: QTemporaryDir goes through QString and leaves a name
     // that is not text (and so the whole folder) behind.
     std::error_code ignored;
     std::filesystem::remove_all(
         std::filesystem::path(QFile::encodeName(m_dir.path()).toStdString()), ignored);
+    SettingsStore::reload();
 }
 
 QString TempHome::file(const QString &relative) const

@@ -422,7 +422,7 @@ private slots:
         QVERIFY(ChooserDriver::cancel(chooser));
         QCOMPARE(rejected.size(), 1);
         QTRY_VERIFY(window->isActive());
-        QQuickItem *ring = ScreenQuery::findItem(opener, QStringLiteral("focusRing"));
+        auto ring = ScreenQuery::findItem(opener, QStringLiteral("focusRing"));
         QVERIFY(ring);
         if (byKeyboard) {
             QTRY_COMPARE(window->activeFocusItem(), opener);

@@ -147,16 +147,16 @@ private slots:
         QCOMPARE(s.root()->property("canWipe").toBool(), wipe);
         QTest::mouseClick(s.shown.window.get(), Qt::RightButton, {}, QPoint(300, 10));
         s.harness.settle();
-        QObject *popup = findByClass(s.root(), "KitMenu");
+        auto popup = findByClass(s.root(), "KitMenu");
         QVERIFY(popup);
         QCOMPARE(popup->property("visible").toBool(), menu);
         if (!menu)
             return;
-        QObject *wipeItem = findByProperty(popup, "text", QStringLiteral("Wipe for good…"));
+        auto wipeItem = findByProperty(popup, "text", QStringLiteral("Wipe for good…"));
         QVERIFY(wipeItem);
         QCOMPARE(wipeItem->property("visible").toBool(), wipe);
 
-        QObject *copy = findByProperty(popup, "text", QStringLiteral("Copy path"));
+        auto copy = findByProperty(popup, "text", QStringLiteral("Copy path"));
         QVERIFY(copy);
         QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
         QVERIFY(clickItem(s.shown.window.get(), copy));
@@ -203,7 +203,7 @@ private slots:
         const auto rows = findAllByProperty(s.root(), "canWipe", true) +
                           findAllByProperty(s.root(), "canWipe", false);
         QCOMPARE(rows.size(), 4);
-        QObject *first = findByProperty(
+        auto first = findByProperty(
             s.root(), "path", QStringLiteral("/Users/me/Library/Developer/Xcode/DerivedData"));
         QVERIFY(first);
         QVERIFY(first->property("isOn").toBool());
@@ -241,7 +241,7 @@ private slots:
         for (int i = 0; i < 60; ++i)
             lines.append(QStringLiteral("line %1").arg(i));
         Screen s("ConsoleView { width: 400; height: 200 }", {{"lines", lines}});
-        QObject *list = findByClass(s.root(), "QQuickListView");
+        auto list = findByClass(s.root(), "QQuickListView");
         QVERIFY(list);
         // Not scrolled when first shown.
         QCOMPARE(list->property("contentY").toDouble(), list->property("originY").toDouble());
@@ -321,7 +321,7 @@ private slots:
                  QSize(900, 700));
         QSignalSpy finished(&pane, &TaskPane::finished);
         QSignalSpy busy(&pane, &TaskPane::isBusyChanged);
-        QObject *preview = findShownByProperty(s.root(), "text", QStringLiteral("Preview"));
+        auto preview = findShownByProperty(s.root(), "text", QStringLiteral("Preview"));
         QVERIFY(clickItem(s.shown.window.get(), preview));
         if (pane.isBusy())
             QVERIFY(!preview->property("enabled").toBool());
@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(busy.count(), 2);
         s.harness.settle();
         QVERIFY(preview->property("enabled").toBool());
-        QObject *result = findByProperty(s.root(), "text", label);
+        auto result = findByProperty(s.root(), "text", label);
         QVERIFY2(isShown(result), qPrintable(label));
         const QColor color = result->property("color").value<QColor>();
         QCOMPARE(color.green() > color.red(), ok);

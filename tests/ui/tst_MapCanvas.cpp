@@ -304,7 +304,7 @@ private slots:
         const QStringList shown = {"Paris", "Berlin", "Rome"};
         QCOMPARE(s.root()->property("shownPins").toList().size(), shown.size());
         for (const QString &name : shown) {
-            QQuickItem *pin = ScreenQuery::findItem(s.root(), "pin:" + name);
+            auto pin = ScreenQuery::findItem(s.root(), "pin:" + name);
             QVERIFY2(pin, qPrintable(name));
             QVERIFY(pin->isVisible());
         }
@@ -313,7 +313,7 @@ private slots:
 
         // Every pin and the circle are in view after the fit.
         const auto centreOf = [&](const QString &name) {
-            QQuickItem *pin = ScreenQuery::findItem(s.root(), "pin:" + name);
+            auto pin = ScreenQuery::findItem(s.root(), "pin:" + name);
             return pin->mapToItem(s.root(), QPointF(pin->width() / 2, pin->height() / 2));
         };
         const QRectF view(0, 0, 720, 420);
@@ -368,7 +368,7 @@ private slots:
         QCOMPARE(surface->camera(), camera);
 
         // The zoom buttons zoom around the centre.
-        QQuickItem *zoomIn = ScreenQuery::findItem(s.root(), "mapZoomIn");
+        auto zoomIn = ScreenQuery::findItem(s.root(), "mapZoomIn");
         QVERIFY(ScreenQuery::clickItem(s.shown.window.get(), zoomIn));
         QTRY_COMPARE(surface->zoom(), camera.zoom + 1);
 

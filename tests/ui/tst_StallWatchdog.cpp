@@ -1,10 +1,15 @@
+#include "AppSettings.h"
+#include "GuiThreadWaits.h"
 #include "ScreenHarness.h"
+#include "Shell.h"
 #include "StallWatchdog.h"
+#include "TempHome.h"
 #include "TestBatch.h"
 
 #include <QFuture>
 #include <QProcess>
 #include <QPromise>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -286,6 +291,85 @@ private slots:
         else
             qputenv("KORVANE_STALL_LIMIT_MS", limitBefore);
         QCOMPARE(StallWatchdog::stallsSeen(), before);
+    }
+
+    // A wait of the GUI thread on the disk or on a child fails a watched test however short it
+    // was, wherever it comes from (the app's code, Qt's, a library's): a flush, a lock file
+    // (what a settings file saved by Qt on that thread takes), a child waited for. Each is
+    // taken here, in the same turn of the loop as the wait, so only the check's own answer is
+    // read; a blocking runner asked for there is refused and fails the test at once.
+    void aWaitOnTheDiskOrAChildIsNamed_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a flush") << "fsync"
+                                 << "fsync";
+        QTest::newRow("settings saved on the GUI thread") << "settings"
+                                                          << "a lock file";
+        QTest::newRow("a child waited for") << "child"
+                                            << "a child waited for";
+    }
+    void aWaitOnTheDiskOrAChildIsNamed()
+    {
+        QFETCH(QString, wait);
+        QFETCH(QString, named);
+        TempHome home;
+        ScreenHarness harness;
+        static_cast<void>(GuiThreadWaits::take());
+        const int before = GuiThreadWaits::seen();
+        if (wait == u"fsync") {
+            QFile file(home.file(QStringLiteral("flushed")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+            file.flush();
+            ::fsync(file.handle());
+        } else if (wait == u"settings") {
+            QSettings settings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
+            settings.setValue(QStringLiteral("textScale"), 3);
+            settings.sync();
+        } else {
+            QProcess child;
+            child.start(QStringLiteral("/bin/true"), {});
+            child.waitForFinished(-1);
+        }
+        const QList<GuiThreadWaits::Wait> waits = GuiThreadWaits::take();
+        QVERIFY(GuiThreadWaits::seen() > before);
+        const QString report = GuiThreadWaits::report(waits);
+        QVERIFY2(report.contains(named), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("aWaitOnTheDiskOrAChildIsNamed")),
+                 qPrintable(report));
+    }
+
+    void aBlockingRunnerOnTheGuiThreadFailsTheTest()
+    {
+        ScreenHarness harness;
+        const int before = GuiThreadWaits::seen();
+        QEXPECT_FAIL("", "a runner is asked for on the GUI thread on purpose", Continue);
+        const ShellResult result = runShellBlocking(QStringLiteral("echo ran"));
+        QVERIFY(GuiThreadWaits::seen() > before);
+        QVERIFY(!result.output.contains(QStringLiteral("ran")));
+        QCOMPARE(result.status, -1);
+    }
+
+    // The app's settings, changed on the GUI thread as the settings sheet changes them, reach
+    // the disk without that thread waiting on it.
+    void settingsAreSavedOffTheGuiThread()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        static_cast<void>(GuiThreadWaits::take());
+        const int before = GuiThreadWaits::seen();
+        for (int scale = 1; scale <= 4; ++scale)
+            AppSettings::instance()->setTextScale(scale);
+        AppSettings::instance()->setAccent(QStringLiteral("ember"));
+        const QString file = QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane")).fileName();
+        const auto saved = [&file] {
+            QFile text(file);
+            return text.open(QIODevice::ReadOnly) ? text.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(saved().contains("accent=ember"), 30000);
+        QVERIFY2(saved().contains("textScale=4"), saved().constData());
+        QCOMPARE(GuiThreadWaits::seen(), before);
     }
 
     // Which failed rows run once more: only rows a check named as maybe failed by load, and

@@ -79,7 +79,7 @@ void TestBrewView::withHomebrew()
     // A result has no version line: its name still starts at the left and "Install" keeps
     // to the right edge rather than floating in the middle of the card.
     {
-        QQuickItem *install = findVisibleItem(root, "installButton");
+        auto install = findVisibleItem(root, "installButton");
         QVERIFY(install);
         QQuickItem *card = install;
         while (card && card->objectName() != "packageCard")

@@ -185,7 +185,7 @@ void TestUpdatesView::inTheRealWindow()
     harness.rootItem()->setSize(QSizeF(980, 640));
     harness.settle(200);
     for (const char *name : {"checkButton", "updateEverythingButton"}) {
-        QQuickItem *button = findVisibleItem(root, name);
+        auto button = findVisibleItem(root, name);
         QVERIFY2(button, name);
         const QRectF box = button->mapRectToScene(button->boundingRect());
         QVERIFY2(box.left() >= 0 && box.right() <= 980, name);

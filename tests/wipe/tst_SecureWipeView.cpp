@@ -25,7 +25,7 @@ namespace {
 
 QString textOf(QQuickItem *root, const char *name)
 {
-    QQuickItem *item = findVisibleItem(root, QString::fromLatin1(name));
+    auto item = findVisibleItem(root, QString::fromLatin1(name));
     return item ? item->property("text").toString() : QStringLiteral("<none>");
 }
 
@@ -46,11 +46,11 @@ bool chooseFolder(ScreenHarness &harness, SecureWipeModel &model, const QString 
     if (!clickItem(harness.window(), findVisibleItem(root, "chooseTargets")))
         return false;
     harness.settle(100);
-    QObject *item = findShownByProperty(harness.window(), "objectName", "chooseFolder");
+    auto item = findShownByProperty(harness.window(), "objectName", "chooseFolder");
     if (harness.savePng("wipe-choose-menu").isEmpty() || !item ||
         !clickItem(harness.window(), item))
         return false;
-    QObject *panel = ScreenQuery::findByProperty(root, "objectName", "folderChooser");
+    auto panel = ScreenQuery::findByProperty(root, "objectName", "folderChooser");
     if (!panel)
         return false;
     QSignalSpy checked(&model, &SecureWipeModel::addChecked);
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(loadView(harness, model, drives));
         QQuickItem *root = harness.rootItem();
         const auto chip = [&](const char *name) {
-            QQuickItem *item = findVisibleItem(root, QString::fromLatin1(name));
+            auto item = findVisibleItem(root, QString::fromLatin1(name));
             return item ? std::make_pair(textOf(item, "chipText"),
                                          item->property("checked").toBool())
                         : std::make_pair(QStringLiteral("<none>"), true);
@@ -233,7 +233,7 @@ private slots:
         volume.name = QStringLiteral("USB<br>stick");
         harness.rootItem()->setProperty("confirmErase", QVariant::fromValue(volume));
         harness.settle(200);
-        QObject *title = findShownByProperty(harness.window(), "objectName", "eraseTitle");
+        auto title = findShownByProperty(harness.window(), "objectName", "eraseTitle");
         QVERIFY(title);
         QCOMPARE(title->property("text").toString(), QStringLiteral("Erase \u201c") + volume.name +
                                                          QStringLiteral("\u201d completely?"));
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(app.secureWipe()->targets().first().path(), home.file("Projects/alpha-junk"));
         QQuickItem *root = harness.window()->contentItem();
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wipeButton")));
-        QObject *confirm = findShownByProperty(harness.window(), "objectName", "wipeConfirmButton");
+        auto confirm = findShownByProperty(harness.window(), "objectName", "wipeConfirmButton");
         QTRY_VERIFY(confirm);
         QSignalSpy finished(app.secureWipe(), &SecureWipeModel::wipeFinished);
         QVERIFY(clickItem(harness.window(), confirm));

@@ -172,6 +172,16 @@ Item {
                        ? { "model": content.model, "vm": content.model.overview, "renderMode": false }
                        : isToolkit ? { "model": content.model }
                        : { "model": content.model, "category": destination.category }
+
+            PageLoadingFrame {
+                anchors.fill: parent
+                visible: root.loading
+                title: root.isDashboard ? "Vitals" : root.isToolkit ? "Workbench"
+                                        : Navigation.categoryTitle(root.destination.category)
+                symbol: root.isDashboard ? "heart.text.square.fill"
+                                         : root.isToolkit ? "square.stack.3d.up.fill"
+                                         : Navigation.categorySymbol(root.destination.category)
+            }
         }
     }
 

@@ -26,4 +26,12 @@ Item {
                                   : { "title": Navigation.moduleTitle(detail.module),
                                       "symbol": Navigation.moduleSymbol(detail.module) }
     }
+
+    PageLoadingFrame {
+        anchors.fill: parent
+        visible: loader.loading
+        title: Navigation.moduleTitle(detail.module)
+        symbol: Navigation.moduleSymbol(detail.module)
+        tint: Navigation.moduleColor(detail.module)
+    }
 }

@@ -4,11 +4,11 @@
 #include "DeviceNames.h"
 #include "DeviceTools.h"
 #include "DomainLists.h"
+#include "SettingsStore.h"
 #include "Shell.h"
 #include "StoredList.h"
 #include "VisibleText.h"
 
-#include <QSettings>
 
 #include <array>
 
@@ -17,11 +17,6 @@ namespace {
 const QString kArchiveCatsKey = QStringLiteral("vxArchiveCats");
 const QString kArchiveDestKey = QStringLiteral("vxArchiveDest");
 const QString kAutoArchiveKey = QStringLiteral("vxAutoArchive");
-
-QSettings settings()
-{
-    return QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
-}
 
 constexpr std::array<const char16_t *, 5> kArtifactStateRaw = {u"unknown", u"absent", u"empty",
                                                                u"hasData", u"failed"};
@@ -51,11 +46,10 @@ DeviceModel::DeviceModel(QObject *parent)
 {
     m_lineRelay->model = this;
     // The archive settings are read once; later changes by others are seen at the next start.
-    const QSettings stored = settings();
-    m_archiveSelection = archiveSelectionFromSetting(stored.value(kArchiveCatsKey));
-    if (stored.contains(kArchiveDestKey))
-        m_archiveDest = stored.value(kArchiveDestKey).toString();
-    m_autoArchiveOnConnect = stored.value(kAutoArchiveKey, false).toBool();
+    m_archiveSelection = archiveSelectionFromSetting(SettingsStore::value(kArchiveCatsKey));
+    if (SettingsStore::contains(kArchiveDestKey))
+        m_archiveDest = SettingsStore::value(kArchiveDestKey).toString();
+    m_autoArchiveOnConnect = SettingsStore::value(kAutoArchiveKey, false).toBool();
     connect(this, &DeviceModel::domainsChanged, this, &DeviceModel::appCacheRowsChanged);
     connect(this, &DeviceModel::appBytesChanged, this, &DeviceModel::appCacheRowsChanged);
 }
@@ -168,23 +162,22 @@ void DeviceModel::setArchiveSelection(const QSet<ArchiveCategory> &value)
         if (value.contains(category))
             raw.append(toRaw(category));
     }
-    settings().setValue(kArchiveCatsKey, raw);
+    SettingsStore::setValue(kArchiveCatsKey, raw);
     assign(m_archiveSelection, value, &DeviceModel::archiveSelectionChanged);
 }
 
 void DeviceModel::setArchiveDest(const std::optional<QString> &value)
 {
-    QSettings stored = settings();
     if (value)
-        stored.setValue(kArchiveDestKey, *value);
+        SettingsStore::setValue(kArchiveDestKey, *value);
     else
-        stored.remove(kArchiveDestKey);
+        SettingsStore::remove(kArchiveDestKey);
     assign(m_archiveDest, value, &DeviceModel::archiveDestChanged);
 }
 
 void DeviceModel::setAutoArchiveOnConnect(bool value)
 {
-    settings().setValue(kAutoArchiveKey, value);
+    SettingsStore::setValue(kAutoArchiveKey, value);
     assign(m_autoArchiveOnConnect, value, &DeviceModel::autoArchiveOnConnectChanged);
 }
 

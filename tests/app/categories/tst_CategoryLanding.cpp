@@ -264,7 +264,7 @@ private slots:
         QTRY_VERIFY(card->property("hovering").toBool());
         QTRY_COMPARE(card->scale(), 1.015);
         const QColor tint = Categories::color(Category::Guardian);
-        QQuickItem *border = findItem(card, QStringLiteral("hoverBorder"));
+        auto border = findItem(card, QStringLiteral("hoverBorder"));
         QVERIFY(border);
         QTRY_COMPARE(border->property("border")
                          .value<QObject *>()
@@ -302,7 +302,7 @@ private slots:
         QCOMPARE(pixelSize(findItem(card, "tileSymbol")), qRound(22 * factor));
         QCOMPARE(findItem(card, "tileSymbol")->parentItem()->width(), 50.0);
         // The header's title grows by the same factor.
-        QQuickItem *header = findItem(root, "header");
+        auto header = findItem(root, "header");
         QCOMPARE(pixelSize(findItem(header, "title")), qRound(34 * factor));
         QVERIFY(!harness.savePng(QStringLiteral("category-smartSweep-huge-text")).isEmpty());
         AppSettings::instance()->setTextScale(0);

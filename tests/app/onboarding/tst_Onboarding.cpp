@@ -40,7 +40,7 @@ class TestOnboarding : public QObject
     // never assumed after a fixed time (a loaded machine runs the slide longer).
     static bool pagesAtRest(ScreenHarness &harness)
     {
-        QObject *pages = findItem(root(harness), QStringLiteral("pages"));
+        auto pages = findItem(root(harness), QStringLiteral("pages"));
         return pages && !pages->property("busy").toBool();
     }
     static QQuickItem *root(ScreenHarness &harness)
@@ -129,7 +129,7 @@ private slots:
         ScreenHarness harness;
         PermissionsModel vm;
         QVERIFY(open(harness, vm, 0));
-        QQuickItem *back = findItem(root(harness), QStringLiteral("backButton"));
+        auto back = findItem(root(harness), QStringLiteral("backButton"));
         QVERIFY(back);
         QCOMPARE(back->opacity(), 0.0);
         QVERIFY(!back->isEnabled());
@@ -147,7 +147,7 @@ private slots:
         PermissionsModel vm;
         QVERIFY(open(harness, vm, 4));
         QSignalSpy done(harness.root(), SIGNAL(done()));
-        QQuickItem *next = findVisibleItem(root(harness), "nextButton");
+        auto next = findVisibleItem(root(harness), "nextButton");
         QCOMPARE(next->property("text").toString(), QStringLiteral("Start using Korvane"));
         QCOMPARE(next->property("symbol").toString(), QStringLiteral("sparkles"));
         QVERIFY(clickItem(harness.window(), next));
@@ -194,8 +194,8 @@ private slots:
         PermissionsModel vm;
         QVERIFY(open(harness, vm, 1));
         QSignalSpy done(harness.root(), SIGNAL(done()));
-        QQuickItem *close = findItem(root(harness), "closeButton");
-        QQuickItem *ring = findItem(close, "focusRing");
+        auto close = findItem(root(harness), "closeButton");
+        auto ring = findItem(close, "focusRing");
         QVERIFY(ring && !ring->isVisible());
         close->forceActiveFocus(Qt::TabFocusReason);
         QVERIFY(ring->isVisible());
@@ -268,7 +268,7 @@ private slots:
 
         // Granted: the granted view, whose Continue moves on.
         QTRY_VERIFY(pagesAtRest(harness));
-        QQuickItem *page = findVisibleItem(root(harness), "fullDiskPage");
+        auto page = findVisibleItem(root(harness), "fullDiskPage");
         QVERIFY(page);
         QTRY_VERIFY(findVisibleItem(page, "grantedView"));
         QCOMPARE(findVisibleItem(page, "grantedTitle")->property("text").toString(),
@@ -318,7 +318,7 @@ private slots:
         QVERIFY(open(harness, vm, initialStep, false));
         vm.setFullDisk(PermissionsModel::Status::Granted);
         harness.settle();
-        QQuickItem *page = findVisibleItem(root(harness), pageName.toLatin1());
+        auto page = findVisibleItem(root(harness), pageName.toLatin1());
         QVERIFY(page);
         QVERIFY(findVisibleItem(page, "requestView"));
         for (const char *offered : {"grantedView", "statusPill", "firstButton", "secondButton"})
@@ -356,11 +356,11 @@ private slots:
         ScreenHarness harness;
         PermissionsModel vm;
         QVERIFY(open(harness, vm, 3));
-        QQuickItem *page = findVisibleItem(root(harness), "automationPage");
+        auto page = findVisibleItem(root(harness), "automationPage");
         QVERIFY(page);
         QCOMPARE(findVisibleItem(page, "statusPill")->property("label").toString(),
                  QStringLiteral("Optional"));
-        QQuickItem *first = findVisibleItem(page, "firstButton");
+        auto first = findVisibleItem(page, "firstButton");
         QCOMPARE(first->property("text").toString(), QStringLiteral("Enable & grant"));
 
         QVERIFY(clickItem(harness.window(), first));
@@ -400,7 +400,7 @@ private slots:
         harness.settle();
         for (int page = 1; page <= 3; ++page) {
             // A granted permission page moves on with its own Continue instead of Next.
-            QQuickItem *forward = findVisibleItem(root(harness), "nextButton");
+            auto forward = findVisibleItem(root(harness), "nextButton");
             if (!forward)
                 forward = findVisibleItem(root(harness), "continueButton");
             QVERIFY(clickItem(harness.window(), forward));

@@ -52,7 +52,7 @@ private slots:
         harness.settle();
         if (page == 2) {
             // Widened so the embedded flow gets its 820 x 560 at the default window size.
-            QQuickItem *area = findItem(harness.rootItem(), QStringLiteral("permissionsPage"));
+            auto area = findItem(harness.rootItem(), QStringLiteral("permissionsPage"));
             QVERIFY2(area->width() >= 820 && area->height() >= 560,
                      qPrintable(QStringLiteral("%1 x %2").arg(area->width()).arg(area->height())));
         } else {
@@ -82,7 +82,7 @@ private slots:
         const QRectF shown = flow->mapRectToScene(QRectF(0, 0, flow->width(), flow->height()));
         QCOMPARE(shown.size(), QSizeF(flow->width(), flow->height()));
         QVERIFY(flow->width() >= 820 && flow->height() >= 560);
-        QQuickItem *area = findItem(harness.rootItem(), QStringLiteral("permissionsPage"));
+        auto area = findItem(harness.rootItem(), QStringLiteral("permissionsPage"));
         QVERIFY(area->width() < flow->width());
         QVERIFY(area->property("interactive").toBool());
         // At rest there is no layer, so the breathing badges redraw only themselves.
@@ -104,7 +104,7 @@ private slots:
         controls += ScreenQuery::itemsOfType(harness.rootItem(), "SettingsToggle");
         QCOMPARE(controls.size(), 3 + 3 + 2);
         for (QQuickItem *control : std::as_const(controls)) {
-            QQuickItem *ring = findItem(control, QStringLiteral("focusRing"));
+            auto ring = findItem(control, QStringLiteral("focusRing"));
             QVERIFY(ring);
             QVERIFY(!ring->isVisible());
             control->forceActiveFocus(Qt::TabFocusReason);
@@ -124,7 +124,7 @@ private slots:
         harness.settle();
         AppSettings *settings = AppSettings::instance();
 
-        QQuickItem *appearance = findItem(harness.rootItem(), QStringLiteral("appearancePicker"));
+        auto appearance = findItem(harness.rootItem(), QStringLiteral("appearancePicker"));
         // Repeated segments have no QObject parent: walk the item tree.
         const QList<QQuickItem *> segments =
             ScreenQuery::findItems(appearance, [](QQuickItem *item) {
@@ -144,22 +144,22 @@ private slots:
         QMetaObject::invokeMethod(light, "clicked");
         QCOMPARE(settings->appearance(), 1);
 
-        QQuickItem *sizes = findItem(harness.rootItem(), QStringLiteral("textSizePicker"));
+        auto sizes = findItem(harness.rootItem(), QStringLiteral("textSizePicker"));
         QMetaObject::invokeMethod(sizes, "activated", Q_ARG(int, 4));
         QCOMPARE(settings->textScale(), 4);
 
-        QQuickItem *accent = findItem(harness.rootItem(), QStringLiteral("accentPicker"));
+        auto accent = findItem(harness.rootItem(), QStringLiteral("accentPicker"));
         QCOMPARE(accent->property("currentIndex").toInt(), 0);
         settings->setAccent(QStringLiteral("no-such-palette"));
         QCOMPARE(accent->property("currentIndex").toInt(), -1);
 
-        QQuickItem *menuBar = findItem(harness.rootItem(), QStringLiteral("menuBarToggle"));
+        auto menuBar = findItem(harness.rootItem(), QStringLiteral("menuBarToggle"));
         QVERIFY(menuBar->property("checked").toBool());
         QMetaObject::invokeMethod(menuBar, "toggle");
         QMetaObject::invokeMethod(menuBar, "toggled");
         QVERIFY(!settings->menuBarExtra());
 
-        QQuickItem *sentinel = findItem(harness.rootItem(), QStringLiteral("sentinelToggle"));
+        auto sentinel = findItem(harness.rootItem(), QStringLiteral("sentinelToggle"));
         QMetaObject::invokeMethod(sentinel, "toggle");
         QMetaObject::invokeMethod(sentinel, "toggled");
         QVERIFY(settings->sentinelAtLaunch());
@@ -195,7 +195,7 @@ private slots:
 
         harness.root()->setProperty("page", 2);
         harness.settle();
-        QObject *flow = ScreenQuery::findByClass(harness.root(), "OnboardingView");
+        auto flow = ScreenQuery::findByClass(harness.root(), "OnboardingView");
         QVERIFY(flow);
         QMetaObject::invokeMethod(flow, "done");
         QCOMPARE(dismissed.size(), 2);

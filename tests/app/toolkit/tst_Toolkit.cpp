@@ -200,7 +200,7 @@ private slots:
         QVERIFY(harness.load(QStringLiteral("app/toolkit/ToolkitView.qml"), {}, QSize(1200, 800)));
         harness.settle();
         auto *root = qobject_cast<QQuickItem *>(harness.root());
-        QQuickItem *field = findItem(root, QStringLiteral("searchField"));
+        auto field = findItem(root, QStringLiteral("searchField"));
         QVERIFY(field);
         field->forceActiveFocus();
         typeText(harness.window(), "CACHE");
@@ -256,7 +256,7 @@ private slots:
         QTest::mouseMove(harness.window(), card->mapToScene(QPointF(40, 30)).toPoint());
         QTRY_VERIFY(card->property("hovering").toBool());
         QTRY_COMPARE(card->scale(), 1.02);
-        QQuickItem *border = findItem(card, QStringLiteral("hoverBorder"));
+        auto border = findItem(card, QStringLiteral("hoverBorder"));
         const QColor edge =
             border->property("border").value<QObject *>()->property("color").value<QColor>();
         QTRY_COMPARE(border->property("border")

@@ -6,8 +6,11 @@
 #include "ScreenQuery.h"
 #include "TempHome.h"
 #include "TextScaleCheck.h"
+#include "WindowPages.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtTest>
 
 using ScreenQuery::clickItem;
@@ -17,7 +20,7 @@ using ScreenQuery::itemsOfType;
 namespace {
 
 // The page on top of the detail stack.
-QQuickItem *topPage(QQuickItem *root)
+Found<QQuickItem> topPage(QQuickItem *root)
 {
     return findItem(root, "stack")->property("currentItem").value<QQuickItem *>();
 }
@@ -115,7 +118,7 @@ private slots:
         QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                              QSize(1200, 800)));
-        QQuickItem *stack = findItem(harness.rootItem(), "stack");
+        auto stack = findItem(harness.rootItem(), "stack");
         model.open(Module::System);
         model.setPath({Module::System, Module::DevTools});
         harness.settle();
@@ -162,7 +165,7 @@ private slots:
         // Placed on the path directly, as the schedule never is through open().
         model.setPath({module});
         harness.settle();
-        QQuickItem *page = topPage(harness.rootItem());
+        auto page = topPage(harness.rootItem());
         QCOMPARE(page->property("module").toInt(), int(module));
         QCOMPARE(page->property("shows").toString(), expectedShow(module));
         QVERIFY(!harness.savePng(QStringLiteral("tool-") + Modules::toRaw(module)).isEmpty());
@@ -203,7 +206,7 @@ private slots:
         QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                              QSize(1200, 800)));
-        QQuickItem *stack = findItem(harness.rootItem(), "stack");
+        auto stack = findItem(harness.rootItem(), "stack");
         // Three tools that live in one category, so each opens on top of the last.
         QList<Module> tools;
         for (const Module module : Modules::allCases())
@@ -307,7 +310,7 @@ private slots:
         QTRY_VERIFY(model.nav() == Nav::dashboard());
 
         QVERIFY(focusCategory(Category::Reclaim));
-        QQuickItem *card = tabTo([](QQuickItem *item) {
+        auto card = tabTo([](QQuickItem *item) {
             return QString::fromUtf8(item->metaObject()->className()).startsWith(u"SubFeatureCard");
         });
         QVERIFY(card);
@@ -315,6 +318,41 @@ private slots:
         const Module tool = card->property("sub").value<Sub>().module;
         QTest::keyClick(harness.window(), Qt::Key_Space);
         QTRY_COMPARE(topPage(harness.rootItem())->property("module").toInt(), int(tool));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A page's first visit shows the page in the very next frame: its screen, or while the
+    // screen's files are still being compiled, its header and that it is loading. Never an
+    // empty window behind "Back".
+    void aFirstVisitShowsItsPageInTheNextFrame()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        AppModel model;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        harness.waitForScreens();
+        for (const WindowPages::Page &page : WindowPages::all()) {
+            QSignalSpy swapped(harness.window(), &QQuickWindow::frameSwapped);
+            model.select(page.nav);
+            if (page.module)
+                model.open(*page.module);
+            harness.window()->requestUpdate();
+            QVERIFY2(swapped.wait(30000), qPrintable(page.name));
+            auto top = WindowPages::topPage(root);
+            QVERIFY2(top && top->property("module").toInt() ==
+                                (page.module ? int(*page.module) : -1),
+                     qPrintable(page.name));
+            auto loader = top->objectName() == QLatin1String("rootPage")
+                              ? Found<QQuickItem>(top.get(), QStringLiteral("the root page"))
+                              : findItem(top, "screen");
+            const bool made = loader && loader->property("item").value<QQuickItem *>();
+            QVERIFY2(made || ScreenQuery::isShown(findItem(top, "pageLoading")),
+                     qPrintable(page.name + QStringLiteral(": nothing shown")));
+            // Its screen comes, as long as that takes, before the next page.
+            ScreenHarness::waitForScreens(top);
+        }
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

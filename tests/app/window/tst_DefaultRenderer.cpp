@@ -165,7 +165,7 @@ private:
             harness.window()->rendererInterface()->graphicsApi();
         if (api != QSGRendererInterface::OpenGL)
             QSKIP("not checked: the default renderer here is not OpenGL");
-        QQuickItem *sidebarRing = findItem(harness.rootItem(), "healthRing");
+        auto sidebarRing = findItem(harness.rootItem(), "healthRing");
         QQuickItem *dashboardRing = nullptr;
         for (QQuickItem *gauge : ScreenQuery::itemsNamed(harness.rootItem(), "ringGauge"))
             if (gauge->parentItem() &&

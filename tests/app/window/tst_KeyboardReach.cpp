@@ -24,7 +24,7 @@ using ScreenQuery::findItem;
 
 namespace {
 
-QQuickItem *topPage(QQuickItem *root)
+Found<QQuickItem> topPage(QQuickItem *root)
 {
     return findItem(root, "stack")->property("currentItem").value<QQuickItem *>();
 }
@@ -40,7 +40,7 @@ QString nameOf(const QObject *o)
 
 // Presses Tab from the start of the page until the focused item is one that wanted accepts;
 // nullptr (and the walk in chain) when it never came.
-QQuickItem *tabTo(QQuickWindow *window, QQuickItem *page,
+Found<QQuickItem> tabTo(QQuickWindow *window, QQuickItem *page,
                   const std::function<bool(QQuickItem *)> &wanted, QStringList &chain)
 {
     page->forceActiveFocus(Qt::TabFocusReason);
@@ -75,13 +75,13 @@ std::function<bool(QQuickItem *)> within(QQuickItem *outer)
 }
 
 // The screen the top page shows.
-QQuickItem *screenOf(QQuickItem *root)
+Found<QQuickItem> screenOf(QQuickItem *root)
 {
     return findItem(topPage(root), "screen")->property("item").value<QQuickItem *>();
 }
 
 // The open menu of that name; nullptr while none is.
-QObject *openMenu(QQuickWindow *window, const QString &name)
+Found<QObject> openMenu(QQuickWindow *window, const QString &name)
 {
     for (QObject *menu : ScreenQuery::findAllByProperty(window->contentItem(), "objectName", name))
         if (menu->property("opened").toBool())
@@ -244,7 +244,7 @@ private slots:
         LogsModel *logs = model.logs();
         const QVariantList sources = logs->property("sources").toList();
         QVERIFY(sources.size() >= 3);
-        QQuickItem *list = findItem(screenOf(harness.rootItem()), "sourceList");
+        auto list = findItem(screenOf(harness.rootItem()), "sourceList");
         QStringList chain;
         QVERIFY2(tabTo(harness.window(), screenOf(harness.rootItem()), within(list), chain),
                  qPrintable(chain.join(QStringLiteral(", "))));
@@ -287,7 +287,7 @@ private slots:
         ScreenHarness harness;
         QVERIFY(loadWindow(harness, model, QSize(1200, 800)));
         QVERIFY(openTool(harness, model, Module::Inspector));
-        QQuickItem *list = findItem(screenOf(harness.rootItem()), "fileList");
+        auto list = findItem(screenOf(harness.rootItem()), "fileList");
         QTRY_COMPARE(list->property("count").toInt(), 3);
         QStringList chain;
         QVERIFY2(tabTo(harness.window(), screenOf(harness.rootItem()), within(list), chain),
@@ -331,7 +331,7 @@ private slots:
                        QStringLiteral("Older Phone");
         };
         QStringList chain;
-        QQuickItem *row = tabTo(harness.window(), screenOf(harness.rootItem()), rowOf, chain);
+        auto row = tabTo(harness.window(), screenOf(harness.rootItem()), rowOf, chain);
         QVERIFY2(row, qPrintable(chain.join(QStringLiteral(", "))));
         QVERIFY(findItem(row, "focusRing")->isVisible());
         QTest::keyClick(harness.window(), Qt::Key_Space);
@@ -356,7 +356,7 @@ private slots:
         ScreenHarness harness;
         QVERIFY(loadWindow(harness, model, QSize(1200, 800)));
         QVERIFY(openTool(harness, model, Module::Geo));
-        QQuickItem *map = findItem(screenOf(harness.rootItem()), "geoMap");
+        auto map = findItem(screenOf(harness.rootItem()), "geoMap");
         QVERIFY(map);
         QStringList chain;
         QVERIFY2(tabTo(
@@ -433,7 +433,7 @@ private slots:
         UninstallerModel &model = *app.uninstaller();
         QTRY_COMPARE(model.apps().size(), 3);
         harness.settle();
-        QQuickItem *grid = findItem(screenOf(harness.rootItem()), "appGrid");
+        auto grid = findItem(screenOf(harness.rootItem()), "appGrid");
         QStringList chain;
         QVERIFY2(tabTo(harness.window(), screenOf(harness.rootItem()), within(grid), chain),
                  qPrintable(chain.join(QStringLiteral(", "))));
@@ -498,7 +498,7 @@ private slots:
         ScreenHarness harness;
         QVERIFY(showPictures(harness, app));
         QStringList chain;
-        QQuickItem *button = tabTo(
+        auto button = tabTo(
             harness.window(), screenOf(harness.rootItem()),
             [](QQuickItem *i) { return i->objectName() == u"infoButton"; }, chain);
         QVERIFY2(button, qPrintable(chain.join(QStringLiteral(", "))));
@@ -509,7 +509,7 @@ private slots:
         QVERIFY(tile);
         const QString path = tile->property("picture").value<PicturesModelPicture>().path;
         QTest::keyClick(harness.window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QObject *sheet = ScreenQuery::findByProperty(harness.window()->contentItem(), "objectName",
+        auto sheet = ScreenQuery::findByProperty(harness.window()->contentItem(), "objectName",
                                                      QStringLiteral("metadataPopup"));
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->property("opened").toBool());
@@ -557,10 +557,10 @@ private slots:
         QVERIFY(settings);
         settings->setProperty("page", page);
         harness.settle();
-        QQuickItem *bar = findItem(sheetItem, picker);
+        auto bar = findItem(sheetItem, picker);
         QVERIFY(bar);
         QStringList chain;
-        QQuickItem *focused = tabTo(
+        auto focused = tabTo(
             harness.window(), sheetItem,
             [&](QQuickItem *i) {
                 return bar->isAncestorOf(i) && i->property("text").toString() == segment;
@@ -592,7 +592,7 @@ private slots:
         QVERIFY(openTool(harness, model, Module::Backup));
         const qsizetype before = model.macSync()->sources().size();
         QStringList chain;
-        QQuickItem *addFolder = tabTo(
+        auto addFolder = tabTo(
             harness.window(), screenOf(harness.rootItem()),
             [](QQuickItem *i) { return i->objectName() == u"addFolder"; }, chain);
         QVERIFY2(addFolder, qPrintable(chain.join(QStringLiteral(", "))));

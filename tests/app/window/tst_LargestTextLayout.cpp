@@ -45,7 +45,7 @@ QString nameOf(const QQuickItem *item)
 }
 
 // The nearest ancestor that scrolls its content up and down, if any.
-QQuickItem *verticalScroller(QQuickItem *item)
+Found<QQuickItem> verticalScroller(QQuickItem *item)
 {
     for (QQuickItem *p = item->parentItem(); p; p = p->parentItem())
         if (p->inherits("QQuickFlickable") &&
@@ -178,7 +178,7 @@ QStringList sheetCuts(ScreenHarness &harness, QQuickItem *page, const QString &w
         if (sheet->objectName() == u"databaseSheet" &&
             !QTest::qWaitFor(
                 [&] {
-                    QQuickItem *rows = ScreenQuery::findVisibleItem(
+                    auto rows = ScreenQuery::findVisibleItem(
                         sheet->property("contentItem").value<QQuickItem *>(),
                         QStringLiteral("gridRows"));
                     return rows && rows->property("count").toInt() > 0;
@@ -645,7 +645,7 @@ private slots:
             // A category's header keeps its subtitle a readable column: its action goes under
             // the text rather than squeezing it to a word a line.
             if (!shownPage->module) {
-                QQuickItem *subtitle = findItem(topPage(root), "subtitle");
+                auto subtitle = findItem(topPage(root), "subtitle");
                 if (subtitle && shown(subtitle) && subtitle->width() < 200)
                     faults << page + QStringLiteral(": header subtitle squeezed to ") +
                                   QString::number(subtitle->width()) + QStringLiteral(" px");
@@ -658,9 +658,9 @@ private slots:
             }
             // Updates' "Not checked" line can be scrolled clear of the status bar.
             if (page == u"updates") {
-                QQuickItem *scroller = findItem(root, "updatesPage");
+                auto scroller = findItem(root, "updatesPage");
                 QQuickItem *content = scroller->property("contentItem").value<QQuickItem *>();
-                QQuickItem *line = findItem(scroller, "emptyDescription");
+                auto line = findItem(scroller, "emptyDescription");
                 if (line && shown(line)) {
                     const QRectF box = line->mapRectToItem(content, line->boundingRect());
                     if (box.bottom() > scroller->property("contentHeight").toReal())
@@ -800,7 +800,7 @@ private slots:
         model.open(Module(module));
         QQuickItem *root = harness.rootItem();
         const auto reason = [&] {
-            QQuickItem *line = ScreenQuery::findVisibleItem(topPage(root), "emptyDescription");
+            auto line = ScreenQuery::findVisibleItem(topPage(root), "emptyDescription");
             return line && !line->property("text").toString().isEmpty() ? line : nullptr;
         };
         QTRY_VERIFY_WITH_TIMEOUT(reason() && atRest(model, root), 30000);
@@ -840,13 +840,13 @@ private slots:
                        i->property("contentHeight").toReal() > i->height() + 1;
             });
         };
-        QQuickItem *sidebar = findItem(root, "sidebar");
+        auto sidebar = findItem(root, "sidebar");
         QVERIFY(sidebar);
         const QList<QQuickItem *> places = scrollers(sidebar);
         const QList<QQuickItem *> page = scrollers(topPage(root));
         QVERIFY2(!places.isEmpty(), "the sidebar does not scroll at the largest text");
         QVERIFY2(!page.isEmpty(), "the page does not scroll at the largest text");
-        QQuickItem *row = findItem(sidebar, "row-dashboard");
+        auto row = findItem(sidebar, "row-dashboard");
         QVERIFY(row);
         row->forceActiveFocus(Qt::TabFocusReason);
         QTRY_VERIFY(row->hasActiveFocus());

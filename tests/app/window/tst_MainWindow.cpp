@@ -22,7 +22,7 @@ using ScreenQuery::shownTexts;
 namespace {
 
 // The onboarding sheet's content once it is open; nullptr when it never opened.
-QQuickItem *openedOnboarding(ScreenHarness &harness)
+Found<QQuickItem> openedOnboarding(ScreenHarness &harness)
 {
     auto *sheet = harness.window()->findChild<QObject *>(QStringLiteral("onboardingSheet"));
     if (!sheet || !QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 30000))
@@ -30,9 +30,11 @@ QQuickItem *openedOnboarding(ScreenHarness &harness)
     return sheet->property("contentItem").value<QQuickItem *>();
 }
 
+// The onboarding's step; -1 while its navigation bar is not there.
 int shownStep(QQuickItem *inside)
 {
-    return inside->findChild<QObject *>(QStringLiteral("navBar"))->property("step").toInt();
+    const QObject *bar = inside->findChild<QObject *>(QStringLiteral("navBar"));
+    return bar ? bar->property("step").toInt() : -1;
 }
 
 // The page on screen has finished sliding in.
@@ -100,7 +102,7 @@ private slots:
         const auto button = [&](const char *name) {
             auto *content = question->property("contentItem").value<QQuickItem *>();
             QQuickItem *frame = content ? content->parentItem() : nullptr;
-            return frame ? ScreenQuery::findItem(frame, QString::fromLatin1(name)) : nullptr;
+            return ScreenQuery::findItem(frame, QString::fromLatin1(name));
         };
         QCOMPARE(button("confirmAction")->property("text").toString(),
                  QStringLiteral("Stop Backup and Quit"));
@@ -152,8 +154,7 @@ private slots:
         QVERIFY(next);
         next->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(harness.window(), Qt::Key_Space);
-        QTRY_COMPARE(
-            inside->findChild<QObject *>(QStringLiteral("navBar"))->property("step").toInt(), 1);
+        QTRY_COMPARE(shownStep(inside), 1);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -164,7 +165,7 @@ private slots:
         TempHome home;
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(980, 640)));
-        QQuickItem *inside = openedOnboarding(harness);
+        auto inside = openedOnboarding(harness);
         QVERIFY(inside);
         QTRY_COMPARE(focusedName(harness), QStringLiteral("nextButton"));
         QTest::keyClick(harness.window(), Qt::Key_Return);
@@ -206,7 +207,7 @@ private slots:
         TempHome home;
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
-        QQuickItem *inside = openedOnboarding(harness);
+        auto inside = openedOnboarding(harness);
         QVERIFY(inside);
         QStringList figures;
         for (int step = 0; step <= 4; ++step) {
@@ -236,7 +237,7 @@ private slots:
         TempHome home;
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
-        QQuickItem *inside = openedOnboarding(harness);
+        auto inside = openedOnboarding(harness);
         QVERIFY(inside);
         const auto check = [&](const QString &what) {
             TextScaleCheck::setTextScale(0);

@@ -71,7 +71,7 @@ QStringList macTexts(const QStringList &texts, const QString &where)
 // "macSettingsNote", in sight when the page opens, naming macOS and this computer. Only then,
 // and only for the texts of an item that says it describes a macOS setting ("describesMacOS")
 // lying below that note, do Mac words stand: the rest of the page speaks for this system.
-QQuickItem *macSettingsNoteOf(QQuickItem *root)
+Found<QQuickItem> macSettingsNoteOf(QQuickItem *root)
 {
     const QList<QQuickItem *> notes = ScreenQuery::findItems(root, [](QQuickItem *i) {
         return i->objectName() == u"macSettingsNote" && PageWork::shown(i);
@@ -105,7 +105,7 @@ QStringList shownTextsUnder(QQuickItem *root)
     QStringList texts;
     if (!root)
         return texts;
-    QQuickItem *note = macSettingsNoteOf(root);
+    auto note = macSettingsNoteOf(root);
     for (const TextScaleCheck::ShownText &shown : TextScaleCheck::shownTexts(root))
         if (!describesMacSettingBelow(shown.item, note))
             texts << shown.text;

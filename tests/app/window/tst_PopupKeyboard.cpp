@@ -15,7 +15,7 @@ using ScreenQuery::findItem;
 
 namespace {
 
-QQuickItem *topPage(QQuickItem *root)
+Found<QQuickItem> topPage(QQuickItem *root)
 {
     return findItem(root, "stack")->property("currentItem").value<QQuickItem *>();
 }
@@ -53,7 +53,7 @@ QString nameOf(const QObject *o)
     return name.isEmpty() ? type : name + QStringLiteral(" (") + type + u')';
 }
 
-QQuickItem *overlayOf(QQuickWindow *window)
+Found<QQuickItem> overlayOf(QQuickWindow *window)
 {
     for (QQuickItem *child : window->contentItem()->childItems())
         if (child->inherits("QQuickOverlay"))
@@ -243,7 +243,7 @@ private slots:
         QTRY_COMPARE(topPage(harness.rootItem())->property("module").toInt(),
                      int(Module::Pictures));
         harness.waitForScreens();
-        QQuickItem *pictures = topPage(harness.rootItem());
+        auto pictures = topPage(harness.rootItem());
         QPointer<QObject> sheet;
         for (QObject *opener : openersUnder(pictures))
             if (opener->objectName() == u"metadataPopup")

@@ -13,9 +13,9 @@ namespace {
 
 // Repeated rows have no QObject parent, so the search walks the item tree; a missing
 // name stops the run here rather than as a crash on a null item further on.
-QQuickItem *child(QObject *root, const QString &name)
+Found<QQuickItem> child(QObject *root, const QString &name)
 {
-    QQuickItem *found = ScreenQuery::findItem(qobject_cast<QQuickItem *>(root), name);
+    auto found = ScreenQuery::findItem(qobject_cast<QQuickItem *>(root), name);
     if (!found)
         qFatal("no item %s", qPrintable(name));
     return found;
@@ -63,7 +63,7 @@ private slots:
         model.stats()->setSnapshot(snapshot);
         ScreenHarness harness;
         QVERIFY(loadSidebar(harness, model));
-        QQuickItem *card = child(harness.root(), QStringLiteral("healthCard"));
+        auto card = child(harness.root(), QStringLiteral("healthCard"));
         QCOMPARE(card->property("label").toString(), label);
         // The arc never disappears: a score of 0 still draws 1 %.
         QCOMPARE(child(card, QStringLiteral("healthRing"))->property("fraction").toDouble(),
@@ -141,7 +141,7 @@ private slots:
         AppModel model;
         ScreenHarness harness;
         QVERIFY(loadSidebar(harness, model));
-        QQuickItem *row = child(harness.root(), QStringLiteral("row-reclaim"));
+        auto row = child(harness.root(), QStringLiteral("row-reclaim"));
         const qreal standard = row->implicitHeight();
         const qreal header = child(harness.root(), QStringLiteral("healthCard"))->implicitHeight();
         AppSettings::instance()->setTextScale(4);
@@ -167,14 +167,14 @@ private slots:
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                              QSize(256, 640)));
         for (const char *name : {"row-guardian", "row-apps", "row-recover"}) {
-            QQuickItem *row = child(harness.root(), QLatin1String(name));
-            QQuickItem *title = child(row, QStringLiteral("title"));
+            auto row = child(harness.root(), QLatin1String(name));
+            auto title = child(row, QStringLiteral("title"));
             QVERIFY2(title->property("truncated").toBool(), name);
             QVERIFY2(title->mapToItem(row, QPointF(title->width(), 0)).x() <= row->width(), name);
         }
         QVERIFY(child(harness.root(), QStringLiteral("sidebarScrollBar"))->isVisible());
 
-        QQuickItem *vitals = child(harness.root(), QStringLiteral("row-dashboard"));
+        auto vitals = child(harness.root(), QStringLiteral("row-dashboard"));
         model.select(Nav::dashboard());
         vitals->forceActiveFocus(Qt::TabFocusReason);
         harness.settle();
@@ -195,7 +195,7 @@ private slots:
         AppModel model;
         ScreenHarness harness;
         QVERIFY(loadSidebar(harness, model));
-        QQuickItem *first = child(harness.root(), QStringLiteral("row-smartSweep"));
+        auto first = child(harness.root(), QStringLiteral("row-smartSweep"));
         QVERIFY(first->activeFocusOnTab());
         QVERIFY(!child(harness.root(), QStringLiteral("row-reclaim"))->activeFocusOnTab());
         first->forceActiveFocus(Qt::TabFocusReason);
@@ -242,7 +242,7 @@ private slots:
         AppModel model;
         ScreenHarness harness;
         QVERIFY(loadSidebar(harness, model));
-        QQuickItem *first = child(harness.root(), QStringLiteral("row-smartSweep"));
+        auto first = child(harness.root(), QStringLiteral("row-smartSweep"));
         first->forceActiveFocus(Qt::TabFocusReason);
         QVERIFY(first->hasActiveFocus());
         if (link == u"open")
@@ -257,12 +257,12 @@ private slots:
             harness.rootItem(), [](QQuickItem *i) { return i->objectName().startsWith("row-"); });
         QStringList marked;
         for (QQuickItem *row : rows) {
-            const QQuickItem *ring = ScreenQuery::findItem(row, QStringLiteral("focusRing"));
+            auto ring = ScreenQuery::findItem(row, QStringLiteral("focusRing"));
             if (row->property("selected").toBool() || (ring && ring->isVisible()))
                 marked << row->objectName();
         }
         QVERIFY2(marked.size() == 1, qPrintable(marked.join(QStringLiteral(", "))));
-        QQuickItem *selected = child(harness.root(), marked.constFirst());
+        auto selected = child(harness.root(), marked.constFirst());
         QVERIFY(selected->property("selected").toBool());
         QVERIFY(selected->hasActiveFocus());
         const Nav there = model.nav();

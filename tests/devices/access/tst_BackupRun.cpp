@@ -14,13 +14,14 @@
 #include "UsbReset.h"
 #include "Volumes.h"
 
+#include "SettingsStore.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -79,8 +80,7 @@ public:
     Bench() : fakes(home)
     {
         drive = home.mkdir(QStringLiteral("Storage"));
-        QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"))
-            .setValue(QStringLiteral("vxArchiveDrive"), drive);
+        SettingsStore::setValue(QStringLiteral("vxArchiveDrive"), drive);
         const QString mounted = drive;
         setMountTestForTesting([mounted](const QString &p) { return p == mounted; });
         model = std::make_unique<DeviceModel>();
@@ -863,12 +863,9 @@ private slots:
     {
         Bench b;
         const QString archives = b.home.mkdir(QStringLiteral("Archives"));
-        {
-            QSettings s(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
-            s.setValue(QStringLiteral("vxAutoArchive"), true);
-            s.setValue(QStringLiteral("vxArchiveDest"), archives);
-            s.setValue(QStringLiteral("vxArchiveCats"), QStringList{QStringLiteral("photos")});
-        }
+        SettingsStore::setValue(QStringLiteral("vxAutoArchive"), true);
+        SettingsStore::setValue(QStringLiteral("vxArchiveDest"), archives);
+        SettingsStore::setValue(QStringLiteral("vxArchiveCats"), QStringList{QStringLiteral("photos")});
         b.fakes.setScenario(QStringLiteral("anna"));
         b.script(1, {"Backup Successful.", "@exit 0"});
         DeviceModel m;
@@ -1417,5 +1414,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBackupRun)
+QTEST_GUILESS_MAIN(TestBackupRun)
 #include "tst_BackupRun.moc"

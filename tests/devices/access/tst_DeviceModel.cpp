@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include "SettingsStore.h"
+
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -53,7 +55,7 @@ public:
     explicit FakeDrive(const TempHome &home, bool mounted = true)
         : m_path(home.mkdir(QStringLiteral("Storage")))
     {
-        appSettings().setValue(QStringLiteral("vxArchiveDrive"), m_path);
+        SettingsStore::setValue(QStringLiteral("vxArchiveDrive"), m_path);
         setMounted(mounted);
     }
     ~FakeDrive() { setMountTestForTesting({}); }
@@ -70,10 +72,9 @@ private:
 
 void enableAutoArchive(const TempHome &home)
 {
-    QSettings s = appSettings();
-    s.setValue(QStringLiteral("vxAutoArchive"), true);
-    s.setValue(QStringLiteral("vxArchiveDest"), home.mkdir(QStringLiteral("Archives")));
-    s.setValue(QStringLiteral("vxArchiveCats"), QStringList{QStringLiteral("photos")});
+    SettingsStore::setValue(QStringLiteral("vxAutoArchive"), true);
+    SettingsStore::setValue(QStringLiteral("vxArchiveDest"), home.mkdir(QStringLiteral("Archives")));
+    SettingsStore::setValue(QStringLiteral("vxArchiveCats"), QStringList{QStringLiteral("photos")});
 }
 
 } // namespace
@@ -129,6 +130,8 @@ private slots:
             s.setValue(QStringLiteral("vxArchiveDest"), QStringLiteral("/srv/archive"));
             s.setValue(QStringLiteral("vxAutoArchive"), true);
         }
+        // Written as another program (or an earlier version) would: read at the next start.
+        SettingsStore::reload();
         {
             DeviceModel model;
             QCOMPARE(model.archiveSelection(), (QSet<C>{C::Photos, C::Calls}));
@@ -144,9 +147,8 @@ private slots:
         // the same text in another home is a file no settings object has seen yet.
         QByteArray written;
         {
-            QSettings s = appSettings();
-            s.sync();
-            QFile file(s.fileName());
+            SettingsStore::flush();
+            QFile file(appSettings().fileName());
             QVERIFY(file.open(QIODevice::ReadOnly));
             written = file.readAll();
         }
@@ -159,6 +161,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(written);
         }
+        SettingsStore::reload();
         DeviceModel again;
         QCOMPARE(again.archiveSelection(), (QSet<C>{C::Notes}));
         QVERIFY(!again.archiveDest());
@@ -843,5 +846,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDeviceModel)
+QTEST_GUILESS_MAIN(TestDeviceModel)
 #include "tst_DeviceModel.moc"

@@ -17,12 +17,13 @@
 #include "VisibleText.h"
 #include "WorkPool.h"
 
+#include "SettingsStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaProperty>
 #include <QSemaphore>
-#include <QSettings>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -57,8 +58,7 @@ template<typename T> bool waitFor(const QFuture<T> &future)
 QString useArchiveDrive(const TempHome &home)
 {
     const QString drive = home.mkdir(QStringLiteral("Storage"));
-    QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"))
-        .setValue(QStringLiteral("vxArchiveDrive"), drive);
+    SettingsStore::setValue(QStringLiteral("vxArchiveDrive"), drive);
     return drive;
 }
 

@@ -9,6 +9,8 @@
 #include "TempHome.h"
 #include "Volumes.h"
 
+#include "SettingsStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -559,12 +561,12 @@ private slots:
         TempHome home;
         DeviceModel model;
         model.setArchiveSelection({C::Notes});
-        QSettings settings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
-        settings.remove(QStringLiteral("vxArchiveCats"));
+        SettingsStore::remove(QStringLiteral("vxArchiveCats"));
         QSignalSpy changed(&model, &DeviceModel::archiveSelectionChanged);
         model.setArchiveSelection({C::Notes});
         QCOMPARE(changed.count(), 0);
-        settings.sync();
+        SettingsStore::flush();
+        const QSettings settings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
         QCOMPARE(settings.value(QStringLiteral("vxArchiveCats")).toStringList(),
                  QStringList{"notes"});
     }
@@ -915,8 +917,7 @@ private slots:
         FakeDevices fakes(home);
         const QString revealed = installRevealRecorder(home);
         const QString drive = home.mkdir(QStringLiteral("Storage"));
-        QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"))
-            .setValue(QStringLiteral("vxArchiveDrive"), drive);
+        SettingsStore::setValue(QStringLiteral("vxArchiveDrive"), drive);
         setMountTestForTesting([drive](const QString &p) { return p == drive; });
         const auto unmount = qScopeGuard([] { setMountTestForTesting({}); });
 

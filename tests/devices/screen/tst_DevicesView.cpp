@@ -28,6 +28,8 @@
 #include "VisibleText.h"
 #include "Volumes.h"
 
+#include "SettingsStore.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -38,7 +40,6 @@
 #include <QPromise>
 #include <QQuickItem>
 #include <QScopeGuard>
-#include <QSettings>
 #include <QtTest>
 
 #include <signal.h>
@@ -46,6 +47,8 @@
 using ScreenQuery::findItem;
 using ScreenQuery::isShown;
 using ScreenQuery::itemsNamed;
+using ScreenQuery::shownItem;
+using ScreenQuery::shownNamed;
 using Device = DeviceModel::Device;
 
 namespace {
@@ -68,8 +71,7 @@ struct Phones
     {
         fakes.setScenario(scenario);
         drive = home.mkdir(QStringLiteral("Storage"));
-        QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"))
-            .setValue(QStringLiteral("vxArchiveDrive"), drive);
+        SettingsStore::setValue(QStringLiteral("vxArchiveDrive"), drive);
     }
     ~Phones() { setMountTestForTesting({}); }
 
@@ -99,22 +101,6 @@ struct Phones
     QString drive;
 };
 
-QList<QQuickItem *> shownNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> shown;
-    for (QQuickItem *item : itemsNamed(root, name)) {
-        if (isShown(item))
-            shown.append(item);
-    }
-    return shown;
-}
-
-QQuickItem *shownItem(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> shown = shownNamed(root, name);
-    return shown.isEmpty() ? nullptr : shown.constFirst();
-}
-
 bool shows(QQuickItem *root, const QString &text)
 {
     return ScreenQuery::shownTexts(root).contains(text);
@@ -122,7 +108,7 @@ bool shows(QQuickItem *root, const QString &text)
 
 QString textOf(QQuickItem *root, const QString &name)
 {
-    QQuickItem *item = findItem(root, name);
+    auto item = findItem(root, name);
     return item ? item->property("text").toString() : QString();
 }
 
@@ -164,9 +150,9 @@ bool tipShowsUnderPointer(QQuickWindow *window, QQuickItem *item)
 }
 
 // A button of the dialog that is open (dialogs live in the window's overlay).
-QQuickItem *dialogButton(ScreenHarness &harness, const char *dialog, const char *button)
+Found<QQuickItem> dialogButton(ScreenHarness &harness, const char *dialog, const char *button)
 {
-    QObject *popup = ScreenQuery::findByProperty(harness.window()->contentItem(), "objectName",
+    auto popup = ScreenQuery::findByProperty(harness.window()->contentItem(), "objectName",
                                                  QString::fromLatin1(dialog));
     if (!popup || !popup->property("opened").toBool())
         return nullptr;
@@ -184,7 +170,7 @@ bool loadWindow(ScreenHarness &harness, AppModel &model)
 
 // Opens the phone screen from the sidebar inside the real window: Data Recovery, then the
 // iPhone & iPad card.
-QQuickItem *openFromSidebar(ScreenHarness &harness)
+Found<QQuickItem> openFromSidebar(ScreenHarness &harness)
 {
     QQuickItem *root = harness.rootItem();
     if (!press(harness, findItem(root, "row-recover")))
@@ -228,7 +214,7 @@ const QString kBackupRoot = QStringLiteral("Library/Application Support/MobileSy
 const QString kPassword = QStringLiteral("harbour lights");
 
 // The listed backup's row button.
-QQuickItem *backupRow(QQuickItem *root, const QString &folder)
+Found<QQuickItem> backupRow(QQuickItem *root, const QString &folder)
 {
     for (QQuickItem *item : itemsNamed(root, QStringLiteral("backupRow"))) {
         if (item->property("folder").toString() == folder)
@@ -342,7 +328,7 @@ QList<PlainBackup::File> mediaExtras()
 }
 
 // The row of the apps card showing this app.
-QQuickItem *appRow(QQuickItem *root, const QString &name)
+Found<QQuickItem> appRow(QQuickItem *root, const QString &name)
 {
     for (QQuickItem *row : itemsNamed(root, QStringLiteral("appDataRow"))) {
         if (textOf(row, "appDataName") == name)
@@ -361,7 +347,7 @@ QString appName(const DeviceModel &vm, const QString &domain)
 }
 
 // The gathered media row of the file with this name.
-QQuickItem *mediaRow(QQuickItem *root, const QString &name)
+Found<QQuickItem> mediaRow(QQuickItem *root, const QString &name)
 {
     for (QQuickItem *row : itemsNamed(root, QStringLiteral("mediaRow"))) {
         if (isShown(row) && textOf(row, "mediaName") == name)
@@ -793,8 +779,8 @@ private slots:
         QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
         QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), 30000);
         QQuickItem *root = harness.rootItem();
-        QQuickItem *scroll = findItem(root, "devicesScroll");
-        QObject *animation = ScreenQuery::findByProperty(root, "objectName", "pageScroll");
+        auto scroll = findItem(root, "devicesScroll");
+        auto animation = ScreenQuery::findByProperty(root, "objectName", "pageScroll");
         QVERIFY(animation);
 
         vm.setPhotosRequested(true);
@@ -814,7 +800,7 @@ private slots:
         // The first scroll ends before the page has taken in the loaded photos (as on a busy
         // machine, whose frames come late).
         QMetaObject::invokeMethod(animation, "finished");
-        QQuickItem *gallery = findItem(root, "gallery");
+        auto gallery = findItem(root, "gallery");
         QTRY_VERIFY(std::abs(gallery->mapToItem(scroll, {0, 0}).y()) < 2);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
@@ -901,7 +887,7 @@ private slots:
         view->setProperty("result", QVariant::fromValue(QueryResult(contacts)));
         harness.settle(100);
         QQuickItem *root = harness.rootItem();
-        QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "textExportDialog");
+        auto dialog = ScreenQuery::findByProperty(root, "objectName", "textExportDialog");
         QVERIFY(dialog);
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
         QVERIFY(press(harness, findItem(root, "export:vCard")));
@@ -930,7 +916,7 @@ private slots:
         ScreenHarness harness;
         QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 700)));
         QObject *view = harness.rootItem();
-        QObject *sheet = ScreenQuery::findByProperty(view, "objectName", "databaseSheet");
+        auto sheet = ScreenQuery::findByProperty(view, "objectName", "databaseSheet");
         QVERIFY(sheet);
         const auto made = [sheet] {
             QObject *loader = sheet->property("contentItem").value<QObject *>();
@@ -967,7 +953,7 @@ private slots:
 
         view->setProperty("artifactDB", QVariant::fromValue(DevicesScreen::makeDBItem(db)));
         QTRY_VERIFY(ScreenQuery::findVisibleItem(overlay, "sheetTitle"));
-        QQuickItem *first = ScreenQuery::findVisibleItem(overlay, "sheetTitle");
+        auto first = ScreenQuery::findVisibleItem(overlay, "sheetTitle");
         QCOMPARE(first->property("text").toString(), QStringLiteral("Database · sms.db"));
         // The same file again is a new sheet.
         view->setProperty("artifactDB", QVariant::fromValue(DevicesScreen::makeDBItem(db)));
@@ -1094,7 +1080,7 @@ private slots:
         harness.settle(100);
         QVERIFY(!harness.savePng("devices-largest-text-backup").isEmpty());
         for (const char *name : {"stopBackup", "reconnectBackup"}) {
-            QQuickItem *button = shownItem(root, QString::fromLatin1(name));
+            auto button = shownItem(root, QString::fromLatin1(name));
             QVERIFY(button);
             QVERIFY(button->mapToScene(QPointF(button->width(), 0)).x() <=
                     harness.window()->width());
@@ -1158,7 +1144,7 @@ private slots:
         QVERIFY(!findItem(root, "scanDevices")->isEnabled());
         QVERIFY(phones.callsOf("idevice_id").isEmpty());
         QVERIFY(!harness.savePng("devices-window-tools-missing").isEmpty());
-        QQuickItem *install = findItem(root, "installTools");
+        auto install = findItem(root, "installTools");
         QVERIFY(press(harness, install));
         QTRY_COMPARE(install->property("text").toString(), QStringLiteral("Installing…"));
         QVERIFY(!install->isEnabled());
@@ -1240,7 +1226,7 @@ private slots:
                                "keep any of it."));
         QVERIFY(!harness.savePng("devices-window-remove-dialog").isEmpty());
         QVERIFY(press(harness, dialogButton(harness, "removeAppDialog", "confirmCancel")));
-        QObject *view = findItem(root, "devicesScroll")->parent();
+        auto view = findItem(root, "devicesScroll")->parent();
         QTRY_VERIFY(!view->property("pendingRemove").isValid() ||
                     view->property("pendingRemove").isNull());
         harness.settle(100);
@@ -1657,8 +1643,8 @@ private slots:
         QVERIFY(isShown(findItem(root, "deleteAllBackups")));
         QVERIFY(!shows(root, "No backups found. Use “Open a folder…” to point at one."));
 
-        QQuickItem *plainRow = backupRow(root, plain);
-        QQuickItem *lockedRow = backupRow(root, locked);
+        auto plainRow = backupRow(root, plain);
+        auto lockedRow = backupRow(root, locked);
         QCOMPARE(findItem(plainRow, "backupIcon")->property("name").toString(),
                  QStringLiteral("doc.on.doc.fill"));
         QCOMPARE(findItem(lockedRow, "backupIcon")->property("name").toString(),
@@ -1760,7 +1746,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, locked)));
         QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == locked && !vm.isWorking(), 30000);
         QTRY_VERIFY(isShown(findItem(root, "passwordPanel")));
-        QQuickItem *decrypt = shownItem(root, "decryptBackup");
+        auto decrypt = shownItem(root, "decryptBackup");
         QVERIFY(decrypt && !decrypt->isEnabled());
         QVERIFY(!isShown(findItem(root, "decryptError")));
         QVERIFY(!shownItem(root, "dataView:messages")->isEnabled());
@@ -1772,7 +1758,7 @@ private slots:
         QVERIFY(!harness.savePng("devices-password-card").isEmpty());
 
         // A wrong password: the field empties at once, the reason shows.
-        QQuickItem *field = shownItem(root, "backupPassword");
+        auto field = shownItem(root, "backupPassword");
         QVERIFY(press(harness, field));
         ScreenQuery::typeText(harness.window(), "not it");
         QTRY_VERIFY(decrypt->isEnabled());
@@ -1845,7 +1831,7 @@ private slots:
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
         harness.waitForScreens();
 
-        QObject *reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
+        auto reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
         QVERIFY(reportDialog);
         reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
         QVERIFY(press(harness, shownItem(root, "saveReport")));
@@ -1881,7 +1867,7 @@ private slots:
         // A vCard that can't be written says so too.
         QVERIFY(press(harness, shownItem(root, "dataView:contacts")));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "export:vCard")), 30000);
-        QObject *exportDialog = ScreenQuery::findByProperty(root, "objectName", "textExportDialog");
+        auto exportDialog = ScreenQuery::findByProperty(root, "objectName", "textExportDialog");
         exportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.file("blocked")));
         QVERIFY(press(harness, findItem(root, "export:vCard")));
         ChooserPanel *exportPanel = ChooserDriver::shownPanel(exportDialog);
@@ -1898,7 +1884,7 @@ private slots:
         QFile marker(privateTempFolder() + QStringLiteral("/vxleftover"));
         QVERIFY(marker.open(QIODevice::WriteOnly));
         marker.close();
-        QQuickItem *clear = shownItem(root, "clearGathered");
+        auto clear = shownItem(root, "clearGathered");
         QVERIFY(clear);
         QVERIFY(press(harness, clear));
         QTRY_VERIFY(!vm.backupPath().has_value());
@@ -1934,17 +1920,17 @@ private slots:
         harness.waitForScreens();
         QTRY_VERIFY(isShown(findItem(root, "section:important")));
         QTRY_VERIFY_WITH_TIMEOUT(!vm.artifactStates().isEmpty(), 30000);
-        QQuickItem *critical = findItem(root, "tier:Critical");
-        QQuickItem *useful = findItem(root, "tier:Useful");
+        auto critical = findItem(root, "tier:Critical");
+        auto useful = findItem(root, "tier:Useful");
         QVERIFY(critical->mapToScene({0, 0}).y() <
                 findItem(root, "tier:High")->mapToScene({0, 0}).y());
         QVERIFY(findItem(root, "tier:High")->mapToScene({0, 0}).y() <
                 useful->mapToScene({0, 0}).y());
         QVERIFY(!isShown(findItem(root, "importantLocked")));
         const auto stateText = [root](const char *id) {
-            QQuickItem *row = findItem(root, QStringLiteral("artifact:") + QLatin1String(id));
-            QQuickItem *state = findItem(row, "artifactState");
-            QQuickItem *open = findItem(row, "openArtifact");
+            auto row = findItem(root, QStringLiteral("artifact:") + QLatin1String(id));
+            auto state = findItem(row, "artifactState");
+            auto open = findItem(row, "openArtifact");
             return isShown(open) ? QStringLiteral("Open") : state->property("text").toString();
         };
         QTRY_COMPARE_WITH_TIMEOUT(stateText("sms"), QStringLiteral("Open"), 30000);
@@ -2108,8 +2094,8 @@ private slots:
         vm.setGhost(report);
         QTRY_VERIFY(isShown(findItem(root, "ghostRows")));
         QVERIFY(!isShown(findItem(root, "ghostNotChecked")));
-        QQuickItem *voicemail = findItem(root, "ghostRow:Voicemail");
-        QQuickItem *photos = findItem(root, "ghostRow:Photos database");
+        auto voicemail = findItem(root, "ghostRow:Voicemail");
+        auto photos = findItem(root, "ghostRow:Photos database");
         QVERIFY(isShown(voicemail) && isShown(findItem(root, "ghostRow:Messages")));
         QCOMPARE(textOf(voicemail, "ghostStatus"), QStringLiteral("clean"));
         QVERIFY(!voicemail->isEnabled());
@@ -2266,7 +2252,7 @@ private slots:
         }
         QCOMPARE(findItem(rows.at(2), "appDataIcon")->property("name").toString(),
                  QStringLiteral("app.fill"));
-        QQuickItem *snapchat = appRow(root, appName(vm, kSnapchat));
+        auto snapchat = appRow(root, appName(vm, kSnapchat));
         QVERIFY(snapchat);
         QCOMPARE(textOf(snapchat, "appDataDetail"), DeviceModel::viewabilityNote(kSnapchat));
         QVERIFY(!DeviceModel::viewabilityNote(kSnapchat).isEmpty());
@@ -2337,7 +2323,7 @@ private slots:
 
         // The extraction panel: its words, then a folder of the user's.
         const QString tracker = appName(vm, QStringLiteral("AppDomain-com.example.Tracker"));
-        QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
+        auto dialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
         QVERIFY(dialog);
         QVERIFY(press(harness, findItem(appRow(root, tracker), "extractApp")));
         ChooserPanel *panel = ChooserDriver::shownPanel(dialog);
@@ -2421,8 +2407,8 @@ private slots:
         QCOMPARE(textOf(mediaRow(root, "1.amr"), "mediaDetail"),
                  QStringLiteral("Audio · ") + formatBytes(kVoicemail1.size()));
         // The section is brought into view.
-        QQuickItem *media = findItem(root, "media");
-        QQuickItem *scroll = findItem(root, "devicesScroll");
+        auto media = findItem(root, "media");
+        auto scroll = findItem(root, "devicesScroll");
         QTRY_VERIFY(media->mapToItem(scroll, {0, 0}).y() < scroll->height() / 2 &&
                     media->mapToItem(scroll, {0, 0}).y() >= -1);
         QVERIFY(!ScreenQuery::findVisibleItem(overlay, "sheetTitle"));
@@ -2449,7 +2435,7 @@ private slots:
         QTRY_VERIFY(!dialogButton(harness, "artifactAlert", "confirmCancel"));
 
         // Save: where the user chose, whole.
-        QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "mediaSaveDialog");
+        auto dialog = ScreenQuery::findByProperty(root, "objectName", "mediaSaveDialog");
         QVERIFY(dialog);
         const QString saved = home.mkdir(QStringLiteral("Saved"));
         const auto saveTo = [&](const QString &folder, const QString &name) {
@@ -2618,7 +2604,7 @@ private slots:
         QVERIFY(showPhoneScreen(harness, model, phones, {plain, locked}));
         QQuickItem *root = harness.rootItem();
         QQuickItem *overlay = harness.window()->contentItem();
-        QObject *view = ScreenQuery::findByClass(root, "DevicesView");
+        auto view = ScreenQuery::findByClass(root, "DevicesView");
         QVERIFY(view);
         QVERIFY(!harness.savePng("devices-window-backups").isEmpty());
 
@@ -2636,7 +2622,7 @@ private slots:
             {"links", "Safari history"},   {"bookmarks", "Safari bookmarks"},
             {"voicememos", "Voice Memos"}, {"mail", "Mail"}};
         for (const auto &[key, title] : views) {
-            QQuickItem *button = shownItem(root, QStringLiteral("dataView:") + QLatin1String(key));
+            auto button = shownItem(root, QStringLiteral("dataView:") + QLatin1String(key));
             QVERIFY2(button && button->isEnabled(), key);
             QVERIFY2(press(harness, button), key);
             QTRY_VERIFY_WITH_TIMEOUT(
@@ -2662,7 +2648,7 @@ private slots:
 
         // Important data: a database and a property list open in their sheets.
         for (const char *id : {"sms", "wifi"}) {
-            QQuickItem *open = findItem(
+            auto open = findItem(
                 findItem(root, QStringLiteral("artifact:") + QLatin1String(id)), "openArtifact");
             QTRY_VERIFY_WITH_TIMEOUT(isShown(open) && open->isEnabled(), 30000);
             QVERIFY(press(harness, open));
@@ -2674,7 +2660,7 @@ private slots:
         }
 
         // The report, saved where chosen.
-        QObject *reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
+        auto reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
         reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(phones.home.path()));
         QVERIFY(press(harness, shownItem(root, "saveReport")));
         ChooserPanel *reportPanel = ChooserDriver::shownPanel(reportDialog);
@@ -2698,11 +2684,11 @@ private slots:
         QVERIFY(press(harness, shownItem(root, "scanGhosts")));
         QTRY_VERIFY_WITH_TIMEOUT(vm->ghost().scanned && !vm->isGhostScanning(), 60000);
         QVERIFY(vm->ghost().messages > 0);
-        QQuickItem *messagesRow = findItem(root, "ghostRow:Messages");
+        auto messagesRow = findItem(root, "ghostRow:Messages");
         QTRY_VERIFY(isShown(messagesRow) && messagesRow->isEnabled());
         QVERIFY(press(harness, messagesRow));
         QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "fragmentList"), 30000);
-        QQuickItem *fragments = ScreenQuery::findVisibleItem(overlay, "fragmentList");
+        auto fragments = ScreenQuery::findVisibleItem(overlay, "fragmentList");
         const int all = fragments->property("count").toInt();
         QVERIFY(all > 0);
         QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "fragmentFilter")));
@@ -2747,9 +2733,9 @@ private slots:
         QTRY_VERIFY((ScreenQuery::scrollIntoView(shownItem(root, "contentsTitle")),
                      ScreenQuery::centreInWindow(shownItem(root, "backupPassword"))));
         harness.settle(300);
-        QQuickItem *heading = shownItem(root, "contentsTitle");
+        auto heading = shownItem(root, "contentsTitle");
         QVERIFY(heading && !heading->property("truncated").toBool());
-        QQuickItem *field = shownItem(root, "backupPassword");
+        auto field = shownItem(root, "backupPassword");
         QVERIFY2(field->width() >= 280, qPrintable(QString::number(field->width())));
         QVERIFY(field->mapToScene(QPointF(field->width(), 0)).x() <= harness.window()->width());
         for (QQuickItem *button : shownNamed(root, "clearGathered"))
@@ -2838,7 +2824,7 @@ private slots:
         QVERIFY(showPhoneScreen(harness, model, phones, {first, second}));
         QQuickItem *root = harness.rootItem();
         QQuickItem *overlay = harness.window()->contentItem();
-        QObject *view = ScreenQuery::findByClass(root, "DevicesView");
+        auto view = ScreenQuery::findByClass(root, "DevicesView");
         QVERIFY(view);
 
         // The first: its places, and the deleted messages in its free space, in their sheet.
@@ -2891,7 +2877,7 @@ private slots:
                                      !itemsNamed(root, QStringLiteral("gridCell")).isEmpty(),
                                  30000);
         QVERIFY(ScreenQuery::keepsDrawing(harness.window()));
-        QQuickItem *table = findItem(root, "resultTable");
+        auto table = findItem(root, "resultTable");
         QVERIFY(ScreenQuery::shownTexts(table).contains(QStringLiteral("Short reply")));
         for (const QString &text : ScreenQuery::shownTexts(table))
             QVERIFY(text.size() <= kShownCodePoints + 1);
@@ -2927,7 +2913,7 @@ private slots:
             vm->backupPath() == folder && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
         // The cards the open backup brings, made between frames.
         harness.waitForScreens();
-        QQuickItem *scroll = findItem(root, "devicesScroll");
+        auto scroll = findItem(root, "devicesScroll");
 
         struct Source
         {
@@ -2947,7 +2933,7 @@ private slots:
              QString::number(roll) + " photos & videos in this backup."},
         };
         for (const Source &source : sources) {
-            QQuickItem *button = shownItem(root, QStringLiteral("source:") + source.key);
+            auto button = shownItem(root, QStringLiteral("source:") + source.key);
             QVERIFY2(button && button->isEnabled(), source.key);
             QVERIFY2(press(harness, button), source.key);
             QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), 30000);
@@ -2956,7 +2942,7 @@ private slots:
             QVERIFY2(vm->status().startsWith(source.status), qPrintable(vm->status()));
             // The gallery is brought into view once its photos are in: its top at the top, or
             // all of it on screen where the page ends below it.
-            QQuickItem *gallery = findItem(root, "gallery");
+            auto gallery = findItem(root, "gallery");
             const auto galleryInView = [&] {
                 const qreal top = gallery->mapToItem(scroll, {0, 0}).y();
                 return top >= -1 && (top < 2 || top + gallery->height() <= scroll->height() + 1);
@@ -3030,7 +3016,7 @@ private slots:
         QVERIFY(press(harness, shownItem(root, "dataView:locations")));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")), 30000);
         harness.settle(400);
-        QQuickItem *pin = shownItem(root, "pin:0");
+        auto pin = shownItem(root, "pin:0");
         QVERIFY(pin);
         ScreenQuery::scrollIntoView(findItem(root, "locationMap"));
         harness.settle(300);
@@ -3087,8 +3073,8 @@ private slots:
                                           .arg(afterPhotos)
                                           .arg(byKeyboard);
                 QTRY_VERIFY_WITH_TIMEOUT(appRow(root, instagram), 30000);
-                QQuickItem *extract = findItem(appRow(root, instagram), "extractApp");
-                QObject *chooser = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
+                auto extract = findItem(appRow(root, instagram), "extractApp");
+                auto chooser = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
                 QVERIFY2(extract && chooser, qPrintable(round));
                 if (byKeyboard) {
                     ScreenQuery::scrollIntoView(extract);
@@ -3175,7 +3161,7 @@ private slots:
         QVERIFY(isInPrivateTempFolder(opened.urls.constFirst().toLocalFile()));
         QCOMPARE(fileBytes(opened.urls.constFirst().toLocalFile()), kVoicemail2);
 
-        QObject *saveDialog = ScreenQuery::findByProperty(root, "objectName", "mediaSaveDialog");
+        auto saveDialog = ScreenQuery::findByProperty(root, "objectName", "mediaSaveDialog");
         QVERIFY(saveDialog);
         const QString saved = phones.home.mkdir(QStringLiteral("Saved"));
         QVERIFY(press(harness, findItem(mediaRow(root, "1.amr"), "saveMedia")));
@@ -3194,7 +3180,7 @@ private slots:
 
         // And extracted, decrypted, into the folder highlighted in the panel, beside one that
         // sorts first by its bytes, which stays as it was.
-        QObject *extractDialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
+        auto extractDialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
         QVERIFY(extractDialog);
         const QString chosen = phones.home.mkdir(QStringLiteral("chosen"));
         phones.home.write(QStringLiteral("Zeta-archive/kept.txt"), "kept");
@@ -3202,7 +3188,7 @@ private slots:
         // As a mouse user meets it: the pointer rests on the button. The chooser's window has
         // the pointer while it is open; back over the button once it closes, the button's tip
         // opens and stays while the extraction ends and the rows change under it.
-        QQuickItem *extract = findItem(appRow(root, instagram), "extractApp");
+        auto extract = findItem(appRow(root, instagram), "extractApp");
         extract->setProperty("hoverEnabled", true);
         QVERIFY(press(harness, extract));
         QTRY_VERIFY_WITH_TIMEOUT(extractDialog->property("visible").toBool(), 30000);

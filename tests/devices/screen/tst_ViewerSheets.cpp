@@ -201,7 +201,7 @@ private slots:
         Screen s("LogTable { width: 700 }",
                  {{"title", "Call & FaceTime log"}, {"result", QVariant::fromValue(sample(3))}},
                  QSize(700, 600));
-        QObject *dialog = ScreenQuery::findByProperty(s.root(), "objectName", "csvDialog");
+        auto dialog = ScreenQuery::findByProperty(s.root(), "objectName", "csvDialog");
         QVERIFY(dialog);
         // The proposed name a link into a folder that is gone: the table says the file wasn't
         // saved.
@@ -748,7 +748,7 @@ private slots:
         QMetaObject::invokeMethod(s.root(), "showPhoto", Q_ARG(QVariant, "IMG_0042.HEIC"),
                                   Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, false));
         QVERIFY(!s.root()->property("loadingPin").toBool());
-        QObject *sheet = ScreenQuery::findByProperty(s.root(), "objectName", "previewSheet");
+        auto sheet = ScreenQuery::findByProperty(s.root(), "objectName", "previewSheet");
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->property("visible").toBool());
         auto *content = sheet->property("contentItem").value<QQuickItem *>();
@@ -799,14 +799,14 @@ private slots:
         QFETCH(QStringList, titles);
         Screen s("FlowLayout { width: 760; spacing: 8; PhotoSources { objectName: 'sources' } }",
                  {}, QSize(760, 160));
-        QObject *sources = ScreenQuery::findByProperty(s.root(), "objectName", "sources");
+        auto sources = ScreenQuery::findByProperty(s.root(), "objectName", "sources");
         QVERIFY(sources);
         for (auto it = flags.begin(); it != flags.end(); ++it)
             QVERIFY(sources->setProperty(it.key().toUtf8().constData(), it.value()));
         s.harness.settle();
         for (const QString key :
              {"photos", "hidden", "deleted", "screenshots", "messages", "whatsapp", "deep"}) {
-            QQuickItem *button = findItem(s.root(), "source:" + key);
+            auto button = findItem(s.root(), "source:" + key);
             QVERIFY(button);
             QCOMPARE(isShown(button), !hidden.contains(key));
             if (!hidden.contains(key))
@@ -824,7 +824,7 @@ private slots:
         Screen s("FlowLayout { width: 760; spacing: 8; PhotoSources { objectName: 'sources'; "
                  "hasWhatsApp: true } }",
                  {}, QSize(760, 160));
-        QObject *sources = ScreenQuery::findByProperty(s.root(), "objectName", "sources");
+        auto sources = ScreenQuery::findByProperty(s.root(), "objectName", "sources");
         QSignalSpy photos(sources, SIGNAL(loadPhotos(QString, QString, QString, bool, QString)));
         QSignalSpy library(sources, SIGNAL(loadLibraryPhotos(QString, QString)));
         QSignalSpy deep(sources, SIGNAL(deepScanAllApps()));

@@ -7,6 +7,10 @@
 // program's own main() runs the one named by its first argument, alone in its process.
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
 namespace TestBatch {
 using Runner = int (*)(int argc, char *argv[]);
 bool add(const char *file, Runner runner);
@@ -59,10 +63,15 @@ void setRunning(const char *test, int argc, char *argv[]);
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                     \
         __VA_ARGS__                                                                            \
         int failed = 0;                                                                        \
-        {                                                                                      \
+        try {                                                                                  \
             TestObject tc;                                                                     \
             QTEST_SET_MAIN_SOURCE_PATH                                                         \
             failed = QTest::qExec(&tc, argc, argv);                                            \
+        } catch (const std::exception &e) {                                                    \
+            /* A row that ended by an exception (an item it used was not there) has failed, */ \
+            /* said why, and ended the run: the program fails instead of aborting. */          \
+            std::fprintf(stderr, "The run ended at a failed row: %s\n", e.what());            \
+            failed = std::max(failed, 1);                                                      \
         }                                                                                      \
         return TestBatch::result(failed);                                                      \
     }                                                                                          \

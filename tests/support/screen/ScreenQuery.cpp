@@ -13,6 +13,16 @@ namespace ScreenQuery {
 
 namespace {
 
+// What an asynchronous Loader is still making between frames is not there yet: its item is
+// already among the loader's children, but its bindings may not have run (a sheet's title
+// still empty). A query sees it once the loader says it is ready.
+bool stillBeingMade(const QObject *object)
+{
+    constexpr int kLoaderLoading = 2;
+    return object->inherits("QQuickLoader") &&
+           object->property("status").toInt() == kLoaderLoading;
+}
+
 void collect(QQuickItem *root, const std::function<bool(QQuickItem *)> &pred,
              QList<QQuickItem *> &found)
 {
@@ -20,7 +30,8 @@ void collect(QQuickItem *root, const std::function<bool(QQuickItem *)> &pred,
     for (QQuickItem *child : children) {
         if (pred(child))
             found.append(child);
-        collect(child, pred, found);
+        if (!stillBeingMade(child))
+            collect(child, pred, found);
     }
 }
 
@@ -39,6 +50,8 @@ void walkObjects(QObject *root, const std::function<bool(QObject *)> &visit)
         seen.insert(o);
         if (!visit(o))
             return;
+        if (stillBeingMade(o))
+            continue;
         queue.append(o->children());
         if (auto *item = qobject_cast<QQuickItem *>(o)) {
             const QList<QQuickItem *> children = item->childItems();
@@ -62,18 +75,39 @@ QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &objectName)
     return findItems(root, [&](QQuickItem *item) { return item->objectName() == objectName; });
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &objectName)
+Found<QQuickItem> findItem(QQuickItem *root, const QString &objectName,
+                           std::source_location where)
 {
-    return itemsNamed(root, objectName).value(0);
+    return {itemsNamed(root, objectName).value(0),
+            QStringLiteral("an item named “%1”").arg(objectName), where};
 }
 
-QQuickItem *findVisibleItem(QQuickItem *root, const QString &objectName)
+Found<QQuickItem> findVisibleItem(QQuickItem *root, const QString &objectName,
+                                  std::source_location where)
 {
-    return findItems(root,
-                     [&](QQuickItem *item) {
-                         return item->objectName() == objectName && item->isVisible();
-                     })
-        .value(0);
+    return {findItems(root,
+                      [&](QQuickItem *item) {
+                          return item->objectName() == objectName && item->isVisible();
+                      })
+                .value(0),
+            QStringLiteral("a visible item named “%1”").arg(objectName), where};
+}
+
+QList<QQuickItem *> shownNamed(QQuickItem *root, const QString &objectName)
+{
+    QList<QQuickItem *> shown;
+    for (QQuickItem *item : itemsNamed(root, objectName)) {
+        if (isShown(item))
+            shown.append(item);
+    }
+    return shown;
+}
+
+Found<QQuickItem> shownItem(QQuickItem *root, const QString &objectName,
+                            std::source_location where)
+{
+    return {shownNamed(root, objectName).value(0),
+            QStringLiteral("a shown item named “%1”").arg(objectName), where};
 }
 
 QList<QQuickItem *> itemsOfType(QQuickItem *root, const char *typeName)
@@ -94,22 +128,37 @@ QList<QObject *> findAllByProperty(QObject *root, const char *property, const QV
     return found;
 }
 
-QObject *findByProperty(QObject *root, const char *property, const QVariant &value)
+namespace {
+
+QString propertyQuery(const char *property, const QVariant &value)
 {
-    return findAllByProperty(root, property, value).value(0);
+    return QStringLiteral("an object whose %1 is “%2”")
+        .arg(QString::fromLatin1(property), value.toString());
 }
 
-QObject *findShownByProperty(QObject *root, const char *property, const QVariant &value)
+} // namespace
+
+Found<QObject> findByProperty(QObject *root, const char *property, const QVariant &value,
+                              std::source_location where)
 {
-    const QList<QObject *> all = findAllByProperty(root, property, value);
-    for (QObject *o : all) {
-        if (isShown(o))
-            return o;
+    return {findAllByProperty(root, property, value).value(0), propertyQuery(property, value),
+            where};
+}
+
+Found<QObject> findShownByProperty(QObject *root, const char *property, const QVariant &value,
+                                   std::source_location where)
+{
+    QObject *shown = nullptr;
+    for (QObject *o : findAllByProperty(root, property, value)) {
+        if (isShown(o)) {
+            shown = o;
+            break;
+        }
     }
-    return nullptr;
+    return {shown, QStringLiteral("a shown ") + propertyQuery(property, value).mid(3), where};
 }
 
-QObject *findByClass(QObject *root, const char *className)
+Found<QObject> findByClass(QObject *root, const char *className, std::source_location where)
 {
     QObject *found = nullptr;
     walkObjects(root, [&](QObject *o) {
@@ -117,7 +166,8 @@ QObject *findByClass(QObject *root, const char *className)
             found = o;
         return !found;
     });
-    return found;
+    return {found, QStringLiteral("an object of class %1").arg(QString::fromLatin1(className)),
+            where};
 }
 
 QStringList shownTexts(QQuickItem *root)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Found.h"
+
 #include <QList>
+#include <QQuickItem>
 #include <Qt>
 #include <QString>
 #include <QStringList>
@@ -18,7 +21,10 @@ class QWindow;
 //   delegates have no QObject parent, and the order is the order on screen;
 // - items and their non-visual children together, breadth first, root included: reaches
 //   menus, popups and list views that the item tree alone does not.
-// The walks are the test's own looking, which the stall watchdog does not count.
+// Neither walk goes into what an asynchronous Loader is still making: it is not there until
+// the loader is ready (its bindings may not have run yet), so a test that waits for an item
+// reads it complete. The walks are the test's own looking, which the stall watchdog does not
+// count.
 namespace ScreenQuery {
 
 // Item tree.
@@ -28,22 +34,37 @@ void walkObjects(QObject *root, const std::function<bool(QObject *)> &visit);
 [[nodiscard]] QList<QQuickItem *> findItems(QQuickItem *root,
                                             const std::function<bool(QQuickItem *)> &pred);
 [[nodiscard]] QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &objectName);
-// The first item with that objectName; nullptr when there is none.
-[[nodiscard]] QQuickItem *findItem(QQuickItem *root, const QString &objectName);
+// The first item with that objectName; none when there is none (see Found).
+[[nodiscard]] Found<QQuickItem>
+findItem(QQuickItem *root, const QString &objectName,
+         std::source_location where = std::source_location::current());
 // The same, among visible items only: a page fading out still exists but no longer counts.
-[[nodiscard]] QQuickItem *findVisibleItem(QQuickItem *root, const QString &objectName);
+[[nodiscard]] Found<QQuickItem>
+findVisibleItem(QQuickItem *root, const QString &objectName,
+                std::source_location where = std::source_location::current());
+// The items of that objectName that are shown (see isShown), in screen order.
+[[nodiscard]] QList<QQuickItem *> shownNamed(QQuickItem *root, const QString &objectName);
+// The first of them; none when none is shown.
+[[nodiscard]] Found<QQuickItem>
+shownItem(QQuickItem *root, const QString &objectName,
+          std::source_location where = std::source_location::current());
 // Instances of a QML type, whose class names read "<Type>_QMLTYPE_<n>".
 [[nodiscard]] QList<QQuickItem *> itemsOfType(QQuickItem *root, const char *typeName);
 
 // Items and non-visual objects together.
 [[nodiscard]] QList<QObject *> findAllByProperty(QObject *root, const char *property,
                                                  const QVariant &value);
-[[nodiscard]] QObject *findByProperty(QObject *root, const char *property, const QVariant &value);
+[[nodiscard]] Found<QObject>
+findByProperty(QObject *root, const char *property, const QVariant &value,
+               std::source_location where = std::source_location::current());
 // The first match that is on screen (see isShown).
-[[nodiscard]] QObject *findShownByProperty(QObject *root, const char *property,
-                                           const QVariant &value);
+[[nodiscard]] Found<QObject>
+findShownByProperty(QObject *root, const char *property, const QVariant &value,
+                    std::source_location where = std::source_location::current());
 // The first object whose class name starts with className.
-[[nodiscard]] QObject *findByClass(QObject *root, const char *className);
+[[nodiscard]] Found<QObject>
+findByClass(QObject *root, const char *className,
+            std::source_location where = std::source_location::current());
 // The texts of every visible text item (Text and TextEdit) under root, in screen order: what a
 // user can read there.
 [[nodiscard]] QStringList shownTexts(QQuickItem *root);

@@ -24,9 +24,9 @@ QList<Page> all()
     return pages;
 }
 
-QQuickItem *topPage(QQuickItem *root)
+Found<QQuickItem> topPage(QQuickItem *root)
 {
-    QQuickItem *stack = ScreenQuery::findItem(root, QStringLiteral("stack"));
+    auto stack = ScreenQuery::findItem(root, QStringLiteral("stack"));
     return stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
 }
 
@@ -37,7 +37,7 @@ bool show(AppModel &model, QQuickItem *root, const Page &page)
         model.open(*page.module);
     const int wanted = page.module ? int(*page.module) : -1;
     if (!QTest::qWaitFor([&] {
-            QQuickItem *top = topPage(root);
+            auto top = topPage(root);
             return top && top->property("module").toInt() == wanted;
         }))
         return false;

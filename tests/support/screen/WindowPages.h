@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Found.h"
 #include "Module.h"
 #include "Nav.h"
 
@@ -27,7 +28,7 @@ struct Page
 [[nodiscard]] QList<Page> all();
 
 // The page the window's stack shows on top, under root (the window's content).
-[[nodiscard]] QQuickItem *topPage(QQuickItem *root);
+[[nodiscard]] Found<QQuickItem> topPage(QQuickItem *root);
 
 // Makes the window over model show page; false when it did not come.
 [[nodiscard]] bool show(AppModel &model, QQuickItem *root, const Page &page);
