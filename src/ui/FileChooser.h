@@ -46,6 +46,8 @@ class FileChooser : public QObject
     Q_PROPERTY(QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY settingsChanged)
     Q_PROPERTY(
         QString defaultSuffix READ defaultSuffix WRITE setDefaultSuffix NOTIFY settingsChanged)
+    // Whether hidden items are listed when it opens; the dialog's own switch (Ctrl+H) turns
+    // them on and off there.
     Q_PROPERTY(bool showHidden READ showHidden WRITE setShowHidden NOTIFY settingsChanged)
     // Whether the tool takes a name that is not text (by the bytes its URL carries).
     Q_PROPERTY(bool takesAnyName READ takesAnyName WRITE setTakesAnyName NOTIFY settingsChanged)
