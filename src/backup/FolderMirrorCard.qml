@@ -205,7 +205,7 @@ Card {
         mode: FileChooser.Folder
         title: Qt.platform.os === "osx" ? "Choose folders on your Mac to back up" : "Choose folders to back up"
         acceptLabel: "Add"
-        currentFolder: card.sync.usersFolder
+        // No folder given: it opens in the home folder, where the user's own folders are.
         onAccepted: card.sync.addSource(chosenUrl)
     }
 }

@@ -225,11 +225,6 @@ QUrl MacFolderSyncModel::drivesFolder() const
     return QUrl::fromLocalFile(QStringLiteral("/"));
 }
 
-QUrl MacFolderSyncModel::usersFolder() const
-{
-    return QUrl::fromLocalFile(QFileInfo(homeFolder()).path());
-}
-
 bool MacFolderSyncModel::pathExists(const QString &path)
 {
     return !path.isEmpty() && QFileInfo::exists(path);

@@ -47,9 +47,9 @@ class MacFolderSyncModel : public QObject
     // drive before a destination names one.
     Q_PROPERTY(QString driveText READ driveText NOTIFY driveTextChanged)
     Q_PROPERTY(bool watching READ watching NOTIFY watchingChanged)
-    // Where the choosers start: the folder drives mount in, and the folder of the users' homes
+    // Where the destination chooser starts: the folder drives mount in. (The folder chooser
+    // starts in the home folder.)
     Q_PROPERTY(QUrl drivesFolder READ drivesFolder CONSTANT)
-    Q_PROPERTY(QUrl usersFolder READ usersFolder CONSTANT)
 
 public:
     // mountRoots: the folders under which drives mount by name (tests pass their own).
@@ -78,7 +78,6 @@ public:
     [[nodiscard]] QString driveText() const;
     [[nodiscard]] bool watching() const { return m_watching; }
     [[nodiscard]] QUrl drivesFolder() const;
-    [[nodiscard]] QUrl usersFolder() const;
 
     // Whether the destination's drive is there: for a folder on a drive, a file system really
     // mounted at the drive's root (a folder left where the drive would be does not count);

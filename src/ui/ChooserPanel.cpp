@@ -2,9 +2,12 @@
 
 #include "Continuation.h"
 #include "FolderRowsModel.h"
+#include "HomeFolder.h"
 #include "NativePath.h"
+#include "TypedPath.h"
 #include "WorkPool.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -17,11 +20,15 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtConcurrent>
 
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -43,10 +50,32 @@ QString asText(const QByteArray &path)
     return NativePath::isText(path) ? QFile::decodeName(path) : NativePath::shown(path);
 }
 
+// What is at a path typed, as the path field needs to know it.
+struct Found
+{
+    bool there = false;
+    bool folder = false;
+    int error = 0; // errno when not there
+};
+
+Found lookUp(const QByteArray &path)
+{
+    Found found;
+    struct stat st = {};
+    if (::stat(path.constData(), &st) != 0) {
+        found.error = errno;
+        return found;
+    }
+    found.there = true;
+    found.folder = S_ISDIR(st.st_mode);
+    return found;
+}
+
 } // namespace
 
 ChooserPanel::ChooserPanel(const Settings &settings, QWidget *parent)
-    : QDialog(parent), m_settings(settings), m_model(new FolderRowsModel(this))
+    : QDialog(parent), m_settings(settings), m_home(QFile::encodeName(homeFolder())),
+      m_model(new FolderRowsModel(this))
 {
     setWindowTitle(settings.title);
     m_model->setTextOnly(!settings.takesAnyName);
@@ -61,6 +90,9 @@ ChooserPanel::ChooserPanel(const Settings &settings, QWidget *parent)
     m_path = new QLineEdit(this);
     m_path->setObjectName(QStringLiteral("pathEdit"));
     m_path->setAccessibleName(QStringLiteral("Folder"));
+    m_path->setToolTip(QStringLiteral("Type a folder and press Return to go there"));
+    // Return here goes where the path leads; it never reaches the accept button.
+    m_path->installEventFilter(this);
     auto *top = new QHBoxLayout;
     top->addWidget(m_up);
     top->addWidget(m_path, 1);
@@ -88,6 +120,8 @@ ChooserPanel::ChooserPanel(const Settings &settings, QWidget *parent)
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusNote"));
+    // It can hold a path typed: shown as typed, never laid out as rich text.
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     m_status->hide();
     grid->addWidget(m_status, 2, 0, 1, 2);
@@ -117,6 +151,10 @@ ChooserPanel::ChooserPanel(const Settings &settings, QWidget *parent)
         ++row;
         connect(m_filter, &QComboBox::currentIndexChanged, this, [this] { goTo(m_folder); });
     }
+    m_hidden = new QCheckBox(QStringLiteral("Show hidden"), this);
+    m_hidden->setObjectName(QStringLiteral("showHiddenSwitch"));
+    m_hidden->setToolTip(QStringLiteral("Also list items whose names start with a dot (Ctrl+H)"));
+    m_hidden->setChecked(settings.showHidden);
     auto *buttons = new QDialogButtonBox(this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
     const QString acceptText = !settings.acceptLabel.isEmpty() ? settings.acceptLabel
@@ -125,26 +163,30 @@ ChooserPanel::ChooserPanel(const Settings &settings, QWidget *parent)
                                                                : QStringLiteral("Open");
     m_accept = buttons->addButton(acceptText, QDialogButtonBox::AcceptRole);
     buttons->addButton(QDialogButtonBox::Cancel);
-    grid->addWidget(buttons, row, 0, 1, 2);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_hidden);
+    bottom->addStretch(1);
+    bottom->addWidget(buttons);
+    grid->addLayout(bottom, row, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(1, 1);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &ChooserPanel::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ChooserPanel::reject);
     connect(m_up, &QToolButton::clicked, this, [this] { goTo(FolderListing::parentOf(m_folder)); });
-    connect(m_path, &QLineEdit::returnPressed, this, [this] {
-        const QByteArray typed = QFile::encodeName(m_path->text());
-        if (isFolderPath(typed))
-            goTo(typed);
-        else
-            refuse(QStringLiteral("“%1” is no folder.").arg(NativePath::visible(typed)));
-    });
+    // What was said of a path typed is about that path: editing it takes the note away.
+    connect(m_path, &QLineEdit::textEdited, this, [this] { sayAboutPath(QString()); });
+    connect(m_hidden, &QCheckBox::toggled, this, &ChooserPanel::setShowHidden);
+    // Anywhere in the dialog, as in the desktop's own file dialogs.
+    auto *hiddenKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(hiddenKey, &QShortcut::activated, m_hidden, &QCheckBox::toggle);
     connect(m_rows, &QTreeView::doubleClicked, this, &ChooserPanel::openRow);
     connect(m_rows->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ChooserPanel::rowsChosen);
     connect(m_model, &FolderRowsModel::filled, this, [this] {
         if (!m_reading) {
             updateStatus();
+            highlightPending();
             emit listed();
         }
     });
@@ -189,11 +231,19 @@ bool ChooserPanel::isListing() const
     return m_reading || m_model->isFilling();
 }
 
-void ChooserPanel::goTo(const QByteArray &folder)
+void ChooserPanel::goTo(const QByteArray &where)
 {
+    // Always absolute and clean, so Up goes to the folder that holds it.
+    const QByteArray folder = TypedPath::cleaned(
+        where.startsWith('/') ? where
+                              : (m_folder.isEmpty() ? QByteArray("/") : m_folder) + '/' + where);
     m_folder = folder;
     m_path->setText(asText(folder));
     m_up->setEnabled(FolderListing::parentOf(folder) != folder);
+    // A path typed and still being looked up is dropped by any move.
+    ++m_typed;
+    m_pendingRow.clear();
+    m_pathNote.clear();
     m_reading = true;
     m_model->clear();
     m_unreadable = false;
@@ -220,10 +270,98 @@ void ChooserPanel::goTo(const QByteArray &folder)
     });
 }
 
+QByteArray ChooserPanel::typedBytes(const QString &text) const
+{
+    if (!NativePath::isText(m_folder)) {
+        const QString shown = asText(m_folder);
+        if (text == shown)
+            return m_folder;
+        if (text.startsWith(shown + u'/'))
+            return m_folder + QFile::encodeName(text.mid(shown.size()));
+    }
+    return QFile::encodeName(text);
+}
+
+void ChooserPanel::goToTyped()
+{
+    const QByteArray path = TypedPath::resolve(typedBytes(m_path->text()), m_folder, m_home);
+    const quint64 typed = ++m_typed;
+    // Looked up by a worker: a path on a share that does not answer never holds the window.
+    Continuation::after(QtConcurrent::run(workPool(), [path] {
+        return lookUp(path);
+    })).then(this, [this, path, typed](const Found &found) {
+        if (typed != m_typed)
+            return;
+        const QString shown = NativePath::visible(path);
+        if (!found.there) {
+            sayAboutPath(found.error == ENOENT || found.error == ENOTDIR
+                             ? QStringLiteral("Nothing named “%1” is there. Check the path, "
+                                              "then press Return again.")
+                                   .arg(shown)
+                             : QStringLiteral("“%1” can't be opened: %2.")
+                                   .arg(shown, QString::fromLocal8Bit(std::strerror(found.error))));
+            return;
+        }
+        if (found.folder) {
+            goTo(path);
+            return;
+        }
+        if (m_settings.mode == Mode::Folder) {
+            sayAboutPath(QStringLiteral("“%1” is a file, not a folder.").arg(shown));
+            return;
+        }
+        // A file: its folder, with its name as the one taken (and its row highlighted once
+        // it is listed), so the accept button takes it, and only that button does.
+        const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+        goTo(FolderListing::parentOf(path));
+        m_name->setText(asText('/' + name).mid(1));
+        m_pendingRow = name;
+    });
+}
+
+void ChooserPanel::sayAboutPath(const QString &note)
+{
+    if (m_pathNote == note)
+        return;
+    m_pathNote = note;
+    updateStatus();
+}
+
+void ChooserPanel::setShowHidden(bool shown)
+{
+    if (m_settings.showHidden == shown)
+        return;
+    m_settings.showHidden = shown;
+    if (m_hidden->isChecked() != shown)
+        m_hidden->setChecked(shown);
+    // The folder listed again; a path being typed is kept as typed.
+    const QString typing = m_path->text();
+    const bool edited = typing != asText(m_folder);
+    goTo(m_folder);
+    if (edited)
+        m_path->setText(typing);
+}
+
+void ChooserPanel::highlightPending()
+{
+    if (m_pendingRow.isEmpty())
+        return;
+    const int row = m_model->rowOf(m_pendingRow);
+    m_pendingRow.clear();
+    if (row < 0 || !(m_model->flags(m_model->index(row, 0)) & Qt::ItemIsSelectable))
+        return;
+    const QModelIndex index = m_model->index(row, FolderRowsModel::Name);
+    m_rows->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+    m_rows->scrollTo(index);
+}
+
 void ChooserPanel::updateStatus()
 {
     QString text;
-    if (m_reading)
+    if (!m_pathNote.isEmpty())
+        text = m_pathNote;
+    else if (m_reading)
         text = QStringLiteral("Reading the folder…");
     else if (m_unreadable)
         text = QStringLiteral("This folder can't be read.");
@@ -273,6 +411,14 @@ void ChooserPanel::openRow(const QModelIndex &index)
 
 bool ChooserPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    // Return in the path field goes there; the dialog's own Return would take what is shown.
+    if (watched == m_path && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            goToTyped();
+            return true;
+        }
+    }
     // Return on a row opens it (a folder is entered, a file taken); the dialog's own Return
     // would take the highlighted folder instead of going into it.
     if (watched == m_rows && event->type() == QEvent::KeyPress) {
@@ -333,9 +479,8 @@ ChooserPanel::Answer ChooserPanel::answer() const
     if (m_settings.mode == Mode::Save && !m_settings.defaultSuffix.isEmpty() &&
         !typed.section(u'/', -1).contains(u'.'))
         typed += u'.' + m_settings.defaultSuffix;
-    const QByteArray named = typed.startsWith(u'/')
-                                 ? QFile::encodeName(typed)
-                                 : FolderListing::joined(m_folder, QFile::encodeName(typed));
+    // Read as the path field reads a path: "~" from home, a relative one from the folder shown.
+    const QByteArray named = TypedPath::resolve(QFile::encodeName(typed), m_folder, m_home);
     if (isFolderPath(named)) {
         answer.enter = named;
         return answer;
@@ -400,6 +545,8 @@ void ChooserPanel::refuse(const QString &why)
     emit refused(why);
     auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), why, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("chooserRefusal"));
+    // Names from the disk in it: plain text, never laid out as rich text.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();
@@ -412,6 +559,7 @@ void ChooserPanel::askToReplace(const QByteArray &path)
                                     .arg(NativePath::visible(path)),
                                 QMessageBox::Yes | QMessageBox::Cancel, this);
     box->setObjectName(QStringLiteral("chooserReplace"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->button(QMessageBox::Yes)->setText(QStringLiteral("Replace"));

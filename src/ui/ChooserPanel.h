@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class FolderRowsModel;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -23,6 +24,12 @@ class QTreeView;
 // What it takes is what it shows as chosen: the highlighted rows, else the name typed, else
 // (choosing a folder) the folder shown. A folder row opened (double-click, Return) is entered.
 // A refusal is said over the dialog, which stays open.
+//
+// Return in the path field goes where the path leads and takes nothing: an existing folder is
+// opened (the accept button then takes it), a file is opened in its folder with its name as
+// the one taken, and a path that is not there is said so under the rows while the dialog
+// stays where it is. "~" starts at the home folder and any other relative path at the folder
+// shown. Hidden items are listed on request ("Show hidden", Ctrl+H).
 class ChooserPanel : public QDialog
 {
     Q_OBJECT
@@ -56,8 +63,9 @@ public:
     [[nodiscard]] bool isListing() const;
     [[nodiscard]] QTreeView *rows() const { return m_rows; }
 
-    // Shows a folder (by bytes), reading it off the GUI thread.
-    void goTo(const QByteArray &folder);
+    // Shows a folder (by bytes; a relative one from the folder shown), reading it off the GUI
+    // thread.
+    void goTo(const QByteArray &where);
 
 signals:
     // Why the last answer was refused.
@@ -83,6 +91,15 @@ private:
     [[nodiscard]] Answer answer() const;
     [[nodiscard]] QList<int> selectedRows() const;
     void openRow(const QModelIndex &index);
+    // Return in the path field: where the path typed leads, looked up off the GUI thread.
+    void goToTyped();
+    // The bytes of the path field's text: a folder shown whose name is not text keeps its
+    // own bytes where the text still begins with it as shown.
+    [[nodiscard]] QByteArray typedBytes(const QString &text) const;
+    void sayAboutPath(const QString &note);
+    void setShowHidden(bool shown);
+    // Highlights a row named so once the folder is listed.
+    void highlightPending();
     void refuse(const QString &why);
     void askToReplace(const QByteArray &path);
     void take(const QList<QByteArray> &paths);
@@ -99,6 +116,13 @@ private:
     int m_notText = 0;
     bool m_replaceAgreed = false;
     QList<QByteArray> m_chosen;
+    // What the dialog says of a path typed, until the path or the folder changes.
+    QString m_pathNote;
+    // A path typed that is being looked up; a later one, or any move, drops it.
+    quint64 m_typed = 0;
+    // The name of a file typed into the path field, highlighted once its folder is listed.
+    QByteArray m_pendingRow;
+    QByteArray m_home;
 
     FolderRowsModel *m_model = nullptr;
     QToolButton *m_up = nullptr;
@@ -107,5 +131,6 @@ private:
     QLabel *m_status = nullptr;
     QLineEdit *m_name = nullptr;
     QComboBox *m_filter = nullptr;
+    QCheckBox *m_hidden = nullptr;
     QPushButton *m_accept = nullptr;
 };

@@ -157,6 +157,8 @@ private:
         const bool inside = showsOwnWidgets();
         auto *shown = new QMessageBox(QMessageBox::Warning, windowTitle(), text, buttons,
                                       inside ? this : nullptr);
+        // Names from the disk in it: plain text, never laid out as rich text.
+        shown->setTextFormat(Qt::PlainText);
         shown->setAttribute(Qt::WA_DeleteOnClose);
         shown->setWindowModality(Qt::WindowModal);
         if (!inside && m_window) {

@@ -18,7 +18,9 @@ class QQuickWindow;
 // platform offers one (a portal, the desktop's theme), through Qt's file dialog, and otherwise
 // the app's own (ChooserPanel), which lists a folder off the GUI thread and a part at a time:
 // there the highlighted row is what the accept button takes, the folder shown when no row is
-// highlighted, and Return on a folder row enters it.
+// highlighted, Return on a folder row enters it, and Return in the path field goes where the
+// path typed leads ("~" from the home folder, a relative path from the folder shown) without
+// taking anything.
 //
 // What it answers is exactly what it showed as chosen, by the bytes of its names. The app's
 // own dialog lists names by their bytes; a desktop dialog lists a name that is not text as a
@@ -44,6 +46,8 @@ class FileChooser : public QObject
     Q_PROPERTY(QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY settingsChanged)
     Q_PROPERTY(
         QString defaultSuffix READ defaultSuffix WRITE setDefaultSuffix NOTIFY settingsChanged)
+    // Whether hidden items are listed when it opens; the dialog's own switch (Ctrl+H) turns
+    // them on and off there.
     Q_PROPERTY(bool showHidden READ showHidden WRITE setShowHidden NOTIFY settingsChanged)
     // Whether the tool takes a name that is not text (by the bytes its URL carries).
     Q_PROPERTY(bool takesAnyName READ takesAnyName WRITE setTakesAnyName NOTIFY settingsChanged)

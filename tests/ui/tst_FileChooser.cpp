@@ -7,8 +7,10 @@
 #include "ScreenQuery.h"
 #include "TempHome.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTreeView>
 #include <QLabel>
 #include <QSignalSpy>
@@ -84,7 +86,8 @@ const QByteArray kMarkedTwin("\xEF\xBB\xBFsame");
 
 // Projects/{alpha-junk/{img5.jpg,img6.jpg}, Zeta-keep/keep.txt, link-to-keep -> Zeta-keep,
 // café with a bad byte, its U+FFFD look-alike}; Names/{a folder and a file whose names are not
-// text, with no look-alike, and a plain folder}.
+// text, with no look-alike, and a plain folder}, Projects/.hidden-dir, and a folder below the one
+// whose name is not text.
 QByteArray makeTree(const TempHome &home)
 {
     const QByteArray base = QFile::encodeName(home.mkdir(QStringLiteral("tree")));
@@ -100,6 +103,8 @@ QByteArray makeTree(const TempHome &home)
     home.writeNative("tree/Names/" + kMarked + "/inside.txt", "marked");
     home.write(QStringLiteral("tree/Twins/same/inside.txt"), "same");
     home.writeNative("tree/Twins/" + kMarkedTwin + "/inside.txt", "marked twin");
+    home.write(QStringLiteral("tree/Projects/.hidden-dir/inside.txt"), "hidden");
+    home.writeNative("tree/Names/" + kLoneNotText + "/sub/inside.txt", "below lone");
     if (::symlink("Zeta-keep", (base + "/Projects/link-to-keep").constData()) != 0)
         return {};
     return base;
@@ -283,6 +288,208 @@ private slots:
         for (const QByteArray &relative : expected)
             wanted << base + '/' + relative;
         QCOMPARE(chosen, wanted);
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+
+    // Return in the path field goes where the path typed leads, in every kind of chooser, and
+    // never takes anything: a folder is opened (the accept button then takes it), a file is
+    // opened in its folder with its name as the one taken, and a path that is not there is said
+    // so under the rows while the dialog stays. "~" starts at the home folder and a relative
+    // path at the folder shown, whatever folder the app runs in. In typed: "$HOME" is the home
+    // folder, "$SHOWN" the path field's text as the dialog opened. Paths expected are below
+    // the home folder.
+    void typedPathIsGoneTo_data()
+    {
+        QTest::addColumn<FileChooser::Mode>("mode");
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("shows");  // the folder shown after Return
+        QTest::addColumn<QString>("note");      // said under the rows; empty: nothing
+        QTest::addColumn<QString>("name");      // the name field after Return; empty: unchecked
+        QTest::addColumn<QString>("highlight"); // a row clicked before the accept button
+        QTest::addColumn<QByteArray>("chosen"); // what the accept button then takes
+
+        using M = FileChooser::Mode;
+        const QString notThere = QStringLiteral("Nothing named “%1” is there.");
+        QTest::newRow("folder: a typo is said, the folder shown stays and is not taken")
+            << M::Folder << QByteArray("tree/Projects") << "$HOME/tree/Projects/alpha-jnuk"
+            << QByteArray("tree/Projects") << notThere.arg("$HOME/tree/Projects/alpha-jnuk")
+            << QString() << QString() << QByteArray("tree/Projects");
+        QTest::newRow("folder: the path shown, unchanged, is not taken by Return")
+            << M::Folder << QByteArray("tree/Projects") << "$SHOWN" << QByteArray("tree/Projects")
+            << QString() << QString() << QString() << QByteArray("tree/Projects");
+        QTest::newRow("folder: ~/… from another folder")
+            << M::Folder << QByteArray("tree/Names") << "~/tree/Projects"
+            << QByteArray("tree/Projects") << QString() << QString() << QString()
+            << QByteArray("tree/Projects");
+        QTest::newRow("folder: ~ alone, the home folder")
+            << M::Folder << QByteArray("tree/Names") << "~" << QByteArray() << QString()
+            << QString() << QString() << QByteArray();
+        QTest::newRow("folder: a relative name, from the folder shown")
+            << M::Folder << QByteArray("tree/Projects") << "alpha-junk"
+            << QByteArray("tree/Projects/alpha-junk") << QString() << QString() << QString()
+            << QByteArray("tree/Projects/alpha-junk");
+        QTest::newRow("folder: a hidden folder by its relative name")
+            << M::Folder << QByteArray("tree/Projects") << ".hidden-dir"
+            << QByteArray("tree/Projects/.hidden-dir") << QString() << QString() << QString()
+            << QByteArray("tree/Projects/.hidden-dir");
+        QTest::newRow("folder: steps up and over")
+            << M::Folder << QByteArray("tree/Projects/alpha-junk") << "../../Names/./plain/"
+            << QByteArray("tree/Names/plain") << QString() << QString() << QString()
+            << QByteArray("tree/Names/plain");
+        QTest::newRow("folder: a file is not a folder")
+            << M::Folder << QByteArray("tree/Names") << "readme.txt" << QByteArray("tree/Names")
+            << QStringLiteral("“$HOME/tree/Names/readme.txt” is a file, not a folder.") << QString()
+            << QString() << QByteArray("tree/Names");
+        QTest::newRow("folder: below a folder whose name is not text, by its bytes")
+            << M::Folder << "tree/Names/" + kLoneNotText << "$SHOWN/sub"
+            << "tree/Names/" + kLoneNotText + "/sub" << QString() << QString() << QString()
+            << "tree/Names/" + kLoneNotText + "/sub";
+        QTest::newRow("files: a folder is opened, not refused as nothing chosen")
+            << M::Files << QByteArray("tree/Projects") << "alpha-junk"
+            << QByteArray("tree/Projects/alpha-junk") << QString() << QString()
+            << QStringLiteral("img6.jpg") << QByteArray("tree/Projects/alpha-junk/img6.jpg");
+        QTest::newRow("files: a typo is said, the folder stays")
+            << M::Files << QByteArray("tree/Projects/alpha-junk") << "img7.jpg"
+            << QByteArray("tree/Projects/alpha-junk")
+            << notThere.arg("$HOME/tree/Projects/alpha-junk/img7.jpg") << QString()
+            << QStringLiteral("img5.jpg") << QByteArray("tree/Projects/alpha-junk/img5.jpg");
+        QTest::newRow("files: a file typed opens its folder, its name the one taken")
+            << M::Files << QByteArray("tree/Names") << "~/tree/Projects/alpha-junk/img6.jpg"
+            << QByteArray("tree/Projects/alpha-junk") << QString() << QStringLiteral("img6.jpg")
+            << QString() << QByteArray("tree/Projects/alpha-junk/img6.jpg");
+        QTest::newRow("file: a file typed, then taken by the accept button")
+            << M::File << QByteArray("tree/Projects") << "../Names/readme.txt"
+            << QByteArray("tree/Names") << QString() << QStringLiteral("readme.txt") << QString()
+            << QByteArray("tree/Names/readme.txt");
+        QTest::newRow("save: a folder is opened, the name proposed kept")
+            << M::Save << QByteArray("tree/Names") << "../Projects/Zeta-keep"
+            << QByteArray("tree/Projects/Zeta-keep") << QString() << QStringLiteral("report.md")
+            << QString() << QByteArray("tree/Projects/Zeta-keep/report.md");
+        QTest::newRow("save: a typo is said, the folder stays")
+            << M::Save << QByteArray("tree/Names") << "Nowhere" << QByteArray("tree/Names")
+            << notThere.arg("$HOME/tree/Names/Nowhere") << QStringLiteral("report.md") << QString()
+            << QByteArray("tree/Names/report.md");
+        QTest::newRow("save: ~ alone, the home folder")
+            << M::Save << QByteArray("tree/Names") << "~" << QByteArray() << QString()
+            << QStringLiteral("report.md") << QString() << QByteArray("report.md");
+    }
+
+    void typedPathIsGoneTo()
+    {
+        QFETCH(FileChooser::Mode, mode);
+        QFETCH(QByteArray, start);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, shows);
+        QFETCH(QString, note);
+        QFETCH(QString, name);
+        QFETCH(QString, highlight);
+        QFETCH(QByteArray, chosen);
+
+        TempHome home;
+        QVERIFY(!makeTree(home).isEmpty());
+        const QByteArray homeBytes = QFile::encodeName(home.path());
+        const auto below = [&homeBytes](const QByteArray &relative) {
+            return relative.isEmpty() ? homeBytes : homeBytes + '/' + relative;
+        };
+        ChooserScene scene;
+        FileChooser *chooser = scene.chooser();
+        QVERIFY(chooser);
+        chooser->setMode(mode);
+        chooser->setTakesAnyName(true);
+        chooser->setCurrentFolder(NativePath::toUrl(below(start)));
+        if (mode == FileChooser::Mode::Save)
+            chooser->setFileName(QStringLiteral("report.md"));
+        QSignalSpy accepted(chooser, &FileChooser::accepted);
+
+        chooser->open();
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->folder() == below(start) && !panel->isListing());
+        typed.replace(QStringLiteral("$SHOWN"), ChooserDriver::pathField(panel))
+            .replace(QStringLiteral("$HOME"), home.path());
+        QVERIFY(ChooserDriver::typePath(panel, typed));
+
+        // Gone where the path leads, or said why not; nothing taken, nothing refused.
+        if (note.isEmpty()) {
+            QTRY_VERIFY2(panel->folder() == below(shows) && !panel->isListing(),
+                         qPrintable(NativePath::shown(panel->folder())));
+            QCOMPARE(ChooserDriver::note(panel), QString());
+        } else {
+            const QString said = note.replace(QStringLiteral("$HOME"), home.path());
+            QTRY_VERIFY2(ChooserDriver::note(panel).startsWith(said),
+                         qPrintable(ChooserDriver::note(panel)));
+            QCOMPARE(panel->folder(), below(shows));
+            // Still as typed, to be mended.
+            QCOMPARE(ChooserDriver::pathField(panel), typed);
+        }
+        QVERIFY(chooser->isVisible());
+        QCOMPARE(accepted.size(), 0);
+        QCOMPARE(ChooserDriver::takeRefusal(), QString());
+        QCOMPARE(chooser->refusal(), QString());
+        if (!name.isEmpty())
+            QTRY_COMPARE(ChooserDriver::nameField(panel), name);
+
+        if (!highlight.isEmpty()) {
+            QVERIFY(ChooserDriver::goTo(panel, panel->directory().path(), {highlight}));
+            QVERIFY(ChooserDriver::clickRow(panel, highlight));
+        }
+        QVERIFY(ChooserDriver::pressAccept(panel));
+        if (mode == FileChooser::Mode::Save && QFile::exists(QFile::decodeName(below(chosen))))
+            QVERIFY(ChooserDriver::answerReplace(true));
+        QTRY_COMPARE(accepted.size(), 1);
+        QCOMPARE(chooser->chosenUrls().size(), 1);
+        QCOMPARE(NativePath::fromUrl(chooser->chosenUrl()), below(chosen));
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+
+    // Hidden items are listed on request, from the "Show hidden" switch or Ctrl+H wherever the
+    // keyboard is in the dialog, and the folder shown stays; a hidden row can then be taken.
+    void hiddenItemsOnRequest()
+    {
+        TempHome home;
+        const QByteArray base = makeTree(home);
+        QVERIFY(!base.isEmpty());
+        const QString projects = QFile::decodeName(base) + QStringLiteral("/Projects");
+        ChooserScene scene;
+        FileChooser *chooser = scene.chooser();
+        chooser->setMode(FileChooser::Mode::Folder);
+        chooser->setCurrentFolder(QUrl::fromLocalFile(projects));
+        chooser->open();
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
+        QVERIFY(panel);
+        auto *hidden = panel->findChild<QCheckBox *>(QStringLiteral("showHiddenSwitch"));
+        QVERIFY(hidden);
+        QVERIFY(!hidden->isChecked());
+        const QString dot = QStringLiteral(".hidden-dir");
+        QVERIFY(ChooserDriver::goTo(panel, projects, {QStringLiteral("alpha-junk")}));
+        QCOMPARE(ChooserDriver::rowsShowing(panel, dot), 0);
+
+        // Ctrl+H with the keyboard on the rows, then in the path field.
+        ChooserDriver::rows(panel)->setFocus(Qt::TabFocusReason);
+        ChooserDriver::pressKey(panel, Qt::Key_H, Qt::ControlModifier);
+        QTRY_VERIFY(hidden->isChecked());
+        QVERIFY(ChooserDriver::goTo(panel, projects, {dot}));
+        auto *path = panel->findChild<QLineEdit *>(QStringLiteral("pathEdit"));
+        path->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(path->hasFocus());
+        ChooserDriver::pressKey(panel, Qt::Key_H, Qt::ControlModifier);
+        QTRY_VERIFY(!hidden->isChecked());
+        QVERIFY(ChooserDriver::goTo(panel, projects, {QStringLiteral("alpha-junk")}));
+        QCOMPARE(ChooserDriver::rowsShowing(panel, dot), 0);
+        QCOMPARE(ChooserDriver::pathField(panel), projects);
+
+        // The switch itself, clicked.
+        QTest::mouseClick(hidden, Qt::LeftButton, {}, QPoint(8, hidden->height() / 2));
+        QTRY_VERIFY(hidden->isChecked());
+        QVERIFY(ChooserDriver::goTo(panel, projects, {dot}));
+        QVERIFY(QDir().mkpath(ScreenHarness::screensDir()));
+        QVERIFY(panel->grab().save(ScreenHarness::screensDir() + "/file-chooser-hidden.png"));
+        QSignalSpy accepted(chooser, &FileChooser::accepted);
+        QVERIFY(ChooserDriver::clickRow(panel, dot));
+        QVERIFY(ChooserDriver::pressAccept(panel));
+        QTRY_COMPARE(accepted.size(), 1);
+        QCOMPARE(NativePath::fromUrl(chooser->chosenUrl()), base + "/Projects/.hidden-dir");
         KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
     }
 

@@ -574,8 +574,8 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // The folder chooser's own "Add" button: Return on it adds the folder, as Space does (the
-    // app's key filter leaves the chooser's keys alone).
+    // The folder chooser's own "Add" button: Return on it adds the folder shown, the home
+    // folder it opens in, as Space does (the app's key filter leaves the chooser's keys alone).
     void folderDialogAdd_data()
     {
         QTest::addColumn<int>("key");
@@ -597,14 +597,17 @@ private slots:
             [](QQuickItem *i) { return i->objectName() == u"addFolder"; }, chain);
         QVERIFY2(addFolder, qPrintable(chain.join(QStringLiteral(", "))));
         QTest::keyClick(harness.window(), Qt::Key(key));
-        QObject *chooser =
-            ScreenQuery::findByProperty(harness.rootItem(), "objectName", QStringLiteral("addDialog"));
+        QObject *chooser = ScreenQuery::findByProperty(harness.rootItem(), "objectName",
+                                                       QStringLiteral("addDialog"));
         ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
         QVERIFY(panel);
+        // It opens in the home folder, where the user's own folders are.
+        QCOMPARE(panel->directory().path(), home.path());
         QCOMPARE(ChooserDriver::acceptText(panel), QStringLiteral("Add"));
         QVERIFY(ChooserDriver::focusAccept(panel));
         ChooserDriver::pressKey(panel, key);
         QTRY_COMPARE(model.macSync()->sources().size(), before + 1);
+        QVERIFY(model.macSync()->sources().contains(home.path()));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

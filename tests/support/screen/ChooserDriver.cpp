@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -137,9 +138,41 @@ bool clickRow(ChooserPanel *panel, const QString &text, int nth)
         kPatience);
 }
 
-void pressKey(ChooserPanel *panel, int key)
+void pressKey(ChooserPanel *panel, int key, Qt::KeyboardModifiers modifiers)
 {
-    QTest::keyClick(panel->windowHandle(), Qt::Key(key));
+    QTest::keyClick(panel->windowHandle(), Qt::Key(key), modifiers);
+}
+
+bool typePath(ChooserPanel *panel, const QString &text)
+{
+    auto *field = panel->findChild<QLineEdit *>(QStringLiteral("pathEdit"));
+    if (!field)
+        return false;
+    field->setFocus(Qt::ShortcutFocusReason);
+    if (!QTest::qWaitFor([field] { return field->hasFocus(); }, kPatience))
+        return false;
+    // Typed over what it shows, key by key; an empty text clears it.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(field, text);
+    if (field->text() != text)
+        return false;
+    pressKey(panel, Qt::Key_Return);
+    return true;
+}
+
+QString pathField(ChooserPanel *panel)
+{
+    auto *field = panel->findChild<QLineEdit *>(QStringLiteral("pathEdit"));
+    return field ? field->text() : QString();
+}
+
+QString note(ChooserPanel *panel)
+{
+    auto *label = panel->findChild<QLabel *>(QStringLiteral("statusNote"));
+    return label && label->isVisible() ? label->text() : QString();
 }
 
 bool typeName(ChooserPanel *panel, const QString &name)

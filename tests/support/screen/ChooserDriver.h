@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <Qt>
 
 class ChooserPanel;
 class QAbstractItemView;
@@ -25,7 +26,15 @@ bool goTo(ChooserPanel *panel, const QString &folder, const QList<QString> &expe
 // A click on the row that shows text (the n-th of them): it is highlighted.
 bool clickRow(ChooserPanel *panel, const QString &text, int nth = 0);
 // A key pressed in the dialog's window, reaching whatever has the focus there.
-void pressKey(ChooserPanel *panel, int key);
+void pressKey(ChooserPanel *panel, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Types into the path field as a user does (the keyboard there, its text selected and typed
+// over) and presses Return in it. False when the field can't be reached.
+bool typePath(ChooserPanel *panel, const QString &text);
+// The text of the path field.
+[[nodiscard]] QString pathField(ChooserPanel *panel);
+// The note under the rows (what the dialog says of the folder shown or of a path typed);
+// empty when none is shown.
+[[nodiscard]] QString note(ChooserPanel *panel);
 // Replaces the text of the name field (a file to save).
 bool typeName(ChooserPanel *panel, const QString &name);
 // The text of the name field.
