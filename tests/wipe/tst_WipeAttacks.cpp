@@ -1772,25 +1772,31 @@ private slots:
     // A reflink copy changed in place (cp a.bin b.bin, then 64 KiB of b.bin rewritten where it
     // lies), on a real XFS image, and the folder holding both wiped: XFS keeps a reservation
     // around the rewritten stretch from that earlier copy-on-write, into which a later write
-    // goes even once the blocks there are no longer shared. Whichever stretch was changed,
-    // and whether other descriptors hold the files open meanwhile, no byte of either file is
-    // anywhere in the image once it is unmounted, the report names no file that was not wiped,
-    // and a decoy beside the folder keeps every byte.
+    // goes even once the blocks there are no longer shared. Whichever stretch was changed (of
+    // the copy, or of the original, which the walk meets first), and whether other descriptors
+    // hold the files open meanwhile, no byte of either file is anywhere in the image once it is
+    // unmounted, the report names no file that was not wiped, and a decoy beside the folder
+    // keeps every byte.
     void aCopyChangedInPlaceOnAnXfsImage_data()
     {
         QTest::addColumn<int>("changedBlock"); // where the 16 rewritten blocks of 64 begin
         QTest::addColumn<bool>("held");        // descriptors held open through the wipe
+        // The original changed instead, after the copy was made: the walk meets it first.
+        QTest::addColumn<bool>("originalChanged");
         for (const bool held : {false, true}) {
             const char *const heldText = held ? ", the files held open" : "";
-            QTest::addRow("its first 64 KiB changed%s", heldText) << 0 << held;
-            QTest::addRow("64 KiB in its middle changed%s", heldText) << 24 << held;
-            QTest::addRow("its last 64 KiB changed%s", heldText) << 48 << held;
+            QTest::addRow("its first 64 KiB changed%s", heldText) << 0 << held << false;
+            QTest::addRow("64 KiB in its middle changed%s", heldText) << 24 << held << false;
+            QTest::addRow("its last 64 KiB changed%s", heldText) << 48 << held << false;
+            QTest::addRow("64 KiB in the middle of the original changed%s", heldText)
+                << 24 << held << true;
         }
     }
     void aCopyChangedInPlaceOnAnXfsImage()
     {
         QFETCH(int, changedBlock);
         QFETCH(bool, held);
+        QFETCH(bool, originalChanged);
         TempHome home;
         const QByteArray base = native(home.path());
         const std::string image = (base + "/xfs.img").toStdString();
@@ -1807,15 +1813,16 @@ private slots:
                 !writeText(xfs + "/decoy.bin", decoy))
                 return "fail: the files can't be written";
             ::sync();
-            const int from = ::open(original.c_str(), O_RDONLY | O_CLOEXEC);
+            const int from = ::open(original.c_str(), O_RDWR | O_CLOEXEC);
             const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             const bool cloned = from >= 0 && to >= 0 && ::ioctl(to, FICLONE, from) == 0;
             // Changed where it lies, as a program that rewrites part of a file does.
             const std::string change = markedBytes(changed, 16);
+            const int changing = originalChanged ? from : to;
             const bool rewritten = cloned &&
-                                   ::pwrite(to, change.data(), change.size(),
+                                   ::pwrite(changing, change.data(), change.size(),
                                             off_t(changedBlock) * 4096) == ssize_t(change.size()) &&
-                                   ::fsync(to) == 0;
+                                   ::fsync(changing) == 0;
             ::close(from);
             ::close(to);
             if (!cloned)
