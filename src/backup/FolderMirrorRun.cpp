@@ -5,6 +5,7 @@
 #include "MirrorPaths.h"
 
 #include "LaunchError.h"
+#include "NativePath.h"
 #include "SameFileSystem.h"
 #include "Shell.h"
 #include "VisibleText.h"
@@ -84,7 +85,7 @@ BackupFolder openBackupFolder(const Setup &setup, bool create, bool existingOnly
     for (const QByteArray &mount : mounts) {
         if (mount != *root && FolderMirrorPlan::isInside(mount, *root) &&
             FolderMirrorPlan::isInside(*canonical, mount)) {
-            folder.problem = quoted(QFile::decodeName(mount)) +
+            folder.problem = quoted(NativePath::visible(mount)) +
                              QStringLiteral(" on the drive is another file system mounted there");
             return folder;
         }
@@ -128,7 +129,7 @@ QString insideASource(const QByteArray &backup, const QList<PresentSource> &sour
         if (const auto mount = MirrorPaths::mountShowing(source.canonical, backup, wholeFolder))
             return QStringLiteral("The backup folder is inside \"%1\", which it backs up, "
                                   "through the mount at %2. ")
-                       .arg(source.path, quoted(QFile::decodeName(*mount))) +
+                       .arg(source.path, quoted(NativePath::visible(*mount))) +
                    advice;
     }
     return {};
@@ -224,7 +225,7 @@ MountPlan planMounts(const MirrorPaths::Folder &source, const QByteArray &canoni
             continue;
         }
         plan.kept.append(path);
-        plan.shown.append({sourceName + u'/' + QFile::decodeName(path),
+        plan.shown.append({sourceName + u'/' + NativePath::visible(path),
                            unreadable      ? KeptMount::Why::Unreadable
                            : state.mounted ? KeptMount::Why::Empty
                                            : KeptMount::Why::NotMounted});
@@ -295,7 +296,9 @@ RsyncRun runRsync(const Setup &setup, const MirrorPaths::Folder &from,
 }
 
 // The folder at a relative path inside a copy's folder on the drive, made where it is missing,
-// each one a real folder of the drive.
+// each one a real folder of the drive named with the source's own bytes: a name that is not
+// text must not become its look-alike, or the next run, keeping the mount's folder by its
+// bytes, would not know the copy and a mirror would delete it.
 MirrorPaths::Opened copysFolderBelow(const MirrorPaths::Folder &copy, dev_t drive,
                                      const QByteArray &relative)
 {
@@ -303,7 +306,13 @@ MirrorPaths::Opened copysFolderBelow(const MirrorPaths::Folder &copy, dev_t driv
     reached.folder =
         MirrorPaths::Folder(::openat(copy.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (const QByteArray &name : relative.split('/')) {
-        reached = MirrorPaths::openChild(reached.folder, drive, QFile::decodeName(name), true);
+        if (name.isEmpty() || name == "." || name == "..") {
+            reached.folder = {};
+            reached.problem = quoted(NativePath::visible(relative)) +
+                              QStringLiteral(" is not a folder inside the source");
+            break;
+        }
+        reached = MirrorPaths::openChild(reached.folder, drive, name, true);
         if (!reached.problem.isEmpty())
             break;
     }
@@ -416,7 +425,7 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
         return refused(QStringLiteral("the backup folder lies inside it"));
     if (const auto mount = MirrorPaths::mountShowing(self->canonical, backup.canonical, true))
         return refused(QStringLiteral("the backup folder lies inside it, through the mount at %1")
-                           .arg(quoted(QFile::decodeName(*mount))));
+                           .arg(quoted(NativePath::visible(*mount))));
     if (MirrorPaths::liesWithin(self->canonical, backup.canonical, backup.opened.identity))
         return refused(QStringLiteral("it lies inside the backup folder on the drive"));
 
@@ -445,7 +454,7 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
         if (FolderMirrorPlan::isInside(mount, targetPath))
             return refused(QStringLiteral("another file system is mounted at %1, inside its "
                                           "folder on the drive")
-                               .arg(quoted(QFile::decodeName(mount))));
+                               .arg(quoted(NativePath::visible(mount))));
     }
 
     // The file systems mounted inside the source, and whether the source is one itself, are
@@ -504,7 +513,7 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
     for (const QByteArray &path : inside.copied) {
         if (!run.launchError.isEmpty() || run.status != 0)
             break;
-        const QString shownName = job.name + u'/' + QFile::decodeName(path);
+        const QString shownName = job.name + u'/' + NativePath::visible(path);
         std::optional<MirrorPaths::Identity> holder;
         const MirrorPaths::Folder from = MirrorPaths::openHeldBelow(source, path, &holder);
         const bool stillMounted = mountedNow(from, self->canonical + '/' + path, holder);
@@ -520,7 +529,7 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
                     QStringLiteral("the copy of %1 can't be made on the drive: %2")
                         .arg(quoted(shownName), into.problem),
                     false, false};
-        const QString below = u'/' + QFile::decodeName(path);
+        const QString below = u'/' + NativePath::visible(path);
         run = runRsync(setup, from, into.folder, mirror, pathsInside(inside.kept, path),
                        pathsInside(inside.copied, path), job.source + below, shownTarget + below);
     }
@@ -562,7 +571,7 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
             continue;
         const MirrorPaths::Folder there = MirrorPaths::openHeldBelow(source, path);
         const auto seen = there.isOpen() ? MirrorPaths::identityOf(there.fd()) : std::nullopt;
-        const QString shownName = job.name + u'/' + QFile::decodeName(path);
+        const QString shownName = job.name + u'/' + NativePath::visible(path);
         if (deletes && seen && seen->device == self->identity.device)
             return {Outcome::Failed,
                     QStringLiteral("another folder was mounted at %1 while it was being copied, "

@@ -1,6 +1,7 @@
 #include "FolderBelow.h"
 
 #include "DescriptorWalk.h"
+#include "NativePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,10 +89,13 @@ std::optional<Identity> identityOf(int fd)
     return Identity{st.st_dev, st.st_ino};
 }
 
-Opened openChild(const Folder &parent, dev_t device, const QString &name, bool create)
+namespace {
+
+// openChild for the name's bytes, shown in problems as name.
+Opened openNamedChild(const Folder &parent, dev_t device, const QByteArray &encoded,
+                      const QString &name, bool create)
 {
     Opened opened;
-    const QByteArray encoded = QFile::encodeName(name);
     if (create && ::mkdirat(parent.fd(), encoded.constData(), 0777) != 0 && errno != EEXIST) {
         opened.error = errno;
         opened.problem =
@@ -123,6 +127,18 @@ Opened openChild(const Folder &parent, dev_t device, const QString &name, bool c
     opened.folder = std::move(child);
     opened.identity = *identity;
     return opened;
+}
+
+} // namespace
+
+Opened openChild(const Folder &parent, dev_t device, const QString &name, bool create)
+{
+    return openNamedChild(parent, device, QFile::encodeName(name), name, create);
+}
+
+Opened openChild(const Folder &parent, dev_t device, const QByteArray &name, bool create)
+{
+    return openNamedChild(parent, device, name, NativePath::visible(name), create);
 }
 
 Opened makeChild(const Folder &parent, dev_t device, const QString &name)

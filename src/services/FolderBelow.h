@@ -72,6 +72,10 @@ struct Opened
 // One more real folder, name, inside an open folder on device.
 [[nodiscard]] Opened openChild(const Folder &parent, dev_t device, const QString &name,
                                bool create);
+// The same for a name as the file system's own bytes (a Linux name need not be text): the very
+// name is opened or made, never the look-alike its text would give; problems show it escaped.
+[[nodiscard]] Opened openChild(const Folder &parent, dev_t device, const QByteArray &name,
+                               bool create);
 
 // A new folder, name, made inside an open folder on device and opened: never one that was
 // there before (its error is then EEXIST), so nothing put there earlier (a link inside it, a

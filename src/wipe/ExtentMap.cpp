@@ -4,9 +4,12 @@
 #include <cerrno>
 
 #ifdef __linux__
+#include <fcntl.h>
+#include <linux/falloc.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #endif
 
@@ -310,6 +313,37 @@ void copyOnlyWhatIsWritten(int fd)
     ::ioctl(fd, FS_IOC_FSSETXATTR, &attributes);
 #else
     (void)fd;
+#endif
+}
+
+Reservations dropWriteReservations(int fd, const ExtentMap &map)
+{
+#if defined(__linux__) && defined(FALLOC_FL_INSERT_RANGE) && defined(FALLOC_FL_COLLAPSE_RANGE)
+    constexpr unsigned long kXfsMagic = 0x58465342UL;
+    struct statfs fs = {};
+    struct stat st = {};
+    if (::fstatfs(fd, &fs) != 0 ||
+        (static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) != kXfsMagic || fs.f_bsize <= 0 ||
+        ::fstat(fd, &st) != 0 || st.st_size <= 0)
+        return Reservations::None;
+    std::uint64_t mapped = 0;
+    for (const Extent &extent : map)
+        mapped += extent.length;
+    if (std::uint64_t(st.st_blocks) * 512 <= mapped)
+        return Reservations::None;
+    const off_t block = off_t(fs.f_bsize);
+    if (::fallocate(fd, FALLOC_FL_INSERT_RANGE, 0, block) != 0)
+        return Reservations::Kept;
+    // Shifted back at once: the first block is the hole just made, nothing of the file's.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (::fallocate(fd, FALLOC_FL_COLLAPSE_RANGE, 0, block) == 0)
+            return Reservations::Dropped;
+    }
+    return Reservations::Shifted;
+#else
+    (void)fd;
+    (void)map;
+    return Reservations::None;
 #endif
 }
 

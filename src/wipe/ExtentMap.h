@@ -108,4 +108,22 @@ struct ExtentMoves
 // landing where the old data lies). Nothing happens where the file system has no such hint.
 void copyOnlyWhatIsWritten(int fd);
 
+// What dropWriteReservations did.
+enum class Reservations : std::uint8_t {
+    None,    // none to drop (not XFS, or nothing is reserved beyond the extents)
+    Dropped, // dropped; the data lies where it lay, at the same offsets
+    Kept,    // could not be dropped; the file is as it was
+    Shifted, // dropped, but the file could not be shifted back: its data now lies one block
+             // further on (the extents and data stretches must be read again)
+};
+
+// XFS keeps copy-on-write reservations from earlier writes to blocks a file shared (a reflink
+// copy changed in place reserves the stretch around what was written), and a later write into
+// a reserved stretch goes to the reserved blocks even where the old ones are no longer shared:
+// the old data is then left, unwritten, in the free space. A file whose allocated blocks
+// exceed what its extents map (map, read just before) may hold such reservations; shifting its
+// data up one block and back (insert range, collapse range) makes XFS drop them, and leaves
+// every extent where it lay. Elsewhere nothing is done.
+[[nodiscard]] Reservations dropWriteReservations(int fd, const ExtentMap &map);
+
 } // namespace SecureEraser

@@ -599,10 +599,22 @@ private:
         // earlier file of the run, or an earlier piece of this one, has moved off them). Where
         // the data lay before the first pass and lies after it tells which old blocks were
         // written in place and which were left behind.
-        Ranges data;
-        for (const auto &[begin, end] : dataRanges(fd.get(), held->size))
-            data.emplace_back(std::uint64_t(begin), std::uint64_t(end));
-        const std::optional<ExtentMap> before = extentsOf(fd.get());
+        const auto readData = [&] {
+            Ranges ranges;
+            for (const auto &[begin, end] : dataRanges(fd.get(), held->size))
+                ranges.emplace_back(std::uint64_t(begin), std::uint64_t(end));
+            return ranges;
+        };
+        Ranges data = readData();
+        std::optional<ExtentMap> before = extentsOf(fd.get());
+        // A reservation left from an earlier copy-on-write would take this file's writes off
+        // blocks it holds alone, and leave them unwritten: it goes first.
+        if (before && dropWriteReservations(fd.get(), *before) == Reservations::Shifted) {
+            data = readData();
+            before = extentsOf(fd.get());
+        }
+        if (before)
+            holdsAlone(std::uint64_t(held->device), *before, data);
         const std::vector<SharedPiece> shared =
             before ? sharedPieces(*before, data) : std::vector<SharedPiece>();
         if (!shared.empty())
@@ -677,6 +689,34 @@ private:
     std::optional<ExtentMap> extentsOf(int fd) const
     {
         return m_options.extents ? m_options.extents(fd) : readExtents(fd);
+    }
+
+    // Old blocks an earlier file of the run was moved off, still held then by the files it
+    // shared them with, that this file now holds alone: no file that was not wiped holds them
+    // any more. They are this file's to write where they lie (or to leave behind, which its
+    // own report then says), no longer a part the earlier file shares with files not wiped.
+    void holdsAlone(std::uint64_t device, const ExtentMap &map, const Ranges &data)
+    {
+        const auto left = m_run.stillLeft.find(device);
+        if (left == m_run.stillLeft.end() || left->second.empty())
+            return;
+        Ranges alone;
+        const Ranges sorted = normalized(data);
+        for (const Extent &extent : map) {
+            if (!extent.located || extent.shared)
+                continue;
+            for (const auto &[from, to] :
+                 intersected({{extent.logical, extent.logical + extent.length}}, sorted))
+                alone.emplace_back(extent.physical + (from - extent.logical),
+                                   extent.physical + (to - extent.logical));
+        }
+        alone = left->second.within(alone);
+        if (alone.empty())
+            return;
+        for (auto &[target, file] : m_run.leftBehind) {
+            if (file.device == device)
+                file.shared = without(file.shared, alone);
+        }
     }
 
     // Stretches of the disk this file's first pass wrote where they lay: no longer left behind

@@ -5,6 +5,7 @@
 #include "MirrorOwners.h"
 #include "MountInfo.h"
 #include "MountNamespace.h"
+#include "NativePath.h"
 #include "TempHome.h"
 #include "TreeSnapshot.h"
 #include "Volumes.h"
@@ -762,7 +763,7 @@ private slots:
 
         QVERIFY(b.run());
         QCOMPARE(b.model->status(),
-                 "Backed up 1 folder to the drive. Documents/" + QFile::decodeName(mount) +
+                 "Backed up 1 folder to the drive. Documents/" + NativePath::visible(mount) +
                      " was not mounted, so its copy on the drive was kept as it was.");
         QCOMPARE(filesIn(copyOfMount), kept);
         QVERIFY(!QFileInfo::exists(b.dest + "/Documents/a.txt"));
@@ -774,46 +775,72 @@ private slots:
     }
 
     // The same with real mounts, in a mount namespace of the test's own: the first copy, made
-    // while a file system is mounted inside the source, notes it on the drive by itself, and
-    // after it is unmounted the next copy keeps its copy; an empty file system mounted over a
-    // folder since the last copy keeps that folder's copy too. A decoy beside them stays.
+    // while a file system is mounted inside the source, notes it on the drive by itself and
+    // copies it by a run of its own into the folder of the same name, byte for byte (a name
+    // that is not text included); after it is unmounted the next copy keeps that copy. An
+    // empty file system mounted over a folder since the last copy keeps that folder's copy
+    // too. Beside the mount, a folder named as the mount's name reads as text (its look-alike)
+    // is copied as itself and never mixed with it; a decoy outside the source stays.
     void aMountInsideASourceIsNotedAndKept_data()
     {
         QTest::addColumn<bool>("mountedFirst"); // else mounted (empty) for the second copy
+        QTest::addColumn<QByteArray>("mount");  // below Docs
         QTest::addColumn<QString>("said");
-        QTest::newRow("unmounted since the last copy") << true << "Docs/nas not mounted";
-        QTest::newRow("an empty file system mounted there since") << false << "Docs/nas mounted";
+        QTest::newRow("unmounted since the last copy")
+            << true << QByteArray("nas") << "Docs/nas not mounted";
+        QTest::newRow("an empty file system mounted there since")
+            << false << QByteArray("nas") << "Docs/nas mounted";
+        QTest::newRow("a name that is not text, unmounted since")
+            << true << QByteArray("caf\xe9") << "Docs/caf\\xE9 not mounted";
+        QTest::newRow("a name of two bytes that are not text, unmounted since")
+            << true << QByteArray("\xff\xfe") << "Docs/\\xFF\\xFE not mounted";
+        QTest::newRow("a name that is not text, deeper, unmounted since")
+            << true << QByteArray("sub/caf\xe9") << "Docs/sub/caf\\xE9 not mounted";
     }
     void aMountInsideASourceIsNotedAndKept()
     {
         QFETCH(bool, mountedFirst);
+        QFETCH(QByteArray, mount);
         QFETCH(QString, said);
         TempHome home;
         home.write("Docs/a.txt", "a");
-        home.mkdir("Docs/nas");
+        const QByteArray docs = QFile::encodeName(home.file("Docs"));
+        const QByteArray mountPoint = docs + '/' + mount;
+        if (mount.contains('/'))
+            QVERIFY(::mkdir(docs + '/' + mount.left(mount.lastIndexOf('/')), 0755) == 0);
+        QVERIFY(::mkdir(mountPoint.constData(), 0755) == 0);
+        // What the mount's name becomes as text and back: another folder of the source.
+        const QByteArray lookAlike = QFile::encodeName(QFile::decodeName(mount));
+        if (lookAlike != mount)
+            home.writeNative("Docs/" + lookAlike + "/look-alike.txt", "its own");
         home.write("decoy/keep.txt", "keep");
-        QVERIFY(makeFolderOfFiles(QFile::encodeName(home.file(mountedFirst ? "share" : "Docs/nas")),
+        QVERIFY(makeFolderOfFiles(mountedFirst ? QFile::encodeName(home.file("share")) : mountPoint,
                                   5));
         const QString backup = home.mkdir("bk");
+        const QByteArray copyOfMount = QFile::encodeName(backup + "/Docs/") + mount;
+        const QByteArray copyOfLookAlike = QFile::encodeName(backup + "/Docs/") + lookAlike;
         const QStringList written{".config", "bk/Docs", "bk/.korvane-mirror.json"};
         const QMap<QString, QString> decoys = treeState(home.path(), written);
         const QByteArray answer = inMountNamespace([&]() -> std::string {
-            const QByteArray nas = QFile::encodeName(home.file("Docs/nas"));
             if (mountedFirst && ::mount(QFile::encodeName(home.file("share")).constData(),
-                                        nas.constData(), nullptr, MS_BIND, nullptr) != 0)
+                                        mountPoint.constData(), nullptr, MS_BIND, nullptr) != 0)
                 return "skip: no bind mount can be made here";
             const FolderMirrorRun::Setup setup = setupOnTheStartUpDisk(backup, home.file("Docs"));
             FolderMirrorRun::Job job;
             if (const std::string failed = prepareAndCopy(setup, &job); !failed.empty())
                 return failed;
-            const QStringList copied = filesIn(QFile::encodeName(backup + "/Docs/nas"));
+            const QStringList copied = filesIn(copyOfMount);
             if (copied.size() != 5)
                 return "the first copy holds " + std::to_string(copied.size()) + " files";
+            if (lookAlike != mount &&
+                filesIn(copyOfLookAlike) != QStringList{"look-alike.txt=its own"})
+                return "the look-alike's copy holds " +
+                       filesIn(copyOfLookAlike).join(u',').toStdString();
             if (mountedFirst) {
-                if (notedMounts(backup) != QList<QByteArray>{"nas"})
+                if (notedMounts(backup) != QList<QByteArray>{mount})
                     return "the mount was not noted";
-                ::umount2(nas.constData(), MNT_DETACH);
-            } else if (::mount("none", nas.constData(), "tmpfs", 0, nullptr) != 0) {
+                ::umount2(mountPoint.constData(), MNT_DETACH);
+            } else if (::mount("none", mountPoint.constData(), "tmpfs", 0, nullptr) != 0) {
                 return "skip: no tmpfs can be mounted here";
             }
             const FolderMirrorRun::Result second = FolderMirrorRun::copy(setup, job, true);
@@ -825,8 +852,13 @@ private slots:
                 answer << kept.name + (kept.why == Why::Empty        ? " mounted"
                                        : kept.why == Why::NotMounted ? " not mounted"
                                                                      : " unreadable");
-            if (filesIn(QFile::encodeName(backup + "/Docs/nas")) != copied)
-                answer << "the copy of nas changed";
+            if (filesIn(copyOfMount) != copied)
+                answer << "the copy of the mount changed: " + filesIn(copyOfMount).join(u',');
+            if (lookAlike != mount &&
+                filesIn(copyOfLookAlike) != QStringList{"look-alike.txt=its own"})
+                answer << "the look-alike's copy changed";
+            if (notedMounts(backup) != QList<QByteArray>{mount})
+                answer << "the mount is no longer noted";
             return answer.join(u'|').toStdString();
         });
         if (answer.startsWith("skip: "))

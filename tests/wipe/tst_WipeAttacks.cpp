@@ -18,6 +18,7 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <map>
@@ -1768,6 +1769,121 @@ private slots:
                  QStringLiteral("Overwrote 6 files three times before deleting"));
     }
 
+    // A reflink copy changed in place (cp a.bin b.bin, then 64 KiB of b.bin rewritten where it
+    // lies), on a real XFS image, and the folder holding both wiped: XFS keeps a reservation
+    // around the rewritten stretch from that earlier copy-on-write, into which a later write
+    // goes even once the blocks there are no longer shared. Whichever stretch was changed (of
+    // the copy, or of the original, which the walk meets first), and whether other descriptors
+    // hold the files open meanwhile, no byte of either file is anywhere in the image once it is
+    // unmounted, the report names no file that was not wiped, and a decoy beside the folder
+    // keeps every byte.
+    void aCopyChangedInPlaceOnAnXfsImage_data()
+    {
+        QTest::addColumn<int>("changedBlock"); // where the 16 rewritten blocks of 64 begin
+        QTest::addColumn<bool>("held");        // descriptors held open through the wipe
+        // The original changed instead, after the copy was made: the walk meets it first.
+        QTest::addColumn<bool>("originalChanged");
+        for (const bool held : {false, true}) {
+            const char *const heldText = held ? ", the files held open" : "";
+            QTest::addRow("its first 64 KiB changed%s", heldText) << 0 << held << false;
+            QTest::addRow("64 KiB in its middle changed%s", heldText) << 24 << held << false;
+            QTest::addRow("its last 64 KiB changed%s", heldText) << 48 << held << false;
+            QTest::addRow("64 KiB in the middle of the original changed%s", heldText)
+                << 24 << held << true;
+        }
+    }
+    void aCopyChangedInPlaceOnAnXfsImage()
+    {
+        QFETCH(int, changedBlock);
+        QFETCH(bool, held);
+        QFETCH(bool, originalChanged);
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const std::string image = (base + "/xfs.img").toStdString();
+        const std::string shared = "korvane-shared-block-";
+        const std::string changed = "korvane-changed-block-";
+        const std::string decoyMark = "korvane-decoy-block-";
+        const QByteArray answer = onXfsImage(base, [&](const std::string &xfs) -> std::string {
+            const std::string folder = xfs + "/pair";
+            const std::string original = folder + "/a.bin";
+            const std::string copy = folder + "/b.bin";
+            const std::string decoy = markedBytes(decoyMark, 4);
+            if (::mkdir(folder.c_str(), 0755) != 0 ||
+                !writeText(original, markedBytes(shared, 64)) ||
+                !writeText(xfs + "/decoy.bin", decoy))
+                return "fail: the files can't be written";
+            ::sync();
+            const int from = ::open(original.c_str(), O_RDWR | O_CLOEXEC);
+            const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const bool cloned = from >= 0 && to >= 0 && ::ioctl(to, FICLONE, from) == 0;
+            // Changed where it lies, as a program that rewrites part of a file does.
+            const std::string change = markedBytes(changed, 16);
+            const int changing = originalChanged ? from : to;
+            const bool rewritten = cloned &&
+                                   ::pwrite(changing, change.data(), change.size(),
+                                            off_t(changedBlock) * 4096) == ssize_t(change.size()) &&
+                                   ::fsync(changing) == 0;
+            ::close(from);
+            ::close(to);
+            if (!cloned)
+                return std::string("skip: this XFS shares no blocks (") + std::strerror(errno) +
+                       ")";
+            if (!rewritten)
+                return "fail: the copy can't be changed";
+            ::sync();
+            std::vector<int> holders;
+            if (held) {
+                for (const std::string &path : {original, copy})
+                    holders.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            }
+            WipeGuard::Context context;
+            WipeGuard::addHome(context, base.toStdString());
+            WipeGuard::addSystemItems(context);
+            WipeGuard::setMounts(context, MountInfo::read());
+            const auto results = SecureEraser::eraseTargets(
+                {targetOf(QByteArray::fromStdString(folder))}, context, SecureEraser::Options());
+            for (const int fd : holders)
+                ::close(fd);
+            if (std::find(holders.begin(), holders.end(), -1) != holders.end())
+                return "fail: the files can't be held open";
+            if (readAll(xfs + "/decoy.bin") != decoy)
+                return "fail: the decoy was changed";
+            struct stat st = {};
+            if (::lstat(folder.c_str(), &st) == 0)
+                return "fail: the folder was not removed";
+            // Unmounted, so everything written is in the image when it is searched.
+            if (::umount2(xfs.c_str(), 0) != 0)
+                return std::string("fail: the image can't be unmounted (") + std::strerror(errno) +
+                       ")";
+            std::string found;
+            for (const std::string &prefix : {shared, changed})
+                for (const std::string &mark : markedBlocks(image, prefix))
+                    found += mark + ' ';
+            // The decoy is found where it lies: the search sees the image.
+            if (markedBlocks(image, decoyMark).size() != 4)
+                return "fail: the image search does not see the decoy";
+            return "ok\n" + found + '\n' + SecureEraser::encodeResults(results);
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QVERIFY2(answer.startsWith("ok\n"), answer.constData());
+        const QList<QByteArray> parts = answer.mid(3).split('\n');
+        QVERIFY2(parts.at(0).trimmed().isEmpty(), parts.at(0).constData());
+        const auto results =
+            SecureEraser::decodeResults(answer.mid(3 + parts.at(0).size() + 1).toStdString(), 1);
+        QVERIFY(results);
+        const QList<WipePlan::RunTarget> run{{QStringLiteral("pair"), results->at(0)}};
+        const SecureEraser::Tally tally = WipePlan::runTally(run);
+        QCOMPARE(tally.overwritten, quint64(2));
+        QCOMPARE(tally.removedNotOverwritten, quint64(0));
+        QCOMPARE(tally.overwrittenPartShared + tally.sharedBytes, quint64(0));
+        QCOMPARE(tally.overwrittenPartMoved + tally.movedBytes, quint64(0));
+        QVERIFY(results->at(0).leftBehind.empty());
+        QCOMPARE(WipePlan::eraseGaps(run), QStringList());
+        QCOMPARE(WipePlan::overwriteStep(run).detail,
+                 QStringLiteral("Overwrote 2 files three times before deleting"));
+    }
+
     // What FIEMAP says of a file's extents, page by page: which extents are shared (the part
     // of the file that overwriting can't take from the other file), how much is mapped; the
     // last extent ends the reading.
@@ -2045,6 +2161,16 @@ private slots:
             << QStringList{QStringLiteral("1 file shared %1 of its data with files that were "
                                           "not wiped, which still hold that part")
                                .arg(formatBytes(4096))};
+        // Once the original has moved off the blocks they shared, the copy holds them alone:
+        // the file system moving it off them too leaves them in the free space, which is what
+        // is said, and no file that was not wiped is said to hold them.
+        QTest::newRow("a copy and its original named, the later one moved off what they shared")
+            << copies << QStringList{"b"} << QStringList{"t/a", "t/b"} << QStringList()
+            << QList<quint64>{2, 0, 0, 0, 1, 16384}
+            << QStringList{QStringLiteral("the file system moved 1 file off %1 of its old "
+                                          "blocks instead of overwriting them, so they stay in "
+                                          "the free space")
+                               .arg(formatBytes(16384))};
         QTest::newRow("moved off its own blocks")
             << Layout{{"a", {1, 2, 3, 4}}, {"b", {5, 6, 7, 8}}, {"c", own}} << QStringList{"a"}
             << QStringList{"t/a"} << QStringList() << QList<quint64>{1, 0, 0, 0, 1, 16384}
