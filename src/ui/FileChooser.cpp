@@ -207,6 +207,28 @@ private:
     bool m_replaceAgreed = false;
 };
 
+// Qt's file dialog saves its own state into a settings file when it is destroyed: a lock file
+// and a flush to the disk, which the GUI thread must never wait for while the window is in use
+// (on a disk a backup is filling it takes seconds). So a desktop dialog that is done is hidden
+// and kept instead; the application's end takes the windows down without that save.
+void retire(QDialog *dialog)
+{
+    static QList<QPointer<QDialog>> kept;
+    dialog->disconnect();
+    dialog->hide();
+    kept.removeAll(nullptr);
+    kept.append(dialog);
+}
+
+// A chooser's panel once it is done with: the app's own goes, a desktop dialog is kept.
+void dispose(QDialog *panel)
+{
+    if (qobject_cast<ChooserPanel *>(panel))
+        panel->deleteLater();
+    else
+        retire(panel);
+}
+
 } // namespace
 
 FileChooser::FileChooser(QObject *parent) : QObject(parent) {}
@@ -216,7 +238,8 @@ FileChooser::~FileChooser()
     // Its answer would reach a screen that is gone.
     if (m_panel) {
         m_panel->disconnect(this);
-        delete m_panel;
+        m_panel->hide();
+        dispose(m_panel);
     }
 }
 
@@ -405,7 +428,7 @@ QDialog *FileChooser::openDesktopDialog()
     // Qt made its own widgets: the platform has no dialog of its own. Qt's would read a big
     // folder on the GUI thread; the app's own does not.
     if (panel->findChild<QAbstractItemView *>()) {
-        delete panel;
+        retire(panel);
         return nullptr;
     }
     return panel;
@@ -460,7 +483,7 @@ void FileChooser::panelFinished(int result)
         return;
     m_panel.clear();
     panel->disconnect(this);
-    panel->deleteLater();
+    dispose(panel);
     const auto *own = qobject_cast<ChooserPanel *>(panel);
     const QList<QByteArray> chosen =
         own ? own->chosen() : static_cast<DesktopDialog *>(panel)->chosen;

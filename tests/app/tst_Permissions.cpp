@@ -163,6 +163,8 @@ private slots:
             program = p;
             arguments = a;
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { PermissionsModel::setRelauncherForTesting({}); });
         PermissionsModel::relaunch();
         PermissionsModel::setRelauncherForTesting({});
         QVERIFY(AppSettings::instance()->resumeAtPermissions());

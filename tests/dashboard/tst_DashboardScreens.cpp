@@ -213,6 +213,8 @@ private slots:
             prompt.acquire();
             return ShellResult{0, QString()};
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { setAdminBackendForTesting({}); });
         QVERIFY(clickItem(harness.window(),
                           findVisibleItem(harness.window()->contentItem(), "reviewClean")));
         QTRY_VERIFY(vm.isWiping());

@@ -211,6 +211,8 @@ private slots:
             reads.append({photo.id, promise});
             return promise->future();
         });
+        // It reads this row's list: gone with the row, however the row ends.
+        const auto restore = qScopeGuard([] { BackupPhotoAccess::setDataReader({}); });
         const auto answer = [&reads](int i, const QImage &image) {
             QByteArray bytes;
             QBuffer buffer(&bytes);
@@ -254,7 +256,6 @@ private slots:
                      int(BackupThumbImage::Status::Ready));
         QCOMPARE(reads.size(), 2);
         QVERIFY(BackupThumbImage::cachedBytes() <= BackupThumbImage::cacheLimitBytes);
-        BackupPhotoAccess::setDataReader({});
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -101,13 +101,13 @@ void TestPrivacyModel::firewallActivity()
 {
     TempHome home;
     const QString log = home.write("var/log/appfirewall.log", "one\n\ntwo\n");
-    QCOMPARE(PrivacyModel::firewallActivity(log), (QStringList{"one", "two"}));
+    QCOMPARE(offGuiThread([&] { return PrivacyModel::firewallActivity(log); }), (QStringList{"one", "two"}));
     // Its last 60 lines, however long the log.
     QByteArray many;
     for (int i = 1; i <= 100; ++i)
         many += "line " + QByteArray::number(i) + '\n';
     home.write("var/log/appfirewall.log", many);
-    const QStringList last = PrivacyModel::firewallActivity(log);
+    const QStringList last = offGuiThread([&] { return PrivacyModel::firewallActivity(log); });
     QCOMPARE(last.size(), 60);
     QCOMPARE(last.first(), QStringLiteral("line 41"));
 
@@ -115,7 +115,7 @@ void TestPrivacyModel::firewallActivity()
     home.write("var/log/appfirewall.log", "");
     home.installScript("log",
                        "#!/bin/sh\n[ \"$1\" = show ] && printf 'a socketfilterfw\\n\\nb\\n'\n");
-    QCOMPARE(PrivacyModel::firewallActivity(log), (QStringList{"a socketfilterfw", "b"}));
+    QCOMPARE(offGuiThread([&] { return PrivacyModel::firewallActivity(log); }), (QStringList{"a socketfilterfw", "b"}));
     QCOMPARE(
         PrivacyModel::unifiedLogCommand(),
         QStringLiteral("command log show --last 30m --predicate 'process == \"socketfilterfw\"' "
@@ -353,5 +353,5 @@ void TestPrivacyModel::appearLoadsOnce()
     QTRY_VERIFY(!f.model.inventory()->isBusy());
 }
 
-QTEST_GUILESS_MAIN(TestPrivacyModel)
+QTEST_MAIN(TestPrivacyModel)
 #include "tst_PrivacyModel.moc"

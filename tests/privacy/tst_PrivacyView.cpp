@@ -294,6 +294,8 @@ void TestPrivacyView::recordingsWhoseNamesReadAlike()
                             : std::nullopt);
         return true;
     });
+    // It reaches this row's own objects: undone with the row, however the row ends.
+    const auto undoHook = qScopeGuard([&] { player->setSoundForTesting({}); });
     const auto inodeOf = [](const QByteArray &path) {
         struct stat info = {};
         return ::stat(path.constData(), &info) == 0 ? std::optional(info.st_ino) : std::nullopt;

@@ -768,6 +768,8 @@ private slots:
             commands << quotedWords(line);
             return next;
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { setAdminBackendForTesting({}); });
         MacRecoveryModel model;
         QStringList opened;
         model.setFileOpener([&opened](const QString &path) { opened << path; });
@@ -848,6 +850,8 @@ private slots:
             asked = true;
             return ShellResult{0, QString()};
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { setAdminBackendForTesting({}); });
         MacRecoveryModel model;
         model.setRestorePointProvider(provider);
         QFuture<void> scan = model.scanSnapshots();
@@ -870,6 +874,8 @@ private slots:
             commands << quotedWords(line);
             return ShellResult{0, QString()};
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { setAdminBackendForTesting({}); });
         MacRecoveryModel model;
         model.setFileOpener([](const QString &) {});
         model.setRestorePointProvider(provider);
@@ -1364,6 +1370,8 @@ private slots:
             asked = true;
             return ShellResult{1, QString()};
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { setAdminBackendForTesting({}); });
         MacRecoveryModel model;
         model.setRevealer([](const QString &) {});
         QFuture<void> run = model.carveDrive({device, "CARD", "/media/CARD", device, 30, true});
@@ -1400,6 +1408,8 @@ private slots:
             ::close(fd);
             return ShellResult{sent ? 0 : 1, QString()};
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { setAdminBackendForTesting({}); });
         MacRecoveryModel model;
         model.setRevealer([](const QString &) {});
         model.setCarveSource(QStringLiteral("/earlier/choice.img"));
@@ -1495,6 +1505,8 @@ private slots:
                 quoted << shellQuoted(word);
             return runShellBlocking(quoted.join(u' '));
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { setAdminBackendForTesting({}); });
         const std::shared_ptr<RawDiskAccess::Grant> grant = RawDiskAccess::request(node);
         QVERIFY(grant);
         QCOMPARE(grant->path(), node);

@@ -73,6 +73,8 @@ private slots:
             adminCommands << command;
             return ShellResult{1, QString::fromLatin1(kAdminCancelledText)};
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { setAdminBackendForTesting({}); });
 
         ScanItem trashed = row(gone, 2000);
         trashed.path = gone;

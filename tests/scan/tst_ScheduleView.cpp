@@ -1,3 +1,4 @@
+#include "Awaited.h"
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "Plist.h"
@@ -74,7 +75,7 @@ private slots:
             model.setCleanGlobalCaches(false);
         }
         if (state == "running") {
-            QCOMPARE(runShellAsync("mkfifo " + shellQuoted(home.file("gate"))).result().status, 0);
+            QCOMPARE(awaited(runShellAsync("mkfifo " + shellQuoted(home.file("gate")))).status, 0);
             home.installSorvick("#!/bin/zsh\n"
                                 "read line < \"$HOME/gate\"\n");
             (void)model.runNow();

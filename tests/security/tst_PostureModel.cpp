@@ -675,6 +675,8 @@ private slots:
             reached.append(command);
             return ShellResult{-128, QString()};
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { setAdminBackendForTesting({}); });
         AdminShellExecutor shipped;
         auto refused = shipped.run({QStringLiteral("touch /tmp/never")}, true);
         QVERIFY(refused.isFinished());

@@ -503,6 +503,8 @@ private slots:
             adminCommands.append(command);
             return ShellResult{0, QString()};
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { setAdminBackendForTesting({}); });
         AppModel app;
         app.posture()->setCatalogueBuilder([] { return catalogue(atSafe()); });
         ScreenHarness harness;

@@ -242,6 +242,8 @@ private slots:
         QVERIFY(!isMountedVolume(folder.filePath(QStringLiteral("missing"))));
         QVERIFY(isMountedVolume(QStringLiteral("/")));
         setMountTestForTesting([&](const QString &path) { return path == folder.path(); });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { setMountTestForTesting({}); });
         QVERIFY(isMountedVolume(folder.path()));
         setMountTestForTesting({});
         QVERIFY(!isMountedVolume(folder.path()));

@@ -929,6 +929,8 @@ private slots:
             seen = command;
             return ShellResult{0, QStringLiteral("ok")};
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { setAdminBackendForTesting({}); });
         QCOMPARE(runShellAsAdmin(QStringLiteral("id -u")).result(), (ShellResult{0, "ok"}));
         QCOMPARE(seen, QStringLiteral("id -u"));
         setAdminBackendForTesting({});

@@ -1,3 +1,4 @@
+#include "Awaited.h"
 #include "Shell.h"
 #include "TablePdf.h"
 #include "WorkPool.h"
@@ -44,7 +45,7 @@ class TestTablePdf : public QObject
 
     static QString pdfInfo(const QString &path)
     {
-        return runShellAsync(QStringLiteral("pdfinfo ") + shellQuoted(path)).result().output;
+        return awaited(runShellAsync(QStringLiteral("pdfinfo ") + shellQuoted(path))).output;
     }
 
     static int pageCount(const QString &info)
@@ -58,9 +59,9 @@ class TestTablePdf : public QObject
     static QString pageText(const QString &path, int page)
     {
         const ShellResult result =
-            runShellAsync(QStringLiteral("pdftotext -layout -enc UTF-8 -f %1 -l %1 %2 -")
+            awaited(runShellAsync(QStringLiteral("pdftotext -layout -enc UTF-8 -f %1 -l %1 %2 -")
                                  .arg(page)
-                                 .arg(shellQuoted(path))).result();
+                                 .arg(shellQuoted(path))));
         return result.status == 0 ? result.output : QStringLiteral("<pdftotext failed>");
     }
 
@@ -68,7 +69,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        if (runShellAsync(QStringLiteral("command -v pdfinfo && command -v pdftotext")).result().status !=
+        if (awaited(runShellAsync(QStringLiteral("command -v pdfinfo && command -v pdftotext"))).status !=
             0)
             QFAIL("poppler-utils (pdfinfo, pdftotext) is missing: run scripts/install-deps.sh");
     }

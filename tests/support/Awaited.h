@@ -2,9 +2,11 @@
 
 #include <QFuture>
 #include <QTest>
+#include <QtConcurrent>
 
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 // The answer of work the app does off the GUI thread, waited for the way the app waits for it:
 // the event loop goes on meanwhile (where the work's follow-ups run), as long as the work takes.
@@ -14,4 +16,11 @@ template<typename T> T awaited(const QFuture<T> &work)
         QTest::qWaitFor([&work] { return work.isFinished(); }, std::numeric_limits<int>::max()));
     if constexpr (!std::is_void_v<T>)
         return work.result();
+}
+
+// A test's own call of a function the app calls only off the GUI thread (it waits for a child
+// or the disk), made there too, with the event loop going on meanwhile.
+template<typename F> auto offGuiThread(F &&work)
+{
+    return awaited(QtConcurrent::run(std::forward<F>(work)));
 }

@@ -313,6 +313,8 @@ void TestBrewModel::installerCommands()
         launched = command;
         return true;
     });
+    // It reaches this row's own objects: undone with the row, however the row ends.
+    const auto undoHook = qScopeGuard([&] { BrewModel::setTerminalLauncherForTesting({}); });
     BrewModel model;
     model.installHomebrew();
     QCOMPARE(launched, BrewModel::installerTerminalCommand());

@@ -124,6 +124,8 @@ void TestBrewView::withoutHomebrew()
         launched = command;
         return true;
     });
+    // It reaches this row's own objects: undone with the row, however the row ends.
+    const auto undoHook = qScopeGuard([&] { BrewModel::setTerminalLauncherForTesting({}); });
     BrewModel model;
     ScreenHarness harness;
     QVERIFY(harness.load("updates/BrewView.qml", {{"vm", QVariant::fromValue(&model)}},

@@ -1371,6 +1371,8 @@ private slots:
                 QMetaObject::invokeMethod(
                     &model, [&model] { model.stop(); }, Qt::BlockingQueuedConnection);
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { model.setBeforeEntryForTesting({}); });
         QVERIFY(waitChecked(model, {NativePath::toUrl(t)}));
         QVERIFY(wipeAndWait(model));
         int gone = 0;

@@ -597,8 +597,8 @@ private slots:
             [](QQuickItem *i) { return i->objectName() == u"addFolder"; }, chain);
         QVERIFY2(addFolder, qPrintable(chain.join(QStringLiteral(", "))));
         QTest::keyClick(harness.window(), Qt::Key(key));
-        QObject *chooser = ScreenQuery::findByProperty(harness.rootItem(), "objectName",
-                                                       QStringLiteral("addDialog"));
+        auto chooser = ScreenQuery::findByProperty(harness.rootItem(), "objectName",
+                                                   QStringLiteral("addDialog"));
         ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
         QVERIFY(panel);
         // It opens in the home folder, where the user's own folders are.

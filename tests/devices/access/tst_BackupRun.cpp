@@ -1360,6 +1360,8 @@ private slots:
             commands << command;
             return ShellResult{adminStatus, adminOutput};
         });
+        // It reaches this row's own objects: undone with the row, however the row ends.
+        const auto undoHook = qScopeGuard([&] { setAdminBackendForTesting({}); });
         DeviceModel &m = *b.model;
         m.setTroubleshoot(true);
         QSignalSpy working(&m, &DeviceModel::isWorkingChanged);

@@ -1,3 +1,4 @@
+#include "Awaited.h"
 #include "FlowLayout.h"
 #include "GhostLines.h"
 #include "HostilePlist.h"
@@ -540,17 +541,17 @@ private slots:
 
         const QString pdf = dir.filePath(QStringLiteral("Calls.pdf"));
         QVERIFY(LogTableExport::writePdf(QStringLiteral("Call log"), result, pdf));
-        const auto info = runShellAsync(QStringLiteral("pdfinfo %1").arg(shellQuoted(pdf))).result();
+        const auto info = awaited(runShellAsync(QStringLiteral("pdfinfo %1").arg(shellQuoted(pdf))));
         QCOMPARE(info.status, 0);
         QVERIFY(info.output.contains(QStringLiteral("792 x 612 pts")));
-        const auto text = runShellAsync(
-            QStringLiteral("pdftotext -layout -enc UTF-8 -f 1 -l 1 %1 -").arg(shellQuoted(pdf))).result();
+        const auto text = awaited(runShellAsync(
+            QStringLiteral("pdftotext -layout -enc UTF-8 -f 1 -l 1 %1 -").arg(shellQuoted(pdf))));
         QVERIFY(text.output.contains(QStringLiteral("Call log")));
         QVERIFY(text.output.contains(QStringLiteral("Number / Contact")));
         QVERIFY(text.output.contains(QStringLiteral("+1 555 0")));
         const auto last =
-            runShellAsync(QStringLiteral("pdftotext -layout -enc UTF-8 %1 - | tail -c 400")
-                                 .arg(shellQuoted(pdf))).result();
+            awaited(runShellAsync(QStringLiteral("pdftotext -layout -enc UTF-8 %1 - | tail -c 400")
+                                 .arg(shellQuoted(pdf))));
         QVERIFY(last.output.contains(QStringLiteral("+1 555 4999")));
 
         QCOMPARE(LogTableExport::suggestedName(QStringLiteral("Call & FaceTime log"), "csv"),

@@ -7,6 +7,19 @@
 // program's own main() runs the one named by its first argument, alone in its process.
 #include <QtTest>
 
+// A wait in a test ends on its outcome. QtTest's own limit for one (5 s) is one a loaded machine
+// passes by load alone (a picture decoded by the helper process, a page compiled, while other
+// programs share the processors and a backup fills the disk); a wait whose outcome never comes
+// still fails, after this limit.
+inline constexpr int kTryLimitMs = 30000;
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kTryLimitMs)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression)                                                      \
+    QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, kTryLimitMs)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, kTryLimitMs)
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
