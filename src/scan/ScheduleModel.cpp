@@ -5,7 +5,7 @@
 #include "HomeFolder.h"
 #include "LinkFreePath.h"
 #include "Plist.h"
-#include "SaveAs.h"
+#include "OwnFiles.h"
 #include "Shell.h"
 #include "Sorvick.h"
 #include "ScannerSupport.h"
@@ -17,6 +17,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +127,12 @@ QString ScheduleModel::plistPath()
 {
     return homeFolder() + QStringLiteral("/Library/LaunchAgents/") + kLabel +
            QStringLiteral(".plist");
+}
+
+QString ScheduleModel::dailyLogCommand(const QString &daily, int logFd)
+{
+    return u'(' + daily + QStringLiteral(") >> /proc/self/fd/") + QString::number(logFd) +
+           QStringLiteral(" 2>&1");
 }
 
 QString ScheduleModel::logPath()
@@ -272,13 +279,12 @@ QFuture<void> ScheduleModel::install()
     const QString plist = plistPath();
     const QByteArray xml = Plist::toXml(launchAgent(m_hour, m_minute, dailyCommand()));
     QString error;
-    if (!QDir().mkpath(QFileInfo(plist).absolutePath())) {
-        error = QStringLiteral("could not create ") + QFileInfo(plist).absolutePath();
-    } else if (xml.isEmpty()) {
+    if (xml.isEmpty()) {
         error = QStringLiteral("the schedule could not be written as a property list");
     } else {
-        // Written beside and renamed into place, so launchd never reads half a file.
-        error = saveAs(plist, xml);
+        // Written beside and renamed into place, so launchd never reads half a file; its
+        // folder is made and opened with no link followed.
+        error = OwnFiles::save(plist, xml);
     }
     if (!error.isEmpty()) {
         setStatus(QStringLiteral("Failed: ") + error);
@@ -348,15 +354,36 @@ QFuture<void> ScheduleModel::runNow()
     }
     setRunning(true);
     setStatus(QStringLiteral("Running…"));
-    QDir().mkpath(QFileInfo(logPath()).absolutePath());
-    const QString command = u'(' + dailyCommand() + QStringLiteral(") >> ") +
-                            shellQuoted(logPath()) + QStringLiteral(" 2>&1");
-    return Continuation::after(runShellAsync(command))
+    const QString log = logPath();
+    const QString daily = dailyCommand();
+    // The log is opened by the app through its folder held open (no link followed) and the
+    // run appends to that very file; a shell's ">>" would open the name again, links and all.
+    return Continuation::after(
+               QtConcurrent::run(processPool(),
+                                 [log, daily] {
+                                     QString problem;
+                                     const int fd = OwnFiles::openForAppend(log, &problem);
+                                     if (fd < 0)
+                                         return std::pair(ShellResult{}, problem);
+                                     ProcessOptions options;
+                                     options.inheritedDescriptors = {fd};
+                                     const ShellResult result = runCollected(
+                                         QStringLiteral("/bin/zsh"),
+                                         {QStringLiteral("-lc"), dailyLogCommand(daily, fd)},
+                                         options);
+                                     ::close(fd);
+                                     return std::pair(result, QString());
+                                 }))
         .then(this,
-              [this](const ShellResult &result) -> QFuture<void> {
-                  setStatus(result.status == 0
-                                ? QStringLiteral("Ran just now")
-                                : QStringLiteral("Run failed (%1)").arg(result.status));
+              [this](const std::pair<ShellResult, QString> &ran) -> QFuture<void> {
+                  const auto &[result, problem] = ran;
+                  if (!problem.isEmpty())
+                      setStatus(QStringLiteral("Not run: its log can't be written: ") + problem +
+                                u'.');
+                  else
+                      setStatus(result.status == 0
+                                    ? QStringLiteral("Ran just now")
+                                    : QStringLiteral("Run failed (%1)").arg(result.status));
                   setRunning(false);
                   return reload();
               })

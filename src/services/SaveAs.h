@@ -10,3 +10,9 @@
 // replaced keeps its permissions. Empty when the file was saved, else why not (a fragment that
 // follows "Couldn't save …: ": "it is a folder", "it is a link to “…”", the system's message).
 [[nodiscard]] QString saveAs(const QString &path, const QByteArray &bytes);
+
+// The same save of the entry name inside the folder held open as folderFd (every step through
+// that descriptor; anything but a regular file at the name is refused). mode is what a new
+// file gets (less the umask); a file replaced keeps its own.
+[[nodiscard]] QString saveAsIn(int folderFd, const QByteArray &name, const QByteArray &bytes,
+                               int mode = 0666);

@@ -54,6 +54,16 @@ bool isRetryable(const QString &lowerText)
     return false;
 }
 
+bool toldOfDroppedConnection(const QStringList &lastLines)
+{
+    return isRetryable(tailText(lastLines, kTailLines, u'\n'));
+}
+
+bool toldOfError256(const QStringList &lastLines)
+{
+    return containsToken(tailText(lastLines, kTailLines, u'\n'), QStringLiteral("-256"));
+}
+
 Outcome outcome(int status, const QStringList &lastLines, int attempt)
 {
     if (status == 0)

@@ -346,9 +346,13 @@ void DeviceModel::setDevices(const QList<Device> &value)
     assign(m_devices, value, &DeviceModel::devicesChanged);
 }
 
-void DeviceModel::setDeviceListing(ListState value)
+void DeviceModel::setDeviceListing(ListState value, const QString &problem)
 {
-    assign(m_deviceListing, value, &DeviceModel::deviceListingChanged);
+    if (m_deviceListing == value && m_deviceListingProblem == problem)
+        return;
+    m_deviceListing = value;
+    m_deviceListingProblem = problem;
+    emit deviceListingChanged();
 }
 
 void DeviceModel::setSelected(const std::optional<Device> &value)
@@ -386,6 +390,11 @@ void DeviceModel::setLog(const QStringList &value)
 void DeviceModel::setTroubleshoot(bool value)
 {
     assign(m_troubleshoot, value, &DeviceModel::troubleshootChanged);
+}
+
+void DeviceModel::setBackupFailure(BackupFailure value)
+{
+    assign(m_backupFailure, value, &DeviceModel::backupFailureChanged);
 }
 
 void DeviceModel::setLastSeenUDIDs(const QSet<QString> &value)

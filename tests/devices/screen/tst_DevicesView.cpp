@@ -1365,14 +1365,17 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // A failed backup: the help with its steps, a USB reset whose prompt is cancelled, a
-    // failing tools update, and the help gone after a later backup succeeds.
+    // A backup the phone kept dropping: the help with its steps, a USB reset whose prompt is
+    // cancelled, a failing tools update, and the help gone after a later backup succeeds.
     void windowFailedBackupHelp()
     {
         Phones phones(QStringLiteral("anna"));
         phones.mountDrive();
-        phones.script(1, {"Receiving files", "ERROR: Backup failed: disk full", "@exit 1"});
-        phones.script(2, {"Receiving files", "[==========] 100% (3.8 GB/3.8 GB)",
+        for (int launch = 1; launch <= 3; ++launch)
+            phones.script(launch,
+                          {"Receiving files", "ERROR: Could not receive from mobilebackup2 (-256)",
+                           "Backup aborted.", "@exit 1"});
+        phones.script(4, {"Receiving files", "[==========] 100% (3.8 GB/3.8 GB)",
                           "Backup Successful.", "@exit 0"});
         HomebrewPrefix brew(phones.home.file("homebrew"));
         brew.installTool(QStringLiteral("brew"), "#!/bin/sh\necho 'Error: no network'\nexit 1\n");
@@ -1396,7 +1399,8 @@ private slots:
         QVERIFY(shows(root, "Backup couldn't connect (error -256)"));
         QVERIFY(shows(root, "Reset the USB connection, then try again."));
         QVERIFY(!isShown(findItem(root, "resumeAfterFailure"))); // nothing to resume
-        QVERIFY(textOf(root, "statusText").startsWith("Backup stopped after "));
+        QVERIFY2(textOf(root, "statusText").startsWith("The backup couldn't start."),
+                 qPrintable(textOf(root, "statusText")));
         ScreenQuery::scrollIntoView(findItem(root, "errorHelp"));
         harness.settle(100);
         QVERIFY(!harness.savePng("devices-window-backup-failed").isEmpty());
@@ -1418,7 +1422,7 @@ private slots:
         // Tried again and done: the help goes.
         QVERIFY(press(harness, findItem(root, "tryBackupAgain")));
         QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp() && !vm->isWorking() &&
-                                     phones.callsOf("idevicebackup2").size() == 2,
+                                     phones.callsOf("idevicebackup2").size() == 4,
                                  30000);
         QTRY_VERIFY(!vm->troubleshoot());
         QTRY_VERIFY(!isShown(findItem(root, "errorHelp")));
@@ -1429,6 +1433,38 @@ private slots:
         QVERIFY(press(harness, findItem(root, "closeHelp")));
         QTRY_VERIFY(!vm->troubleshoot());
         QVERIFY(!isShown(findItem(root, "errorHelp")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A failure whose tool said nothing of the connection: the help says only that the backup
+    // didn't finish, with no steps or reset for a connection problem the run never printed.
+    void windowFailedBackupHelpSaysOnlyWhatTheRunPrinted()
+    {
+        Phones phones(QStringLiteral("anna"));
+        phones.mountDrive();
+        phones.script(1, {"Receiving files", "ERROR: Backup failed: disk full", "@exit 1"});
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        vm->setBackupTimings(quickTimings());
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        QVERIFY(press(harness, findItem(root, "backUpDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->troubleshoot() && !vm->isWorking(), 30000);
+        QTRY_VERIFY(isShown(findItem(root, "errorHelp")));
+        QVERIFY(textOf(root, "statusText").startsWith("Backup stopped after "));
+        QCOMPARE(textOf(root, "helpTitle"), QStringLiteral("The backup didn't finish"));
+        QVERIFY(!shows(root, "Backup couldn't connect (error -256)"));
+        QVERIFY(!shows(root, "This is a connection problem, not your data. Try these in order:"));
+        QVERIFY(!isShown(findItem(root, "helpSteps")));
+        QVERIFY(!isShown(findItem(root, "resetUsb")));
+        QVERIFY(isShown(findItem(root, "tryBackupAgain")));
+        ScreenQuery::scrollIntoView(findItem(root, "errorHelp"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-window-backup-failed-other").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
