@@ -248,7 +248,7 @@ Item {
                     symbol: "photo"
                     title: view.vm.searchProblem !== "" ? "Pictures not searched" : "No pictures found"
                     description: view.vm.searchProblem !== ""
-                                 ? "The search did not run: " + view.vm.searchProblem + "."
+                                 ? "The search did not run: " + Appearance.shownText(view.vm.searchProblem) + "."
                                  : "Nothing matched in the scanned locations."
                 }
             }

@@ -46,6 +46,21 @@ double secondsSinceEpoch(const QDateTime &moment)
     return double(moment.toMSecsSinceEpoch()) / 1000.0;
 }
 
+// The line with every mention of a descriptor's path (as "/proc/<pid>/fd/<n>") put as the
+// folder's own path; a longer descriptor number that merely starts the same is left alone.
+QString namedAs(const QString &line, const QString &path, const QString &folder)
+{
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = line.indexOf(path); at >= 0; at = line.indexOf(path, from)) {
+        const qsizetype end = at + path.size();
+        const bool whole = end >= line.size() || !line.at(end).isDigit();
+        out += line.mid(from, at - from) + (whole ? folder : path);
+        from = end;
+    }
+    return out + line.mid(from);
+}
+
 } // namespace
 
 QFuture<void> DeviceModel::startBackup(const Device &device)
@@ -250,8 +265,8 @@ void DeviceModel::startBackupTool(const std::shared_ptr<BackupRun> &run)
                                [lines, held = run->heldPath, tool = run->tool.path,
                                 dest = run->dest](QString line) {
                                    if (!tool.isEmpty())
-                                       line.replace(tool, dest);
-                                   lines->push(line.replace(held, dest));
+                                       line = namedAs(line, tool, dest);
+                                   lines->push(namedAs(line, held, dest));
                                }))
         .then(this, [this, run](int status) { backupLaunchEnded(run, status); });
 }

@@ -13,7 +13,7 @@ ColumnLayout {
     required property DeviceModel vm
     // The card's device, for "Try backup again".
     required property var device
-    readonly property bool connection: vm.backupFailure !== DeviceModel.Other
+    readonly property bool connection: help.vm.backupFailure !== DeviceModel.Other
 
     spacing: 8
 

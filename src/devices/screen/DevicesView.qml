@@ -304,7 +304,7 @@ Item {
                              : listing === DeviceModel.Unanswered
                                ? "The device tools didn't answer, so whether a device is connected is not known. Unplug it, plug it in again, unlock it, and scan again."
                                : listing === DeviceModel.Failed
-                                 ? "The devices were not read: " + view.vm.deviceListingProblem + ". Whether a device is connected is not known."
+                                 ? "The devices were not read: " + Appearance.shownText(view.vm.deviceListingProblem) + ". Whether a device is connected is not known."
                                  : "Reading what is connected. A device that is slow to answer can take a little while."
                 Layout.fillWidth: true
                 Layout.minimumHeight: 150

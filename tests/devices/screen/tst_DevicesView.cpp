@@ -1148,6 +1148,22 @@ private slots:
         QCOMPARE(phones.callsOf("idevice_id").size(), 2);
         QVERIFY(!harness.savePng("devices-window-no-device").isEmpty());
 
+        // A lister that could not be started read nothing: no "No device connected", but that
+        // the devices were not read, and why.
+        const QString lister = phones.fakes.folder() + QStringLiteral("/idevice_id");
+        QVERIFY(QFile::setPermissions(lister, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(press(harness, findItem(root, "scanDevices")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !vm->isWorking() && vm->deviceListing() == DeviceModel::ListState::Failed, 30000);
+        QVERIFY(shows(root, "Devices not read"));
+        QVERIFY(!shows(root, "No device connected"));
+        QVERIFY2(textOf(root, "statusText").startsWith("Devices not read: idevice_id could not be "
+                                                       "started ("),
+                 qPrintable(textOf(root, "statusText")));
+        QVERIFY(!harness.savePng("devices-window-lister-not-started").isEmpty());
+        QVERIFY(QFile::setPermissions(lister, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner));
+
         // The tools gone: the screen, shown again, offers to install them.
         vm->setToolFolders({tools});
         phones.fakes.clearCalls();
