@@ -112,6 +112,9 @@ PicturesModel::findPictures(const QList<Root> &roots, int minKB,
     for (const Root &root : PictureSearch::searchable(roots, homeFolder(), refused)) {
         if (control && control->stopRequested())
             break;
+        // A root that is not there is no search, run or not.
+        if (!QFileInfo::exists(root.path))
+            continue;
         // Paths as bytes: a name that is not text is found, sized and acted on by its own.
         QString rootNotRun;
         const QList<QByteArray> paths = findFiles(root.path, PictureSearch::mediaExtensions(),

@@ -41,6 +41,9 @@ enum class Outcome { Succeeded, Paused, Retry, Failed };
 // when the run left nothing Resume could go on from (then Resume is not named).
 [[nodiscard]] QString failureText(const QStringList &lastLines, std::optional<double> fraction,
                                   const QString &elapsed, bool resumable = true);
+// What the help shows of a failed run's own output: the last line that names an error, else
+// the last line; empty when it printed nothing.
+[[nodiscard]] QString lastWords(const QStringList &lastLines);
 [[nodiscard]] QString successText(const QString &elapsed, const QString &dest, qsizetype domains);
 
 } // namespace BackupEnd

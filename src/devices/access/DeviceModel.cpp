@@ -392,9 +392,15 @@ void DeviceModel::setTroubleshoot(bool value)
     assign(m_troubleshoot, value, &DeviceModel::troubleshootChanged);
 }
 
-void DeviceModel::setBackupFailure(BackupFailure value)
+void DeviceModel::setBackupFailure(BackupFailure value, const QString &words)
 {
-    assign(m_backupFailure, value, &DeviceModel::backupFailureChanged);
+    // A line of the tool's is outside text: cut to what a row can show.
+    const QString shown = shownLabel(words);
+    if (m_backupFailure == value && m_failureWords == shown)
+        return;
+    m_backupFailure = value;
+    m_failureWords = shown;
+    emit backupFailureChanged();
 }
 
 void DeviceModel::setLastSeenUDIDs(const QSet<QString> &value)

@@ -84,6 +84,9 @@ class DeviceModel : public QObject
     Q_PROPERTY(bool troubleshoot READ troubleshoot WRITE setTroubleshoot NOTIFY troubleshootChanged)
     // What the failed run's last lines told of, for the help shown while troubleshoot is set.
     Q_PROPERTY(BackupFailure backupFailure READ backupFailure NOTIFY backupFailureChanged)
+    // The backup tool's last words of that run (cut for a row), for a failure that tells
+    // nothing of the connection; empty when it printed none that explain it.
+    Q_PROPERTY(QString shownFailureWords READ shownFailureWords NOTIFY backupFailureChanged)
     // The device's crash logs are being copied (it can be stopped).
     Q_PROPERTY(bool isCopyingCrashLogs READ isCopyingCrashLogs NOTIFY isCopyingCrashLogsChanged)
 
@@ -249,7 +252,8 @@ public:
     void appendLog(const QStringList &lines);
     [[nodiscard]] bool troubleshoot() const { return m_troubleshoot; }
     [[nodiscard]] BackupFailure backupFailure() const { return m_backupFailure; }
-    void setBackupFailure(BackupFailure value);
+    [[nodiscard]] QString shownFailureWords() const { return m_failureWords; }
+    void setBackupFailure(BackupFailure value, const QString &words = {});
     void setTroubleshoot(bool value);
     [[nodiscard]] const QSet<QString> &lastSeenUDIDs() const { return m_lastSeenUDIDs; }
     void setLastSeenUDIDs(const QSet<QString> &value);
@@ -863,6 +867,7 @@ private:
     QStringList m_log;
     bool m_troubleshoot = false;
     BackupFailure m_backupFailure = BackupFailure::Other;
+    QString m_failureWords;
 
     // Open backup
     std::optional<QString> m_backupPath;

@@ -188,7 +188,8 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         setBackupFailure(BackupEnd::toldOfError256(run->tail) ? BackupFailure::Error256
                          : BackupEnd::toldOfDroppedConnection(run->tail)
                              ? BackupFailure::ConnectionDropped
-                             : BackupFailure::Other);
+                             : BackupFailure::Other,
+                         BackupEnd::lastWords(run->tail));
         setTroubleshoot(true);
         setStatus(BackupEnd::failureText(run->tail, m_backupPercent, elapsed, canResume()));
         break;

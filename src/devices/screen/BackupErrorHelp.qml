@@ -39,7 +39,9 @@ ColumnLayout {
     Text {
         objectName: "helpIntro"
         text: help.connection ? "This is a connection problem, not your data. Try these in order:"
-                              : "What happened is said above. Try the backup again, or resume it where that is offered."
+                              : help.vm.shownFailureWords !== ""
+                                ? "The backup tool's last words: \u201c" + help.vm.shownFailureWords + "\u201d"
+                                : "What happened is said above."
         font: Theme.font(Appearance.Callout)
         color: Theme.textSecondary
         wrapMode: Text.Wrap

@@ -312,20 +312,19 @@ private slots:
                                         << "The backup couldn't start. The phone dropped the "
                                            "connection before any data moved (error -256). See "
                                            "the steps below.";
+        // The steps below are about the connection: named only when the run told of a drop.
         QTest::newRow("no fragment: no retry")
             << 1 << QStringList{"ERROR: Backup failed: disk full"} << 0 << 0.6 << int(O::Failed)
-            << "Backup stopped after 2m 5s. See the steps below, or press Resume to continue.";
+            << "Backup stopped after 2m 5s. Press Resume to continue, or try the backup again.";
         QTest::newRow("launch failed") << -1 << QStringList{} << 0 << -1.0 << int(O::Failed)
-                                       << "Backup stopped after 2m 5s. See the steps below, or "
-                                          "press Resume to continue.";
+                                       << "Backup stopped after 2m 5s. Press Resume to continue, "
+                                          "or try the backup again.";
         QStringList early = {"error -256"};
         for (int i = 0; i < 25; ++i)
             early << QStringLiteral("Receiving file %1").arg(i);
         QTest::newRow("fragment before the last 25 lines")
             << 1 << early << 0 << 0.6 << int(O::Failed)
-            << "Backup stopped after 2m 5s. See "
-               "the steps below, or press Resume "
-               "to continue.";
+            << "Backup stopped after 2m 5s. Press Resume to continue, or try the backup again.";
         QStringList midway = {"error -256"};
         for (int i = 0; i < 10; ++i)
             midway << QStringLiteral("Receiving file %1").arg(i);
@@ -354,10 +353,14 @@ private slots:
                "Auto-Lock, then try the backup again.";
         QTest::newRow("other failure, something saved")
             << 1 << other << true
-            << "Backup stopped after 2m 5s. See the steps below, or press Resume to continue.";
+            << "Backup stopped after 2m 5s. Press Resume to continue, or try the backup again.";
         QTest::newRow("other failure, nothing saved")
-            << 1 << other << false
-            << "Backup stopped after 2m 5s. See the steps below, then try the backup again.";
+            << 1 << other << false << "Backup stopped after 2m 5s. Try the backup again.";
+        QTest::newRow("a drop in the last lines, not in the last ten, nothing saved")
+            << 1 << QStringList{"error -256", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}
+            << false
+            << "Backup stopped after 2m 5s. See the steps below, then try the backup "
+               "again.";
         QTest::newRow("stopped, nothing saved")
             << 15 << QStringList{} << false
             << "Backup stopped after 2m 5s before anything was saved, so there is nothing to "
@@ -1104,8 +1107,8 @@ private slots:
         const QString decoy = b.home.file(QStringLiteral("decoy"));
         const QString archives = b.home.mkdir(QStringLiteral("Storage/DeviceArchives"));
         b.home.write(QStringLiteral("fakedevice/before-writing"),
-                     QStringLiteral("for d in %1/*/; do mv \"$d%2\" \"$d%2.moved\" && ln -s %3 "
-                                    "\"$d%2\"; done\n")
+                     QStringLiteral("for d in %1/*/; do mv \"${d}%2\" \"${d}%2.moved\" && ln -s %3 "
+                                    "\"${d}%2\"; done\n")
                          .arg(shellQuoted(archives), FakeDevices::kAnna, shellQuoted(decoy))
                          .toUtf8());
         const QMap<QString, QString> before = treeState(decoy);

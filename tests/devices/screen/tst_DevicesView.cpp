@@ -1157,12 +1157,15 @@ private slots:
             !vm->isWorking() && vm->deviceListing() == DeviceModel::ListState::Failed, 30000);
         QVERIFY(shows(root, "Devices not read"));
         QVERIFY(!shows(root, "No device connected"));
-        QVERIFY2(textOf(root, "statusText").startsWith("Devices not read: idevice_id could not be "
-                                                       "started ("),
+        QVERIFY2(textOf(root, "statusText")
+                     .startsWith("Devices not read: idevice_id could not be "
+                                 "started ("),
                  qPrintable(textOf(root, "statusText")));
         QVERIFY(!harness.savePng("devices-window-lister-not-started").isEmpty());
-        QVERIFY(QFile::setPermissions(lister, QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner));
+        // The runner says in the log that it could not start the lister: that is expected.
+        QCOMPARE(harness.takeWarnings(QStringLiteral("could not start")), 1);
+        QVERIFY(
+            QFile::setPermissions(lister, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
         // The tools gone: the screen, shown again, offers to install them.
         vm->setToolFolders({tools});
@@ -1471,8 +1474,13 @@ private slots:
         QVERIFY(press(harness, findItem(root, "backUpDevice")));
         QTRY_VERIFY_WITH_TIMEOUT(vm->troubleshoot() && !vm->isWorking(), 30000);
         QTRY_VERIFY(isShown(findItem(root, "errorHelp")));
-        QVERIFY(textOf(root, "statusText").startsWith("Backup stopped after "));
+        QVERIFY2(textOf(root, "statusText").startsWith("Backup stopped after ") &&
+                     !textOf(root, "statusText").contains("steps below"),
+                 qPrintable(textOf(root, "statusText")));
         QCOMPARE(textOf(root, "helpTitle"), QStringLiteral("The backup didn't finish"));
+        QCOMPARE(textOf(root, "helpIntro"),
+                 QStringLiteral("The backup tool's last words: \u201cERROR: Backup failed: disk "
+                                "full\u201d"));
         QVERIFY(!shows(root, "Backup couldn't connect (error -256)"));
         QVERIFY(!shows(root, "This is a connection problem, not your data. Try these in order:"));
         QVERIFY(!isShown(findItem(root, "helpSteps")));
