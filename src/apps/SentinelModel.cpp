@@ -4,6 +4,7 @@
 #include "Counted.h"
 #include "Files.h"
 #include "LinkFreePath.h"
+#include "OwnFiles.h"
 #include "UninstallerModel.h"
 #include "VariantList.h"
 #include "WorkPool.h"
@@ -72,8 +73,13 @@ void SentinelModel::start()
     const QString trash = folder();
     // The freedesktop Trash folder appears only with the first trashed file; the user asked
     // to watch it from now on, so it is made ready (on macOS ~/.Trash always exists).
-    if (m_trashFolder.isEmpty())
-        QDir().mkpath(trash);
+    if (m_trashFolder.isEmpty()) {
+        // Made with no link followed: a link on the way leads to a folder that is no Trash.
+        if (const QString refused = OwnFiles::makeFolder(trash); !refused.isEmpty()) {
+            setStatus(QStringLiteral("Cannot watch ") + trash + QStringLiteral(": ") + refused);
+            return;
+        }
+    }
     auto *source = new QFileSystemWatcher(this);
     if (!QFileInfo(trash).isDir() || !source->addPath(trash)) {
         delete source;

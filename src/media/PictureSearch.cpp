@@ -4,6 +4,7 @@
 
 #include "Files.h"
 #include "NativePath.h"
+#include "PrivateTemp.h"
 #include "SameFileSystem.h"
 #include "Shell.h"
 #include "VisibleText.h"
@@ -224,10 +225,24 @@ QList<QByteArray> PictureSearch::parseFindOutput(const QByteArray &output)
 }
 
 QList<QByteArray> findFiles(const QString &root, const QStringList &extensions, int limit,
-                            const std::shared_ptr<ProcessControl> &control, QStringList *leftOut)
+                            const std::shared_ptr<ProcessControl> &control, QStringList *leftOut,
+                            QString *notRun)
 {
     if (!QFileInfo::exists(root))
         return {};
+    const auto didNotRun = [&](const QString &why) -> QList<QByteArray> {
+        if (notRun)
+            *notRun = why;
+        if (leftOut)
+            leftOut->append(u'\u201c' + visibleText(prettyPath(root)) +
+                            QStringLiteral("\u201d was not searched: ") + why);
+        return {};
+    };
+    // The paths land in a private file of the app's own, so the search's start is told apart
+    // from a search that found nothing: a search tool that could not be started says why.
+    const std::optional<QString> list = makePrivateTempFile(QStringLiteral("vx-find-"));
+    if (!list)
+        return didNotRun(QStringLiteral("no private file for its list could be made"));
     const QStringList mounts = PictureSearch::mountsInside(root);
     if (leftOut) {
         for (const QString &mount : mounts)
@@ -235,7 +250,24 @@ QList<QByteArray> findFiles(const QString &root, const QStringList &extensions, 
                             QStringLiteral("\u201d was not searched: another file system is "
                                            "mounted there"));
     }
-    return PictureSearch::parseFindOutput(
-        runShellBytes(PictureSearch::findCommand(root, extensions, limit, mounts),
-                      kDefaultOutputCap, nullptr, control));
+    ProcessOptions options;
+    options.control = control;
+    const ShellResult ran = runCollected(
+        QStringLiteral("/bin/zsh"),
+        {QStringLiteral("-lc"), PictureSearch::findCommand(root, extensions, limit, mounts) +
+                                    QStringLiteral(" >| ") + shellQuoted(*list)},
+        options);
+    QFile file;
+    std::optional<QByteArray> bytes;
+    if (openRegularFileNoFollow(file, *list))
+        bytes = readWholeFile(file.handle(), kDefaultOutputCap);
+    file.close();
+    removePrivateTempItem(*list);
+    // The runner's own words when the shell could not be started at all.
+    if (ran.status == -1 && ran.output.startsWith(QLatin1String("Could not start ")))
+        return didNotRun(QStringLiteral("the search could not start (") +
+                         ran.output.mid(int(qstrlen("Could not start "))) + u')');
+    if (!bytes)
+        return didNotRun(QStringLiteral("its list of files could not be read"));
+    return PictureSearch::parseFindOutput(*bytes);
 }

@@ -96,10 +96,13 @@ mountedVolumes(const QString &mountInfoPath = QStringLiteral("/proc/self/mountin
 // The files under root with one of the extensions, at most limit, in the order the search
 // printed them, each path its own bytes (see NativePath.h); nothing (and no search) when root
 // does not exist. The file systems mounted inside root are not searched; leftOut (when given)
-// gets a sentence for each. Blocks while it searches. Stopping control ends the search under way at
-// once (the searching tools with it) and starts no other: a scan's model stops it when it
-// goes, so closing the window doesn't wait for a search of a large folder.
+// gets a sentence for each. When the search could not be run at all (its shell could not be
+// started), notRun (when given) says why and leftOut gets a sentence for the root: that is no
+// search that found nothing. Blocks while it searches. Stopping control ends the search under way
+// at once (the searching tools with it) and starts no other: a scan's model stops it when it goes,
+// so closing the window doesn't wait for a search of a large folder.
 [[nodiscard]] QList<QByteArray> findFiles(const QString &root, const QStringList &extensions,
                                           int limit,
                                           const std::shared_ptr<ProcessControl> &control = {},
-                                          QStringList *leftOut = nullptr);
+                                          QStringList *leftOut = nullptr,
+                                          QString *notRun = nullptr);

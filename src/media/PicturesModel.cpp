@@ -101,17 +101,29 @@ bool PicturesModel::isInsideLibraryPackage(const QString &path)
 
 QList<PicturesModel::Picture>
 PicturesModel::findPictures(const QList<Root> &roots, int minKB,
-                            const std::shared_ptr<ProcessControl> &control, QStringList *refused)
+                            const std::shared_ptr<ProcessControl> &control, QStringList *refused,
+                            QString *notRun)
 {
     const qint64 threshold = qint64(minKB) * 1024;
     QList<Picture> found;
     QSet<QByteArray> seen;
+    bool anyRan = false;
+    QString firstNotRun;
     for (const Root &root : PictureSearch::searchable(roots, homeFolder(), refused)) {
         if (control && control->stopRequested())
             break;
+        // A root that is not there is no search, run or not.
+        if (!QFileInfo::exists(root.path))
+            continue;
         // Paths as bytes: a name that is not text is found, sized and acted on by its own.
-        for (const QByteArray &path :
-             findFiles(root.path, PictureSearch::mediaExtensions(), fileCap, control, refused)) {
+        QString rootNotRun;
+        const QList<QByteArray> paths = findFiles(root.path, PictureSearch::mediaExtensions(),
+                                                  fileCap, control, refused, &rootNotRun);
+        if (rootNotRun.isEmpty())
+            anyRan = true;
+        else if (firstNotRun.isEmpty())
+            firstNotRun = rootNotRun;
+        for (const QByteArray &path : paths) {
             const qint64 size = pictureFileSize(path);
             if (size < threshold)
                 continue;
@@ -129,6 +141,8 @@ PicturesModel::findPictures(const QList<Root> &roots, int minKB,
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const Picture &a, const Picture &b) { return a.bytes > b.bytes; });
+    if (notRun && !anyRan)
+        *notRun = firstNotRun;
     return found;
 }
 
@@ -162,6 +176,7 @@ QList<PicturesModel::Group> PicturesModel::groupsOf(const QList<Picture> &pictur
 void PicturesModel::scan()
 {
     setIsBusy(true);
+    m_searchProblem.clear();
     setStatus(QStringLiteral("Scanning for pictures…"));
     setPictures({});
     setSelectedSet({});
@@ -172,20 +187,32 @@ void PicturesModel::scan()
         list += externalRoots();
     const int minKB = m_minKB;
     const std::shared_ptr<ProcessControl> control = m_searches.start();
-    Continuation::after(QtConcurrent::run(workPool(), [list, minKB, control] {
+    struct Found
+    {
+        QList<Picture> pictures;
         QStringList refused;
-        QList<Picture> found = findPictures(list, minKB, control, &refused);
-        return std::pair{found, refused};
-    })).then(this, [this, control](const std::pair<QList<Picture>, QStringList> &result) {
-        const auto &[found, refused] = result;
+        QString notRun;
+    };
+    Continuation::after(QtConcurrent::run(workPool(), [list, minKB, control] {
+        Found found;
+        found.pictures = findPictures(list, minKB, control, &found.refused, &found.notRun);
+        return found;
+    })).then(this, [this, control](const Found &result) {
         m_searches.finished(control);
-        setPictures(found);
+        setPictures(result.pictures);
         setHasScanned(true);
-        QString status = counted(found.size(), QStringLiteral("picture")) + QStringLiteral(" · ") +
-                         sharedByteFormatter().string(m_totalBytes);
-        for (const QString &why : refused)
+        // Nothing found by a search that never ran is no empty folder.
+        m_searchProblem = result.notRun;
+        if (!result.notRun.isEmpty()) {
+            setStatus(QStringLiteral("The search did not run: ") + result.notRun + u'.');
+            setIsBusy(false);
+            return;
+        }
+        QString status = counted(result.pictures.size(), QStringLiteral("picture")) +
+                         QStringLiteral(" · ") + sharedByteFormatter().string(m_totalBytes);
+        for (const QString &why : result.refused)
             status += QStringLiteral(". ") + why;
-        setStatus(refused.isEmpty() ? status : status + u'.');
+        setStatus(result.refused.isEmpty() ? status : status + u'.');
         setIsBusy(false);
     });
 }
@@ -238,7 +265,7 @@ void PicturesModel::trashNext(const QList<Picture> &items, qsizetype index, qint
     }
     const Picture item = items.at(index);
     // By the name's own bytes: a name that is not text would name a look-alike as text.
-    Continuation::after(moveBytesToTrash(item.pathBytes()))
+    Continuation::after(moveBytesToTrash(item.pathBytes(), TrashPlace::ChosenItem))
         .then(this,
               [this, items, index, freed, failed, item] {
                   // The tick goes at once; the list shrinks a few times a second, since every

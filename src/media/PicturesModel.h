@@ -37,6 +37,9 @@ class PicturesModel : public QObject
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY hasScannedChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    // Why the last scan searched nowhere (its search tool could not be started); empty when
+    // it searched.
+    Q_PROPERTY(QString searchProblem READ searchProblem NOTIFY statusChanged)
     // "name: reason" for each picture the last move could not put in the Trash
     Q_PROPERTY(QStringList trashFailures READ trashFailures NOTIFY trashFailuresChanged)
     Q_PROPERTY(
@@ -87,12 +90,13 @@ public:
     // The pictures of at least minKB kibibytes under the roots, each path once (the first
     // root that reaches it names it), largest first; a name that is not text is found and kept
     // by its bytes like any other. A root that leads to the home folder or one holding it is
-    // not searched (PictureSearch::rootRefusal), and why is added to *refused. Blocks; runs
-    // on any thread. Once control is stopped no further root is searched.
+    // not searched (PictureSearch::rootRefusal), and why is added to *refused. When no
+    // search could be run at all (its tool could not be started), notRun gets why. Blocks;
+    // runs on any thread. Once control is stopped no further root is searched.
     [[nodiscard]] static QList<Picture>
     findPictures(const QList<Root> &roots, int minKB,
                  const std::shared_ptr<ProcessControl> &control = {},
-                 QStringList *refused = nullptr);
+                 QStringList *refused = nullptr, QString *notRun = nullptr);
     // Whether a path lies inside a photo library package.
     [[nodiscard]] static bool isInsideLibraryPackage(const QString &path);
     // Pictures grouped by source, each group largest first, the largest total first.
@@ -110,6 +114,7 @@ public:
     [[nodiscard]] int selectedCautionCount() const;
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
     [[nodiscard]] bool hasScanned() const { return m_hasScanned; }
+    [[nodiscard]] QString searchProblem() const { return m_searchProblem; }
     [[nodiscard]] QString status() const { return m_status; }
     [[nodiscard]] QStringList trashFailures() const { return m_trashFailures; }
     [[nodiscard]] bool includeCaches() const { return m_includeCaches; }
@@ -150,6 +155,7 @@ private:
     QSet<QString> m_selected;
     bool m_isBusy = false;
     bool m_hasScanned = false;
+    QString m_searchProblem;
     QString m_status = onThisSystem(
         QStringLiteral("Find every picture on this Mac, including hidden and cached copies."),
         QStringLiteral("Find every picture on this computer, including hidden and cached copies."));

@@ -246,8 +246,10 @@ Item {
                     visible: !(view.vm.isBusy && !view.vm.hasScanned) && view.vm.hasScanned && view.vm.pictureCount === 0
                     width: parent.width
                     symbol: "photo"
-                    title: "No pictures found"
-                    description: "Nothing matched in the scanned locations."
+                    title: view.vm.searchProblem !== "" ? "Pictures not searched" : "No pictures found"
+                    description: view.vm.searchProblem !== ""
+                                 ? "The search did not run: " + Appearance.shownText(view.vm.searchProblem) + "."
+                                 : "Nothing matched in the scanned locations."
                 }
             }
 

@@ -587,7 +587,12 @@ void ScanListModel::trashRow(const ScanItem &row, bool logSuccess, const RowDone
     }
     // By the row's own bytes: its shown path may be no file's name, or a look-alike's.
     const QString path = *row.path;
-    Continuation::after(moveBytesToTrashTelling(row.pathBytes()))
+    // Large files and duplicates are files the user picked from a search of a folder of their
+    // choosing (which may be a drive of its own); every other list is of a tool's folders.
+    const TrashPlace place = m_module == Module::LargeFiles || m_module == Module::Duplicates
+                                 ? TrashPlace::ChosenItem
+                                 : TrashPlace::ToolFolder;
+    Continuation::after(moveBytesToTrashTelling(row.pathBytes(), place))
         .then(this,
               [this, path, logSuccess, done](TrashedInto into) {
                   if (into == TrashedInto::VolumeTrash) {

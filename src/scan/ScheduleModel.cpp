@@ -5,7 +5,7 @@
 #include "HomeFolder.h"
 #include "LinkFreePath.h"
 #include "Plist.h"
-#include "SaveAs.h"
+#include "OwnFiles.h"
 #include "Shell.h"
 #include "Sorvick.h"
 #include "ScannerSupport.h"
@@ -17,6 +17,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +127,12 @@ QString ScheduleModel::plistPath()
 {
     return homeFolder() + QStringLiteral("/Library/LaunchAgents/") + kLabel +
            QStringLiteral(".plist");
+}
+
+QString ScheduleModel::dailyLogCommand(const QString &daily, int logFd)
+{
+    return u'(' + daily + QStringLiteral(") >> /proc/self/fd/") + QString::number(logFd) +
+           QStringLiteral(" 2>&1");
 }
 
 QString ScheduleModel::logPath()
@@ -274,13 +281,11 @@ QFuture<void> ScheduleModel::install()
     const int hour = m_hour;
     const int minute = m_minute;
     // Written off the GUI thread (a save flushes the disk), beside and renamed into place, so
-    // launchd never reads half a file.
+    // launchd never reads half a file; its folder is made and opened with no link followed.
     const QFuture<QString> written = QtConcurrent::run(workPool(), [plist, xml]() -> QString {
-        if (!QDir().mkpath(QFileInfo(plist).absolutePath()))
-            return QStringLiteral("could not create ") + QFileInfo(plist).absolutePath();
         if (xml.isEmpty())
             return QStringLiteral("the schedule could not be written as a property list");
-        return saveAs(plist, xml);
+        return OwnFiles::save(plist, xml);
     });
     return Continuation::after(written)
         .then(this,
@@ -357,15 +362,36 @@ QFuture<void> ScheduleModel::runNow()
     }
     setRunning(true);
     setStatus(QStringLiteral("Running…"));
-    QDir().mkpath(QFileInfo(logPath()).absolutePath());
-    const QString command = u'(' + dailyCommand() + QStringLiteral(") >> ") +
-                            shellQuoted(logPath()) + QStringLiteral(" 2>&1");
-    return Continuation::after(runShellAsync(command))
+    const QString log = logPath();
+    const QString daily = dailyCommand();
+    // The log is opened by the app through its folder held open (no link followed) and the
+    // run appends to that very file; a shell's ">>" would open the name again, links and all.
+    return Continuation::after(
+               QtConcurrent::run(processPool(),
+                                 [log, daily] {
+                                     QString problem;
+                                     const int fd = OwnFiles::openForAppend(log, &problem);
+                                     if (fd < 0)
+                                         return std::pair(ShellResult{}, problem);
+                                     ProcessOptions options;
+                                     options.inheritedDescriptors = {fd};
+                                     const ShellResult result = runCollected(
+                                         QStringLiteral("/bin/zsh"),
+                                         {QStringLiteral("-lc"), dailyLogCommand(daily, fd)},
+                                         options);
+                                     ::close(fd);
+                                     return std::pair(result, QString());
+                                 }))
         .then(this,
-              [this](const ShellResult &result) -> QFuture<void> {
-                  setStatus(result.status == 0
-                                ? QStringLiteral("Ran just now")
-                                : QStringLiteral("Run failed (%1)").arg(result.status));
+              [this](const std::pair<ShellResult, QString> &ran) -> QFuture<void> {
+                  const auto &[result, problem] = ran;
+                  if (!problem.isEmpty())
+                      setStatus(QStringLiteral("Not run: its log can't be written: ") + problem +
+                                u'.');
+                  else
+                      setStatus(result.status == 0
+                                    ? QStringLiteral("Ran just now")
+                                    : QStringLiteral("Run failed (%1)").arg(result.status));
                   setRunning(false);
                   return reload();
               })

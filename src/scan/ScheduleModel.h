@@ -42,6 +42,9 @@ public:
     [[nodiscard]] static QString label();
     [[nodiscard]] static QString plistPath();
     [[nodiscard]] static QString logPath();
+    // The run-now command line: the daily command, its output appended to the log the app
+    // opened and handed on as descriptor logFd.
+    [[nodiscard]] static QString dailyLogCommand(const QString &daily, int logFd);
 
     // "clean" "--apply", then "--global-only", "--keep-envs", "--no-global" as the switches say.
     [[nodiscard]] QStringList scriptArguments() const;

@@ -531,42 +531,56 @@ void PostureModel::applyLevel()
     for (const PostureControl &control : std::as_const(m_controls))
         snapshot.previous.insert(control.id, control.status);
 
-    runGrouped(changes, true, QStringLiteral("Applying %1 system settings…"),
-               QStringLiteral("Applying your settings…"),
-               [this, changes, snapshot](bool anyRan, std::optional<QString> failure) mutable {
-                   if (!anyRan) {
-                       finishApplying(failure.value_or(QString()));
-                       return;
-                   }
-                   // Recorded only once something ran: a cancelled prompt leaves no entry to undo.
-                   snapshot.taken = QDateTime::currentDateTimeUtc();
-                   PostureHistory::append(snapshotsPath(), snapshot);
-                   reloadHistory();
-                   setProgress(QStringLiteral("Checking what actually changed…"));
-                   reprobe([this, changes, failure] {
-                       // The run ends in "; true", so only the fresh probe says what took effect.
-                       QList<PostureControl> unchanged;
-                       for (const PostureControl &change : changes) {
-                           const auto now = findControl(change.id);
-                           if (!now || !now->isOn())
-                               unchanged.append(change);
-                       }
-                       const qsizetype made = changes.size() - unchanged.size();
-                       QString message =
-                           onThisSystem(
-                               QStringLiteral("Made %1 of %2. Your Mac is now at %3."),
-                               QStringLiteral("Made %1 of %2. Your computer is now at %3."))
-                               .arg(made)
-                               .arg(counted(changes.size(), QStringLiteral("change")))
-                               .arg(postureLevelTitle(currentLevel()));
-                       if (!unchanged.isEmpty())
-                           message += QStringLiteral(" Did not change: ") + titlesOf(unchanged) +
-                                      QStringLiteral(".");
-                       if (failure)
-                           message = *failure + u' ' + message;
-                       finishApplying(message);
-                   });
-               });
+    runGrouped(
+        changes, true, QStringLiteral("Applying %1 system settings…"),
+        QStringLiteral("Applying your settings…"),
+        [this, changes, snapshot](bool anyRan, std::optional<QString> failure) mutable {
+            if (!anyRan) {
+                finishApplying(failure.value_or(QString()));
+                return;
+            }
+            // Recorded only once something ran: a cancelled prompt leaves no entry to undo.
+            // Written on a worker: the save waits for the disk.
+            snapshot.taken = QDateTime::currentDateTimeUtc();
+            Continuation::after(QtConcurrent::run(workPool(), [path = snapshotsPath(), snapshot] {
+                return PostureHistory::append(path, snapshot);
+            })).then(this, [this, changes, failure](const QString &unrecorded) {
+                afterLevelApplied(changes, failure, unrecorded);
+            });
+        });
+}
+
+void PostureModel::afterLevelApplied(const QList<PostureControl> &changes,
+                                     const std::optional<QString> &failure,
+                                     const QString &unrecorded)
+{
+    reloadHistory();
+    setProgress(QStringLiteral("Checking what actually changed…"));
+    reprobe([this, changes, failure, unrecorded] {
+        // The run ends in "; true", so only the fresh probe says what took effect.
+        QList<PostureControl> unchanged;
+        for (const PostureControl &change : changes) {
+            const auto now = findControl(change.id);
+            if (!now || !now->isOn())
+                unchanged.append(change);
+        }
+        const qsizetype made = changes.size() - unchanged.size();
+        QString message = onThisSystem(QStringLiteral("Made %1 of %2. Your Mac is now at %3."),
+                                       QStringLiteral("Made %1 of %2. Your computer is now at %3."))
+                              .arg(made)
+                              .arg(counted(changes.size(), QStringLiteral("change")))
+                              .arg(postureLevelTitle(currentLevel()));
+        if (!unchanged.isEmpty())
+            message +=
+                QStringLiteral(" Did not change: ") + titlesOf(unchanged) + QStringLiteral(".");
+        if (failure)
+            message = *failure + u' ' + message;
+        if (!unrecorded.isEmpty())
+            message += QStringLiteral(" The change was not recorded, so it can't "
+                                      "be undone from the history: ") +
+                       unrecorded + u'.';
+        finishApplying(message);
+    });
 }
 
 void PostureModel::undo(int level, const QString &snapshotId)

@@ -184,6 +184,9 @@ private:
     void recheck();
     void reprobe(std::function<void()> done);
     void finishApplying(const QString &message);
+    // After a level's commands ran and its snapshot was written (unrecorded: why it wasn't).
+    void afterLevelApplied(const QList<PostureControl> &changes,
+                           const std::optional<QString> &failure, const QString &unrecorded);
     [[nodiscard]] std::optional<PostureControl> findControl(const QString &id) const;
     [[nodiscard]] static QVariantList toVariants(const QList<PostureControl> &controls);
 

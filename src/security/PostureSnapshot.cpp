@@ -1,11 +1,8 @@
 #include "PostureSnapshot.h"
 
 #include "Numbers.h"
-#include "SaveAs.h"
+#include "OwnFiles.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -33,19 +30,24 @@ std::optional<PostureLevel> levelFrom(const QJsonValue &value)
     return postureLevelFromRaw(*whole);
 }
 
-enum class FileShape { Missing, History, Foreign };
+// Twenty entries take a few kilobytes; a file far larger is no history the app wrote.
+constexpr qint64 kMaxFileBytes = qint64(4) * 1024 * 1024;
 
-FileShape readArray(const QString &path, QJsonArray &array)
+// Refused: something other than the app's own file or folder stands there (a link, a mount,
+// a pipe), and nothing may be read from or written to it.
+enum class FileShape { Missing, History, Foreign, Refused };
+
+FileShape readArray(const QString &path, QJsonArray &array, QString *problem = nullptr)
 {
-    QFile file(path);
-    if (!file.exists())
+    const OwnFiles::Read read = OwnFiles::read(path, kMaxFileBytes);
+    if (!read.problem.isEmpty()) {
+        if (problem)
+            *problem = read.problem;
+        return FileShape::Refused;
+    }
+    if (!read.bytes || read.bytes->trimmed().isEmpty())
         return FileShape::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return FileShape::Foreign;
-    const QByteArray bytes = file.readAll();
-    if (bytes.trimmed().isEmpty())
-        return FileShape::Missing;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    const QJsonDocument doc = QJsonDocument::fromJson(*read.bytes);
     if (!doc.isArray())
         return FileShape::Foreign;
     array = doc.array();
@@ -94,11 +96,10 @@ std::optional<PostureSnapshot> PostureSnapshot::fromJson(const QJsonObject &obje
 
 QString PostureHistory::snapshotsPath()
 {
-    // Application Support on macOS; the XDG data folder elsewhere.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                           QStringLiteral("/Korvane");
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/posture-snapshots.json");
+    // Application Support on macOS; the XDG data folder elsewhere. The folder is made when the
+    // first entry is written, with no link followed.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Korvane/posture-snapshots.json");
 }
 
 QList<PostureSnapshot> PostureHistory::load(const QString &path)
@@ -116,17 +117,26 @@ QList<PostureSnapshot> PostureHistory::load(const QString &path)
     return snapshots;
 }
 
-bool PostureHistory::append(const QString &path, const PostureSnapshot &snapshot)
+QString PostureHistory::append(const QString &path, const PostureSnapshot &snapshot)
 {
     QJsonArray array;
-    if (readArray(path, array) == FileShape::Foreign) {
-        const QString aside = path + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        QFile::rename(path, aside);
+    QString problem;
+    switch (readArray(path, array, &problem)) {
+    case FileShape::Refused:
+        return problem;
+    case FileShape::Foreign:
+        // Kept under a name of its own beside it, never over another file.
+        if (const QString moved = OwnFiles::moveAside(path, QStringLiteral(".unreadable"));
+            !moved.isEmpty())
+            return moved;
         array = {};
+        break;
+    case FileShape::Missing:
+    case FileShape::History:
+        break;
     }
     array.append(snapshot.toJson());
     while (array.size() > kLimit)
         array.removeFirst();
-    return saveAs(path, QJsonDocument(array).toJson(QJsonDocument::Compact)).isEmpty();
+    return OwnFiles::save(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }

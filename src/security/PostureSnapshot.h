@@ -47,15 +47,19 @@ namespace PostureHistory {
 
 inline constexpr int kLimit = 20;
 
-// <Application Support>/Korvane/posture-snapshots.json; the folder is created on the way.
+// <Application Support>/Korvane/posture-snapshots.json.
 [[nodiscard]] QString snapshotsPath();
 
 // The entries that can be read; a missing, empty or malformed file reads as none, and an
-// entry that cannot be read is skipped without losing the others.
+// entry that cannot be read is skipped without losing the others. The file is read as the
+// app's own (see OwnFiles.h): one behind a link is not read.
 [[nodiscard]] QList<PostureSnapshot> load(const QString &path);
 
-// Appends one entry, keeps the newest kLimit and replaces the file in one step. A file that
-// is not a history at all is kept beside it (".unreadable") rather than overwritten.
-bool append(const QString &path, const PostureSnapshot &snapshot);
+// Appends one entry, keeps the newest kLimit and replaces the file in one step, its folder
+// made where missing. A file that is not a history at all is kept beside it (the first free
+// ".unreadable" name) rather than overwritten. Nothing is written where a link or a mount
+// stands in the file's or a folder's place. Empty when recorded, else why not (one sentence
+// without its end). Blocking: off the GUI thread.
+[[nodiscard]] QString append(const QString &path, const PostureSnapshot &snapshot);
 
 } // namespace PostureHistory

@@ -34,59 +34,6 @@ Q_LOGGING_CATEGORY(lcFiles, "korvane.files")
 
 namespace {
 
-// Whether a Trash folder at the top of a drive, or its "files" or "info", is a symbolic link.
-// Whoever owns the drive made them, and a link there would take what is trashed into any
-// folder of theirs.
-[[maybe_unused]] bool isLinkedTrash(const QString &trash)
-{
-    for (const QString &path :
-         {trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")}) {
-        if (QFileInfo(path).isSymLink())
-            return true;
-    }
-    return false;
-}
-
-// The home Trash's "files" folder, or a Trash at the top of another volume
-// (".Trash/<uid>/files" or ".Trash-<uid>/files"), which is where items on other volumes go;
-// never one reached through a link.
-[[maybe_unused]] bool isInATrash(const QString &trashed, const QString &homeTrashFiles)
-{
-    const QFileInfo info(trashed);
-    if (!info.exists() && !info.isSymLink())
-        return false;
-    const QDir parent = info.absoluteDir();
-    if (parent.canonicalPath() == QDir(homeTrashFiles).canonicalPath())
-        return true;
-    if (parent.dirName() != QLatin1String("files"))
-        return false;
-    const QString uid = QString::number(::getuid());
-    const QString trash = QFileInfo(parent.absolutePath()).path();
-    const QFileInfo trashInfo(trash);
-    if (isLinkedTrash(trash))
-        return false;
-    return trashInfo.fileName() == QStringLiteral(".Trash-") + uid ||
-           (trashInfo.fileName() == uid &&
-            QFileInfo(trashInfo.path()).fileName() == QLatin1String(".Trash") &&
-            !QFileInfo(trashInfo.path()).isSymLink());
-}
-
-// Whether an item on a drive other than the home Trash's would go to a Trash at that drive's
-// top through a link.
-[[maybe_unused]] bool topTrashIsLinked(const QString &path, const QString &homeTrashFiles)
-{
-    const QStorageInfo storage(QFileInfo(path).absolutePath());
-    if (!storage.isValid() || storage == QStorageInfo(homeTrashFiles))
-        return false;
-    QString root = storage.rootPath();
-    if (root.endsWith(u'/'))
-        root.chop(1);
-    const QString uid = QString::number(::getuid());
-    const QString shared = root + QStringLiteral("/.Trash");
-    return QFileInfo(shared).isSymLink() || isLinkedTrash(shared + u'/' + uid) ||
-           isLinkedTrash(root + QStringLiteral("/.Trash-") + uid);
-}
-
 QString systemMessage(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -112,12 +59,12 @@ TrashFolder::Held madeHomeTrash()
 }
 
 // The freedesktop move of the entry name of the open folder parentFd, whose whole path is
-// native, into the held home Trash. False, with nothing done, when the item is on another file
-// system or mount than the Trash (a rename can't cross into another).
-bool trashFrom(int parentFd, const QByteArray &name, const QByteArray &native,
+// native, into a held Trash, its record naming recorded. False, with nothing done, when the
+// item is on another file system or mount than the Trash (a rename can't cross into another).
+bool trashFrom(int parentFd, const QByteArray &name, const QByteArray &recorded,
                const TrashFolder::Held &trash)
 {
-    const TrashFolder::Moved moved = TrashFolder::moveInto(trash, parentFd, name, native);
+    const TrashFolder::Moved moved = TrashFolder::moveInto(trash, parentFd, name, recorded);
     if (moved.done)
         return true;
     if (moved.otherDevice)
@@ -127,40 +74,86 @@ bool trashFrom(int parentFd, const QByteArray &name, const QByteArray &native,
     throw TrashError(systemMessage(moved.error));
 }
 
-// Qt 6.4 writes a record's Path= as plain text, where the freedesktop standard has it
-// percent-encoded as in URLs: "caf%E9.bin" then reads as another item's name, and a line break
-// in a name breaks the record. The record of an item Qt moved into a drive's own Trash is
-// written again here: the path below the drive's top ("<top>/.Trash-<uid>" or
-// "<top>/.Trash/<uid>"), or the whole path for another Trash, by its bytes. Replaced in one
-// rename, so a reader sees the old record or the new one, never half of one.
-void rewriteTrashRecord(const QByteArray &native, const QByteArray &landed)
+// Whether the folder held as fd is the top of its mount: the kernel says so, or the folder
+// above it is on another device, or it is the root.
+bool isMountTop(int fd, const DescriptorWalk::ItemStat &seen)
 {
-    const QByteArray files = landed.left(landed.lastIndexOf('/'));
-    const QByteArray slot = landed.mid(landed.lastIndexOf('/') + 1);
-    const QByteArray trash = files.left(files.lastIndexOf('/'));
-    const QByteArray trashName = trash.mid(trash.lastIndexOf('/') + 1);
-    const QByteArray above = trash.left(trash.lastIndexOf('/'));
-    const QByteArray uid = QByteArray::number(::getuid());
-    QByteArray top;
-    if (trashName == ".Trash-" + uid)
-        top = above;
-    else if (trashName == uid && above.endsWith("/.Trash"))
-        top = above.left(above.lastIndexOf('/'));
-    const QByteArray path =
-        !top.isEmpty() && native.startsWith(top + '/') ? native.mid(top.size() + 1) : native;
-    const QByteArray record = TrashFolder::record(path, QDateTime::currentDateTime());
-    const QByteArray recordPath = trash + "/info/" + slot + ".trashinfo";
-    const QByteArray fresh = recordPath + ".korvane-new";
-    const int fd =
-        ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const bool written = fd >= 0 && writeWholly(fd, record.constData(), record.size());
-    if (fd < 0 || ::close(fd) != 0 || !written ||
-        ::rename(fresh.constData(), recordPath.constData()) != 0) {
-        qCWarning(lcFiles) << "the Trash's record of" << NativePath::visible(native)
-                           << "could not be written:" << systemMessage(errno);
-        if (fd >= 0)
-            ::unlink(fresh.constData());
+    if (seen.mountRoot)
+        return *seen.mountRoot;
+    int error = 0;
+    const DescriptorWalk::UniqueFd up(::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto above = up.valid() ? DescriptorWalk::statDescriptor(up.get(), &error) : std::nullopt;
+    return !above || above->device != seen.device || above->sameItem(seen);
+}
+
+// The top of the mount that holds the folder parentFd (whose path is parent), found by going
+// up by descriptor; its path is parent less the levels gone up. Throws when it can't be found.
+DescriptorWalk::UniqueFd mountTopOf(int parentFd, const QByteArray &parent, QByteArray *topPath)
+{
+    constexpr int kMostLevels = 4096;
+    DescriptorWalk::UniqueFd at(::openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QByteArray path = parent;
+    for (int level = 0; at.valid() && level < kMostLevels; ++level) {
+        int error = 0;
+        const auto seen = DescriptorWalk::statDescriptor(at.get(), &error);
+        if (!seen)
+            break;
+        if (isMountTop(at.get(), *seen)) {
+            *topPath = path.isEmpty() ? QByteArrayLiteral("/") : path;
+            return at;
+        }
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash < 0)
+            break;
+        path.truncate(slash);
+        at.reset(::openat(at.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
+    throw TrashError(QStringLiteral("The top of the drive that holds this item can't be found, "
+                                    "so it was left where it is."));
+}
+
+// The Trash of the file system that holds the entry name of the open folder parentFd (whose
+// path is parent), as the freedesktop Trash has it for a drive: "<top>/.Trash/<uid>" when
+// "<top>/.Trash" is a real folder (no link) with the sticky bit, else "<top>/.Trash-<uid>";
+// made where missing, held by descriptor, and on the item's own file system and mount, or
+// nothing is used. Its records name the item below the top. Throws when it can't be used.
+void trashOnItsDrive(int parentFd, const QByteArray &parent, const QByteArray &name,
+                     const QByteArray &native)
+{
+    QByteArray top;
+    const DescriptorWalk::UniqueFd topFd = mountTopOf(parentFd, parent, &top);
+    const QByteArray uid = QByteArray::number(::getuid());
+    const QByteArray shared = (top == "/" ? QByteArray() : top) + "/.Trash";
+    TrashFolder::Held held;
+    const DescriptorWalk::UniqueFd sharedFd(::openat(
+        topFd.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat sharedInfo = {};
+    int error = 0;
+    const auto topSeen = DescriptorWalk::statDescriptor(topFd.get(), &error);
+    // The shared folder, when it passes the checks, holds the user's Trash of the drive;
+    // otherwise it is as if it were not there, and the Trash is ours alone at the top.
+    if (sharedFd.valid() && ::fstat(sharedFd.get(), &sharedInfo) == 0 &&
+        (sharedInfo.st_mode & S_ISVTX) && topSeen && sharedInfo.st_dev == topSeen->device)
+        held = TrashFolder::openIn(sharedFd.get(), shared, uid, true);
+    else
+        held = TrashFolder::openIn(topFd.get(), top, ".Trash-" + uid, true);
+    if (!held.refusal.isEmpty())
+        throw TrashError(held.refusal + QStringLiteral(", so the item was left where it is."));
+    if (!held.usable() || !held.info.valid() ||
+        ::faccessat(held.files.get(), ".", W_OK, AT_EACCESS) != 0)
+        throw TrashError(QStringLiteral("Could not create the Trash folder of this drive in %1, "
+                                        "so the item was left where it is.")
+                             .arg(LinkFreePath::shownPath(top)));
+    // Below the top, as the drive may be mounted elsewhere when it is looked at again; the
+    // whole path where the top's name does not lead to the top found (a link on its way).
+    const QByteArray below = top == "/" ? native.mid(1) : native.mid(top.size() + 1);
+    struct stat named = {};
+    const bool relative = native.startsWith(top == "/" ? top : top + '/') && topSeen &&
+                          ::stat(top.constData(), &named) == 0 && named.st_dev == topSeen->device &&
+                          named.st_ino == topSeen->inode;
+    if (!trashFrom(parentFd, name, relative ? below : native, held))
+        throw TrashError(QStringLiteral("This item is on another file system than the Trash of "
+                                        "its drive, so it was left where it is."));
 }
 #endif
 
@@ -168,50 +161,28 @@ void rewriteTrashRecord(const QByteArray &native, const QByteArray &landed)
 
 namespace {
 
-// Qt's move of a text path, for an item on another volume than the home Trash (Qt finds that
-// volume's own Trash), checked afterwards.
-void trashWithQt(const QString &path)
+// Qt's move of a text path; macOS's Trash is the system's own.
+[[maybe_unused]] void trashWithQt(const QString &path)
 {
-#ifndef __APPLE__
-    const QString files = trashFolder();
-    (void)madeHomeTrash();
-    if (topTrashIsLinked(path, files))
-        throw TrashError(QStringLiteral("The Trash folder on this drive is a link to another "
-                                        "folder, so the item was left where it is."));
-#endif
     QFile file(path);
     if (!file.moveToTrash()) {
         qCDebug(lcFiles) << "could not move to the Trash:" << path << file.errorString();
         throw TrashError(file.errorString());
     }
-#ifndef __APPLE__
-    // Still, what Qt reports is checked: an item that landed anywhere but a Trash goes
-    // back where it was.
-    if (!isInATrash(file.fileName(), files)) {
-        qCWarning(lcFiles) << "the Trash put" << path << "at" << file.fileName();
-        const QFileInfo landed(file.fileName());
-        if (landed.absoluteFilePath() != QFileInfo(path).absoluteFilePath() &&
-            QFile::rename(file.fileName(), path)) {
-            // The record Qt wrote beside it names the item: it goes with the move.
-            QFile::remove(QFileInfo(landed.absolutePath()).path() + QStringLiteral("/info/") +
-                          landed.fileName() + QStringLiteral(".trashinfo"));
-        }
-        throw TrashError(QStringLiteral("Could not move the item to the Trash."));
-    }
-    rewriteTrashRecord(QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath())),
-                       QFile::encodeName(file.fileName()));
-#endif
 }
 
 } // namespace
 
-TrashedInto moveBytesToTrashNow(const QByteArray &native)
+TrashedInto moveBytesToTrashNow(const QByteArray &native, TrashPlace place)
 {
     // The folder that holds the item is opened first, with no link followed below its root:
     // a cleared folder that is a link (or lies below one) leads elsewhere, and what is there
-    // is not what the tool listed.
+    // is not what the tool listed. Below the home folder, a mount where a tool's folder should
+    // be is refused too; an item the user chose may lie on a drive mounted there.
     QByteArray name;
-    const LinkFreePath::Opened parent = LinkFreePath::openParent(native, &name);
+    const LinkFreePath::Opened parent = place == TrashPlace::ChosenItem
+                                            ? LinkFreePath::openParentOfChosen(native, &name)
+                                            : LinkFreePath::openParent(native, &name);
     if (!parent.refusal.isEmpty())
         throw TrashError(parent.refusal + QStringLiteral(", so it was left where it is."));
     if (!parent.usable())
@@ -223,28 +194,28 @@ TrashedInto moveBytesToTrashNow(const QByteArray &native)
     trashWithQt(QFile::decodeName(native));
     return TrashedInto::HomeTrash;
 #else
+    // A mount point can't be moved: what is mounted there would be trashed with it.
     if (const QString mounted = LinkFreePath::itemRefusal(parent.fd.get(), name, native);
         !mounted.isEmpty())
         throw TrashError(mounted + QStringLiteral(", so it was left where it is."));
     // Moved from the folder that was checked, by its descriptor.
     if (trashFrom(parent.fd.get(), name, native, madeHomeTrash()))
         return TrashedInto::HomeTrash;
-    if (!NativePath::isText(native))
-        throw TrashError(QStringLiteral("This item is on another drive than the Trash, and its "
-                                        "name is not valid text, so it was left where it is."));
-    trashWithQt(QFile::decodeName(native));
+    trashOnItsDrive(parent.fd.get(), native.left(native.lastIndexOf('/')), name, native);
     return TrashedInto::VolumeTrash;
 #endif
 }
 
-QFuture<void> moveBytesToTrash(const QByteArray &native)
+QFuture<void> moveBytesToTrash(const QByteArray &native, TrashPlace place)
 {
-    return QtConcurrent::run(workPool(), [native] { (void)moveBytesToTrashNow(native); });
+    return QtConcurrent::run(workPool(),
+                             [native, place] { (void)moveBytesToTrashNow(native, place); });
 }
 
-QFuture<TrashedInto> moveBytesToTrashTelling(const QByteArray &native)
+QFuture<TrashedInto> moveBytesToTrashTelling(const QByteArray &native, TrashPlace place)
 {
-    return QtConcurrent::run(workPool(), [native] { return moveBytesToTrashNow(native); });
+    return QtConcurrent::run(workPool(),
+                             [native, place] { return moveBytesToTrashNow(native, place); });
 }
 
 QFuture<void> moveToTrash(const QString &path)
@@ -253,9 +224,9 @@ QFuture<void> moveToTrash(const QString &path)
     // work must not leave a half-done move behind.
     return QtConcurrent::run(workPool(), [path] {
 #ifndef __APPLE__
-        // On the home Trash's volume the move and its record are the app's own (see
-        // rewriteTrashRecord for what is wrong with Qt's record). The item is one the user
-        // named, so its folder is taken as the path says, links and all.
+        // The move and its record are the app's own (Qt writes a record's path unencoded,
+        // and follows links to a drive's Trash). The item is one the user named, so its
+        // folder is taken as the path says, links and all.
         const QByteArray native =
             QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
         const QByteArray folder = native.left(std::max<qsizetype>(native.lastIndexOf('/'), 1));
@@ -266,11 +237,12 @@ QFuture<void> moveToTrash(const QString &path)
             ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (parent.get() < 0)
             throw TrashError(systemMessage(errno));
-        const bool moved = trashFrom(parent.get(), name, native, madeHomeTrash());
-        if (moved)
+        if (trashFrom(parent.get(), name, native, madeHomeTrash()))
             return;
-#endif
+        trashOnItsDrive(parent.get(), folder, name, native);
+#else
         trashWithQt(path);
+#endif
     });
 }
 

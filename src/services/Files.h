@@ -12,23 +12,32 @@
 // stop a move already started.
 [[nodiscard]] QFuture<void> moveToTrash(const QString &path);
 
-// The same for a path's own bytes, which need not be text (see NativePath.h), for the tools
-// that clear or trash what they listed: the folder that holds the item is opened with no link
-// followed below its root (see LinkFreePath.h), and a link, a file or a mount in a folder's
-// place fails the future with a TrashError that names it. The item is moved into the home
-// Trash from that opened folder, by its bytes, never through a QString that would name a
-// look-alike; an item on another volume goes to that volume's Trash when its name is text and
-// otherwise stays where it is, and the future fails.
-[[nodiscard]] QFuture<void> moveBytesToTrash(const QByteArray &nativePath);
+// Where an item to be trashed comes from: a folder a tool lists to clear (its caches, its
+// logs), where another file system mounted in a folder's place below the home folder shows
+// other files than were listed and is refused; or the user's own choice (a large file, a
+// picture, an app), which may lie on a drive mounted anywhere.
+enum class TrashPlace { ToolFolder, ChosenItem };
+
+// The same for a path's own bytes, which need not be text (see NativePath.h): the folder that
+// holds the item is opened with no link followed below its root (see LinkFreePath.h), and a
+// link, a file or (for a tool's folder) a mount in a folder's place fails the future with a
+// TrashError that names it. The item is moved into the home Trash from that opened folder, by
+// its bytes, never through a QString that would name a look-alike; an item on another file
+// system goes to the Trash at the top of that file system (".Trash/<uid>" or ".Trash-<uid>",
+// as the freedesktop Trash has it), opened the same way.
+[[nodiscard]] QFuture<void> moveBytesToTrash(const QByteArray &nativePath,
+                                             TrashPlace place = TrashPlace::ToolFolder);
 
 // Which Trash an item went to: the home Trash, which the app lists and empties, or the one at
 // the top of the item's own drive, where its space stays taken until that Trash is emptied.
 enum class TrashedInto { HomeTrash, VolumeTrash };
 
 // moveBytesToTrash, saying where the item went.
-[[nodiscard]] QFuture<TrashedInto> moveBytesToTrashTelling(const QByteArray &nativePath);
+[[nodiscard]] QFuture<TrashedInto>
+moveBytesToTrashTelling(const QByteArray &nativePath, TrashPlace place = TrashPlace::ToolFolder);
 // The same move on the calling thread; throws TrashError. Blocking: never on the GUI thread.
-TrashedInto moveBytesToTrashNow(const QByteArray &nativePath);
+TrashedInto moveBytesToTrashNow(const QByteArray &nativePath,
+                                TrashPlace place = TrashPlace::ToolFolder);
 
 // The disk space the item occupies as `du -sk` counts it, in bytes. 0 when nothing exists at
 // path or when it is a folder that holds no file at any depth (no process is started then:

@@ -79,8 +79,10 @@ std::optional<dev_t> deviceToStayOn(const QByteArray &root, int rootFd)
 // Opens the components of path below its root; the last one with lastFlags, the others only
 // to pass through. With none left (path is its root) the root itself is opened. Below the home
 // folder each one must be a folder of the home folder's own file system and mount: a share or
-// a bind mount where a folder should be shows other files under the same path.
-Opened openComponents(const QByteArray &path, qsizetype count, int lastFlags)
+// a bind mount where a folder should be shows other files under the same path. With a mode
+// other than 0, a missing component is made (with that mode) inside the one opened before it.
+Opened openComponents(const QByteArray &path, qsizetype count, int lastFlags, mode_t makeMode = 0,
+                      bool acrossMounts = false)
 {
     Opened opened;
     const QByteArray clean = tidied(path);
@@ -118,13 +120,19 @@ Opened openComponents(const QByteArray &path, qsizetype count, int lastFlags)
                                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return opened;
     }
-    const std::optional<dev_t> device = deviceToStayOn(root, fd.get());
+    const std::optional<dev_t> device =
+        acrossMounts ? std::nullopt : deviceToStayOn(root, fd.get());
     QByteArray reached = root == "/" ? QByteArray() : root;
     for (qsizetype i = 0; i < count; ++i) {
         const QByteArray &name = names.at(i);
         reached += '/' + name;
         const int flags = i + 1 == count ? lastFlags : kPassFlags;
         DescriptorWalk::UniqueFd next(::openat(fd.get(), name.constData(), flags));
+        // Made where it is missing, then opened like any other: one made by someone else
+        // meanwhile is taken only if it is a real folder.
+        if (!next.valid() && errno == ENOENT && makeMode != 0 &&
+            (::mkdirat(fd.get(), name.constData(), makeMode) == 0 || errno == EEXIST))
+            next.reset(::openat(fd.get(), name.constData(), flags));
         if (!next.valid()) {
             const int code = errno;
             if (code == ENOENT) {
@@ -192,6 +200,11 @@ Opened openFolder(const QByteArray &folder)
     return openComponents(folder, -1, kReadFlags);
 }
 
+Opened makeFolder(const QByteArray &folder, mode_t mode)
+{
+    return openComponents(folder, -1, kReadFlags, mode);
+}
+
 QList<QByteArray> namesIn(const QByteArray &folder, QString *refused)
 {
     const Opened opened = openFolder(folder);
@@ -246,6 +259,19 @@ Opened openParent(const QByteArray &path, QByteArray *name)
         return opened;
     }
     return openComponents(clean, count - 1, kPassFlags);
+}
+
+Opened openParentOfChosen(const QByteArray &path, QByteArray *name)
+{
+    const QByteArray clean = tidied(path);
+    *name = clean.mid(clean.lastIndexOf('/') + 1);
+    const qsizetype count = componentCount(clean);
+    if (count == 0 || name->isEmpty()) {
+        Opened opened;
+        opened.refusal = quoted(shownPath(clean)) + QStringLiteral(" is not an item in a folder");
+        return opened;
+    }
+    return openComponents(clean, count - 1, kPassFlags, 0, true);
 }
 
 QString refusal(const QByteArray &path, bool itemMayBeLink)

@@ -35,6 +35,12 @@ struct Opened
 // itself included) a real folder on the root's file system.
 [[nodiscard]] Opened openFolder(const QByteArray &folder);
 
+// Opens a folder as openFolder() does, making each missing component (with mode) inside the
+// one opened before it: nothing is made through a link, nor on another file system mounted
+// where a folder should be below the home folder. What the app makes for its own files (its
+// data folders, the Trash) is made here, never with QDir::mkpath, which follows links.
+[[nodiscard]] Opened makeFolder(const QByteArray &folder, mode_t mode = 0700);
+
 // The names in a folder opened as openFolder() does, each its own bytes ("." and ".." left
 // out); none when it can't be opened or read, and refused (when given) gets the refusal.
 [[nodiscard]] QList<QByteArray> namesIn(const QByteArray &folder, QString *refused = nullptr);
@@ -47,6 +53,11 @@ struct Opened
 // Opens the folder that holds path the same way and gives path's last name in *name; the
 // item itself is not looked at. The descriptor serves the *at() calls only.
 [[nodiscard]] Opened openParent(const QByteArray &path, QByteArray *name);
+
+// The same for an item the user chose (not one a tool listed in a folder it clears): links are
+// refused as above, but a file system mounted below the home folder is gone into, as the user
+// went there (a Documents folder that is a partition of its own, a drive mounted at ~/usb).
+[[nodiscard]] Opened openParentOfChosen(const QByteArray &path, QByteArray *name);
 
 // Why a tool may not act on path: a link, a file or a mount where a folder should be on the
 // way to it, or, unless itemMayBeLink, path itself a link. Empty when nothing stands in the

@@ -79,7 +79,17 @@ std::optional<QVariantMap> streamedXml(QIODevice *device, const QStringList &key
     // The levels of a value: <plist>, <dict>, then the value itself.
     constexpr int kValueDepth = 3;
     QXmlStreamReader xml(device);
-    if (!xml.readNextStartElement() || xml.name() != u"plist")
+    // Up to the first element: a document type that declares entities is refused, as a parse
+    // refuses it (their expansion is the reader's to bound, not ours to rely on).
+    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement) {
+        if (xml.tokenType() == QXmlStreamReader::DTD &&
+            (!xml.entityDeclarations().isEmpty() || xml.text().contains(u"<!ENTITY"))) {
+            if (why)
+                *why = PlistShape::reason(PlistShape::Verdict::DeclaresEntities, 0);
+            return std::nullopt;
+        }
+    }
+    if (xml.tokenType() != QXmlStreamReader::StartElement || xml.name() != u"plist")
         return std::nullopt;
     if (!xml.readNextStartElement() || xml.name() != u"dict")
         return std::nullopt;
@@ -127,14 +137,15 @@ Listed fromDescriptor(int fd, const QStringList &keys, qint64 wholeBytes)
     }
     const qint64 size = info.st_size;
     const bool binary = QByteArrayView(head, sizeof head) == QByteArrayView("bplist00");
-    if (size > kMaxBytes || (binary && size > wholeBytes)) {
+    if (size > kMaxBytes || (binary && size > kBinaryWholeBytes)) {
         listed.tooLargeBytes = size;
         return listed;
     }
-    if (size > wholeBytes)
+    if (!binary && size > wholeBytes)
         return streamedListing(fd, keys);
     // A file that grew since it was looked at is not read.
-    const std::optional<QByteArray> bytes = readWholeFile(fd, wholeBytes);
+    const std::optional<QByteArray> bytes =
+        readWholeFile(fd, binary ? kBinaryWholeBytes : wholeBytes);
     if (!bytes) {
         listed.unreadable = true;
         return listed;

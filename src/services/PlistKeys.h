@@ -10,14 +10,18 @@ class QIODevice;
 
 // The values of a few keys of a property list's top dictionary, as a list row or a scan
 // needs them from an outside file (a backup's Info.plist, a bundle's), with bounded work and
-// memory whatever the file holds. A plist of up to kWholeBytes is parsed whole (Plist.h, with
-// its bounds); a larger XML one is read as it streams, keeping only those keys' values (a
-// 105 MB one parsed whole took 2.3 GB); one above kMaxBytes, or a binary one above
-// kWholeBytes, is not read at all and named too large. Blocking: never on the GUI thread.
+// memory whatever the file holds. An XML plist of up to kWholeBytes is parsed whole (Plist.h,
+// with its bounds); a larger one is read as it streams, keeping only those keys' values (a
+// 105 MB one parsed whole took 2.3 GB); one above kMaxBytes is not read at all and named too
+// large. A binary plist can't be streamed; it is parsed whole up to kBinaryWholeBytes, which
+// a backup's Info.plist listing many apps fits (12.3 MB took 0.9 s and 67 MB; the parse's own
+// bounds on values and bytes as expanded still hold), and named too large above it. Blocking:
+// never on the GUI thread.
 namespace PlistKeys {
 
 inline constexpr qint64 kWholeBytes = qint64(8) * 1024 * 1024;
 inline constexpr qint64 kMaxBytes = qint64(128) * 1024 * 1024;
+inline constexpr qint64 kBinaryWholeBytes = qint64(64) * 1024 * 1024;
 
 struct Listed
 {
@@ -36,7 +40,7 @@ struct Listed
 };
 
 // The keys of the open regular file fd, read from its first byte. wholeBytes is the largest
-// file parsed whole; fuzzing lowers it to reach the streamed reader with small inputs.
+// XML file parsed whole; fuzzing lowers it to reach the streamed reader with small inputs.
 [[nodiscard]] Listed fromDescriptor(int fd, const QStringList &keys,
                                     qint64 wholeBytes = kWholeBytes);
 // The same for the regular file at path (a link is followed; a pipe or device is no file);

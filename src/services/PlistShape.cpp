@@ -280,6 +280,8 @@ Verdict xmlVerdict(QByteArrayView bytes)
             }
             const bool closing = open + 1 < size && bytes[open + 1] == '/';
             const bool declaration = open + 1 < size && bytes[open + 1] == '!';
+            if (startsAt(open, "<!ENTITY"))
+                return Verdict::DeclaresEntities;
             const bool empty = end < size && bytes[end - 1] == '/';
             if (closing) {
                 depth = std::max(0, depth - 1);
@@ -314,6 +316,8 @@ QString reason(Verdict verdict, qint64 size)
                formatBytes(kMaxExpandedBytes + std::max<qint64>(size, 0));
     case Verdict::HoldsItself:
         return QStringLiteral("an object that holds itself");
+    case Verdict::DeclaresEntities:
+        return QStringLiteral("it declares entities of its own, which no property list does");
     }
     return {};
 }

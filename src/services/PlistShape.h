@@ -38,6 +38,9 @@ enum class Verdict {
     TooManyElements, // XML of more than kMaxXmlElements
     TooManyBytes,    // strings and data past the file's size and kMaxExpandedBytes as expanded
     HoldsItself,     // a binary object that contains itself
+    // XML that declares entities: a property list never does, and entities that expand to
+    // others (a "billion laughs") grow without bound as they are read.
+    DeclaresEntities,
 };
 
 // Why bytes with that verdict can't be read, as words that follow "can't be read" in

@@ -31,23 +31,30 @@ QString saveAs(const QString &path, const QByteArray &bytes)
         return QStringLiteral("no file was chosen");
     const QFileInfo info(path);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
-    const QByteArray name = QFile::encodeName(info.fileName());
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return systemError(errno);
+    const QString problem = saveAsIn(dir, QFile::encodeName(info.fileName()), bytes);
+    ::close(dir);
+    return problem;
+}
+
+QString saveAsIn(int dir, const QByteArray &name, const QByteArray &bytes, int mode)
+{
+    if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
+        return QStringLiteral("it is not a file's name");
     struct stat existing = {};
     const bool exists = ::fstatat(dir, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) {
-        ::close(dir);
+    if (exists && S_ISDIR(existing.st_mode))
         return QStringLiteral("it is a folder");
-    }
     if (exists && S_ISLNK(existing.st_mode)) {
         char target[4096];
         const ssize_t length = ::readlinkat(dir, name.constData(), target, sizeof target);
-        ::close(dir);
         return QStringLiteral("it is a link to “%1”")
             .arg(NativePath::visible(QByteArray(target, std::max<ssize_t>(length, 0))));
     }
+    if (exists && !S_ISREG(existing.st_mode))
+        return QStringLiteral("it is not a regular file");
     // A new name beside it, never one that is there already.
     QByteArray temporary;
     int fd = -1;
@@ -55,26 +62,22 @@ QString saveAs(const QString &path, const QByteArray &bytes)
         temporary = '.' + name.left(200) + '.' +
                     QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".part";
         fd = ::openat(dir, temporary.constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
         if (fd < 0 && errno != EEXIST)
             break;
     }
-    if (fd < 0) {
-        const int code = errno;
-        ::close(dir);
-        return systemError(code);
-    }
+    if (fd < 0)
+        return systemError(errno);
     QString problem;
     if (!writeWholly(fd, bytes.constData(), bytes.size()) || ::fsync(fd) != 0)
         problem = systemError(errno);
-    else if (exists && S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0)
+    else if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
         problem = systemError(errno);
     ::close(fd);
     if (problem.isEmpty() && ::renameat(dir, temporary.constData(), dir, name.constData()) != 0)
         problem = systemError(errno);
     if (!problem.isEmpty())
         ::unlinkat(dir, temporary.constData(), 0);
-    ::close(dir);
     return problem;
 }
 

@@ -16,3 +16,9 @@
 // disk, which can take seconds while a backup fills that disk, and the GUI thread never waits
 // for it. The saves asked for land in the order they were asked.
 [[nodiscard]] QFuture<QString> saveLater(const QString &path, const QByteArray &bytes);
+
+// The same save of the entry name inside the folder held open as folderFd (every step through
+// that descriptor; anything but a regular file at the name is refused). mode is what a new
+// file gets (less the umask); a file replaced keeps its own.
+[[nodiscard]] QString saveAsIn(int folderFd, const QByteArray &name, const QByteArray &bytes,
+                               int mode = 0666);

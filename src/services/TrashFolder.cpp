@@ -3,8 +3,8 @@
 #include "Files.h"
 #include "LinkFreePath.h"
 #include "SameFileSystem.h"
+#include "SaveAs.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -170,6 +170,48 @@ void addRemoval(Removal &total, const Removal &part)
     total.failed += part.failed;
 }
 
+// Other programs cache the sizes of trashed folders in "directorysizes", one line each:
+// the size, the record's date, and the folder's name in "files", percent-encoded. A line
+// whose folder has gone names a folder that is not there; the file is rewritten through the
+// held Trash folder without such lines (nothing else of it changes).
+constexpr qint64 kDirectorySizesBound = qint64(16) * 1024 * 1024;
+
+void pruneDirectorySizes(const Held &trash)
+{
+    if (!trash.folder.valid() || !trash.files.valid())
+        return;
+    const int fd = ::openat(trash.folder.get(), "directorysizes",
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct stat st = {};
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        bytes = readWholeFile(fd, kDirectorySizesBound);
+    ::close(fd);
+    if (!bytes)
+        return;
+    QByteArray kept;
+    bool dropped = false;
+    for (const QByteArray &line : bytes->split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        const QByteArray name =
+            fields.size() == 3 ? QByteArray::fromPercentEncoding(fields.at(2)) : QByteArray();
+        struct stat there = {};
+        if (!name.isEmpty() && !name.contains('/') && name != "." && name != ".." &&
+            ::fstatat(trash.files.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT) {
+            dropped = true;
+            continue;
+        }
+        kept += line + '\n';
+    }
+    if (dropped)
+        (void)saveAsIn(trash.folder.get(), "directorysizes", kept, 0600);
+}
+
 } // namespace
 
 QByteArray recordName(const QByteArray &slot)
@@ -179,45 +221,60 @@ QByteArray recordName(const QByteArray &slot)
 
 Held open(const QByteArray &trash, bool create)
 {
-    Held held;
     QByteArray clean = trash;
     while (clean.size() > 1 && clean.endsWith('/'))
         clean.chop(1);
-    held.path = clean;
     const qsizetype slash = clean.lastIndexOf('/');
     if (slash <= 0 || slash == clean.size() - 1) {
+        Held held;
+        held.path = clean;
         held.refusal =
             QStringLiteral("The Trash folder can't be at “%1”").arg(LinkFreePath::shownPath(clean));
         return held;
     }
-    if (create) {
-        const QByteArray above = clean.left(slash);
-        (void)QDir().mkpath(QFile::decodeName(above));
-        const LinkFreePath::Opened parent = LinkFreePath::openFolder(above);
-        if (parent.usable())
-            makeTrashFolder(parent.fd.get(), clean.mid(slash + 1));
+    // The folders above are opened (and made) the way the Trash's own are: with no link
+    // followed.
+    const QByteArray above = clean.left(slash);
+    const LinkFreePath::Opened parent =
+        create ? LinkFreePath::makeFolder(above) : LinkFreePath::openFolder(above);
+    if (!parent.usable()) {
+        Held held;
+        held.path = clean;
+        held.refusal = parent.refusal;
+        held.missing = parent.refusal.isEmpty();
+        return held;
     }
-    const LinkFreePath::Opened folder = LinkFreePath::openFolder(clean);
+    return openIn(parent.fd.get(), above, clean.mid(slash + 1), create);
+}
+
+Held openIn(int parentFd, const QByteArray &parentPath, const QByteArray &name, bool create)
+{
+    Held held;
+    held.path = (parentPath == "/" ? QByteArray() : parentPath) + '/' + name;
+    if (create)
+        makeTrashFolder(parentFd, name);
+    LinkFreePath::Opened folder = LinkFreePath::openChild(parentFd, parentPath, name);
     if (!folder.usable()) {
         held.refusal = folder.refusal;
         held.missing = folder.refusal.isEmpty();
         return held;
     }
-    for (const char *name : {"files", "info"}) {
+    for (const char *part : {"files", "info"}) {
         if (create)
-            makeTrashFolder(folder.fd.get(), name);
-        LinkFreePath::Opened part = LinkFreePath::openChild(folder.fd.get(), clean, name);
-        if (!part.usable() && part.missing && !create && qstrcmp(name, "info") == 0)
+            makeTrashFolder(folder.fd.get(), part);
+        LinkFreePath::Opened opened = LinkFreePath::openChild(folder.fd.get(), held.path, part);
+        if (!opened.usable() && opened.missing && !create && qstrcmp(part, "info") == 0)
             continue;
-        if (!part.usable()) {
-            held.refusal = part.refusal;
-            held.missing = part.refusal.isEmpty();
+        if (!opened.usable()) {
+            held.refusal = opened.refusal;
+            held.missing = opened.refusal.isEmpty();
             held.files.reset();
             held.info.reset();
             return held;
         }
-        (qstrcmp(name, "files") == 0 ? held.files : held.info) = std::move(part.fd);
+        (qstrcmp(part, "files") == 0 ? held.files : held.info) = std::move(opened.fd);
     }
+    held.folder = std::move(folder.fd);
     int error = 0;
     const auto files = DescriptorWalk::statDescriptor(held.files.get(), &error);
     held.device = files ? files->device : dev_t(0);
@@ -349,6 +406,7 @@ void forgetRecord(const Held &trash, const QByteArray &slot)
 {
     if (trash.info.valid())
         (void)::unlinkat(trash.info.get(), recordName(slot).constData(), 0);
+    pruneDirectorySizes(trash);
 }
 
 qint64 entrySize(int folderFd, const QByteArray &name)
@@ -400,7 +458,10 @@ Removal empty(const Held &trash)
         Removal part = removeEntry(trash.files.get(), QByteArray::fromStdString(slot), &whole);
         if (whole) {
             ++part.items;
-            forgetRecord(trash, QByteArray::fromStdString(slot));
+            // Its line of "directorysizes" goes once, after all of them.
+            if (trash.info.valid())
+                (void)::unlinkat(trash.info.get(),
+                                 recordName(QByteArray::fromStdString(slot)).constData(), 0);
         }
         addRemoval(total, part);
     }
@@ -419,6 +480,7 @@ Removal empty(const Held &trash)
                 (void)::unlinkat(trash.info.get(), name.constData(), 0);
         }
     }
+    pruneDirectorySizes(trash);
     return total;
 }
 

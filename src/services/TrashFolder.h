@@ -23,6 +23,7 @@ namespace TrashFolder {
 // A Trash folder held open, or why it can't be used.
 struct Held
 {
+    DescriptorWalk::UniqueFd folder; // the Trash folder itself (its "directorysizes")
     DescriptorWalk::UniqueFd files;
     DescriptorWalk::UniqueFd info;
     QByteArray path;      // the Trash folder (holding "files" and "info"), for reports
@@ -41,6 +42,12 @@ struct Held
 // they are missing when create is set, inside folders that were opened first: nothing is made
 // through a link).
 [[nodiscard]] Held open(const QByteArray &trash, bool create);
+
+// The same for the Trash folder name inside the open folder parentFd, whose path is
+// parentPath (a drive's top, for its own Trash): nothing is made or opened through a link,
+// and a folder on another file system or mount than parentFd's is refused.
+[[nodiscard]] Held openIn(int parentFd, const QByteArray &parentPath, const QByteArray &name,
+                          bool create);
 
 // The name an item called name is stored under at the given attempt (1, 2, ...): the name
 // itself, then "name.2", "name.3", ...; cut short, at a character's end and keeping a short
@@ -80,7 +87,8 @@ struct Moved
 [[nodiscard]] Moved moveInto(const Held &trash, int parentFd, const QByteArray &name,
                              const QByteArray &recordedPath);
 
-// Removes the record of the item stored under slot, through the held "info".
+// Removes the record of the item stored under slot, through the held "info", and the line of
+// "directorysizes" that names a folder no longer stored.
 void forgetRecord(const Held &trash, const QByteArray &slot);
 
 // The bytes an item occupies on paper, a folder's with everything in it, counted by
@@ -102,8 +110,9 @@ struct Removal
 // of it is left.
 [[nodiscard]] Removal removeEntry(int folderFd, const QByteArray &name, bool *whole);
 
-// Empties the Trash: every item in "files" removed for good, each record with its item, and
-// the records whose items are gone.
+// Empties the Trash: every item in "files" removed for good, each record with its item, the
+// records whose items are gone, and the lines of "directorysizes" (the sizes other programs
+// keep of trashed folders) whose folders are gone.
 [[nodiscard]] Removal empty(const Held &trash);
 
 } // namespace TrashFolder

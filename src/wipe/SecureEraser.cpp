@@ -854,20 +854,23 @@ TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admi
     merged.notes.insert(merged.notes.end(), admin.notes.begin(), admin.notes.end());
     merged.notesLeftOut = first.notesLeftOut + admin.notesLeftOut;
     // Stopped, the helper met only some of what the first walk left: the rest is still as
-    // the first walk left it (overwritten, or not), and counted so.
+    // the first walk left it (overwritten, or not), and counted so. What waited for the rights
+    // the helper was given was not reached because of the stop, and is told so.
     if (admin.state == TargetState::Stopped) {
         const std::set<FileKey> met(admin.met.begin(), admin.met.end());
-        for (const KeptFile &file : first.keptFiles) {
+        for (KeptFile file : first.keptFiles) {
             if (met.count(file.file) > 0)
                 continue;
             switch (file.note.outcome) {
             case Outcome::OverwrittenKept:
                 ++t.overwrittenKept;
                 if (file.note.why == Why::RemoveNeedsAdmin)
-                    ++t.overwrittenNeedsAdmin;
+                    file.note.why = Why::Stopped;
                 break;
             case Outcome::NeedsAdmin:
-                ++t.needsAdmin;
+                ++t.notReached;
+                file.note.outcome = Outcome::NotReached;
+                file.note.why = Why::Stopped;
                 break;
             default:
                 ++t.kept;

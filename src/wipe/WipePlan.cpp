@@ -132,11 +132,16 @@ QString noteText(const SecureEraser::Note &note)
     using SecureEraser::Why;
     if (note.outcome == SecureEraser::Outcome::NeedsAdmin)
         return QStringLiteral("needs administrator rights");
-    if (note.outcome == SecureEraser::Outcome::NotReached)
+    if (note.outcome == SecureEraser::Outcome::NotReached) {
+        if (note.why == Why::Stopped)
+            return note.isFolder ? QStringLiteral(
+                                       "not reached: the wipe was stopped first, with all it holds")
+                                 : QStringLiteral("not reached: the wipe was stopped first");
         return note.why == Why::TooDeep
                    ? (note.isFolder ? QStringLiteral("not reached: too deep, with all it holds")
                                     : QStringLiteral("not reached: too deep"))
                    : QStringLiteral("not reached: changed before it was opened");
+    }
     if (note.outcome == SecureEraser::Outcome::Overwritten) {
         switch (note.why) {
         case Why::SharesData:
@@ -155,6 +160,8 @@ QString noteText(const SecureEraser::Note &note)
             return QStringLiteral("overwritten; removing it needs administrator rights");
         case Why::Replaced:
             return QStringLiteral("overwritten; its name was changed before it could be removed");
+        case Why::Stopped:
+            return QStringLiteral("overwritten; not removed: the wipe was stopped first");
         default:
             return QStringLiteral("overwritten; ") +
                    withError(QStringLiteral("can't be removed"), note.error);

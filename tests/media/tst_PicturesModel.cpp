@@ -50,6 +50,7 @@ private slots:
     void aRootLeadingToTheHomeIsNotSearched();
     void aMountBelowARootIsNotEntered_data();
     void aMountBelowARootIsNotEntered();
+    void aSearchThatCouldNotStartIsNoEmptyFolder();
 };
 
 void TestPicturesModel::findsSizesAndRepeats()
@@ -414,6 +415,37 @@ void TestPicturesModel::aMountBelowARootIsNotEntered()
         QVERIFY(QDir(share).isEmpty());
     const QStringList changed = treeDifferences(decoy, treeState(home.file("decoy")));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+}
+
+// A search whose shell could not be started found nothing because it never ran: the scan says
+// so and why, and no root passes for a folder without pictures. (The shell is made unstartable
+// for the search only: a file that may not be run is bound over it in a mount namespace.)
+void TestPicturesModel::aSearchThatCouldNotStartIsNoEmptyFolder()
+{
+    TempHome home;
+    home.write("Pictures/a.jpg", QByteArray(30 * 1024, 'p'));
+    const QString blocker = home.write("not-a-shell", "not a program");
+    QVERIFY(QFile::setPermissions(blocker, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray answer = inMountNamespace([&]() -> std::string {
+        if (::mount(QFile::encodeName(blocker).constData(), "/bin/zsh", nullptr, MS_BIND,
+                    nullptr) != 0)
+            return "skip: no bind mount can be made here";
+        QStringList refused;
+        QString notRun;
+        const QList<Picture> found =
+            PicturesModel::findPictures(rootsOf(home, false), 20, {}, &refused, &notRun);
+        return (QString::number(found.size()) + u'|' + notRun + u'|' +
+                refused.filter(QStringLiteral("“~/Pictures”")).value(0))
+            .toStdString();
+    });
+    if (answer.startsWith("skip: "))
+        QSKIP(answer.constData());
+    const QStringList parts = QString::fromUtf8(answer).split(u'|');
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts.at(0), QStringLiteral("0"));
+    QVERIFY2(parts.at(1).startsWith(QStringLiteral("the search could not start (/bin/zsh")),
+             answer.constData());
+    QCOMPARE(parts.at(2), QStringLiteral("“~/Pictures” was not searched: ") + parts.at(1));
 }
 
 QTEST_GUILESS_MAIN(TestPicturesModel)

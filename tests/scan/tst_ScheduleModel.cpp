@@ -304,6 +304,25 @@ private slots:
         QVERIFY(!QFile::exists(QDir::current().filePath("pwned")));
     }
 
+    // The log's folder a link: the run does not start, nothing is written where the link
+    // leads, and the status says why.
+    void aLogFolderThatIsALinkGetsNothing()
+    {
+        TempHome home;
+        home.installSorvick("#!/bin/zsh\nprint -r -- \"ran $*\" >> \"$HOME/ran\"\n");
+        const QString theirs = home.write("theirs/korvane-daily.log", "the user's own\n");
+        home.mkdir("Library");
+        QVERIFY(QFile::link(QFileInfo(theirs).path(), home.file("Library/Logs")));
+        ScheduleModel model;
+        QVERIFY(finished(model.runNow()));
+        QCOMPARE(model.status(), QStringLiteral("Not run: its log can't be written: "
+                                                "“~/Library/Logs” is a link to “~/theirs”, not a "
+                                                "real folder."));
+        QCOMPARE(readText(theirs), QStringLiteral("the user's own\n"));
+        QVERIFY(!QFile::exists(home.file("ran")));
+        QVERIFY(!model.isRunning());
+    }
+
     void failedCleanSkipsTheSnapshot()
     {
         TempHome home;

@@ -5,7 +5,9 @@
 #include "PostureCommands.h"
 #include "PostureModel.h"
 #include "SystemWords.h"
+#include "MountNamespace.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +16,8 @@
 #include <QThread>
 #include <QTimeZone>
 #include <QtTest>
+
+#include <sys/mount.h>
 
 using Status = PostureControl::Status;
 using Statuses = QHash<QString, Status>;
@@ -590,7 +594,7 @@ private slots:
             snapshot.fromLevel = PostureLevel::Safe;
             snapshot.toLevel = PostureLevel::Safer;
             snapshot.previous.insert(QStringLiteral("firewall"), Status::Off);
-            QVERIFY(PostureHistory::append(path, snapshot));
+            QCOMPARE(PostureHistory::append(path, snapshot), QString());
         }
         const QList<PostureSnapshot> loaded = PostureHistory::load(path);
         QCOMPARE(loaded.size(), PostureHistory::kLimit);
@@ -607,17 +611,91 @@ private slots:
         QCOMPARE(first.value("taken").toDouble(), 788918400.0 + 3);
     }
 
+    // A file that is no history is kept beside it, under a name nothing else holds: an
+    // ".unreadable" already there (the app's from before, or the user's) stays as it is.
     void foreignHistoryFileIsKeptAside()
     {
         TempHome home;
         const QString path = home.write(QStringLiteral("posture-snapshots.json"), "{\"mine\": 1}");
+        home.write(QStringLiteral("posture-snapshots.json.unreadable"), "kept from before");
         PostureSnapshot snapshot;
         snapshot.taken = QDateTime::currentDateTimeUtc();
-        QVERIFY(PostureHistory::append(path, snapshot));
+        QCOMPARE(PostureHistory::append(path, snapshot), QString());
         QCOMPARE(PostureHistory::load(path).size(), 1);
-        QFile aside(path + QStringLiteral(".unreadable"));
-        QVERIFY(aside.open(QIODevice::ReadOnly));
-        QCOMPARE(aside.readAll(), QByteArray("{\"mine\": 1}"));
+        QCOMPARE(home.lines(QStringLiteral("posture-snapshots.json.unreadable")),
+                 QStringList{"kept from before"});
+        QCOMPARE(home.lines(QStringLiteral("posture-snapshots.json.unreadable-2")),
+                 QStringList{"{\"mine\": 1}"});
+    }
+
+    // The app's data folder a link or a mount: no entry is written there, the user's files of
+    // those names stay as they are (none renamed, none deleted), and the level change says its
+    // entry was not recorded and why.
+    void historyIsNeverWrittenThroughALinkOrAMount_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("the app's folder a link") << "link";
+        QTest::newRow("another file system mounted at it") << "mount";
+    }
+    void historyIsNeverWrittenThroughALinkOrAMount()
+    {
+        QFETCH(QString, layout);
+        TempHome home;
+        const QString folder = home.file(QStringLiteral(".local/share/Korvane"));
+        const QString path = folder + QStringLiteral("/posture-snapshots.json");
+        PostureSnapshot snapshot;
+        snapshot.taken = QDateTime::currentDateTimeUtc();
+        const auto attempt = [&]() -> QString {
+            const QString mine = layout == u"link" ? QStringLiteral("theirs")
+                                                   : QStringLiteral(".local/share/Korvane");
+            home.write(mine + QStringLiteral("/posture-snapshots.json"), "{\"the user's\": 1}");
+            home.write(mine + QStringLiteral("/posture-snapshots.json.unreadable"), "theirs too");
+            const QString theirs = home.file(mine);
+            const QMap<QString, QString> before = treeState(theirs);
+            const QString said = PostureHistory::append(path, snapshot);
+            const QStringList changed = treeDifferences(before, treeState(theirs));
+            return said + u'|' + changed.join(u',');
+        };
+        QString answer;
+        if (layout == u"link") {
+            home.mkdir(QStringLiteral(".local/share"));
+            home.mkdir(QStringLiteral("theirs"));
+            QVERIFY(QFile::link(home.file(QStringLiteral("theirs")), folder));
+            answer = attempt();
+        } else {
+            home.mkdir(QStringLiteral(".local/share/Korvane"));
+            const QByteArray made = inMountNamespace([&]() -> std::string {
+                if (::mount("none", QFile::encodeName(folder).constData(), "tmpfs", 0, nullptr) !=
+                    0)
+                    return "skip: no tmpfs can be mounted here";
+                return attempt().toStdString();
+            });
+            if (made.startsWith("skip: "))
+                QSKIP(made.constData());
+            answer = QString::fromUtf8(made);
+        }
+        QCOMPARE(answer,
+                 layout == u"link"
+                     ? QStringLiteral("“~/.local/share/Korvane” is a link to “~/theirs”, not a "
+                                      "real folder|")
+                     : QStringLiteral("“~/.local/share/Korvane” is another file system mounted "
+                                      "there|"));
+
+        // Through the model, the level change says the entry was not recorded.
+        if (layout != u"link")
+            return;
+        Fixture f;
+        f.model.setSnapshotsPath(path);
+        QVERIFY(f.scanned());
+        f.model.choose(int(PostureLevel::Safer));
+        f.model.applyLevel();
+        QVERIFY(f.settled());
+        QVERIFY2(f.model.statusMessage().contains(
+                     QStringLiteral(" The change was not recorded, so it can't be undone from "
+                                    "the history: “")) &&
+                     f.model.statusMessage().endsWith(QStringLiteral(", not a real folder.")),
+                 qPrintable(f.model.statusMessage()));
+        QVERIFY(f.model.snapshots().isEmpty());
     }
 
     void executorLine_data()

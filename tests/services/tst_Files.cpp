@@ -2,8 +2,10 @@
 #include "HomeFolder.h"
 #include "MountNamespace.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 #include "TrashError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -483,6 +485,119 @@ private slots:
                   : QStringLiteral("stayed|not in its Trash|decoy,files|a message|no record|"
                                    "its drive's");
         QCOMPARE(answer, expected);
+    }
+
+    // An item the user chose on a file system mounted below the home folder (a drive at ~/usb,
+    // a Documents folder that is a partition of its own) goes to that file system's own Trash:
+    // "<top>/.Trash/<uid>" when "<top>/.Trash" is a real sticky folder, else
+    // "<top>/.Trash-<uid>", its record naming it below the top. A folder a tool clears that
+    // turns out to be a mount is still refused, and a Trash folder that is a link is never
+    // followed. A decoy beside the Trash stays as it was.
+    void anItemOnAMountBelowTheHomeGoesToThatDrivesTrash_data()
+    {
+        QTest::addColumn<QString>("mounted"); // the folder below the home that is a drive
+        QTest::addColumn<QString>("item");    // below the home
+        QTest::addColumn<QString>("layout");  // what the drive's top holds beforehand
+        QTest::addColumn<bool>("chosen");     // else from a tool's folder
+        QTest::addColumn<QString>("answer");  // went|where it is|its record's path|message
+        const QString uid = QString::number(::getuid());
+        QTest::newRow("a drive at ~/usb, a file at its top")
+            << "usb"
+            << "usb/report.txt"
+            << "" << true << "its drive's|.Trash-" + uid + "/files/report.txt|Path=report.txt|";
+        QTest::newRow("Documents a partition of its own, a file deep inside")
+            << "Documents"
+            << "Documents/sub/caf\xc3\xa9 1.txt"
+            << "" << true
+            << "its drive's|.Trash-" + uid + "/files/caf\xc3\xa9 1.txt|Path=sub/caf%C3%A9%201.txt|";
+        QTest::newRow("a shared sticky Trash at its top")
+            << "usb"
+            << "usb/report.txt"
+            << "sticky" << true
+            << "its drive's|.Trash/" + uid + "/files/report.txt|Path=report.txt|";
+        QTest::newRow("a shared Trash without the sticky bit is not used")
+            << "usb"
+            << "usb/report.txt"
+            << "not sticky" << true
+            << "its drive's|.Trash-" + uid + "/files/report.txt|Path=report.txt|";
+        QTest::newRow("a folder a tool clears is still refused when it is a mount")
+            << "usb"
+            << "usb/report.txt"
+            << "" << false
+            << "stayed|||“~/usb” is another file system mounted there, so it was left where "
+               "it is.";
+        QTest::newRow("its Trash a link elsewhere")
+            << "usb"
+            << "usb/report.txt"
+            << "linked" << true
+            << "stayed|||“~/usb/.Trash-" + uid +
+                   "” is a link to “~/usb/elsewhere”, not a real folder, so the item was left "
+                   "where it is.";
+    }
+    void anItemOnAMountBelowTheHomeGoesToThatDrivesTrash()
+    {
+        QFETCH(QString, mounted);
+        QFETCH(QString, item);
+        QFETCH(QString, layout);
+        QFETCH(bool, chosen);
+        QFETCH(QString, answer);
+        TempHome home;
+        const QString top = home.mkdir(mounted);
+        home.write(QStringLiteral("decoy/keep.txt"), "keep");
+        const QByteArray path = QFile::encodeName(home.file(item));
+        const QString uid = QString::number(::getuid());
+        const QByteArray said = inMountNamespace([&]() -> std::string {
+            if (::mount("none", QFile::encodeName(top).constData(), "tmpfs", 0, "mode=0777") != 0)
+                return "skip: no drive can be mounted here";
+            home.write(item, "mine");
+            home.write(mounted + QStringLiteral("/elsewhere/theirs.txt"), "theirs");
+            if (layout == u"sticky" || layout == u"not sticky") {
+                QDir().mkpath(top + QStringLiteral("/.Trash"));
+                ::chmod(QFile::encodeName(top + "/.Trash").constData(),
+                        layout == u"sticky" ? 01777 : 0777);
+            } else if (layout == u"linked") {
+                QFile::link(top + QStringLiteral("/elsewhere"), top + "/.Trash-" + uid);
+            }
+            const QMap<QString, QString> decoys[] = {treeState(home.file(QStringLiteral("decoy"))),
+                                                     treeState(top + QStringLiteral("/elsewhere"))};
+            QString went;
+            try {
+                went = moveBytesToTrashNow(path, chosen ? TrashPlace::ChosenItem
+                                                        : TrashPlace::ToolFolder) ==
+                               TrashedInto::VolumeTrash
+                           ? QStringLiteral("its drive's")
+                           : QStringLiteral("home");
+            } catch (const TrashError &e) {
+                went = QStringLiteral("stayed|||") + e.message();
+            }
+            if (!QFile::exists(QFile::decodeName(path)) == went.startsWith(u"stayed"))
+                return "the item is where the answer says it is not";
+            if (!treeDifferences(decoys[0], treeState(home.file(QStringLiteral("decoy"))))
+                     .isEmpty() ||
+                !treeDifferences(decoys[1], treeState(top + QStringLiteral("/elsewhere")))
+                     .isEmpty())
+                return "a decoy changed";
+            if (went.startsWith(u"stayed"))
+                return went.toStdString();
+            // Where it went, below the drive's top, and what its record says.
+            const QString name = QFileInfo(home.file(item)).fileName();
+            QString where;
+            QString recorded;
+            for (const QString &trash : {".Trash-" + uid, ".Trash/" + uid}) {
+                if (QFile::exists(top + u'/' + trash + QStringLiteral("/files/") + name))
+                    where = trash + QStringLiteral("/files/") + name;
+                const QStringList record =
+                    home.lines(mounted + u'/' + trash + "/info/" + name + ".trashinfo");
+                for (const QString &line : record) {
+                    if (line.startsWith(u"Path="))
+                        recorded = line;
+                }
+            }
+            return (went + u'|' + where + u'|' + recorded + u'|').toStdString();
+        });
+        if (said.startsWith("skip: "))
+            QSKIP(said.constData());
+        QCOMPARE(QString::fromUtf8(said), answer);
     }
 
     void moveToTrashPutsTheFileInTheTrashFolder()

@@ -154,9 +154,18 @@ private slots:
         QTest::newRow("malformed: no reason to give")
             << QByteArray("<?xml version=\"1.0\"?><plist><dict><key>Device")
             << PlistKeys::kWholeBytes << "Info.plist can't be read";
-        QTest::newRow("binary above the whole-read bound")
-            << sound << qint64(16)
-            << "Info.plist too large to list (" + formatBytes(sound.size()) + ")";
+        // A binary plist can't be streamed: it is read whole up to a bound of its own.
+        QTest::newRow("binary above the XML whole-read bound is read whole")
+            << sound << qint64(16) << "";
+        QTest::newRow("an XML plist that declares entities (a billion laughs)")
+            << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n"
+                          "<!ENTITY a \"aaaaaaaaaa\">\n<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">\n]>\n"
+                          "<plist version=\"1.0\"><dict><key>Device Name</key><string>&c;</string>"
+                          "</dict></plist>\n")
+            << PlistKeys::kWholeBytes
+            << "Info.plist can't be read (" +
+                   PlistShape::reason(PlistShape::Verdict::DeclaresEntities, 0) + ")";
     }
 
     void listedPastABoundSaysWhy()

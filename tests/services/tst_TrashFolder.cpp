@@ -148,6 +148,69 @@ private slots:
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
     }
 
+    // A link on the way to the Trash (the data folder, or the folder above it): the move is
+    // refused, and nothing is made where the link leads, not even the folders on the way.
+    void aLinkAboveTheTrashGetsNothingMade_data()
+    {
+        QTest::addColumn<QString>("linked"); // below the home
+        QTest::newRow("~/.local a link") << ".local";
+        QTest::newRow("~/.local/share a link") << ".local/share";
+    }
+    void aLinkAboveTheTrashGetsNothingMade()
+    {
+        QFETCH(QString, linked);
+        HomeTrash t;
+        const QString item = t.home.write("Documents/item.txt", "mine");
+        const QString elsewhere = t.home.mkdir("Elsewhere");
+        t.home.write("Elsewhere/keep.txt", "keep");
+        const QMap<QString, QString> before = treeState(elsewhere);
+        QDir(t.home.file(linked)).removeRecursively();
+        t.home.mkdir(QFileInfo(t.home.file(linked)).path().mid(t.home.path().size() + 1));
+        QVERIFY(QFile::link(elsewhere, t.home.file(linked)));
+
+        const QString message = trashed(QFile::encodeName(item));
+        QCOMPARE(message, "“~/" + linked +
+                              "” is a link to “~/Elsewhere”, not a real folder, so "
+                              "nothing is moved into it.");
+        QVERIFY(QFile::exists(item));
+        const QStringList changed = treeDifferences(before, treeState(elsewhere));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
+    // Other programs keep the sizes of trashed folders in "directorysizes": a line whose folder
+    // the app removed (emptying, or one item for good) goes with it; the others, and lines the
+    // app can't read as such, stay. A "directorysizes" that is a link is not written through.
+    void theSizesOfFoldersThatWentAreForgotten()
+    {
+        HomeTrash t;
+        for (const char *name : {"Album/one.jpg", "Notes/two.txt"})
+            t.home.write(QStringLiteral("Documents/") + name, name);
+        for (const char *name : {"Album", "Notes"})
+            QCOMPARE(trashed(QFile::encodeName(t.home.file("Documents/") + name)), QString());
+        t.home.write(".local/share/Trash/directorysizes",
+                     "7 1700000000 Album\n9 1700000001 Notes\n5 1700000002 Gone%20away\n"
+                     "what another program wrote\n");
+        TrashFolder::Held held = TrashFolder::open(t.trashBytes(), false);
+        QVERIFY(held.usable());
+        bool whole = false;
+        (void)TrashFolder::removeEntry(held.files.get(), "Album", &whole);
+        QVERIFY(whole);
+        TrashFolder::forgetRecord(held, "Album");
+        QCOMPARE(t.home.lines(".local/share/Trash/directorysizes"),
+                 (QStringList{"9 1700000001 Notes", "what another program wrote"}));
+        (void)TrashFolder::empty(held);
+        QCOMPARE(t.home.lines(".local/share/Trash/directorysizes"),
+                 QStringList{"what another program wrote"});
+
+        // Through a link, nothing is written.
+        const QString theirs = t.home.write("Documents/theirs.txt", "7 1 Nothing\n");
+        QVERIFY(QFile::remove(t.trash + "/directorysizes"));
+        QVERIFY(QFile::link(theirs, t.trash + "/directorysizes"));
+        (void)TrashFolder::empty(TrashFolder::open(t.trashBytes(), false));
+        QCOMPARE(t.home.lines("Documents/theirs.txt"), QStringList{"7 1 Nothing"});
+        QVERIFY(QFileInfo(t.trash + "/directorysizes").isSymLink());
+    }
+
     // Emptying removes every item with its record, and the records whose items went some other
     // way, so the next item of a name is stored under that name again. A file system mounted
     // inside a trashed folder is left as it is, and that item keeps its record. The decoy beside

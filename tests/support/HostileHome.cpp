@@ -454,9 +454,9 @@ bool writeBackup(const QString &home, Layout &layout)
 
     // Every Info.plist value a backup list, the phone screen or the Watch screen may show, and
     // the Manifest.plist's own record of the phone and its apps.
-    // A list reads a binary property list of up to 8 MB (BackupDiscovery::kWholeBytes), and a
-    // binary list keeps such text as UTF-16: the names a row shows are a megabyte each, the
-    // other values 64 K characters, so both lists are read and their names shown.
+    // A list reads a binary property list of up to 64 MB (BackupDiscovery::kBinaryWholeBytes),
+    // and a binary list keeps such text as UTF-16: the names a row shows are a megabyte each,
+    // the other values 64 K characters, so both lists are read and their names shown.
     constexpr qsizetype kOtherUnits = 64 * 1024;
     QVariantMap apps;
     for (int i = 0; i < 3; ++i)

@@ -2425,6 +2425,11 @@ private slots:
         QVERIFY2(model.steps().at(1).detail.startsWith("Removed 10 files and 0 folders"),
                  qPrintable(model.steps().at(1).detail));
         QVERIFY(model.steps().at(1).detail.contains("stopped before the end"));
+        // The rights were given: what the helper never reached was left by the stop.
+        QVERIFY2(model.steps().at(1).detail.contains(
+                     "(overwritten; not removed: the wipe was stopped first)") &&
+                     !model.steps().at(1).detail.contains("administrator rights"),
+                 qPrintable(model.steps().at(1).detail));
         QCOMPARE(model.steps().at(2).detail, QStringLiteral("not done: the wipe was stopped"));
         const QString verdict = model.verdict().value_or(QString());
         QVERIFY2(verdict.contains("31 files were overwritten, but their names remain") &&

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 namespace {
 
 QByteArray plist(const QVariantMap &map)
@@ -388,6 +390,34 @@ private slots:
         // Nothing removed is never told as "Removed".
         QCOMPARE(WipePlan::verdict({"1 item was already gone"}, true, false).text,
                  QStringLiteral("Nothing was wiped: 1 item was already gone."));
+    }
+
+    // Stop pressed while the administrator helper works: what it never reached is named as
+    // not reached because of the stop, not as needing rights the user has just given.
+    void aStoppedHelperLeavesWhatItNeverReachedAsStopped()
+    {
+        using namespace SecureEraser;
+        TargetResult first;
+        const Note unread{"/t/a.txt", Outcome::NeedsAdmin, Why::Unreadable, EACCES, false};
+        const Note unremoved{"/t/b.txt", Outcome::OverwrittenKept, Why::RemoveNeedsAdmin, 0, false};
+        first.notes = {unread, unremoved};
+        first.keptFiles = {KeptFile{{1, 1}, unread, true}, KeptFile{{1, 2}, unremoved, true}};
+        first.tally.needsAdmin = 1;
+        first.tally.overwrittenKept = 1;
+        first.tally.overwrittenNeedsAdmin = 1;
+        TargetResult admin;
+        admin.state = TargetState::Stopped;
+        const TargetResult merged = mergedWithAdmin(first, admin);
+        QCOMPARE(merged.tally.needsAdmin, quint64(0));
+        QCOMPARE(merged.tally.notReached, quint64(1));
+        QCOMPARE(merged.tally.overwrittenKept, quint64(1));
+        const WipePlan::StepText step =
+            WipePlan::deleteStep({WipePlan::RunTarget{QStringLiteral("t"), merged}}, QString());
+        QVERIFY2(step.detail.contains("a.txt (not reached: the wipe was stopped first)") &&
+                     step.detail.contains(
+                         "b.txt (overwritten; not removed: the wipe was stopped first)") &&
+                     !step.detail.contains("administrator"),
+                 qPrintable(step.detail));
     }
 
     void eraseCommands_data()

@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ArchiveFolder {
@@ -94,6 +97,68 @@ QString heldPath(const FolderBelow::Folder &folder)
     return QStringLiteral("/proc/%1/fd/%2")
         .arg(QCoreApplication::applicationPid())
         .arg(folder.fd());
+}
+
+ToolFolder prepareToolFolder(const FolderBelow::Folder &held, const QString &name)
+{
+    ToolFolder tool;
+    const auto parent = FolderBelow::identityOf(held.fd());
+    if (!parent) {
+        tool.problem =
+            QStringLiteral("the folder can't be read (%1)").arg(FolderBelow::errorText(errno));
+        return tool;
+    }
+    FolderBelow::Opened inside = FolderBelow::openChild(held, parent->device, name, true);
+    if (!inside.problem.isEmpty()) {
+        tool.problem = inside.problem;
+        return tool;
+    }
+    tool.identity = inside.identity;
+    tool.inside = std::make_shared<FolderBelow::Folder>(std::move(inside.folder));
+    // A new name of the app's own beside the phone's folder, never one that is there.
+    for (int attempt = 0; attempt < 16 && !tool.folder; ++attempt) {
+        const QString candidate = QStringLiteral(".korvane-tool-") +
+                                  QString::number(QRandomGenerator::global()->generate(), 36);
+        FolderBelow::Opened made = FolderBelow::makeChild(held, parent->device, candidate);
+        if (made.error == EEXIST)
+            continue;
+        if (!made.problem.isEmpty()) {
+            tool.problem = made.problem;
+            return tool;
+        }
+        tool.folderName = candidate;
+        tool.folder = std::make_shared<FolderBelow::Folder>(std::move(made.folder));
+    }
+    if (!tool.folder) {
+        tool.problem = QStringLiteral("no folder for the backup tool could be made on the drive");
+        return tool;
+    }
+    const QByteArray target = heldPath(*tool.inside).toUtf8();
+    if (::symlinkat(target.constData(), tool.folder->fd(), QFile::encodeName(name).constData()) !=
+        0) {
+        tool.problem = QStringLiteral("no folder for the backup tool could be made on the drive "
+                                      "(%1)")
+                           .arg(FolderBelow::errorText(errno));
+        discard(held, tool, name);
+        tool.folder.reset();
+        return tool;
+    }
+    tool.path = heldPath(*tool.folder);
+    return tool;
+}
+
+void discard(const FolderBelow::Folder &held, const ToolFolder &tool, const QString &name)
+{
+    if (!tool.folder || tool.folderName.isEmpty())
+        return;
+    (void)::unlinkat(tool.folder->fd(), QFile::encodeName(name).constData(), 0);
+    // Only the very folder that was made: one put at its name meanwhile stays.
+    const auto made = FolderBelow::identityOf(tool.folder->fd());
+    struct stat there = {};
+    const QByteArray encoded = QFile::encodeName(tool.folderName);
+    if (made && ::fstatat(held.fd(), encoded.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        there.st_dev == made->device && there.st_ino == made->inode)
+        (void)::unlinkat(held.fd(), encoded.constData(), AT_REMOVEDIR);
 }
 
 std::optional<QString> currentPath(const FolderBelow::Folder &folder)

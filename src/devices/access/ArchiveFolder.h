@@ -56,6 +56,28 @@ inline constexpr int kNameAttempts = 100;
 // descriptors it was given, so the tool could not inherit it.
 [[nodiscard]] QString heldPath(const FolderBelow::Folder &folder);
 
+// What a tool that writes into "<folder>/<name>" (the backup tool names the phone's folder in
+// the folder it is handed) is handed instead of the held folder: a new folder of the app's own
+// inside it, holding only a link called name to the phone's folder that was checked, by this
+// process's descriptor. Whatever is put at name in the held folder after the check (a link to
+// elsewhere), the tool writes into the folder that was checked; and the free space it asks
+// about is the drive's.
+struct ToolFolder
+{
+    std::shared_ptr<FolderBelow::Folder> inside; // the checked folder name, held open
+    FolderBelow::Identity identity;              // ... and what it is
+    std::shared_ptr<FolderBelow::Folder> folder; // the folder the tool is handed, held open
+    QString folderName;                          // its name in the held folder
+    QString path;                                // how the tool reaches it (see heldPath)
+    QString problem;                             // why none could be made
+};
+
+// Opens the folder name inside the held folder as prepareInside() does (with mayExist), and
+// makes the tool's folder for it. Remove it with discard() once the tool is done.
+[[nodiscard]] ToolFolder prepareToolFolder(const FolderBelow::Folder &held, const QString &name);
+// Removes the tool's folder and its link from the held folder (nothing else).
+void discard(const FolderBelow::Folder &held, const ToolFolder &tool, const QString &name);
+
 // Where the held folder is now: the path the system gives its descriptor, when that path
 // still leads to it; none when no path does (it was removed, or is out of this process's
 // sight).

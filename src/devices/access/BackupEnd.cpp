@@ -54,6 +54,16 @@ bool isRetryable(const QString &lowerText)
     return false;
 }
 
+bool toldOfDroppedConnection(const QStringList &lastLines)
+{
+    return isRetryable(tailText(lastLines, kTailLines, u'\n'));
+}
+
+bool toldOfError256(const QStringList &lastLines)
+{
+    return containsToken(tailText(lastLines, kTailLines, u'\n'), QStringLiteral("-256"));
+}
+
 Outcome outcome(int status, const QStringList &lastLines, int attempt)
 {
     if (status == 0)
@@ -103,9 +113,24 @@ QString failureText(const QStringList &lastLines, std::optional<double> fraction
                               "turn off Auto-Lock, then press Resume. Your ") +
                QString::number(percent) + QStringLiteral("% so far is kept.");
     }
+    // The steps are shown only when the run's last lines tell of a dropped connection.
+    if (toldOfDroppedConnection(lastLines))
+        return QStringLiteral("Backup stopped after ") + elapsed +
+               (resumable ? QStringLiteral(". See the steps below, or press Resume to continue.")
+                          : QStringLiteral(". See the steps below, then try the backup again."));
     return QStringLiteral("Backup stopped after ") + elapsed +
-           (resumable ? QStringLiteral(". See the steps below, or press Resume to continue.")
-                      : QStringLiteral(". See the steps below, then try the backup again."));
+           (resumable ? QStringLiteral(". Press Resume to continue, or try the backup again.")
+                      : QStringLiteral(". Try the backup again."));
+}
+
+QString lastWords(const QStringList &lastLines)
+{
+    // The last line that names an error, else the last line.
+    for (auto it = lastLines.crbegin(); it != lastLines.crend(); ++it) {
+        if (it->contains(QLatin1StringView("error"), Qt::CaseInsensitive))
+            return *it;
+    }
+    return lastLines.isEmpty() ? QString() : lastLines.constLast();
 }
 
 QString successText(const QString &elapsed, const QString &dest, qsizetype domains)

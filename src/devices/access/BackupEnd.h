@@ -21,6 +21,12 @@ enum class Outcome { Succeeded, Paused, Retry, Failed };
 // as a word, not inside "usbmuxd".
 [[nodiscard]] bool isRetryable(const QString &lowerText);
 
+// Whether the last lines (as kept by the run) tell of a dropped connection, the way the
+// failure text reads them: the error help is about the connection only then.
+[[nodiscard]] bool toldOfDroppedConnection(const QStringList &lastLines);
+// Whether they name the error code -256 (the phone dropped the connection).
+[[nodiscard]] bool toldOfError256(const QStringList &lastLines);
+
 // Status 0 succeeded, 15 or -15 was stopped; any other failure is retried while the last
 // lines tell of a dropped connection and retries are left.
 [[nodiscard]] Outcome outcome(int status, const QStringList &lastLines, int attempt);
@@ -35,6 +41,9 @@ enum class Outcome { Succeeded, Paused, Retry, Failed };
 // when the run left nothing Resume could go on from (then Resume is not named).
 [[nodiscard]] QString failureText(const QStringList &lastLines, std::optional<double> fraction,
                                   const QString &elapsed, bool resumable = true);
+// What the help shows of a failed run's own output: the last line that names an error, else
+// the last line; empty when it printed nothing.
+[[nodiscard]] QString lastWords(const QStringList &lastLines);
 [[nodiscard]] QString successText(const QString &elapsed, const QString &dest, qsizetype domains);
 
 } // namespace BackupEnd

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchiveFolder.h"
 #include "DeviceModelDevice.h"
 #include "FolderBelow.h"
 
@@ -77,10 +78,15 @@ struct BackupRun
     // handed heldPath, never the folder's name again.
     std::shared_ptr<FolderBelow::Folder> held;
     QString heldPath;
-    // The phone's folder inside it, as checked right before the tool's latest launch: the tool
-    // opens it by name, so it is checked again at each launch (not when Resume was pressed, a
-    // pairing check and a pause earlier), and once more when the tool is done.
+    // The phone's folder inside it, as checked right before the tool's latest launch (not
+    // when Resume was pressed, a pairing check and a pause earlier), held open: the tool
+    // reaches it through a folder of the app's own that links to it by descriptor (tool), so
+    // a link put at its name meanwhile gets nothing. Checked once more when the tool is done.
     FolderBelow::Identity inside;
+    std::shared_ptr<FolderBelow::Folder> insideHeld;
+    // The folder the tool is handed, made at the first launch (again should the phone's folder
+    // be another by the next), removed when the run ends.
+    ArchiveFolder::ToolFolder tool;
     DeviceModelDevice device;
     bool resume = false;
     int attempt = 0;

@@ -339,9 +339,13 @@ void DeviceModel::setDevices(const QList<Device> &value)
     assign(m_devices, value, &DeviceModel::devicesChanged);
 }
 
-void DeviceModel::setDeviceListing(ListState value)
+void DeviceModel::setDeviceListing(ListState value, const QString &problem)
 {
-    assign(m_deviceListing, value, &DeviceModel::deviceListingChanged);
+    if (m_deviceListing == value && m_deviceListingProblem == problem)
+        return;
+    m_deviceListing = value;
+    m_deviceListingProblem = problem;
+    emit deviceListingChanged();
 }
 
 void DeviceModel::setSelected(const std::optional<Device> &value)
@@ -379,6 +383,17 @@ void DeviceModel::setLog(const QStringList &value)
 void DeviceModel::setTroubleshoot(bool value)
 {
     assign(m_troubleshoot, value, &DeviceModel::troubleshootChanged);
+}
+
+void DeviceModel::setBackupFailure(BackupFailure value, const QString &words)
+{
+    // A line of the tool's is outside text: cut to what a row can show.
+    const QString shown = shownLabel(words);
+    if (m_backupFailure == value && m_failureWords == shown)
+        return;
+    m_backupFailure = value;
+    m_failureWords = shown;
+    emit backupFailureChanged();
 }
 
 void DeviceModel::setLastSeenUDIDs(const QSet<QString> &value)

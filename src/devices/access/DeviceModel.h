@@ -73,6 +73,8 @@ class DeviceModel : public QObject
     Q_PROPERTY(QVariantList devices READ devicesValue NOTIFY devicesChanged)
     // How far the device list is a reading: an empty list says "none connected" only once Read.
     Q_PROPERTY(ListState deviceListing READ deviceListing NOTIFY deviceListingChanged)
+    // Why the devices were not read, while deviceListing is Failed.
+    Q_PROPERTY(QString deviceListingProblem READ deviceListingProblem NOTIFY deviceListingChanged)
     // a device, or undefined
     Q_PROPERTY(QVariant selected READ selectedValue WRITE setSelectedValue NOTIFY selectedChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
@@ -80,6 +82,11 @@ class DeviceModel : public QObject
     Q_PROPERTY(QString progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
     Q_PROPERTY(bool troubleshoot READ troubleshoot WRITE setTroubleshoot NOTIFY troubleshootChanged)
+    // What the failed run's last lines told of, for the help shown while troubleshoot is set.
+    Q_PROPERTY(BackupFailure backupFailure READ backupFailure NOTIFY backupFailureChanged)
+    // The backup tool's last words of that run (cut for a row), for a failure that tells
+    // nothing of the connection; empty when it printed none that explain it.
+    Q_PROPERTY(QString shownFailureWords READ shownFailureWords NOTIFY backupFailureChanged)
     // The device's crash logs are being copied (it can be stopped).
     Q_PROPERTY(bool isCopyingCrashLogs READ isCopyingCrashLogs NOTIFY isCopyingCrashLogsChanged)
 
@@ -195,8 +202,13 @@ public:
     Q_ENUM(ArchiveCategory)
     // Where a list read from the system stands: not read yet, being read, read (what it holds
     // is what was found), or asked but not answered (a tool that hung).
-    enum class ListState { NotRead, Reading, Read, Unanswered };
+    // Failed: the tool that reads it could not be run (deviceListingProblem says why).
+    enum class ListState { NotRead, Reading, Read, Unanswered, Failed };
     Q_ENUM(ListState)
+    // What a failed backup's last lines told of: the phone's error -256, another sign of a
+    // dropped connection, or nothing about the connection.
+    enum class BackupFailure { Other, ConnectionDropped, Error256 };
+    Q_ENUM(BackupFailure)
 
     static constexpr auto kConnectPrompt =
         u"Connect an iPhone or iPad with a cable, unlock it, and tap Trust.";
@@ -223,7 +235,8 @@ public:
     void setDevices(const QList<Device> &value);
     [[nodiscard]] QVariantList devicesValue() const;
     [[nodiscard]] ListState deviceListing() const { return m_deviceListing; }
-    void setDeviceListing(ListState value);
+    void setDeviceListing(ListState value, const QString &problem = {});
+    [[nodiscard]] QString deviceListingProblem() const { return m_deviceListingProblem; }
     [[nodiscard]] const std::optional<Device> &selected() const { return m_selected; }
     void setSelected(const std::optional<Device> &value);
     [[nodiscard]] QVariant selectedValue() const;
@@ -238,6 +251,9 @@ public:
     void setLog(const QStringList &value);
     void appendLog(const QStringList &lines);
     [[nodiscard]] bool troubleshoot() const { return m_troubleshoot; }
+    [[nodiscard]] BackupFailure backupFailure() const { return m_backupFailure; }
+    [[nodiscard]] QString shownFailureWords() const { return m_failureWords; }
+    void setBackupFailure(BackupFailure value, const QString &words = {});
     void setTroubleshoot(bool value);
     [[nodiscard]] const QSet<QString> &lastSeenUDIDs() const { return m_lastSeenUDIDs; }
     void setLastSeenUDIDs(const QSet<QString> &value);
@@ -764,6 +780,7 @@ signals:
     void progressChanged();
     void logChanged();
     void troubleshootChanged();
+    void backupFailureChanged();
     void isCopyingCrashLogsChanged();
     void backupPathChanged();
     void domainsChanged();
@@ -842,12 +859,15 @@ private:
     bool m_installing = false;
     QList<Device> m_devices;
     ListState m_deviceListing = ListState::NotRead;
+    QString m_deviceListingProblem;
     std::optional<Device> m_selected;
     QString m_status = QString::fromUtf16(kConnectPrompt);
     bool m_isWorking = false;
     QString m_progress;
     QStringList m_log;
     bool m_troubleshoot = false;
+    BackupFailure m_backupFailure = BackupFailure::Other;
+    QString m_failureWords;
 
     // Open backup
     std::optional<QString> m_backupPath;
@@ -925,6 +945,8 @@ private:
     void reconnectThenLaunch(const std::shared_ptr<BackupRun> &run);
     void launchBackup(const std::shared_ptr<BackupRun> &run);
     void startBackupTool(const std::shared_ptr<BackupRun> &run);
+    // Removes the folder the run handed the tool, once no launch of it is left.
+    void discardToolFolder(const std::shared_ptr<BackupRun> &run);
     // Ends a run whose folder failed its check before a launch, saying why.
     void refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, const QString &problem);
     void backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int status);

@@ -46,6 +46,21 @@ double secondsSinceEpoch(const QDateTime &moment)
     return double(moment.toMSecsSinceEpoch()) / 1000.0;
 }
 
+// The line with every mention of a descriptor's path (as "/proc/<pid>/fd/<n>") put as the
+// folder's own path; a longer descriptor number that merely starts the same is left alone.
+QString namedAs(const QString &line, const QString &path, const QString &folder)
+{
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = line.indexOf(path); at >= 0; at = line.indexOf(path, from)) {
+        const qsizetype end = at + path.size();
+        const bool whole = end >= line.size() || !line.at(end).isDigit();
+        out += line.mid(from, at - from) + (whole ? folder : path);
+        from = end;
+    }
+    return out + line.mid(from);
+}
+
 } // namespace
 
 QFuture<void> DeviceModel::startBackup(const Device &device)
@@ -157,6 +172,7 @@ void DeviceModel::reconnectThenLaunch(const std::shared_ptr<BackupRun> &run)
 void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
 {
     if (run != m_run) {
+        discardToolFolder(run);
         run->done.finish();
         return;
     }
@@ -165,16 +181,31 @@ void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
         endBackupRun(run, 15);
         return;
     }
-    // The tool opens the phone's folder in the held one by its name: it is checked right
-    // before each launch, not only when the run began (a pairing check and a pause ago).
-    Continuation::after(QtConcurrent::run(workPool(), [run] {
+    // The phone's folder in the held one is checked right before each launch, not only when
+    // the run began (a pairing check and a pause ago), and held open for the tool, which is
+    // handed it through a folder of the app's own (a new backup and a resumed one alike). The
+    // run keeps that folder for its retries while the phone's folder is still the one checked.
+    const bool haveTool = run->tool.folder != nullptr;
+    const FolderBelow::Identity checkedBefore = run->inside;
+    Continuation::after(QtConcurrent::run(workPool(), [run, haveTool, checkedBefore] {
         FolderBelow::Identity inside;
-        const QString problem =
-            run->held ? ArchiveFolder::prepareInside(*run->held, run->device.udid, true, &inside)
-                      : QString();
-        return std::pair(problem, inside);
-    })).then(this, [this, run](const std::pair<QString, FolderBelow::Identity> &checked) {
+        ArchiveFolder::ToolFolder tool;
+        if (!run->held)
+            return std::pair(QString(), tool);
+        tool.problem = ArchiveFolder::prepareInside(*run->held, run->device.udid, true, &inside);
+        if (tool.problem.isEmpty() && (!haveTool || inside != checkedBefore))
+            tool = ArchiveFolder::prepareToolFolder(*run->held, run->device.udid);
+        return std::pair(tool.problem, tool);
+    })).then(this, [this, run](const std::pair<QString, ArchiveFolder::ToolFolder> &checked) {
+        const ArchiveFolder::ToolFolder &tool = checked.second;
+        if (tool.folder) {
+            discardToolFolder(run);
+            run->tool = tool;
+            run->inside = tool.identity;
+            run->insideHeld = tool.inside;
+        }
         if (run != m_run) {
+            discardToolFolder(run);
             run->done.finish();
             return;
         }
@@ -182,7 +213,6 @@ void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
             refuseBackupLaunch(run, checked.first);
             return;
         }
-        run->inside = checked.second;
         startBackupTool(run);
     });
 }
@@ -205,10 +235,11 @@ void DeviceModel::startBackupTool(const std::shared_ptr<BackupRun> &run)
     m_etaBase.reset();
     m_etaLast.reset();
     m_etaPreviousAt.reset();
-    const SleepBlocker::Launch launch =
-        SleepBlocker::wrapped(m_sleepBlocker, toolPath(QStringLiteral("idevicebackup2")),
-                              BackupLaunch::backupArguments(run->device.udid, run->heldPath, full),
-                              m_sleepBlockerProgram);
+    const SleepBlocker::Launch launch = SleepBlocker::wrapped(
+        m_sleepBlocker, toolPath(QStringLiteral("idevicebackup2")),
+        BackupLaunch::backupArguments(
+            run->device.udid, run->tool.path.isEmpty() ? run->heldPath : run->tool.path, full),
+        m_sleepBlockerProgram);
 
     if (!run->lines) {
         const std::shared_ptr<BackupLineRelay> relay = m_lineRelay;
@@ -231,10 +262,21 @@ void DeviceModel::startBackupTool(const std::shared_ptr<BackupRun> &run)
     const std::shared_ptr<BackupLineQueue> lines = run->lines;
     // The tool names the folder as it was handed it; the user knows it by its path.
     Continuation::after(stream(launch.program, launch.arguments, {},
-                               [lines, held = run->heldPath, dest = run->dest](QString line) {
-                                   lines->push(line.replace(held, dest));
+                               [lines, held = run->heldPath, tool = run->tool.path,
+                                dest = run->dest](QString line) {
+                                   if (!tool.isEmpty())
+                                       line = namedAs(line, tool, dest);
+                                   lines->push(namedAs(line, held, dest));
                                }))
         .then(this, [this, run](int status) { backupLaunchEnded(run, status); });
+}
+
+void DeviceModel::discardToolFolder(const std::shared_ptr<BackupRun> &run)
+{
+    // Two removals through folders held open, which the tool has just used.
+    if (run->held && run->tool.folder)
+        ArchiveFolder::discard(*run->held, run->tool, run->device.udid);
+    run->tool = {};
 }
 
 QFuture<int> DeviceModel::stream(const QString &program, const QStringList &arguments,

@@ -27,6 +27,7 @@ void DeviceModel::backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int s
 {
     if (run != m_run) {
         // A resumed or newer run has taken over: this one's end changes nothing.
+        discardToolFolder(run);
         run->done.finish();
         return;
     }
@@ -60,6 +61,7 @@ void DeviceModel::backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int s
 
 void DeviceModel::refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, const QString &problem)
 {
+    discardToolFolder(run);
     if (m_ticker)
         m_ticker->stop();
     setBackupProcess(nullptr);
@@ -73,6 +75,9 @@ void DeviceModel::refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, cons
 
 void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status)
 {
+    // The folder the tool was handed goes with the run; the phone's folder stays held for
+    // reading what was written.
+    discardToolFolder(run);
     if (m_ticker)
         m_ticker->stop();
     setBackupProcess(nullptr);
@@ -101,7 +106,10 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         const QString runFolder =
             run->held ? ArchiveFolder::currentPath(*run->held).value_or(run->dest) : run->dest;
         const QString made = runFolder + u'/' + run->device.udid;
-        const QString readVia = run->held ? run->heldPath + u'/' + run->device.udid : made;
+        // Read through the phone's folder the tool wrote into, held open.
+        const QString readVia = run->insideHeld ? ArchiveFolder::heldPath(*run->insideHeld)
+                                : run->held     ? run->heldPath + u'/' + run->device.udid
+                                                : made;
         setStatus(QStringLiteral("Backup complete in ") + elapsed +
                   QStringLiteral(". Reading its contents…"));
         // Its property lists are the phone's, read on a worker like every outside plist. The
@@ -141,13 +149,20 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
             .unwrap()
             .then(this, [this, run, elapsed, made, runFolder, replaced] {
                 if (*replaced) {
+                    // The tool wrote into the folder that was checked, wherever it is now; the
+                    // folder at its name is another one, and this backup is not called done.
+                    const std::optional<QString> wrote =
+                        run->insideHeld ? ArchiveFolder::currentPath(*run->insideHeld)
+                                        : std::nullopt;
+                    setBackupFailure(BackupFailure::Other);
                     setTroubleshoot(true);
-                    setStatus(
-                        QStringLiteral("The backup didn't finish on the drive: the phone's "
-                                       "folder in ") +
-                        runFolder +
-                        QStringLiteral(" was replaced while the backup ran, so what was written "
-                                       "may be elsewhere. Back up again."));
+                    setStatus(QStringLiteral("The backup didn't finish on the drive: the phone's "
+                                             "folder in ") +
+                              runFolder +
+                              QStringLiteral(" was replaced while the backup ran. What the backup "
+                                             "tool wrote went into the folder that was checked") +
+                              (wrote ? QStringLiteral(", now at ") + *wrote : QString()) +
+                              QStringLiteral(", not where that name leads now. Back up again."));
                 } else {
                     makeArchiveReport(run->device);
                     setStatus(BackupEnd::successText(elapsed, runFolder, m_domains.size()));
@@ -169,6 +184,12 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         break;
     case BackupEnd::Outcome::Retry:
     case BackupEnd::Outcome::Failed:
+        // The help names the connection only when the tool's last lines told of a drop.
+        setBackupFailure(BackupEnd::toldOfError256(run->tail) ? BackupFailure::Error256
+                         : BackupEnd::toldOfDroppedConnection(run->tail)
+                             ? BackupFailure::ConnectionDropped
+                             : BackupFailure::Other,
+                         BackupEnd::lastWords(run->tail));
         setTroubleshoot(true);
         setStatus(BackupEnd::failureText(run->tail, m_backupPercent, elapsed, canResume()));
         break;

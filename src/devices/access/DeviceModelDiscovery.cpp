@@ -10,6 +10,7 @@
 #include "Shell.h"
 #include "Volumes.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QtConcurrent>
 #include <QFuture>
@@ -23,6 +24,7 @@ struct Listing
 {
     QList<DeviceModelDevice> devices;
     QString unanswered; // the lister didn't answer in time: why nothing was found
+    QString notRun;     // the lister could not be run: why nothing was found
     QStringList partly; // devices some of whose values couldn't be read in time, with why
 };
 
@@ -30,10 +32,18 @@ Listing listDevices(const QStringList &folders, int limitMs)
 {
     Listing listing;
     const QString lister = DeviceTools::toolPath(QStringLiteral("idevice_id"), folders);
-    const ShellResult listed = DeviceTools::run(lister, DeviceTools::listArguments(),
-                                                DeviceTools::Errors::Discarded, limitMs);
+    const ShellResult listed =
+        DeviceTools::run(lister, DeviceTools::listArguments(), DeviceTools::Errors::Discarded,
+                         limitMs, std::make_shared<ProcessControl>(), {}, &listing.notRun);
+    if (!listing.notRun.isEmpty())
+        return listing;
     if (listed.timedOut) {
         listing.unanswered = DeviceTools::timedOutText(lister, limitMs);
+        return listing;
+    }
+    // A lister that died of a signal answered nothing.
+    if (listed.crashed) {
+        listing.notRun = QFileInfo(lister).fileName() + QStringLiteral(" ended without an answer");
         return listing;
     }
     // A failing lister lists nothing, whatever it printed.
@@ -115,9 +125,12 @@ QFuture<void> DeviceModel::refreshDevices()
         .then(this, [this](const Listing &listing) {
             const QList<Device> &found = listing.devices;
             setDevices(found);
-            // A hung lister found nothing: that is no empty port.
-            setDeviceListing(listing.unanswered.isEmpty() ? ListState::Read
-                                                          : ListState::Unanswered);
+            // A hung lister, or one that never ran, found nothing: that is no empty port.
+            if (!listing.notRun.isEmpty())
+                setDeviceListing(ListState::Failed, listing.notRun);
+            else
+                setDeviceListing(listing.unanswered.isEmpty() ? ListState::Read
+                                                              : ListState::Unanswered);
             // The selected device follows the refresh: its fresh record while it is still
             // connected, none once it has gone, then the first device when there is none.
             if (m_selected) {
@@ -128,7 +141,10 @@ QFuture<void> DeviceModel::refreshDevices()
             }
             if (!m_selected && !found.isEmpty())
                 setSelected(found.constFirst());
-            if (!listing.unanswered.isEmpty()) {
+            if (!listing.notRun.isEmpty()) {
+                setStatus(QStringLiteral("Devices not read: ") + listing.notRun +
+                          QStringLiteral(", so whether a device is connected is not known."));
+            } else if (!listing.unanswered.isEmpty()) {
                 // A hung lister found nothing: that is no empty port.
                 setStatus(QStringLiteral("The device tools didn't answer: ") + listing.unanswered +
                           QStringLiteral(" Unplug the device, plug it in again, unlock it, and "

@@ -57,6 +57,13 @@ ShellResult run(const QString &path, const QStringList &arguments, Errors errors
 ShellResult run(const QString &path, const QStringList &arguments, Errors errors, int timeLimitMs,
                 const std::shared_ptr<ProcessControl> &control, const std::function<void()> &onLine)
 {
+    return run(path, arguments, errors, timeLimitMs, control, onLine, nullptr);
+}
+
+ShellResult run(const QString &path, const QStringList &arguments, Errors errors, int timeLimitMs,
+                const std::shared_ptr<ProcessControl> &control, const std::function<void()> &onLine,
+                QString *notStarted)
+{
     QStringList lines;
     qsizetype kept = 0;
     QMutex lock;
@@ -81,7 +88,12 @@ ShellResult run(const QString &path, const QStringList &arguments, Errors errors
         result.timedOut = options.control->timedOut();
         result.crashed = options.control->crashed();
         return result;
-    } catch (const LaunchError &) {
+    } catch (const LaunchError &error) {
+        if (notStarted)
+            *notStarted =
+                QFileInfo(path).fileName() + QStringLiteral(" could not be started (") +
+                (error.message().isEmpty() ? QStringLiteral("no reason given") : error.message()) +
+                u')';
         return {-1, QString()};
     }
 }

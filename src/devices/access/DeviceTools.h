@@ -56,6 +56,12 @@ enum class Errors { Merged, Discarded };
                               int timeLimitMs, const std::shared_ptr<ProcessControl> &control,
                               const std::function<void()> &onLine);
 
+// The same, saying in *notStarted (when given) why the tool could not be started: "<tool>
+// could not be started (<the system's reason>)"; left alone when it was.
+[[nodiscard]] ShellResult run(const QString &path, const QStringList &arguments, Errors errors,
+                              int timeLimitMs, const std::shared_ptr<ProcessControl> &control,
+                              const std::function<void()> &onLine, QString *notStarted);
+
 // "<tool> didn't answer within N seconds and was stopped." for a run that timed out.
 [[nodiscard]] QString timedOutText(const QString &path, int timeLimitMs);
 // A span as those sentences say it: "1 second", "40 seconds", "2 minutes" (whole minutes from

@@ -42,6 +42,7 @@ struct Found
 // a regular file) with the bounded reader of PlistKeys.h: a large XML one as it streams, one
 // too large or past a bound named as such.
 inline constexpr qint64 kWholeBytes = PlistKeys::kWholeBytes;
+inline constexpr qint64 kBinaryWholeBytes = PlistKeys::kBinaryWholeBytes;
 inline constexpr qint64 kMaxListedBytes = PlistKeys::kMaxBytes;
 using ListedKeys = PlistKeys::Listed;
 [[nodiscard]] ListedKeys listedKeys(const QString &folder, const QString &name,

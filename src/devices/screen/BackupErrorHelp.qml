@@ -3,15 +3,17 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Korvane
 
-// After a failed backup: it was the connection, five things to try in order, and buttons
-// for the ones the app can do. The close button only hides the help; what the buttons start
-// reports in the model's status.
+// After a failed backup: what its tool printed says it was the connection, so five things to
+// try in order, and buttons for the ones the app can do; a failure that tells nothing of the
+// connection gets none of that, only the ways to go on. The close button only hides the help;
+// what the buttons start reports in the model's status.
 ColumnLayout {
     id: help
 
     required property DeviceModel vm
     // The card's device, for "Try backup again".
     required property var device
+    readonly property bool connection: help.vm.backupFailure !== DeviceModel.Other
 
     spacing: 8
 
@@ -24,7 +26,10 @@ ColumnLayout {
             color: Theme.systemOrange
         }
         Text {
-            text: "Backup couldn't connect (error -256)"
+            objectName: "helpTitle"
+            text: !help.connection ? "The backup didn't finish"
+                  : help.vm.backupFailure === DeviceModel.Error256 ? "Backup couldn't connect (error -256)"
+                  : "Backup couldn't connect"
             font: Theme.font(Appearance.Headline)
             color: Theme.systemOrange
             wrapMode: Text.Wrap
@@ -32,13 +37,19 @@ ColumnLayout {
         }
     }
     Text {
-        text: "This is a connection problem, not your data. Try these in order:"
+        objectName: "helpIntro"
+        text: help.connection ? "This is a connection problem, not your data. Try these in order:"
+                              : help.vm.shownFailureWords !== ""
+                                ? "The backup tool's last words: \u201c" + help.vm.shownFailureWords + "\u201d"
+                                : "What happened is said above."
         font: Theme.font(Appearance.Callout)
         color: Theme.textSecondary
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
     ColumnLayout {
+        objectName: "helpSteps"
+        visible: help.connection
         spacing: 4
         Layout.fillWidth: true
         Repeater {
@@ -89,6 +100,7 @@ ColumnLayout {
             Layout.fillWidth: true
             GlassButton {
                 objectName: "resetUsb"
+                visible: help.connection
                 prominent: true
                 symbol: "cable.connector.horizontal"
                 text: "Reset USB connection"
@@ -97,6 +109,7 @@ ColumnLayout {
             }
             GlassButton {
                 objectName: "updateTools"
+                visible: help.connection
                 symbol: "arrow.down.circle"
                 text: help.vm.installing ? "Updating…" : "Update device tools"
                 enabled: !help.vm.isWorking

@@ -297,13 +297,15 @@ Item {
                 visible: shown
                 symbol: "cable.connector"
                 title: listing === DeviceModel.Read ? "No device connected"
-                       : listing === DeviceModel.Unanswered ? "Devices not read"
+                       : listing === DeviceModel.Unanswered || listing === DeviceModel.Failed ? "Devices not read"
                        : "Looking for devices…"
                 description: listing === DeviceModel.Read
                              ? "Connect an iPhone or iPad with a cable, unlock it, and tap Trust. Or open a saved backup below."
                              : listing === DeviceModel.Unanswered
                                ? "The device tools didn't answer, so whether a device is connected is not known. Unplug it, plug it in again, unlock it, and scan again."
-                               : "Reading what is connected. A device that is slow to answer can take a little while."
+                               : listing === DeviceModel.Failed
+                                 ? "The devices were not read: " + Appearance.shownText(view.vm.deviceListingProblem) + ". Whether a device is connected is not known."
+                                 : "Reading what is connected. A device that is slow to answer can take a little while."
                 Layout.fillWidth: true
                 Layout.minimumHeight: 150
                 Layout.leftMargin: 20

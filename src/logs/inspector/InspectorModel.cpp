@@ -439,8 +439,9 @@ QFuture<void> InspectorModel::trash(const InspectorEntry &entry)
     const QString id = entry.id();
     const QString name = entry.name();
     // A name that is not text goes by its bytes.
-    return Continuation::after(entry.hasTextName() ? moveToTrash(entry.path)
-                                                   : moveBytesToTrash(entry.native))
+    return Continuation::after(entry.hasTextName()
+                                   ? moveToTrash(entry.path)
+                                   : moveBytesToTrash(entry.native, TrashPlace::ChosenItem))
         .then(this,
               [this, id, name] {
                   m_entries->removeKey(id);

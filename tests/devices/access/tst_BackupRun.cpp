@@ -312,20 +312,19 @@ private slots:
                                         << "The backup couldn't start. The phone dropped the "
                                            "connection before any data moved (error -256). See "
                                            "the steps below.";
+        // The steps below are about the connection: named only when the run told of a drop.
         QTest::newRow("no fragment: no retry")
             << 1 << QStringList{"ERROR: Backup failed: disk full"} << 0 << 0.6 << int(O::Failed)
-            << "Backup stopped after 2m 5s. See the steps below, or press Resume to continue.";
+            << "Backup stopped after 2m 5s. Press Resume to continue, or try the backup again.";
         QTest::newRow("launch failed") << -1 << QStringList{} << 0 << -1.0 << int(O::Failed)
-                                       << "Backup stopped after 2m 5s. See the steps below, or "
-                                          "press Resume to continue.";
+                                       << "Backup stopped after 2m 5s. Press Resume to continue, "
+                                          "or try the backup again.";
         QStringList early = {"error -256"};
         for (int i = 0; i < 25; ++i)
             early << QStringLiteral("Receiving file %1").arg(i);
         QTest::newRow("fragment before the last 25 lines")
             << 1 << early << 0 << 0.6 << int(O::Failed)
-            << "Backup stopped after 2m 5s. See "
-               "the steps below, or press Resume "
-               "to continue.";
+            << "Backup stopped after 2m 5s. Press Resume to continue, or try the backup again.";
         QStringList midway = {"error -256"};
         for (int i = 0; i < 10; ++i)
             midway << QStringLiteral("Receiving file %1").arg(i);
@@ -354,10 +353,14 @@ private slots:
                "Auto-Lock, then try the backup again.";
         QTest::newRow("other failure, something saved")
             << 1 << other << true
-            << "Backup stopped after 2m 5s. See the steps below, or press Resume to continue.";
+            << "Backup stopped after 2m 5s. Press Resume to continue, or try the backup again.";
         QTest::newRow("other failure, nothing saved")
-            << 1 << other << false
-            << "Backup stopped after 2m 5s. See the steps below, then try the backup again.";
+            << 1 << other << false << "Backup stopped after 2m 5s. Try the backup again.";
+        QTest::newRow("a drop in the last lines, not in the last ten, nothing saved")
+            << 1 << QStringList{"error -256", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}
+            << false
+            << "Backup stopped after 2m 5s. See the steps below, then try the backup "
+               "again.";
         QTest::newRow("stopped, nothing saved")
             << 15 << QStringList{} << false
             << "Backup stopped after 2m 5s before anything was saved, so there is nothing to "
@@ -1019,8 +1022,10 @@ private slots:
     // Going on with an earlier backup: the phone's folder in it is checked right before the
     // tool starts, not only when Resume is pressed. Turned into a link during the pairing
     // check that comes between, it is refused, and nothing reaches where the link points.
-    // Turned into one while the tool runs, the run is not called complete: what was written
-    // may be elsewhere.
+    // Turned into one while the tool runs, the tool still writes into the folder that was
+    // checked (it is handed it by the app's descriptor, as a new backup is), nothing reaches
+    // where the link points, and the run is not called complete; the help that follows says
+    // nothing of a connection problem the tool never printed.
     void aResumedRunChecksThePhonesFolderAtItsLaunch_data()
     {
         QTest::addColumn<QString>("hook");
@@ -1063,13 +1068,61 @@ private slots:
                 before, treeState(b.home.path(), {".config", "fakedevice", "Storage"}));
             QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
         } else {
-            QCOMPARE(b.backupCalls().size(), 1);
+            const QList<QStringList> calls = b.backupCalls();
+            QCOMPARE(calls.size(), 1);
+            QVERIFY2(isHeldFolder(calls.constFirst().constLast()),
+                     qPrintable(calls.constFirst().constLast()));
+            QVERIFY(QFileInfo(phone).isSymLink()); // the swap happened
             QVERIFY2(m.status().startsWith(QStringLiteral(
                          "The backup didn't finish on the drive: the phone's folder in ")),
                      qPrintable(m.status()));
+            QVERIFY2(
+                m.status().contains(QStringLiteral(", now at ") + phone + QStringLiteral(".moved")),
+                qPrintable(m.status()));
             QVERIFY(m.troubleshoot());
+            QCOMPARE(m.backupFailure(), DeviceModel::BackupFailure::Other);
             QVERIFY(m.backupPath() != phone);
+            // What the tool wrote is in the folder that was checked, moved aside meanwhile.
+            QVERIFY(QFile::exists(phone + QStringLiteral(".moved/Manifest.db")));
+            const QStringList changed = treeDifferences(
+                before, treeState(b.home.path(), {".config", "fakedevice", "Storage"}));
+            QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+            // Nothing of the app's is left beside the backup.
+            QCOMPARE(
+                QDir(earlier).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                (QStringList{FakeDevices::kAnna, FakeDevices::kAnna + QStringLiteral(".moved")}));
         }
+    }
+
+    // A new backup the same way: a link put where the phone's folder is, after the app made
+    // it and while the tool runs, gets nothing; the tool wrote into the folder the app made.
+    void aNewBackupWritesIntoThePhonesFolderItMade()
+    {
+        Bench b;
+        b.script(1, {"@status", "@manifest HomeDomain:16", "Backup Successful.", "@exit 0"});
+        b.home.write(QStringLiteral("decoy/keep.txt"), "keep");
+        const QString decoy = b.home.file(QStringLiteral("decoy"));
+        const QString archives = b.home.mkdir(QStringLiteral("Storage/DeviceArchives"));
+        b.home.write(QStringLiteral("fakedevice/before-writing"),
+                     QStringLiteral("for d in %1/*/; do mv \"${d}%2\" \"${d}%2.moved\" && ln -s %3 "
+                                    "\"${d}%2\"; done\n")
+                         .arg(shellQuoted(archives), FakeDevices::kAnna, shellQuoted(decoy))
+                         .toUtf8());
+        const QMap<QString, QString> before = treeState(decoy);
+        DeviceModel &m = *b.model;
+        QVERIFY(waitFor(m.startBackup(b.anna)));
+        const QStringList made = QDir(archives).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(made.size(), 1);
+        const QString phone = archives + u'/' + made.constFirst() + u'/' + FakeDevices::kAnna;
+        QVERIFY(QFileInfo(phone).isSymLink()); // the swap happened
+        QVERIFY(QFile::exists(phone + QStringLiteral(".moved/Manifest.db")));
+        const QStringList changed = treeDifferences(before, treeState(decoy));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+        QVERIFY(isHeldFolder(b.backupCalls().constFirst().constLast()));
+        QVERIFY2(m.status().startsWith(QStringLiteral(
+                     "The backup didn't finish on the drive: the phone's folder in ")),
+                 qPrintable(m.status()));
+        QCOMPARE(m.backupFailure(), DeviceModel::BackupFailure::Other);
     }
 
     // A run's folder on the drive is always a new one: its name can be guessed to the minute,

@@ -411,6 +411,29 @@ private slots:
             QCOMPARE(model.selected()->udid, udids.constFirst());
     }
 
+    // A lister that could not be started read nothing: no "No device found", but that the
+    // devices were not read, and why.
+    void aListerThatCannotStartReadsAsNotRead()
+    {
+        TempHome home;
+        FakeDevices fakes(home);
+        fakes.setScenario(QStringLiteral("two"));
+        const QString lister = fakes.folder() + QStringLiteral("/idevice_id");
+        QVERIFY(QFile::setPermissions(lister, QFile::ReadOwner | QFile::WriteOwner));
+        DeviceModel model;
+        model.setToolFolders({fakes.folder()});
+        QVERIFY(waitFor(model.refreshDevices()));
+        QVERIFY(model.devices().isEmpty());
+        QCOMPARE(model.deviceListing(), DeviceModel::ListState::Failed);
+        QVERIFY2(model.deviceListingProblem().startsWith(
+                     QStringLiteral("idevice_id could not be started (")),
+                 qPrintable(model.deviceListingProblem()));
+        QCOMPARE(model.status(), QStringLiteral("Devices not read: ") +
+                                     model.deviceListingProblem() +
+                                     QStringLiteral(", so whether a device is connected is not "
+                                                    "known."));
+    }
+
     void deviceRecords()
     {
         TempHome home;

@@ -25,6 +25,7 @@
 #include <QMetaProperty>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -288,16 +289,48 @@ private slots:
         TempHome home;
         const QString folder = home.mkdir(QStringLiteral("backup-folder"));
         home.write(QStringLiteral("backup-folder/Info.plist"),
-                   HostilePlist::largeXmlInfo(40 * 1024 * 1024,
-                                              {{"Device Name", "Big Phone"},
-                                               {"Product Name", "iPhone 15 Pro"},
-                                               {"Product Version", "17.4"}}));
+                   HostilePlist::largeXmlInfo(40 * 1024 * 1024, {{"Device Name", "Big Phone"},
+                                                                 {"Product Name", "iPhone 15 Pro"},
+                                                                 {"Product Version", "17.4"}}));
         const qint64 peakBefore = peakMemory();
         const DeviceModel::BackupRef ref = DeviceModel::readBackupInfo(folder);
         const qint64 grown = peakMemory() - peakBefore;
         QCOMPARE(ref.name, QStringLiteral("Big Phone"));
         QCOMPARE(ref.subtitle(), QStringLiteral("iPhone 15 Pro  \u00b7  iOS 17.4"));
         QVERIFY2(grown < 64 * 1024 * 1024, qPrintable(QString::number(grown)));
+    }
+
+    // A binary Info.plist as a backup with many apps writes it (12 MB, mostly each app's own
+    // metadata and icon as data) is read whole and listed by the phone's name, model, iOS and
+    // date, not named too large.
+    void largeBinaryInfoOfManyAppsIsListed()
+    {
+        TempHome home;
+        EnglishLocale english;
+        const QString folder = home.mkdir(QStringLiteral("backup-folder"));
+        QVariantMap apps;
+        for (int i = 0; i < 300; ++i)
+            apps.insert(QStringLiteral("com.example.app%1").arg(i),
+                        QVariantMap{{QStringLiteral("iTunesMetadata"),
+                                     QByteArray(24 * 1024, char('a' + i % 26))},
+                                    {QStringLiteral("PlaceholderIcon"),
+                                     QByteArray(16 * 1024, char('A' + i % 26))}});
+        const QDateTime date(QDate(2025, 3, 4), QTime(5, 6), QTimeZone::utc());
+        const QByteArray info = Plist::toBinary(
+            QVariantMap{{QStringLiteral("Applications"), apps},
+                        {QStringLiteral("Device Name"), QStringLiteral("Anna's iPhone")},
+                        {QStringLiteral("Product Name"), QStringLiteral("iPhone 15 Pro")},
+                        {QStringLiteral("Product Version"), QStringLiteral("17.4")},
+                        {QStringLiteral("Last Backup Date"), date}});
+        QVERIFY(info.size() > 12 * 1000 * 1000 && info.size() < BackupDiscovery::kBinaryWholeBytes);
+        home.write(QStringLiteral("backup-folder/Info.plist"), info);
+        const DeviceModel::BackupRef ref = DeviceModel::readBackupInfo(folder);
+        QCOMPARE(ref.name, QStringLiteral("Anna's iPhone"));
+        QCOMPARE(ref.note, QString());
+        QVERIFY(!ref.date.isEmpty());
+        QVERIFY2(
+            ref.subtitle().startsWith(QStringLiteral("iPhone 15 Pro  \u00b7  iOS 17.4  \u00b7  ")),
+            qPrintable(ref.subtitle()));
     }
 
     // A property list beyond what listing reads is not read, and the row says so; the backup
@@ -310,7 +343,7 @@ private slots:
         QTest::newRow("Info.plist above the listing bound")
             << "Info.plist" << QByteArray("<?xml") << BackupDiscovery::kMaxListedBytes + 1;
         QTest::newRow("binary Info.plist above the whole-read bound")
-            << "Info.plist" << QByteArray("bplist00") << BackupDiscovery::kWholeBytes + 1;
+            << "Info.plist" << QByteArray("bplist00") << BackupDiscovery::kBinaryWholeBytes + 1;
         QTest::newRow("Manifest.plist above the listing bound")
             << "Manifest.plist" << QByteArray("<?xml") << BackupDiscovery::kMaxListedBytes + 1;
     }
@@ -622,7 +655,8 @@ private slots:
         const QString statusOnReturn = model.status();
         const bool pathOnReturn = model.backupPath().has_value();
         gate.release(workers);
-        QVERIFY2(!statusOnReturn.contains(QStringLiteral("Test Phone")), qPrintable(statusOnReturn));
+        QVERIFY2(!statusOnReturn.contains(QStringLiteral("Test Phone")),
+                 qPrintable(statusOnReturn));
         QVERIFY(!pathOnReturn);
         QVERIFY(waitFor(opening));
         QCOMPARE(model.backupPath(), home.file(QStringLiteral("Backups/phone")));
@@ -867,8 +901,9 @@ private slots:
         model.setThreatScanned(true);
         model.setDecryptError(QStringLiteral("kept"));
         model.closeBackup();
-        QCOMPARE(model.status(), QStringLiteral("Cleared 5 extracted files and closed the backup. ") +
-                                     nothingGatheredRemains());
+        QCOMPARE(model.status(),
+                 QStringLiteral("Cleared 5 extracted files and closed the backup. ") +
+                     nothingGatheredRemains());
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/keep.txt")));
         QVERIFY(QFileInfo::exists(shared));
         QVERIFY(QFileInfo::exists(target));
@@ -885,12 +920,14 @@ private slots:
         QCOMPARE(model.decryptError(), QStringLiteral("kept"));
 
         model.closeBackup();
-        QCOMPARE(model.status(), QStringLiteral("Cleared 0 extracted files and closed the backup. ") +
-                                     nothingGatheredRemains());
+        QCOMPARE(model.status(),
+                 QStringLiteral("Cleared 0 extracted files and closed the backup. ") +
+                     nothingGatheredRemains());
         QVERIFY(writePrivateFile(folder + QStringLiteral("/vxa_x"), "x"));
         model.closeBackup();
-        QCOMPARE(model.status(), QStringLiteral("Cleared 1 extracted file and closed the backup. ") +
-                                     nothingGatheredRemains());
+        QCOMPARE(model.status(),
+                 QStringLiteral("Cleared 1 extracted file and closed the backup. ") +
+                     nothingGatheredRemains());
     }
 
     void trashOneBackup()

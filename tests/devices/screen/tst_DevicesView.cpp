@@ -1134,6 +1134,25 @@ private slots:
         QCOMPARE(phones.callsOf("idevice_id").size(), 2);
         QVERIFY(!harness.savePng("devices-window-no-device").isEmpty());
 
+        // A lister that could not be started read nothing: no "No device connected", but that
+        // the devices were not read, and why.
+        const QString lister = phones.fakes.folder() + QStringLiteral("/idevice_id");
+        QVERIFY(QFile::setPermissions(lister, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(press(harness, findItem(root, "scanDevices")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !vm->isWorking() && vm->deviceListing() == DeviceModel::ListState::Failed, 30000);
+        QVERIFY(shows(root, "Devices not read"));
+        QVERIFY(!shows(root, "No device connected"));
+        QVERIFY2(textOf(root, "statusText")
+                     .startsWith("Devices not read: idevice_id could not be "
+                                 "started ("),
+                 qPrintable(textOf(root, "statusText")));
+        QVERIFY(!harness.savePng("devices-window-lister-not-started").isEmpty());
+        // The runner says in the log that it could not start the lister: that is expected.
+        QCOMPARE(harness.takeWarnings(QStringLiteral("could not start")), 1);
+        QVERIFY(
+            QFile::setPermissions(lister, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
         // The tools gone: the screen, shown again, offers to install them.
         vm->setToolFolders({tools});
         phones.fakes.clearCalls();
@@ -1351,14 +1370,17 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // A failed backup: the help with its steps, a USB reset whose prompt is cancelled, a
-    // failing tools update, and the help gone after a later backup succeeds.
+    // A backup the phone kept dropping: the help with its steps, a USB reset whose prompt is
+    // cancelled, a failing tools update, and the help gone after a later backup succeeds.
     void windowFailedBackupHelp()
     {
         Phones phones(QStringLiteral("anna"));
         phones.mountDrive();
-        phones.script(1, {"Receiving files", "ERROR: Backup failed: disk full", "@exit 1"});
-        phones.script(2, {"Receiving files", "[==========] 100% (3.8 GB/3.8 GB)",
+        for (int launch = 1; launch <= 3; ++launch)
+            phones.script(launch,
+                          {"Receiving files", "ERROR: Could not receive from mobilebackup2 (-256)",
+                           "Backup aborted.", "@exit 1"});
+        phones.script(4, {"Receiving files", "[==========] 100% (3.8 GB/3.8 GB)",
                           "Backup Successful.", "@exit 0"});
         HomebrewPrefix brew(phones.home.file("homebrew"));
         brew.installTool(QStringLiteral("brew"), "#!/bin/sh\necho 'Error: no network'\nexit 1\n");
@@ -1382,7 +1404,8 @@ private slots:
         QVERIFY(shows(root, "Backup couldn't connect (error -256)"));
         QVERIFY(shows(root, "Reset the USB connection, then try again."));
         QVERIFY(!isShown(findItem(root, "resumeAfterFailure"))); // nothing to resume
-        QVERIFY(textOf(root, "statusText").startsWith("Backup stopped after "));
+        QVERIFY2(textOf(root, "statusText").startsWith("The backup couldn't start."),
+                 qPrintable(textOf(root, "statusText")));
         ScreenQuery::scrollIntoView(findItem(root, "errorHelp"));
         harness.settle(100);
         QVERIFY(!harness.savePng("devices-window-backup-failed").isEmpty());
@@ -1404,7 +1427,7 @@ private slots:
         // Tried again and done: the help goes.
         QVERIFY(press(harness, findItem(root, "tryBackupAgain")));
         QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp() && !vm->isWorking() &&
-                                     phones.callsOf("idevicebackup2").size() == 2,
+                                     phones.callsOf("idevicebackup2").size() == 4,
                                  30000);
         QTRY_VERIFY(!vm->troubleshoot());
         QTRY_VERIFY(!isShown(findItem(root, "errorHelp")));
@@ -1415,6 +1438,43 @@ private slots:
         QVERIFY(press(harness, findItem(root, "closeHelp")));
         QTRY_VERIFY(!vm->troubleshoot());
         QVERIFY(!isShown(findItem(root, "errorHelp")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A failure whose tool said nothing of the connection: the help says only that the backup
+    // didn't finish, with no steps or reset for a connection problem the run never printed.
+    void windowFailedBackupHelpSaysOnlyWhatTheRunPrinted()
+    {
+        Phones phones(QStringLiteral("anna"));
+        phones.mountDrive();
+        phones.script(1, {"Receiving files", "ERROR: Backup failed: disk full", "@exit 1"});
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        vm->setBackupTimings(quickTimings());
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        QVERIFY(press(harness, findItem(root, "backUpDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->troubleshoot() && !vm->isWorking(), 30000);
+        QTRY_VERIFY(isShown(findItem(root, "errorHelp")));
+        QVERIFY2(textOf(root, "statusText").startsWith("Backup stopped after ") &&
+                     !textOf(root, "statusText").contains("steps below"),
+                 qPrintable(textOf(root, "statusText")));
+        QCOMPARE(textOf(root, "helpTitle"), QStringLiteral("The backup didn't finish"));
+        QCOMPARE(textOf(root, "helpIntro"),
+                 QStringLiteral("The backup tool's last words: \u201cERROR: Backup failed: disk "
+                                "full\u201d"));
+        QVERIFY(!shows(root, "Backup couldn't connect (error -256)"));
+        QVERIFY(!shows(root, "This is a connection problem, not your data. Try these in order:"));
+        QVERIFY(!isShown(findItem(root, "helpSteps")));
+        QVERIFY(!isShown(findItem(root, "resetUsb")));
+        QVERIFY(isShown(findItem(root, "tryBackupAgain")));
+        ScreenQuery::scrollIntoView(findItem(root, "errorHelp"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-window-backup-failed-other").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
