@@ -326,7 +326,7 @@ QString mountedThere(const QByteArray &path)
 
 QString shownPath(const QByteArray &path)
 {
-    return NativePath::isText(path) ? prettyPath(QFile::decodeName(path))
+    return NativePath::readsAsItself(path) ? prettyPath(QFile::decodeName(path))
                                     : NativePath::visible(path);
 }
 

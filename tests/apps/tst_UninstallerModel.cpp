@@ -317,7 +317,7 @@ private slots:
                 named = a;
         }
         QVERIFY(named);
-        QCOMPARE(named->name, QStringLiteral("Edit\\xFF"));
+        QCOMPARE(named->name, QStringLiteral("Edit\uFFFDFF"));
         QCOMPARE(named->path(), NativePath::shown(bundle));
         QCOMPARE(named->bundleIDText(), QStringLiteral("com.vendor.edit"));
         QVERIFY(!named->pathIsText());

@@ -373,7 +373,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("lookAlikeName");
         QTest::newRow("replacement character") << QByteArray("photo-\uFFFD.jpg");
-        QTest::newRow("the shown name as text") << QByteArray("photo-\\xFF.jpg");
+        QTest::newRow("the shown name as text") << QByteArray("photo-\xEF\xBF\xBD" "FF.jpg");
+        QTest::newRow("a backslash escape as text") << QByteArray("photo-\\xFF.jpg");
     }
     void restoresANameThatIsNotTextByItsBytes()
     {
@@ -407,14 +408,14 @@ private slots:
         QCOMPARE(model.trashItems().first().nativePath, lookAlike);
         const MacRecoveryModel::TrashItem item = model.trashItems().last();
         QCOMPARE(item.nativePath, named);
-        QCOMPARE(item.displayName(), QStringLiteral("photo-\\xFF.jpg"));
+        QCOMPARE(item.displayName(), QStringLiteral("photo-\uFFFDFF.jpg"));
         QCOMPARE(item.bytes, qint64(15));
         QCOMPARE(item.deleted, QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
 
         model.restoreItem(item.id, NativePath::toUrl(folder));
         QTRY_VERIFY_WITH_TIMEOUT(model.restoreMessage().startsWith("Recovered"), 30000);
         QCOMPARE(model.restoreMessage(),
-                 QStringLiteral("Recovered “photo-\\xFF.jpg” to Kept-\\xFE."));
+                 QStringLiteral("Recovered “photo-\uFFFDFF.jpg” to Kept-\uFFFDFE."));
         QCOMPARE(TempHome::readNative(folder + '/' + name), QByteArray("the named photo"));
         QVERIFY(!TempHome::readNative(named));
         QVERIFY(!TempHome::readNative(record));

@@ -189,8 +189,8 @@ private slots:
         QVERIFY(!rows[0].pathIsText());
         // Shown with the bad byte written out; its id is no path text, so it never joins a
         // look-alike's row.
-        QCOMPARE(rows[0].pathText(), home.file("Downloads/dup-\\xFFc.bin"));
-        QCOMPARE(rows[0].title, "dup-\\xFFc.bin");
+        QCOMPARE(rows[0].pathText(), home.file(QStringLiteral("Downloads/dup-\uFFFDFFc.bin")));
+        QCOMPARE(rows[0].title, QStringLiteral("dup-\uFFFDFFc.bin"));
         QVERIFY(!rows[0].id.startsWith(u'/'));
     }
 

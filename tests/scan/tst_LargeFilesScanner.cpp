@@ -106,7 +106,7 @@ private slots:
         // Each row names its own file: two rows, two ids, each path's own bytes.
         QCOMPARE(rows[0].pathBytes(), named);
         QCOMPARE(rows[0].bytes, 3 * kMiB);
-        QCOMPARE(rows[0].title, "big-\\xFF.iso");
+        QCOMPARE(rows[0].title, QStringLiteral("big-\uFFFDFF.iso"));
         QVERIFY(rows[0].subtitle.contains("  ·  used "));
         QCOMPARE(rows[1].pathBytes(), lookAlike);
         QVERIFY(rows[1].pathIsText());
