@@ -7,6 +7,7 @@
 #include "Shell.h"
 #include "TerminationSignals.h"
 #include "UrlRelay.h"
+#include "WindowIdentity.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
     QApplication::setApplicationName(QStringLiteral("Korvane"));
+    WindowIdentity::apply();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     ControlKeys::install();
 

@@ -26,7 +26,8 @@ const QHash<QString, QStringList> &presses()
         {QStringLiteral("updates"), {QStringLiteral("checkButton")}},
         {QStringLiteral("devices"),
          {QStringLiteral("source:photos"), QStringLiteral("source:deep")}},
-        {QStringLiteral("recoveryWatch"), {QStringLiteral("backupRow@1")}},
+        {QStringLiteral("recoveryWatch"),
+         {QStringLiteral("backupRow@1"), QStringLiteral("watchItem_HealthDomain")}},
     };
     return table;
 }
