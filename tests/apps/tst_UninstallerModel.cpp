@@ -357,8 +357,8 @@ private slots:
         QVERIFY2(!model.status().contains("left out"), qPrintable(model.status()));
     }
 
-    // A leftover whose name is not UTF-8 and one whose text name reads exactly as the first is
-    // shown, both ticked, in either order: each goes to the Trash by its own bytes and is
+    // A leftover whose name is not UTF-8 and one whose text name spells its byte as an escape
+    // ("edit-\xE9"), both ticked, in either order: each goes to the Trash by its own bytes and is
     // logged and counted as such, and a look-alike beside them stays as it was.
     void leftoversThatReadAlikeAreEachRemoved_data()
     {
@@ -393,7 +393,8 @@ private slots:
         ScanListModel *list = model.traces();
         const QList<ScanItem> targets = tickLookAlikesFirst(*list, raw, text, textFirst);
         QCOMPARE(targets.size(), 2);
-        QCOMPARE(targets.at(0).pathText(), targets.at(1).pathText());
+        // They read differently: the byte that is not text is marked.
+        QVERIFY(targets.at(0).pathText() != targets.at(1).pathText());
         model.setIncludeApp(false);
 
         QVERIFY(waitFor(model.uninstall()));

@@ -109,7 +109,10 @@ private slots:
         QCOMPARE(rows[0].title, QStringLiteral("big-\uFFFDFF.iso"));
         QVERIFY(rows[0].subtitle.contains("  ·  used "));
         QCOMPARE(rows[1].pathBytes(), lookAlike);
-        QVERIFY(rows[1].pathIsText());
+        // Text, but its own U+FFFD is written out as its bytes, so it never reads as the
+        // marked byte; it too is kept by its bytes.
+        QCOMPARE(rows[1].title, QStringLiteral("big-\uFFFDEF\uFFFDBF\uFFFDBD.iso"));
+        QVERIFY(!rows[1].pathIsText());
         QVERIFY(rows[0].id != rows[1].id);
     }
 

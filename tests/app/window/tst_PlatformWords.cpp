@@ -1,5 +1,6 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "LogsModel.h"
 #include "MalwareModel.h"
 #include "Module.h"
 #include "PageWork.h"
@@ -213,14 +214,15 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // Each tool's name (the sidebar's, the Workbench's, a search's), and what each cleaning
-    // list says of itself before it has scanned.
+    // Each tool's name (the sidebar's, the Workbench's, a search's), what each cleaning list
+    // says of itself before it has scanned, and what a log that shows nothing says.
     void toolsSayWhatThisSystemDoes()
     {
         QStringList faults;
         for (const Module module : Modules::allCases())
             faults << macTexts({Modules::title(module), ScanLists::profile(module).blurb},
                                Modules::toRaw(module));
+        faults << macTexts({LogsModel::quietText}, QStringLiteral("a quiet log"));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 };
