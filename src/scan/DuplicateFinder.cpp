@@ -642,8 +642,9 @@ QList<ScanItem> scanDuplicates(qint64 minKB, const DuplicateRoots &roots,
     QList<DuplicateSet> sets =
         findDuplicateSets(folders, minKB * 1024, roots.trash, cancel, 20000, 0, &leftOut);
     // The list shows the largest sets first: numbered in that order, set 1 comes first.
-    std::stable_sort(sets.begin(), sets.end(),
-                     [](const DuplicateSet &a, const DuplicateSet &b) { return a.bytes > b.bytes; });
+    std::stable_sort(sets.begin(), sets.end(), [](const DuplicateSet &a, const DuplicateSet &b) {
+        return a.bytes > b.bytes;
+    });
     for (const QByteArray &mount : std::as_const(leftOut))
         addRefused(refusedRows, QStringLiteral("Folders left alone"), QFile::decodeName(mount),
                    LinkFreePath::mountedThere(mount));

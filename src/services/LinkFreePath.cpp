@@ -327,7 +327,7 @@ QString mountedThere(const QByteArray &path)
 QString shownPath(const QByteArray &path)
 {
     return NativePath::readsAsItself(path) ? prettyPath(QFile::decodeName(path))
-                                    : NativePath::visible(path);
+                                           : NativePath::visible(path);
 }
 
 } // namespace LinkFreePath

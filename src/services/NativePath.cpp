@@ -76,7 +76,8 @@ QString shown(const QByteArray &native)
     bool escaped = false;
     for (qsizetype at = 0; at < native.size();) {
         const qsizetype length = sequenceAt(native, at);
-        const bool replacement = length == 3 && QByteArrayView(native).sliced(at, 3) == kReplacement;
+        const bool replacement =
+            length == 3 && QByteArrayView(native).sliced(at, 3) == kReplacement;
         if (length == 0 || replacement) {
             for (qsizetype i = 0; i < std::max<qsizetype>(length, 1); ++i)
                 appendEscaped(out, quint8(native[at + i]));

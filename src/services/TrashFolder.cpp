@@ -300,9 +300,9 @@ std::optional<Record> readRecord(const Held &trash, const QByteArray &slot)
     bool overlong = false;
     std::vector<char> buffer(64 * 1024);
     for (qint64 offset = 0; offset < kRecordReadBound;) {
-        const qint64 got = readAt(fd, buffer.data(),
-                                  std::min<qint64>(qint64(buffer.size()), kRecordReadBound - offset),
-                                  offset);
+        const qint64 got =
+            readAt(fd, buffer.data(),
+                   std::min<qint64>(qint64(buffer.size()), kRecordReadBound - offset), offset);
         if (got <= 0)
             break;
         offset += got;

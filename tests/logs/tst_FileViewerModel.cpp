@@ -193,7 +193,8 @@ private slots:
         QTRY_COMPARE(model.previewText(), QString("real"));
 
         // Trashing the look-alike leaves the file whose name only reads like it.
-        QVERIFY(waitFor(model.trash(model.entries().at(row(QStringLiteral("a-\uFFFDEF\uFFFDBF\uFFFDBD.log"))))));
+        QVERIFY(waitFor(model.trash(
+            model.entries().at(row(QStringLiteral("a-\uFFFDEF\uFFFDBF\uFFFDBD.log"))))));
         QVERIFY(!QFile::exists(lookAlike));
         QCOMPARE(TempHome::readNative(named), QByteArray("real"));
         // And the file itself goes by its bytes.

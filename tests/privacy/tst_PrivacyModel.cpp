@@ -251,7 +251,9 @@ void TestPrivacyModel::namesThatAreNotTextActByTheirBytes_data()
         << false << QByteArray("Library/Logs/DiagnosticReports/")
         << QByteArray("App-\xFF"
                       "1.ips")
-        << QStringLiteral("App-\uFFFDFF1.ips") << QByteArray("App-\xEF\xBF\xBD" "FF1.ips");
+        << QStringLiteral("App-\uFFFDFF1.ips")
+        << QByteArray("App-\xEF\xBF\xBD"
+                      "FF1.ips");
     QTest::newRow("report beside a backslash escape")
         << false << QByteArray("Library/Logs/DiagnosticReports/")
         << QByteArray("App-\xFF"

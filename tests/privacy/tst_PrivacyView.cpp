@@ -255,8 +255,9 @@ void TestPrivacyView::inTheRealWindow()
 }
 
 // Two recordings whose paths read alike, one name not UTF-8 and one a text name spelling its
-// byte as an escape ("caf\xE9"): they read differently, playing one marks only that row as playing and pressing the other plays
-// the other, and each row's folder button hands the file manager its own file's address.
+// byte as an escape ("caf\xE9"): they read differently, playing one marks only that row as playing
+// and pressing the other plays the other, and each row's folder button hands the file manager its
+// own file's address.
 void TestPrivacyView::recordingsWhoseNamesReadAlike()
 {
     TempHome home;
@@ -341,8 +342,8 @@ void TestPrivacyView::recordingsWhoseNamesReadAlike()
 }
 
 // Two diagnostic reports whose paths read alike, one name not UTF-8 and one a text name
-// spelling its byte as an escape: they read differently, and the report sheet's Reveal names the report it shows by its
-// bytes, not the file its shown path spells.
+// spelling its byte as an escape: they read differently, and the report sheet's Reveal names the
+// report it shows by its bytes, not the file its shown path spells.
 void TestPrivacyView::reportsWhoseNamesReadAlike()
 {
     TempHome home;

@@ -375,7 +375,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("lookAlikeName");
         QTest::newRow("replacement character") << QByteArray("photo-\uFFFD.jpg");
-        QTest::newRow("the shown name as text") << QByteArray("photo-\xEF\xBF\xBD" "FF.jpg");
+        QTest::newRow("the shown name as text") << QByteArray("photo-\xEF\xBF\xBD"
+                                                              "FF.jpg");
         QTest::newRow("a backslash escape as text") << QByteArray("photo-\\xFF.jpg");
     }
     void restoresANameThatIsNotTextByItsBytes()
@@ -653,9 +654,9 @@ private slots:
         QCOMPARE(listed.name, QStringLiteral("holiday.jpg"));
         QCOMPARE(listed.deleted, QDateTime(QDate(2024, 2, 1), QTime(10, 11, 12)));
         QVERIFY(listed.originalPath.isEmpty());
-        QCOMPARE(model.recoverFolderFor(listed.id),
-                 QUrl::fromLocalFile(
-                     QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)));
+        QCOMPARE(
+            model.recoverFolderFor(listed.id),
+            QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)));
 
         const QByteArray back = QFile::encodeName(home.mkdir("Back"));
         QFuture<void> moved = model.restore(listed, back);

@@ -44,18 +44,21 @@ private slots:
             << QByteArray("/caf\\xE9.txt") << true << "/caf\\xE9.txt";
         // Text, but a U+FFFD of its own is written out as its bytes: it never reads as the
         // mark of a byte that is not text.
-        QTest::newRow("replacement character") << QByteArray("/dup-\xEF\xBF\xBD" "c") << true
-                                               << QStringLiteral("/dup-\ufffdEF\ufffdBF\ufffdBDc");
-        QTest::newRow("a byte outside UTF-8") << QByteArray("/dup-\xFF" "c.bin") << false
-                                              << QStringLiteral("/dup-\ufffdFFc.bin");
+        QTest::newRow("replacement character")
+            << QByteArray("/dup-\xEF\xBF\xBD"
+                          "c")
+            << true << QStringLiteral("/dup-\ufffdEF\ufffdBF\ufffdBDc");
+        QTest::newRow("a byte outside UTF-8") << QByteArray("/dup-\xFF"
+                                                            "c.bin")
+                                              << false << QStringLiteral("/dup-\ufffdFFc.bin");
         QTest::newRow("backslash beside a bad byte")
             << QByteArray("/dup-\\xFFc\xFF") << false << QStringLiteral("/dup-\\xFFc\ufffdFF");
-        QTest::newRow("overlong slash") << QByteArray("/a\xC0\xAF") << false
-                                        << QStringLiteral("/a\ufffdC0\ufffdAF");
-        QTest::newRow("encoded surrogate") << QByteArray("/\xED\xA0\x80") << false
-                                           << QStringLiteral("/\ufffdED\ufffdA0\ufffd80");
-        QTest::newRow("sequence cut short") << QByteArray("/\xE2\x82") << false
-                                            << QStringLiteral("/\ufffdE2\ufffd82");
+        QTest::newRow("overlong slash")
+            << QByteArray("/a\xC0\xAF") << false << QStringLiteral("/a\ufffdC0\ufffdAF");
+        QTest::newRow("encoded surrogate")
+            << QByteArray("/\xED\xA0\x80") << false << QStringLiteral("/\ufffdED\ufffdA0\ufffd80");
+        QTest::newRow("sequence cut short")
+            << QByteArray("/\xE2\x82") << false << QStringLiteral("/\ufffdE2\ufffd82");
         QTest::newRow("beyond the last code point")
             << QByteArray("/\xF4\x90\x80\x80") << false
             << QStringLiteral("/\ufffdF4\ufffd90\ufffd80\ufffd80");
@@ -84,14 +87,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("one");
         QTest::addColumn<QByteArray>("other");
-        QTest::newRow("a backslash escape spelled out") << QByteArray("/caf\\xE9.txt")
-                                                        << QByteArray("/caf\xE9.txt");
-        QTest::newRow("the mark spelled out") << QByteArray("/caf\xEF\xBF\xBD" "E9.txt")
+        QTest::newRow("a backslash escape spelled out")
+            << QByteArray("/caf\\xE9.txt") << QByteArray("/caf\xE9.txt");
+        QTest::newRow("the mark spelled out") << QByteArray("/caf\xEF\xBF\xBD"
+                                                            "E9.txt")
                                               << QByteArray("/caf\xE9.txt");
-        QTest::newRow("a replacement character and a bad byte")
-            << QByteArray("/dup-\xEF\xBF\xBD" "c") << QByteArray("/dup-\xFF" "c");
-        QTest::newRow("a doubled backslash spelled out") << QByteArray("/a\\\\xFF\xFF")
-                                                         << QByteArray("/a\\xFF\xFF");
+        QTest::newRow("a replacement character and a bad byte") << QByteArray("/dup-\xEF\xBF\xBD"
+                                                                              "c")
+                                                                << QByteArray("/dup-\xFF"
+                                                                              "c");
+        QTest::newRow("a doubled backslash spelled out")
+            << QByteArray("/a\\\\xFF\xFF") << QByteArray("/a\\xFF\xFF");
     }
     void differentNamesReadDifferently()
     {

@@ -570,19 +570,19 @@ private slots:
         if (openedFolders.contains(name)) {
             const auto &[rowName, folder] = openedFolders.value(name);
             QQuickItem *row = nullptr;
-            QVERIFY2(QTest::qWaitFor(
-                         [&] { return (row = shownTextNamed(topPage(root), rowName, folder)); },
-                         30000),
-                     qPrintable(name + QStringLiteral(": no row ") + folder));
+            QVERIFY2(
+                QTest::qWaitFor(
+                    [&] { return (row = shownTextNamed(topPage(root), rowName, folder)); }, 30000),
+                qPrintable(name + QStringLiteral(": no row ") + folder));
             (void)ScreenQuery::scrollIntoView(row);
             harness.settle(50);
             QVERIFY(ScreenQuery::clickItem(harness.window(), row));
             // Opened: its row is gone, its own items listed in its place.
-            QVERIFY2(Outcome::waitFor([&] {
-                         return !shownTextNamed(topPage(root), rowName, folder) &&
-                                atRest(model, root);
-                     }),
-                     qPrintable(name + QStringLiteral(": ") + folder + QStringLiteral(" not opened")));
+            QVERIFY2(
+                Outcome::waitFor([&] {
+                    return !shownTextNamed(topPage(root), rowName, folder) && atRest(model, root);
+                }),
+                qPrintable(name + QStringLiteral(": ") + folder + QStringLiteral(" not opened")));
             harness.settle(100);
             QVERIFY(!harness.savePng(QStringLiteral("seeded-") + name + u'-' + folder).isEmpty());
         }
@@ -677,8 +677,8 @@ private slots:
             harness.settle(100);
             faults << scrolledFromTop(topPage(root), page);
             for (const QString &press : freshHomePresses.value(page)) {
-                QVERIFY2(QTest::qWaitFor(
-                             [&] { return pressShown(harness, topPage(root), press); }, 30000),
+                QVERIFY2(QTest::qWaitFor([&] { return pressShown(harness, topPage(root), press); },
+                                         30000),
                          qPrintable(page + u' ' + press));
                 QVERIFY2(Outcome::waitFor([&] { return atRest(model, root); }),
                          qPrintable(page + u' ' + press));
