@@ -401,7 +401,8 @@ private slots:
         const QString log = list->log().join('\n');
         QVERIFY2(!model.status().contains("failed"), qPrintable(log));
         QVERIFY2(!log.contains("(with "), qPrintable(log));
-        QCOMPARE(list->log().count("trashed " + targets.at(0).pathText()), 2);
+        for (const ScanItem &target : targets)
+            QCOMPARE(list->log().count("trashed " + target.pathText()), 1);
         QVERIFY(!TempHome::readNative(raw));
         QVERIFY(!TempHome::readNative(text));
         const QByteArray trash = QFile::encodeName(trashFolder()) + '/';
