@@ -8,6 +8,7 @@
 #include "Shell.h"
 #include "TerminationSignals.h"
 #include "UrlRelay.h"
+#include "WindowIdentity.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
     QApplication::setApplicationName(QStringLiteral("Korvane"));
+    WindowIdentity::apply();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     ControlKeys::install();
 

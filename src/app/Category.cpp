@@ -131,7 +131,8 @@ QList<QList<Sub>> makeCards()
              card(M::Inspector, "Inspector", "Peek inside logs, caches and app containers."),
              card(M::Logs, "Logs", "Read the logs that matter with AI help.")},
             // recover
-            {card(M::RecoveryMac, "Mac", "Undelete files from the Trash and snapshots."),
+            {card(M::RecoveryMac, onThisSystem("Mac", "This Computer"),
+                  "Undelete files from the Trash and snapshots."),
              card(M::Devices, "iPhone & iPad", "Open a backup and pull photos, messages and more."),
              card(M::RecoveryWatch, "Apple Watch", "See what is saved on your Apple Watch."),
              card(M::Messages, "Messages", "Recover message photos and older chats.")},

@@ -2,6 +2,7 @@
 #include "VocabularyTable.h"
 
 #include "Category.h"
+#include "SystemWords.h"
 
 #include <array>
 
@@ -83,6 +84,9 @@ std::optional<Module> fromRaw(const QString &raw)
 
 QString title(Module module)
 {
+    // The recovery of this computer's own files is named for the system it runs on.
+    if (module == Module::RecoveryMac)
+        return onThisSystem(QString::fromUtf8(info(module).title), QStringLiteral("This computer"));
     return QString::fromUtf8(info(module).title);
 }
 

@@ -137,13 +137,13 @@ QByteArray InstalledApp::nativePath() const
 
 bool InstalledApp::pathIsText() const
 {
-    return NativePath::isText(nativePath());
+    return NativePath::readsAsItself(nativePath());
 }
 
 QString InstalledApp::path() const
 {
     const QByteArray native = nativePath();
-    return NativePath::isText(native) ? url.toLocalFile() : NativePath::shown(native);
+    return NativePath::readsAsItself(native) ? url.toLocalFile() : NativePath::shown(native);
 }
 
 QStringList InstalledApp::applicationFolders()

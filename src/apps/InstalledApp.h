@@ -72,7 +72,7 @@ public:
     // The path where it is text; otherwise a form no text path has (a text path may read
     // exactly as path() shows one that is not), so two bundles never share an id.
     [[nodiscard]] QString id() const;
-    // The bundle's path as text; where it is not text, the bad bytes are written out
+    // The bundle's path as text; where it does not read as itself, its bytes are written out
     // (NativePath::shown), so it only names the bundle for display and as an id: whatever acts
     // on the bundle uses nativePath().
     [[nodiscard]] QString path() const;

@@ -176,7 +176,11 @@ Item {
                 Layout.rightMargin: 20
                 title: "Trace search"
                 symbol: "scope"
-                blurb: "Type in a company, app, or bundle name, and Korvane checks every spot a program could leave a mark: Library folders, Spotlight, installer receipts, background services, login items, preference domains, shell profiles, hosts, cron, and keychain labels. Nothing gets ticked for you, you choose what to remove."
+                // The places this system has: Spotlight, receipts, launch jobs, login items,
+                // preference domains and the keychain are a Mac's.
+                blurb: Qt.platform.os === "osx"
+                       ? "Type in a company, app, or bundle name, and Korvane checks every spot a program could leave a mark: Library folders, Spotlight, installer receipts, background services, login items, preference domains, shell profiles, hosts, cron, and keychain labels. Nothing gets ticked for you, you choose what to remove."
+                       : "Type in a company, app, or bundle name, and Korvane checks every spot a program could leave a mark: app, settings and data folders, shell profiles, hosts, and cron. Nothing gets ticked for you, you choose what to remove."
                 tint: view.tint
 
                 // The field keeps room for its hint whole: when the buttons beside it would

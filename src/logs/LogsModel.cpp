@@ -7,6 +7,7 @@
 #include "LinkFreePath.h"
 #include "NativePath.h"
 #include "Shell.h"
+#include "SystemWords.h"
 #include "TrashError.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
@@ -24,8 +25,10 @@
 #include <algorithm>
 #include <memory>
 
-const QString LogsModel::quietText =
-    QStringLiteral("No recent entries. This log is quiet, or it needs Full Disk Access to read.");
+// Full Disk Access is a macOS permission; elsewhere what keeps a log out is the account's own.
+const QString LogsModel::quietText = onThisSystem(
+    QStringLiteral("No recent entries. This log is quiet, or it needs Full Disk Access to read."),
+    QStringLiteral("No recent entries. This log is quiet, or your account can't read it."));
 
 namespace {
 

@@ -11,7 +11,7 @@ PicturesModelPicture PicturesModelPicture::found(const QByteArray &native)
 {
     PicturesModelPicture picture;
     picture.path = NativePath::shown(native);
-    if (!NativePath::isText(native))
+    if (!NativePath::readsAsItself(native))
         picture.nativePath = native;
     return picture;
 }

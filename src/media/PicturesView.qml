@@ -123,7 +123,7 @@ Item {
                     title: "Pictures"
                     symbol: "photo.on.rectangle.angled"
                     tint: Qt.rgba(1.0, 0.5, 0.62, 1.0)
-                    blurb: Qt.platform.os === "osx" ? "Every picture on this Mac: in your folders, the Photos library, hidden locations, and app caches. See duplicates and forgotten copies, and remove them safely." : "Every picture on this computer: in your folders, the Photos library, hidden locations, and app caches. See duplicates and forgotten copies, and remove them safely."
+                    blurb: Qt.platform.os === "osx" ? "Every picture on this Mac: in your folders, the Photos library, hidden locations, and app caches. See duplicates and forgotten copies, and remove them safely." : "Every picture on this computer: in your folders, hidden locations, and app caches. See duplicates and forgotten copies, and remove them safely."
 
                     FlowLayout {
                         width: parent.width

@@ -126,8 +126,10 @@ Item {
                         onClearRequested: view.confirmClearDownloads = true
                     }
                 }
+                // Spotlight is a Mac's index; this system keeps none the app could read.
                 Card {
                     Layout.fillWidth: true
+                    visible: Qt.platform.os === "osx"
                     KnowsSpotlightCard {
                         width: parent.width
                         vm: view.vm

@@ -170,12 +170,13 @@ std::optional<QDateTime> deletionDate(const QByteArray &trashinfo)
 namespace {
 
 // The name a record's path ends in, when it can be a name in a folder (a record is outside
-// text: one that names no such thing, a megabyte-long "name" say, is not taken).
+// text: one that names no such thing, a megabyte-long "name" or path say, is not taken, and
+// the item is listed under its own name in the Trash).
 QByteArray recordedName(const QByteArray &path)
 {
     const QByteArray name = lastComponent(path);
-    if (name.isEmpty() || name.size() > NAME_MAX || name == "." || name == ".." ||
-        name.contains('\0'))
+    if (path.size() >= PATH_MAX || name.isEmpty() || name.size() > NAME_MAX || name == "." ||
+        name == ".." || name.contains('\0'))
         return {};
     return name;
 }

@@ -64,20 +64,23 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 1
+                // The kind's name and what it holds wrap: the sheet is narrow at the
+                // largest text.
                 Text {
                     objectName: "detailTitle"
                     Layout.fillWidth: true
                     text: detail.item ? Appearance.shownText(detail.item.label) : ""
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Title3, Font.DemiBold)
-                    elide: Text.ElideRight
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 }
                 Text {
+                    objectName: "detailSubtitle"
                     Layout.fillWidth: true
                     text: detail.item ? Appearance.shownText(detail.item.detail) : ""
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
-                    elide: Text.ElideRight
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 }
             }
             GlassButton {

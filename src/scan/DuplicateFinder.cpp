@@ -639,8 +639,12 @@ QList<ScanItem> scanDuplicates(qint64 minKB, const DuplicateRoots &roots,
             addRefused(refusedRows, QStringLiteral("Folders left alone"), folder, refused);
     }
     QList<QByteArray> leftOut;
-    const QList<DuplicateSet> sets =
+    QList<DuplicateSet> sets =
         findDuplicateSets(folders, minKB * 1024, roots.trash, cancel, 20000, 0, &leftOut);
+    // The list shows the largest sets first: numbered in that order, set 1 comes first.
+    std::stable_sort(sets.begin(), sets.end(), [](const DuplicateSet &a, const DuplicateSet &b) {
+        return a.bytes > b.bytes;
+    });
     for (const QByteArray &mount : std::as_const(leftOut))
         addRefused(refusedRows, QStringLiteral("Folders left alone"), QFile::decodeName(mount),
                    LinkFreePath::mountedThere(mount));

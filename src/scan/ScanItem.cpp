@@ -70,7 +70,7 @@ void ScanItem::setFoundPath(const QByteArray &native)
 {
     path = NativePath::shown(native);
     id = NativePath::key(native);
-    if (NativePath::isText(native))
+    if (NativePath::readsAsItself(native))
         nativePath.clear();
     else
         nativePath = native;

@@ -20,7 +20,8 @@ struct ScanItem
     Q_PROPERTY(QString subtitle MEMBER subtitle)
     Q_PROPERTY(QString path READ pathText)
     Q_PROPERTY(bool hasPath READ hasPath)
-    // Whether path names the item exactly (it does unless the name is not text).
+    // Whether path names the item exactly (it does unless the name does not read as itself,
+    // see NativePath::readsAsItself).
     Q_PROPERTY(bool pathIsText READ pathIsText)
     // The path as a local file address with every byte of the name kept, for revealing and
     // copying it; empty without a path.
@@ -49,8 +50,8 @@ public:
     QString title;
     QString subtitle;
     std::optional<QString> path;
-    // The path's own bytes where the file system's name is not text: path then only shows it
-    // (the bad bytes written out), and whatever acts on the row uses these. Empty when path
+    // The path's own bytes where the name does not read as itself: path then only shows it
+    // (its bad bytes written out), and whatever acts on the row uses these. Empty when path
     // names the item exactly.
     QByteArray nativePath;
     qint64 bytes = 0;

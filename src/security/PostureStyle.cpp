@@ -71,14 +71,21 @@ QString PostureStyle::description(int level)
     case PostureLevel::Baseline:
         return QStringLiteral("No changes. Korvane will still tell you what it finds.");
     case PostureLevel::Safe:
-        return QStringLiteral(
-            "Disk encryption, the firewall, automatic security updates and a proper screen lock. "
-            "Nothing here breaks anything, and most Macs are already halfway there.");
+        return onThisSystem(
+            QStringLiteral("Disk encryption, the firewall, automatic security updates and a proper "
+                           "screen lock. Nothing here breaks anything, and most Macs are already "
+                           "halfway there."),
+            QStringLiteral("Disk encryption, the firewall, automatic security updates and a proper "
+                           "screen lock. Nothing here breaks anything, and most computers are "
+                           "already halfway there."));
     case PostureLevel::Safer:
-        return QStringLiteral(
-            "Turns off sharing and remote access you probably forgot was on, stops your Mac "
-            "answering strangers on public Wi-Fi, and clears the trail of what you have been "
-            "doing.");
+        return onThisSystem(
+            QStringLiteral("Turns off sharing and remote access you probably forgot was on, stops "
+                           "your Mac answering strangers on public Wi-Fi, and clears the trail of "
+                           "what you have been doing."),
+            QStringLiteral("Turns off sharing and remote access you probably forgot was on, stops "
+                           "your computer answering strangers on public Wi-Fi, and clears the "
+                           "trail of what you have been doing."));
     case PostureLevel::Safest:
         return QStringLiteral(
             "Blocks all incoming connections, turns on Lockdown Mode, and adds an outbound "

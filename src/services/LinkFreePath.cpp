@@ -352,8 +352,8 @@ QString mountedThere(const QByteArray &path)
 
 QString shownPath(const QByteArray &path)
 {
-    return NativePath::isText(path) ? prettyPath(QFile::decodeName(path))
-                                    : NativePath::visible(path);
+    return NativePath::readsAsItself(path) ? prettyPath(QFile::decodeName(path))
+                                           : NativePath::visible(path);
 }
 
 } // namespace LinkFreePath

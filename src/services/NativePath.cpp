@@ -39,13 +39,19 @@ qsizetype sequenceAt(const QByteArray &bytes, qsizetype at)
     return 0;
 }
 
+// A byte written out as the replacement character and its two upper-case hexadecimal digits:
+// "\uFFFDE9".
 void appendEscaped(QString &out, quint8 byte)
 {
     static const char digits[] = "0123456789ABCDEF";
-    out += QStringLiteral("\\x");
+    out += QChar::ReplacementCharacter;
     out += QLatin1Char(digits[byte >> 4]);
     out += QLatin1Char(digits[byte & 0xF]);
 }
+
+// The bytes of U+FFFD in UTF-8: a name holding them is written out too, so an escape never
+// reads as a name.
+constexpr QByteArrayView kReplacement("\xEF\xBF\xBD");
 
 } // namespace
 
@@ -56,22 +62,27 @@ bool isText(const QByteArray &native)
     return QFile::encodeName(QFile::decodeName(native)) == native;
 }
 
+bool readsAsItself(const QByteArray &native)
+{
+    return isText(native) && !native.contains(kReplacement);
+}
+
 QString shown(const QByteArray &native)
 {
-    if (isText(native))
+    if (readsAsItself(native))
         return QFile::decodeName(native);
     QString out;
     out.reserve(native.size() + 8);
     bool escaped = false;
     for (qsizetype at = 0; at < native.size();) {
         const qsizetype length = sequenceAt(native, at);
-        if (length == 0) {
-            appendEscaped(out, quint8(native[at]));
+        const bool replacement =
+            length == 3 && QByteArrayView(native).sliced(at, 3) == kReplacement;
+        if (length == 0 || replacement) {
+            for (qsizetype i = 0; i < std::max<qsizetype>(length, 1); ++i)
+                appendEscaped(out, quint8(native[at + i]));
             escaped = true;
-            ++at;
-        } else if (native[at] == '\\') {
-            out += QStringLiteral("\\\\");
-            ++at;
+            at += std::max<qsizetype>(length, 1);
         } else {
             out += QString::fromUtf8(native.constData() + at, length);
             at += length;
@@ -85,8 +96,6 @@ QString shown(const QByteArray &native)
     for (const char c : native) {
         if (quint8(c) >= 0x80)
             appendEscaped(out, quint8(c));
-        else if (c == '\\')
-            out += QStringLiteral("\\\\");
         else
             out += QLatin1Char(c);
     }

@@ -15,12 +15,18 @@ namespace NativePath {
 // Whether the bytes come back unchanged through QString: then the text names the same file.
 [[nodiscard]] bool isText(const QByteArray &native);
 
-// The path for display. A path that is text reads as QFile::decodeName gives it. In one that
-// isn't, every byte outside a valid UTF-8 sequence reads "\xFF" (two upper-case hexadecimal
-// digits) and each backslash "\\", so two different paths that are not text never read the
-// same. A text path may still read exactly as one that isn't (its name holding a backslash,
-// "x" and two digits): whatever tells paths apart (an id, a look-up) uses the bytes.
+// The path for display, the one way every screen and message shows a path or name kept as
+// bytes. A path that is text reads as QFile::decodeName gives it. In one that isn't, every
+// byte outside a valid UTF-8 sequence reads as U+FFFD and its two upper-case hexadecimal
+// digits ("caf\xE9" reads "caf\uFFFDE9"), and so does each byte of a U+FFFD the name holds
+// itself: no two paths read the same, and none reads as an escape by accident ("caf\xE9.txt",
+// backslash and all, is a text name and reads as itself).
 [[nodiscard]] QString shown(const QByteArray &native);
+
+// Whether shown() gives the path's own text, which then names this file: it is text and
+// holds no U+FFFD (which shown() writes out). Whatever keeps a path as shown() text keeps
+// the bytes as well where this is false.
+[[nodiscard]] bool readsAsItself(const QByteArray &native);
 
 // A key that tells any two paths apart: the path as text where it is text, otherwise
 // "bytes:" and its bytes in hexadecimal, which no text path reads as.

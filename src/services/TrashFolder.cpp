@@ -7,12 +7,14 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace TrashFolder {
 
@@ -23,7 +25,12 @@ constexpr qsizetype kRecordSuffixSize = qsizetype(sizeof kRecordSuffix) - 1;
 // A name may have 255 bytes; a record's name is the item's and the suffix.
 constexpr qsizetype kSlotLimit = NAME_MAX - kRecordSuffixSize;
 constexpr qsizetype kExtensionLimit = 32;
-constexpr qint64 kRecordBound = 64 * 1024;
+// A record line names at most a path of PATH_MAX bytes, each written %XX, after its key: a
+// longer one names nothing this system could hold.
+constexpr qsizetype kRecordLineBound = 32 + 3 * PATH_MAX;
+// How much of a record is read: past a Path line of megabytes to the date after it, but never
+// a disk's worth.
+constexpr qint64 kRecordReadBound = 16 * 1024 * 1024;
 constexpr int kSlotAttempts = 1000;
 
 // A path's bytes for a record: every byte but unreserved ones and "/" as %XX.
@@ -337,17 +344,47 @@ std::optional<Record> readRecord(const Held &trash, const QByteArray &slot)
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
-    QByteArray bytes;
     struct stat st = {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        bytes.resize(qsizetype(std::min<qint64>(qint64(st.st_size), kRecordBound)));
-        const qint64 got = readAt(fd, bytes.data(), bytes.size(), 0);
-        bytes.resize(qsizetype(std::max<qint64>(got, 0)));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return parseRecord(bytes);
+        return std::nullopt;
+    }
+    // Read line by line to its end: a line longer than any record line can be keeps only its
+    // key ("Path="), so a path of a megabyte reads as none (never as a fragment of itself)
+    // and the date after it is still found.
+    QByteArray kept;
+    QByteArray line;
+    bool overlong = false;
+    std::vector<char> buffer(64 * 1024);
+    for (qint64 offset = 0; offset < kRecordReadBound;) {
+        const qint64 got =
+            readAt(fd, buffer.data(),
+                   std::min<qint64>(qint64(buffer.size()), kRecordReadBound - offset), offset);
+        if (got <= 0)
+            break;
+        offset += got;
+        for (qsizetype at = 0; at < got;) {
+            const char *start = buffer.data() + at;
+            const auto *end = static_cast<const char *>(std::memchr(start, '\n', size_t(got - at)));
+            const qsizetype length = end ? end - start : got - at;
+            if (!overlong) {
+                line.append(start, std::min(length, kRecordLineBound + 1 - line.size()));
+                if (line.size() > kRecordLineBound) {
+                    overlong = true;
+                    line.truncate(line.indexOf('=') + 1);
+                }
+            }
+            at += length;
+            if (end) {
+                kept += line + '\n';
+                line.clear();
+                overlong = false;
+                ++at;
+            }
+        }
     }
     ::close(fd);
-    return std::nullopt;
+    return parseRecord(kept + line);
 }
 
 Moved moveInto(const Held &trash, int parentFd, const QByteArray &name,

@@ -67,8 +67,9 @@ struct Record
 };
 [[nodiscard]] Record parseRecord(const QByteArray &bytes);
 
-// The record of the item stored under slot, read through the held "info" (a regular file of
-// at most 64 KiB); none when there is none or it can't be read.
+// The record of the item stored under slot, read through the held "info" (a regular file, its
+// first 16 MiB); none when there is none or it can't be read. A line longer than a record's
+// line can be (a path past PATH_MAX) names nothing: such a path reads as empty.
 [[nodiscard]] std::optional<Record> readRecord(const Held &trash, const QByteArray &slot);
 
 // How a move into the Trash went.

@@ -243,18 +243,22 @@ Item {
                                 color: view.colorFor(row.modelData.colorName)
                             }
                             Symbol {
+                                id: symbolOf
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: row.modelData.isDir ? "folder.fill" : "doc"
                                 size: Theme.font(Appearance.Body).pixelSize
                                 color: Theme.textSecondary
                             }
+                            // A name wraps onto as many lines as it needs: a file's long name
+                            // is read whole in the row itself.
                             Text {
+                                objectName: "sliceName"
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: rowContent.width - 10 - 20 - sizeText.implicitWidth - 3 * rowContent.spacing - 24
+                                width: rowContent.width - 10 - symbolOf.width - sizeText.implicitWidth - chevron.width - 4 * rowContent.spacing
                                 text: Appearance.shownText(row.modelData.name)
                                 color: Theme.textPrimary
                                 font: Theme.font(Appearance.Body)
-                                elide: Text.ElideMiddle
+                                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                             }
                             Text {
                                 id: sizeText
@@ -264,6 +268,7 @@ Item {
                                 font: Theme.font(Appearance.Callout)
                             }
                             Symbol {
+                                id: chevron
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "chevron.right"
                                 size: 12

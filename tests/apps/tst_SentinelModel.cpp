@@ -178,7 +178,7 @@ private slots:
                 lookAlikeID = app.id();
         }
         QVERIFY(named);
-        QCOMPARE(named->displayName(), QStringLiteral("Edit\\xFF"));
+        QCOMPARE(named->displayName(), QStringLiteral("Edit\uFFFDFF"));
         QCOMPARE(named->displayPath(), NativePath::visible(bundle));
         QVERIFY(named->id() != lookAlikeID);
         QCOMPARE(model.iconSource(named->id()), QString());

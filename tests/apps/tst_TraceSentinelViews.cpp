@@ -415,7 +415,7 @@ private slots:
         QTRY_VERIFY(moved.isFinished());
         QTRY_COMPARE(model.sentinel()->trashedApps().size(), 1);
         const QByteArray trashed = QFile::encodeName(trashFolder()) + "/Edit\xFF.app";
-        QTRY_VERIFY(showsText(root, "Edit\\xFF"));
+        QTRY_VERIFY(showsText(root, QStringLiteral("Edit\uFFFDFF")));
         QVERIFY(showsText(root, NativePath::visible(trashed)));
         QVERIFY(!harness.savePng("sentinel-name-not-text").isEmpty());
 

@@ -318,7 +318,7 @@ private slots:
                 named = a;
         }
         QVERIFY(named);
-        QCOMPARE(named->name, QStringLiteral("Edit\\xFF"));
+        QCOMPARE(named->name, QStringLiteral("Edit\uFFFDFF"));
         QCOMPARE(named->path(), NativePath::shown(bundle));
         QCOMPARE(named->bundleIDText(), QStringLiteral("com.vendor.edit"));
         QVERIFY(!named->pathIsText());
@@ -358,8 +358,8 @@ private slots:
         QVERIFY2(!model.status().contains("left out"), qPrintable(model.status()));
     }
 
-    // A leftover whose name is not UTF-8 and one whose text name reads exactly as the first is
-    // shown, both ticked, in either order: each goes to the Trash by its own bytes and is
+    // A leftover whose name is not UTF-8 and one whose text name spells its byte as an escape
+    // ("edit-\xE9"), both ticked, in either order: each goes to the Trash by its own bytes and is
     // logged and counted as such, and a look-alike beside them stays as it was.
     void leftoversThatReadAlikeAreEachRemoved_data()
     {
@@ -394,14 +394,16 @@ private slots:
         ScanListModel *list = model.traces();
         const QList<ScanItem> targets = tickLookAlikesFirst(*list, raw, text, textFirst);
         QCOMPARE(targets.size(), 2);
-        QCOMPARE(targets.at(0).pathText(), targets.at(1).pathText());
+        // They read differently: the byte that is not text is marked.
+        QVERIFY(targets.at(0).pathText() != targets.at(1).pathText());
         model.setIncludeApp(false);
 
         QVERIFY(waitFor(model.uninstall()));
         const QString log = list->log().join('\n');
         QVERIFY2(!model.status().contains("failed"), qPrintable(log));
         QVERIFY2(!log.contains("(with "), qPrintable(log));
-        QCOMPARE(list->log().count("trashed " + targets.at(0).pathText()), 2);
+        for (const ScanItem &target : targets)
+            QCOMPARE(list->log().count("trashed " + target.pathText()), 1);
         QVERIFY(!TempHome::readNative(raw));
         QVERIFY(!TempHome::readNative(text));
         const QByteArray trash = QFile::encodeName(trashFolder()) + '/';

@@ -172,7 +172,8 @@ private slots:
         QCOMPARE(model.status(), QString("3 items"));
         QStringList listed = names(model.entries());
         listed.sort();
-        QCOMPARE(listed, (QStringList{"a-\\xFF.log", "a-\uFFFD.log", "line\nfeed.log"}));
+        QCOMPARE(listed, (QStringList{"a-\uFFFDEF\uFFFDBF\uFFFDBD.log", "a-\uFFFDFF.log",
+                                      "line\nfeed.log"}));
         const auto row = [&model](const QString &name) {
             for (int i = 0; i < model.entries().size(); ++i) {
                 if (model.entries().at(i).name() == name)
@@ -185,14 +186,15 @@ private slots:
         QCOMPARE(broken.data(int(InspectorEntryListModel::Role::ShownName)).toString(),
                  QStringLiteral("line\u240Afeed.log"));
 
-        const InspectorEntry odd = model.entries().at(row("a-\\xFF.log"));
+        const InspectorEntry odd = model.entries().at(row("a-\uFFFDFF.log"));
         QCOMPARE(odd.nativePath(), named);
         QSignalSpy previews(&model, &InspectorModel::previewChanged);
         model.selectPath(odd.id());
         QTRY_COMPARE(model.previewText(), QString("real"));
 
         // Trashing the look-alike leaves the file whose name only reads like it.
-        QVERIFY(waitFor(model.trash(model.entries().at(row("a-\uFFFD.log")))));
+        QVERIFY(waitFor(model.trash(
+            model.entries().at(row(QStringLiteral("a-\uFFFDEF\uFFFDBF\uFFFDBD.log"))))));
         QVERIFY(!QFile::exists(lookAlike));
         QCOMPARE(TempHome::readNative(named), QByteArray("real"));
         // And the file itself goes by its bytes.

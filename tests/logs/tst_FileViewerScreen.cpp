@@ -292,7 +292,11 @@ private slots:
         QQuickItem *root = harness.window()->contentItem();
         QCOMPARE(vm.status(), QString("2 items"));
         const QList<QQuickItem *> rows = ScreenQuery::findItems(root, [](QQuickItem *item) {
-            return item->objectName() == QStringLiteral("row:caf\\xE9.log") && item->isVisible();
+            // The two names read differently: the text one as itself, the other with its
+            // byte marked.
+            return (item->objectName() == QStringLiteral("row:caf\\xE9.log") ||
+                    item->objectName() == QStringLiteral("row:caf\uFFFDE9.log")) &&
+                   item->isVisible();
         });
         QCOMPARE(rows.size(), 2);
         for (QQuickItem *row : rows) {

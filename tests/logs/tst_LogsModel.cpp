@@ -154,13 +154,13 @@ private slots:
         QTest::newRow("a text name spelled with \\x")
             << "crashes" << QByteArray("App-\\xE9.ips") << QString("App-\\xE9.ips");
         QTest::newRow("a name that is not text")
-            << "crashes" << QByteArray("App-\xE9.ips") << QString("App-\\xE9.ips");
+            << "crashes" << QByteArray("App-\xE9.ips") << QStringLiteral("App-\uFFFDE9.ips");
         QTest::newRow("a line feed in a name")
             << "crashes" << QByteArray("two\nlines.ips") << QString("two\u240Alines.ips");
         QTest::newRow("an app log with escapes")
             << "applogs" << QByteArray("x\\n\\c\\xE9.log") << QString("x\\n\\c\\xE9.log");
         QTest::newRow("an app log whose name is not text")
-            << "applogs" << QByteArray("log-\xFF.log") << QString("log-\\xFF.log");
+            << "applogs" << QByteArray("log-\xFF.log") << QStringLiteral("log-\uFFFDFF.log");
     }
     void namesAreShownNeverInterpreted()
     {
@@ -396,7 +396,7 @@ private slots:
             << QByteArray("===== Forger-2026-12-02-101010.ips =====\n"
                           "===== Forger-2026-12-03-101010.ips =====\n")
             << QStringList{};
-        QTest::newRow("two apps whose names read alike")
+        QTest::newRow("an app's name and a name spelling its escape")
             << QList<QByteArray>{"caf\xE9-2026-12-01-101010.ips", "caf\\xE9-2026-12-02-101010.ips"}
             << QByteArray("crash\n") << QStringList{};
         QTest::newRow("two reports of one app")

@@ -283,7 +283,7 @@ void TestPicturesModel::namesThatAreNotTextAreListedByTheirBytes()
         std::find_if(model.pictures().cbegin(), model.pictures().cend(),
                      [&](const Picture &p) { return p.pathBytes() == latin1; });
     QVERIFY(latin1Picture != model.pictures().cend());
-    QCOMPARE(latin1Picture->name(), QStringLiteral("caf\\xE9.jpg"));
+    QCOMPARE(latin1Picture->name(), QStringLiteral("caf\uFFFDE9.jpg"));
     model.setSelected(latin1Picture->id(), true);
     QCOMPARE(model.selectedBytes(), qint64(picture.size()));
     model.trashSelected();

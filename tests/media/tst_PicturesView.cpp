@@ -297,12 +297,12 @@ void TestPicturesView::aNameThatIsNotTextIsActedOnByItsBytes()
     QCOMPARE(model.pictureCount(), 2);
     QQuickItem *root = harness.window()->contentItem();
     QQuickItem *movie = nullptr;
-    QTRY_VERIFY((movie = tileNamed(root, QStringLiteral("clip\\xE9.mov"))));
+    QTRY_VERIFY((movie = tileNamed(root, QStringLiteral("clip\uFFFDE9.mov"))));
     QVERIFY(childNamed(movie, "playBadge")->isVisible());
     QCOMPARE(childNamed(movie, "thumbPlaceholder")->property("name").toString(),
              QStringLiteral("film"));
     QQuickItem *tile = nullptr;
-    QTRY_VERIFY((tile = tileNamed(root, QStringLiteral("caf\\xE9.jpg"))));
+    QTRY_VERIFY((tile = tileNamed(root, QStringLiteral("caf\uFFFDE9.jpg"))));
     QVERIFY(!childNamed(tile, "infoButton")->isVisible());
     const auto menuItem = [&](const QString &text) -> QQuickItem * {
         if (!clickItem(harness.window(), tile, Qt::RightButton))

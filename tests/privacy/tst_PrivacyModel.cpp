@@ -238,21 +238,28 @@ void TestPrivacyModel::namesThatAreNotTextActByTheirBytes_data()
         << true << QByteArray("Library/Application Support/com.apple.voicememos/Recordings/")
         << QByteArray("memo-\xFF"
                       "1.m4a")
-        << QStringLiteral("memo-\\xFF1")
+        << QStringLiteral("memo-\uFFFDFF1")
         << QByteArray("memo-\uFFFD"
                       "1.m4a");
     QTest::newRow("report") << false << QByteArray("Library/Logs/DiagnosticReports/")
                             << QByteArray("App-\xFF"
                                           "1.ips")
-                            << QStringLiteral("App-\\xFF1.ips")
+                            << QStringLiteral("App-\uFFFDFF1.ips")
                             << QByteArray("App-\uFFFD"
                                           "1.ips");
-    // A text name that reads exactly as the other one is shown.
+    // Text names spelling the byte as it is shown, and as it used to be.
     QTest::newRow("report beside its shown name")
         << false << QByteArray("Library/Logs/DiagnosticReports/")
         << QByteArray("App-\xFF"
                       "1.ips")
-        << QStringLiteral("App-\\xFF1.ips") << QByteArray("App-\\xFF1.ips");
+        << QStringLiteral("App-\uFFFDFF1.ips")
+        << QByteArray("App-\xEF\xBF\xBD"
+                      "FF1.ips");
+    QTest::newRow("report beside a backslash escape")
+        << false << QByteArray("Library/Logs/DiagnosticReports/")
+        << QByteArray("App-\xFF"
+                      "1.ips")
+        << QStringLiteral("App-\uFFFDFF1.ips") << QByteArray("App-\\xFF1.ips");
 }
 
 void TestPrivacyModel::namesThatAreNotTextActByTheirBytes()

@@ -254,9 +254,10 @@ void TestPrivacyView::inTheRealWindow()
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);
 }
 
-// Two recordings whose paths read alike, one name not UTF-8 and one a text name spelled as the
-// first is shown: playing one marks only that row as playing and pressing the other plays
-// the other, and each row's folder button hands the file manager its own file's address.
+// Two recordings whose paths read alike, one name not UTF-8 and one a text name spelling its
+// byte as an escape ("caf\xE9"): they read differently, playing one marks only that row as playing
+// and pressing the other plays the other, and each row's folder button hands the file manager its
+// own file's address.
 void TestPrivacyView::recordingsWhoseNamesReadAlike()
 {
     TempHome home;
@@ -305,8 +306,9 @@ void TestPrivacyView::recordingsWhoseNamesReadAlike()
         rows.insert(row->property("modelData").value<Recording>().nativePath, row);
     QCOMPARE(rows.size(), 2);
     QVERIFY(rows.contains(raw) && rows.contains(text));
-    QCOMPARE(rows[raw]->property("modelData").value<Recording>().path,
-             rows[text]->property("modelData").value<Recording>().path);
+    // They read differently: the byte that is not text is marked.
+    QVERIFY(rows[raw]->property("modelData").value<Recording>().path !=
+            rows[text]->property("modelData").value<Recording>().path);
 
     const auto press = [&](const QByteArray &file, const char *button) {
         auto item = findItem(rows[file], button);
@@ -342,8 +344,8 @@ void TestPrivacyView::recordingsWhoseNamesReadAlike()
 }
 
 // Two diagnostic reports whose paths read alike, one name not UTF-8 and one a text name
-// spelled as the first is shown: the report sheet's Reveal names the report it shows by its
-// bytes, not the file its shown path spells.
+// spelling its byte as an escape: they read differently, and the report sheet's Reveal names the
+// report it shows by its bytes, not the file its shown path spells.
 void TestPrivacyView::reportsWhoseNamesReadAlike()
 {
     TempHome home;
@@ -364,8 +366,8 @@ void TestPrivacyView::reportsWhoseNamesReadAlike()
     for (QQuickItem *row : itemsNamed(root, "dataLogRow"))
         rows.insert(row->property("modelData").value<DataLog>().nativePath, row);
     QVERIFY(rows.contains(raw) && rows.contains(text));
-    QCOMPARE(rows[raw]->property("modelData").value<DataLog>().path,
-             rows[text]->property("modelData").value<DataLog>().path);
+    QVERIFY(rows[raw]->property("modelData").value<DataLog>().path !=
+            rows[text]->property("modelData").value<DataLog>().path);
 
     for (const QByteArray &file : {raw, text}) {
         auto view = findItem(rows[file], "viewReportButton");

@@ -27,9 +27,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -373,7 +375,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("lookAlikeName");
         QTest::newRow("replacement character") << QByteArray("photo-\uFFFD.jpg");
-        QTest::newRow("the shown name as text") << QByteArray("photo-\\xFF.jpg");
+        QTest::newRow("the shown name as text") << QByteArray("photo-\xEF\xBF\xBD"
+                                                              "FF.jpg");
+        QTest::newRow("a backslash escape as text") << QByteArray("photo-\\xFF.jpg");
     }
     void restoresANameThatIsNotTextByItsBytes()
     {
@@ -407,14 +411,14 @@ private slots:
         QCOMPARE(model.trashItems().first().nativePath, lookAlike);
         const MacRecoveryModel::TrashItem item = model.trashItems().last();
         QCOMPARE(item.nativePath, named);
-        QCOMPARE(item.displayName(), QStringLiteral("photo-\\xFF.jpg"));
+        QCOMPARE(item.displayName(), QStringLiteral("photo-\uFFFDFF.jpg"));
         QCOMPARE(item.bytes, qint64(15));
         QCOMPARE(item.deleted, QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
 
         model.restoreItem(item.id, NativePath::toUrl(folder));
         QTRY_VERIFY_WITH_TIMEOUT(model.restoreMessage().startsWith("Recovered"), 30000);
         QCOMPARE(model.restoreMessage(),
-                 QStringLiteral("Recovered “photo-\\xFF.jpg” to Kept-\\xFE."));
+                 QStringLiteral("Recovered “photo-\uFFFDFF.jpg” to Kept-\uFFFDFE."));
         QCOMPARE(TempHome::readNative(folder + '/' + name), QByteArray("the named photo"));
         QVERIFY(!TempHome::readNative(named));
         QVERIFY(!TempHome::readNative(record));
@@ -611,6 +615,55 @@ private slots:
         QCOMPARE(TempHome::readNative(decoy), QByteArray("the decoy's own"));
         QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(), 30000);
         QCOMPARE(model.trashItems().first().slot, QByteArray("same.txt"));
+    }
+
+    // A record naming a path no file could have (a megabyte of it, or past PATH_MAX) names no
+    // place: the item is listed under its own name in the Trash, never a fragment of the
+    // path, with the date the record gives after that path; it is offered no folder of the
+    // path's, and goes back under its own name. The record's other lines stay its own: a
+    // second "Path=" after the long one is not taken for it.
+    void aRecordOfAPathNoFileCouldHave_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QByteArray folders = "/home/me";
+        while (folders.size() < 1024 * 1024)
+            folders += '/' + QByteArray(200, 'A');
+        QTest::newRow("a megabyte of folders") << folders + "/photo.jpg";
+        QTest::newRow("a megabyte-long name") << "/home/me/" + QByteArray(1024 * 1024, 'A');
+        QTest::newRow("a megabyte, every byte escaped")
+            << "/home/me/" + QByteArray(350 * 1024, '%');
+        QTest::newRow("past PATH_MAX, each name short")
+            << folders.left(PATH_MAX + 100) + "/photo.jpg";
+    }
+    void aRecordOfAPathNoFileCouldHave()
+    {
+        QFETCH(QByteArray, path);
+        TempHome home;
+        const QByteArray slot = "holiday.jpg";
+        const QByteArray item = home.writeNative(".local/share/Trash/files/" + slot, "the photo");
+        home.writeNative(".local/share/Trash/info/" + slot + ".trashinfo",
+                         "[Trash Info]\nPath=" + path.toPercentEncoding("/") +
+                             "\nPath=/etc/elsewhere.jpg\nDeletionDate=2024-02-01T10:11:12\n");
+        MacRecoveryModel model;
+        model.setVolumeRoots({});
+        QFuture<void> scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QCOMPARE(model.trashItems().size(), 1);
+        const MacRecoveryModel::TrashItem listed = model.trashItems().first();
+        QCOMPARE(listed.nativePath, item);
+        QCOMPARE(listed.name, QStringLiteral("holiday.jpg"));
+        QCOMPARE(listed.deleted, QDateTime(QDate(2024, 2, 1), QTime(10, 11, 12)));
+        QVERIFY(listed.originalPath.isEmpty());
+        QCOMPARE(
+            model.recoverFolderFor(listed.id),
+            QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)));
+
+        const QByteArray back = QFile::encodeName(home.mkdir("Back"));
+        QFuture<void> moved = model.restore(listed, back);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+        QVERIFY2(model.status().startsWith("Recovered"), qPrintable(model.status()));
+        QCOMPARE(TempHome::readNative(back + "/holiday.jpg"), QByteArray("the photo"));
+        QCOMPARE(NativePath::namesIn(back).size(), 1);
     }
 
     // Restore points.

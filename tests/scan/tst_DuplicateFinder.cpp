@@ -92,6 +92,28 @@ private slots:
         }
     }
 
+    // The largest sets come first, numbered as they are listed: set 1, then set 2, each set's
+    // rows together under its title, however the walk found them.
+    void setsAreNumberedInTheOrderListed()
+    {
+        TempHome home;
+        const qsizetype sizes[] = {210 * 1024, 900 * 1024, 400 * 1024, 400 * 1024};
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray bytes = content(20 + i, sizes[i]);
+            home.write(QStringLiteral("Downloads/set%1.bin").arg(i), bytes);
+            home.write(QStringLiteral("Documents/set%1-copy.bin").arg(i), bytes);
+        }
+        const QList<ScanItem> rows = scanDuplicates(1, rootsOf(home));
+        QCOMPARE(rows.size(), 4);
+        QStringList groups;
+        for (const ScanItem &row : rows)
+            groups << row.group.section(QStringLiteral(" · "), 0, 0);
+        QCOMPARE(groups, (QStringList{"Duplicate set 1", "Duplicate set 2", "Duplicate set 3",
+                                      "Duplicate set 4"}));
+        QCOMPARE(rows[0].bytes, 900 * 1024);
+        QCOMPARE(rows[3].bytes, 210 * 1024);
+    }
+
     void shortestPathCountsVisibleCharacters()
     {
         TempHome home;
@@ -189,8 +211,8 @@ private slots:
         QVERIFY(!rows[0].pathIsText());
         // Shown with the bad byte written out; its id is no path text, so it never joins a
         // look-alike's row.
-        QCOMPARE(rows[0].pathText(), home.file("Downloads/dup-\\xFFc.bin"));
-        QCOMPARE(rows[0].title, "dup-\\xFFc.bin");
+        QCOMPARE(rows[0].pathText(), home.file(QStringLiteral("Downloads/dup-\uFFFDFFc.bin")));
+        QCOMPARE(rows[0].title, QStringLiteral("dup-\uFFFDFFc.bin"));
         QVERIFY(!rows[0].id.startsWith(u'/'));
     }
 

@@ -183,7 +183,7 @@ private slots:
             list->toggle(row, true);
         QCOMPARE(list->selectedCount(), 1);
         // The row shows the bad byte written out.
-        QVERIFY(shownTexts(harness.rootItem()).contains("dup-\\xFFc.bin"));
+        QVERIFY(shownTexts(harness.rootItem()).contains(QStringLiteral("dup-\uFFFDFFc.bin")));
 
         QVERIFY(removeTicked(harness, list));
         QVERIFY2(!list->status().contains("failed"), qPrintable(list->log().join('\n')));
@@ -236,8 +236,8 @@ private slots:
         QVERIFY(list->hasScanned() && !list->isBusy());
         const QList<ScanItem> targets = tickLookAlikesFirst(*list, raw, text, textFirst);
         QCOMPARE(targets.size(), 2);
-        // The two read alike on screen.
-        QCOMPARE(targets.at(0).pathText(), targets.at(1).pathText());
+        // The two read differently on screen: the byte that is not text is marked.
+        QVERIFY(targets.at(0).pathText() != targets.at(1).pathText());
 
         const QFuture<void> clean = list->clean();
         QVERIFY(QTest::qWaitFor([&] { return clean.isFinished(); }, 20000));
@@ -245,7 +245,8 @@ private slots:
         const QString log = list->log().join('\n');
         QVERIFY2(!list->status().contains("failed"), qPrintable(log));
         QVERIFY2(!log.contains("(with "), qPrintable(log));
-        QCOMPARE(list->log().count("trashed " + targets.at(0).pathText()), 2);
+        for (const ScanItem &target : targets)
+            QCOMPARE(list->log().count("trashed " + target.pathText()), 1);
         QCOMPARE(list->reclaimedTotal(), 2 * size);
         QVERIFY(!TempHome::readNative(raw));
         QVERIFY(!TempHome::readNative(text));
@@ -260,7 +261,8 @@ private slots:
 
     // A row's menu acts on the row's own file: "Show in file manager" hands over an address
     // with every byte of the name, and "Copy path" copies text that names that file where it
-    // is pasted. The two rows read alike, so the shown path would name the text one for both.
+    // is pasted. The two rows differ only in how a byte is written: the shown path of the one
+    // that is not text names no file.
     void rowMenuNamesTheFileByItsBytes_data()
     {
         QTest::addColumn<bool>("copy");
@@ -292,7 +294,7 @@ private slots:
                 rows.insert(row->property("item").value<ScanItem>().pathBytes(), row);
         }
         QVERIFY(rows.contains(raw) && rows.contains(text));
-        QCOMPARE(rows[raw]->property("path").toString(), rows[text]->property("path").toString());
+        QVERIFY(rows[raw]->property("path").toString() != rows[text]->property("path").toString());
 
         const QString entry =
             copy ? QStringLiteral("Copy path") : DesktopActions::showInFileManagerLabel();

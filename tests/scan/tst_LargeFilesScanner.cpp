@@ -106,10 +106,13 @@ private slots:
         // Each row names its own file: two rows, two ids, each path's own bytes.
         QCOMPARE(rows[0].pathBytes(), named);
         QCOMPARE(rows[0].bytes, 3 * kMiB);
-        QCOMPARE(rows[0].title, "big-\\xFF.iso");
+        QCOMPARE(rows[0].title, QStringLiteral("big-\uFFFDFF.iso"));
         QVERIFY(rows[0].subtitle.contains("  ·  used "));
         QCOMPARE(rows[1].pathBytes(), lookAlike);
-        QVERIFY(rows[1].pathIsText());
+        // Text, but its own U+FFFD is written out as its bytes, so it never reads as the
+        // marked byte; it too is kept by its bytes.
+        QCOMPARE(rows[1].title, QStringLiteral("big-\uFFFDEF\uFFFDBF\uFFFDBD.iso"));
+        QVERIFY(!rows[1].pathIsText());
         QVERIFY(rows[0].id != rows[1].id);
     }
 

@@ -171,10 +171,10 @@ private slots:
         QTest::newRow("plain") << QByteArray("/a/b.txt") << "/a/b.txt";
         QTest::newRow("UTF-8") << QByteArray("/a/\xc3\xa9t\xc3\xa9") << QString::fromUtf8("/a/été");
         QTest::newRow("bytes that are no UTF-8")
-            << QByteArray("/a/\xff\xfe-x") << QStringLiteral("/a/\\xFF\\xFE-x");
-        QTest::newRow("a cut sequence") << QByteArray("/a/\xc3") << QStringLiteral("/a/\\xC3");
+            << QByteArray("/a/\xff\xfe-x") << QStringLiteral("/a/\uFFFDFF\uFFFDFE-x");
+        QTest::newRow("a cut sequence") << QByteArray("/a/\xc3") << QStringLiteral("/a/\uFFFDC3");
         QTest::newRow("an overlong slash")
-            << QByteArray("/a\xc0\xaf") << QStringLiteral("/a\\xC0\\xAF");
+            << QByteArray("/a\xc0\xaf") << QStringLiteral("/a\uFFFDC0\uFFFDAF");
         QTest::newRow("a line break") << QByteArray("/a/x\ny") << QString::fromUtf8("/a/x␊y");
         // Direction controls would show the name reordered ("photoexe.jpg"): marked instead.
         QTest::newRow("a right-to-left override")

@@ -40,22 +40,34 @@ private slots:
                                          << QStringLiteral("/caf\u00e9");
         QTest::newRow("a backslash in a text name stays one") << QByteArray("/a\\b") << true
                                                                << "/a\\b";
-        // The look-alike is text: U+FFFD is a character like any other.
-        QTest::newRow("replacement character") << QByteArray("/dup-\xEF\xBF\xBD" "c") << true
-                                               << QStringLiteral("/dup-\ufffdc");
-        QTest::newRow("a byte outside UTF-8") << QByteArray("/dup-\xFF" "c.bin") << false
-                                              << "/dup-\\xFFc.bin";
-        // Without the doubled backslash this would read as the name above.
+        QTest::newRow("a text name spelling an escape reads as itself")
+            << QByteArray("/caf\\xE9.txt") << true << "/caf\\xE9.txt";
+        // Text, but a U+FFFD of its own is written out as its bytes: it never reads as the
+        // mark of a byte that is not text.
+        QTest::newRow("replacement character")
+            << QByteArray("/dup-\xEF\xBF\xBD"
+                          "c")
+            << true << QStringLiteral("/dup-\ufffdEF\ufffdBF\ufffdBDc");
+        QTest::newRow("a byte outside UTF-8") << QByteArray("/dup-\xFF"
+                                                            "c.bin")
+                                              << false << QStringLiteral("/dup-\ufffdFFc.bin");
         QTest::newRow("backslash beside a bad byte")
-            << QByteArray("/dup-\\xFFc\xFF") << false << "/dup-\\\\xFFc\\xFF";
-        QTest::newRow("overlong slash") << QByteArray("/a\xC0\xAF") << false << "/a\\xC0\\xAF";
-        QTest::newRow("encoded surrogate") << QByteArray("/\xED\xA0\x80") << false
-                                           << "/\\xED\\xA0\\x80";
-        QTest::newRow("sequence cut short") << QByteArray("/\xE2\x82") << false << "/\\xE2\\x82";
-        QTest::newRow("beyond the last code point") << QByteArray("/\xF4\x90\x80\x80") << false
-                                                    << "/\\xF4\\x90\\x80\\x80";
+            << QByteArray("/dup-\\xFFc\xFF") << false << QStringLiteral("/dup-\\xFFc\ufffdFF");
+        QTest::newRow("overlong slash")
+            << QByteArray("/a\xC0\xAF") << false << QStringLiteral("/a\ufffdC0\ufffdAF");
+        QTest::newRow("encoded surrogate")
+            << QByteArray("/\xED\xA0\x80") << false << QStringLiteral("/\ufffdED\ufffdA0\ufffd80");
+        QTest::newRow("sequence cut short")
+            << QByteArray("/\xE2\x82") << false << QStringLiteral("/\ufffdE2\ufffd82");
+        QTest::newRow("beyond the last code point")
+            << QByteArray("/\xF4\x90\x80\x80") << false
+            << QStringLiteral("/\ufffdF4\ufffd90\ufffd80\ufffd80");
         QTest::newRow("valid text around a bad byte")
-            << QByteArray("/\xC3\xA9\xFF\xC3\xA9") << false << QStringLiteral("/\u00e9\\xFF\u00e9");
+            << QByteArray("/\xC3\xA9\xFF\xC3\xA9") << false
+            << QStringLiteral("/\u00e9\ufffdFF\u00e9");
+        QTest::newRow("a bad byte beside a replacement character")
+            << QByteArray("/\xEF\xBF\xBD\xFF") << false
+            << QStringLiteral("/\ufffdEF\ufffdBF\ufffdBD\ufffdFF");
     }
 
     void shown()
@@ -65,18 +77,35 @@ private slots:
         QFETCH(QString, shown);
         QCOMPARE(NativePath::isText(native), isText);
         QCOMPARE(NativePath::shown(native), shown);
+        // Only a name shown as its own text reads as itself: any other keeps its bytes.
+        QCOMPARE(NativePath::readsAsItself(native), shown == QFile::decodeName(native));
     }
 
-    // A text name that reads exactly as a name that is not text is shown: the two read the
-    // same, and their keys still tell them apart.
-    void keysTellApartWhatReadsTheSame()
+    // Two names that differ read differently, whichever is text: a name whose bytes are not
+    // text is never shown as a text name is, however that name spells an escape.
+    void differentNamesReadDifferently_data()
     {
-        const QByteArray text = "/dup-\\xFFc.bin";
-        const QByteArray bytes = "/dup-\xFF"
-                                 "c.bin";
-        QCOMPARE(NativePath::shown(text), NativePath::shown(bytes));
-        QCOMPARE(NativePath::key(text), QStringLiteral("/dup-\\xFFc.bin"));
-        QCOMPARE(NativePath::key(bytes), "bytes:" + QString::fromLatin1(bytes.toHex()));
+        QTest::addColumn<QByteArray>("one");
+        QTest::addColumn<QByteArray>("other");
+        QTest::newRow("a backslash escape spelled out")
+            << QByteArray("/caf\\xE9.txt") << QByteArray("/caf\xE9.txt");
+        QTest::newRow("the mark spelled out") << QByteArray("/caf\xEF\xBF\xBD"
+                                                            "E9.txt")
+                                              << QByteArray("/caf\xE9.txt");
+        QTest::newRow("a replacement character and a bad byte") << QByteArray("/dup-\xEF\xBF\xBD"
+                                                                              "c")
+                                                                << QByteArray("/dup-\xFF"
+                                                                              "c");
+        QTest::newRow("a doubled backslash spelled out")
+            << QByteArray("/a\\\\xFF\xFF") << QByteArray("/a\\xFF\xFF");
+    }
+    void differentNamesReadDifferently()
+    {
+        QFETCH(QByteArray, one);
+        QFETCH(QByteArray, other);
+        QVERIFY(NativePath::shown(one) != NativePath::shown(other));
+        QVERIFY(NativePath::visible(one) != NativePath::visible(other));
+        QVERIFY(NativePath::key(one) != NativePath::key(other));
     }
 
     void bytesGoToTheTrashByThemselves()

@@ -424,6 +424,9 @@ void SeededHome::writeBackups()
     };
     for (const QString &domain : apps)
         phone.addFiles(domain, 4);
+    // A phone as full as a real one: hundreds of apps, more than the apps card lists.
+    for (int i = 1; i <= kMoreApps; ++i)
+        phone.addFiles(QStringLiteral("AppDomain-com.example.companion-app-number-%1").arg(i), 1);
     check(phone.write(m_home.file(kBackupRoot + kPhoneFolder)));
 
     PlainBackup watch;
@@ -433,6 +436,7 @@ void SeededHome::writeBackups()
     watch.addFiles(QStringLiteral("AppDomainGroup-group.com.apple.NanoWatchFaces"), 3);
     watch.addFiles(QStringLiteral("SysContainerDomain-com.apple.Carousel"), 2);
     watch.addFiles(QStringLiteral("HomeDomain"), 4);
+    watch.addFiles(QStringLiteral("HealthDomain"), 2);
     check(watch.write(m_home.file(kBackupRoot + kWatchFolder)));
 }
 

@@ -28,6 +28,8 @@ public:
     static inline const QString kPhoneName =
         QStringLiteral("Alexandra Montgomery-Fitzgerald’s iPhone 15 Pro Max");
     static inline const QString kWatchPhoneName = QStringLiteral("Sebastian’s iPhone 13 mini");
+    // Apps of the phone backup beyond its named ones: hundreds, as on a real phone.
+    static constexpr int kMoreApps = 469;
     static inline const QString kLongPicture =
         QStringLiteral("Holiday in Provence with the whole family, lavender fields edition (2).jpg");
 

@@ -38,7 +38,8 @@ Item {
           desc: qsTr("A downloadable hash database plus a signature audit, all offline.") },
         { icon: "eye.trianglebadge.exclamationmark", color: Qt.rgba(0.85, 0.35, 0.85, 1),
           title: qsTr("See what your Mac knows"),
-          desc: qsTr("Downloads, Spotlight, Wi\u2011Fi and history, explained in plain language.") },
+          desc: Qt.platform.os === "osx" ? qsTr("Downloads, Spotlight, Wi\u2011Fi and history, explained in plain language.")
+                                         : qsTr("Downloads, Wi\u2011Fi, app use and history, explained in plain language.") },
         { icon: "chart.pie.fill", color: Qt.rgba(0.45, 0.55, 1.0, 1), title: qsTr("Find what's using space"),
           desc: qsTr("See which folders are eating your disk space, and drill in until you find the culprit.") },
         { icon: "waveform.path.ecg", color: Qt.rgba(0.24, 0.8, 0.95, 1), title: qsTr("Always\u2011on widget"),
@@ -262,13 +263,14 @@ Item {
             objectName: "fullDiskPage"
             tint: Qt.rgba(0.45, 0.55, 1.0, 1)
             symbol: "externaldrive.fill.badge.person.crop"
-            title: qsTr("Full Disk Access")
+            // Full Disk Access is a macOS permission: elsewhere the step says what reading rests on.
+            title: flow.permissionsExist ? qsTr("Full Disk Access") : qsTr("File access")
             status: flow.vm ? flow.statusName(flow.vm.fullDisk) : "unknown"
             present: flow.permissionsExist
             description: present ? qsTr("So Korvane can see and clean caches, logs, leftovers, Mail downloads and device backups across your Library. Without it, scans are partial.")
                                  : qsTr("Korvane sees and cleans caches, logs, leftovers and device backups wherever your user account can read them.")
             note: present ? qsTr("Switch Korvane on in the list that opens. It takes effect after a restart, so tap Quit & Reopen and the app will relaunch itself.")
-                          : qsTr("This system has no Full Disk Access permission, so there is nothing to grant.")
+                          : qsTr("This system has no separate permission for reading your files, so there is nothing to grant.")
             firstTitle: qsTr("Open Full Disk Access")
             secondTitle: qsTr("Quit & Reopen")
             pulse: flow.badgesPulse

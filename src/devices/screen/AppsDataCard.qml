@@ -45,8 +45,7 @@ Card {
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Headline)
             color: Theme.textPrimary
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
     }

@@ -31,51 +31,59 @@ Card {
         onFinished: (file, ok) => table.failedExport = ok ? "" : Appearance.shownBody(file.toString().substring(file.toString().lastIndexOf("/") + 1))
     }
 
-    RowLayout {
+    // The title, with the row count and exports beside it where they fit and under it where
+    // they don't (a narrow sheet, the largest text): the title is never squeezed to nothing.
+    GridLayout {
         width: parent.width
-        spacing: 8
+        columns: titleText.implicitWidth + columnSpacing + actions.implicitWidth <= width ? 2 : 1
+        columnSpacing: 8
+        rowSpacing: 6
         Text {
+            id: titleText
             objectName: "tableTitle"
             text: table.title
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Headline)
             color: Theme.textPrimary
-            elide: Text.ElideRight
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             Layout.fillWidth: true
         }
-        Text {
-            objectName: "rowCount"
+        RowLayout {
+            id: actions
+            spacing: 8
             visible: table.offersExports
-            text: table.result.rowCount + (table.result.rowCount === 1 ? " row" : " rows")
-            font: Theme.font(Appearance.Caption)
-            color: Theme.textSecondary
-        }
-        Repeater {
-            model: table.offersExports ? table.extraExports : []
-            delegate: GlassButton {
-                required property var modelData
-                objectName: "export:" + modelData.label
-                small: true
-                text: modelData.label
-                symbol: modelData.icon
-                onClicked: modelData.action(table.result)
+            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+            Text {
+                objectName: "rowCount"
+                text: table.result.rowCount + (table.result.rowCount === 1 ? " row" : " rows")
+                font: Theme.font(Appearance.Caption)
+                color: Theme.textSecondary
             }
-        }
-        GlassButton {
-            objectName: "csvButton"
-            visible: table.offersExports
-            small: true
-            text: "CSV"
-            symbol: "tablecells"
-            onClicked: table.openSave(csvDialog, "csv")
-        }
-        GlassButton {
-            objectName: "pdfButton"
-            visible: table.offersExports
-            small: true
-            text: "PDF"
-            symbol: "doc.richtext"
-            onClicked: table.openSave(pdfDialog, "pdf")
+            Repeater {
+                model: table.offersExports ? table.extraExports : []
+                delegate: GlassButton {
+                    required property var modelData
+                    objectName: "export:" + modelData.label
+                    small: true
+                    text: modelData.label
+                    symbol: modelData.icon
+                    onClicked: modelData.action(table.result)
+                }
+            }
+            GlassButton {
+                objectName: "csvButton"
+                small: true
+                text: "CSV"
+                symbol: "tablecells"
+                onClicked: table.openSave(csvDialog, "csv")
+            }
+            GlassButton {
+                objectName: "pdfButton"
+                small: true
+                text: "PDF"
+                symbol: "doc.richtext"
+                onClicked: table.openSave(pdfDialog, "pdf")
+            }
         }
     }
 

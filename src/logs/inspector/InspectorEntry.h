@@ -31,8 +31,8 @@ struct InspectorEntry
     Q_PROPERTY(QString icon READ icon)
 
 public:
-    // The path as text: exact where the name is text; where it is not (native holds the
-    // bytes), its bad bytes escaped (NativePath::shown), for display only.
+    // The path as text: exact where the name reads as itself; where it does not (native holds
+    // the bytes), its bytes escaped (NativePath::shown), for display only.
     QString path;
     // The path's own bytes where they are not text; empty where path names the item exactly.
     QByteArray native;

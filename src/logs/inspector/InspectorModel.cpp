@@ -216,7 +216,7 @@ QList<InspectorEntry> InspectorModel::listFolder(const QByteArray &folder)
     for (const QByteArray &name : NativePath::namesIn(folder)) {
         InspectorEntry entry;
         const QByteArray native = prefix + name;
-        if (NativePath::isText(native)) {
+        if (NativePath::readsAsItself(native)) {
             entry.path = QFile::decodeName(native);
         } else {
             entry.path = NativePath::shown(native);
@@ -303,8 +303,7 @@ void InspectorModel::up()
     }
     if (parent.isEmpty() || parent == m_currentNative)
         return;
-    openFolder(parent,
-               NativePath::isText(parent) ? QFile::decodeName(parent) : NativePath::shown(parent));
+    openFolder(parent, NativePath::shown(parent));
 }
 
 // Previews and actions.

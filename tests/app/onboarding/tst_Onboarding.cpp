@@ -301,7 +301,8 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::newRow("full disk access")
             << 2 << "fullDiskPage"
-            << "This system has no Full Disk Access permission, so there is nothing to grant.";
+            << "This system has no separate permission for reading your files, so there is "
+               "nothing to grant.";
         QTest::newRow("automation") << 3 << "automationPage"
                                     << "This system has no Automation permission, so there is "
                                        "nothing to grant and no prompt will appear.";

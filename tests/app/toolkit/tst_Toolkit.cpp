@@ -9,6 +9,12 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#ifdef Q_OS_MACOS
+constexpr bool kOnMac = true;
+#else
+constexpr bool kOnMac = false;
+#endif
+
 // Stands in for the root model: only the navigation path is read and written here.
 class FakeRootModel : public QObject
 {
@@ -53,42 +59,45 @@ class TestToolkit : public QObject
 private slots:
     void emptyQueryListsEveryToolButTheScheduleInScalarOrder()
     {
-        const QStringList expected = {"Apple Watch",
-                                      "Background services",
-                                      "Backup",
-                                      "Browsers",
-                                      "Deep clean",
-                                      "Drives",
-                                      "Duplicates",
-                                      "Geo map",
-                                      "Homebrew",
-                                      "Inspector",
-                                      "Install receipts",
-                                      "Installed apps",
-                                      "Large files",
-                                      "Leftovers",
-                                      "Logs",
-                                      "Malware scan",
-                                      "Messages",
-                                      "Model archive",
-                                      "Models & caches",
-                                      "Photos & Videos",
-                                      "Privacy",
-                                      "Project caches",
-                                      "Protection",
-                                      "Running Apps",
-                                      "Siri & AI",
-                                      "Storage",
-                                      "Tool caches",
-                                      "Trace search",
-                                      "Trash watch",
-                                      "Tune-up",
-                                      "Universal binaries",
-                                      "Updates",
-                                      "Wipe for good",
-                                      "Your data trail",
-                                      "iOS",
-                                      "macOS"};
+        QStringList expected = {"Apple Watch",
+                                "Background services",
+                                "Backup",
+                                "Browsers",
+                                "Deep clean",
+                                "Drives",
+                                "Duplicates",
+                                "Geo map",
+                                "Homebrew",
+                                "Inspector",
+                                "Install receipts",
+                                "Installed apps",
+                                "Large files",
+                                "Leftovers",
+                                "Logs",
+                                "Malware scan",
+                                "Messages",
+                                "Model archive",
+                                "Models & caches",
+                                "Photos & Videos",
+                                "Privacy",
+                                "Project caches",
+                                "Protection",
+                                "Running Apps",
+                                "Siri & AI",
+                                "Storage",
+                                "This computer",
+                                "Tool caches",
+                                "Trace search",
+                                "Trash watch",
+                                "Tune-up",
+                                "Universal binaries",
+                                "Updates",
+                                "Wipe for good",
+                                "Your data trail",
+                                "iOS",
+                                "macOS"};
+        // The recovery of this computer's files is named for the system.
+        expected.removeAll(kOnMac ? QStringLiteral("This computer") : QStringLiteral("macOS"));
         const QList<Module> tools = ToolkitFilter::tools(QString());
         QCOMPARE(titles(tools), expected);
         QVERIFY(!tools.contains(Module::Schedule));
@@ -102,7 +111,8 @@ private slots:
         const QStringList caches = {"Models & caches", "Project caches", "Tool caches"};
         QTest::newRow("word") << "cache" << caches;
         QTest::newRow("word in capitals") << "CACHE" << caches;
-        const QStringList os = {"Photos & Videos", "iOS", "macOS"};
+        const QStringList os = kOnMac ? QStringList{"Photos & Videos", "iOS", "macOS"}
+                                      : QStringList{"Photos & Videos", "iOS"};
         QTest::newRow("two letters, small") << "os" << os;
         QTest::newRow("two letters, capitals") << "OS" << os;
         QTest::newRow("two letters, mixed") << "oS" << os;
@@ -125,7 +135,7 @@ private slots:
     void loneBlankKeepsTheTitlesWithABlank()
     {
         const QStringList kept = titles(ToolkitFilter::tools(QStringLiteral(" ")));
-        QCOMPARE(kept.size(), 20);
+        QCOMPARE(kept.size(), kOnMac ? 20 : 21);
         for (const QString &title : kept)
             QVERIFY2(title.contains(QLatin1Char(' ')), qPrintable(title));
         // Still in the full list's order.

@@ -106,6 +106,28 @@ const QHash<QString, QString> deliberateCuts{
      QStringLiteral("a place's size inside its storage map tile, which is as big as its share")},
 };
 
+// What the walk over a fresh home presses on a page before reading it: the states a fresh home
+// has and a full one hasn't (the malware check with no fingerprint database to compare with).
+const QHash<QString, QStringList> freshHomePresses{
+    {QStringLiteral("malware"), {QStringLiteral("quickScanButton")}},
+};
+
+// The folder the walk over the full home opens on a page after its presses, by the name its
+// row shows (objectName, text): Storage's Downloads, whose files have names as long as real
+// ones.
+const QHash<QString, std::pair<QString, QString>> openedFolders{
+    {QStringLiteral("storage"), {QStringLiteral("sliceName"), QStringLiteral("Downloads")}},
+};
+
+// The shown text item under root of that name that reads text, if any.
+QQuickItem *shownTextNamed(QQuickItem *root, const QString &objectName, const QString &text)
+{
+    const QList<QQuickItem *> found = ScreenQuery::findItems(root, [&](QQuickItem *i) {
+        return i->objectName() == objectName && shown(i) && i->property("text").toString() == text;
+    });
+    return found.isEmpty() ? nullptr : found.first();
+}
+
 // The texts under root that are cut, each as a fault of where; a deliberate cut only when it
 // gives no tooltip with its whole text.
 QStringList cutsIn(QQuickItem *root, const QString &where)
@@ -545,6 +567,25 @@ private slots:
                 QTRY_VERIFY(!popup->property("visible").toBool());
             }
         }
+        if (openedFolders.contains(name)) {
+            const auto &[rowName, folder] = openedFolders.value(name);
+            QQuickItem *row = nullptr;
+            QVERIFY2(
+                QTest::qWaitFor(
+                    [&] { return (row = shownTextNamed(topPage(root), rowName, folder)); }, 30000),
+                qPrintable(name + QStringLiteral(": no row ") + folder));
+            (void)ScreenQuery::scrollIntoView(row);
+            harness.settle(50);
+            QVERIFY(ScreenQuery::clickItem(harness.window(), row));
+            // Opened: its row is gone, its own items listed in its place.
+            QVERIFY2(
+                Outcome::waitFor([&] {
+                    return !shownTextNamed(topPage(root), rowName, folder) && atRest(model, root);
+                }),
+                qPrintable(name + QStringLiteral(": ") + folder + QStringLiteral(" not opened")));
+            harness.settle(100);
+            QVERIFY(!harness.savePng(QStringLiteral("seeded-") + name + u'-' + folder).isEmpty());
+        }
         harness.settle(100);
         for (const QString &b : buttonsOutside(harness.window(), root))
             faults << name + QStringLiteral(": button out of the window: ") + b;
@@ -635,6 +676,18 @@ private slots:
             QVERIFY2(Outcome::waitFor([&] { return atRest(model, root); }), qPrintable(page));
             harness.settle(100);
             faults << scrolledFromTop(topPage(root), page);
+            for (const QString &press : freshHomePresses.value(page)) {
+                QVERIFY2(QTest::qWaitFor([&] { return pressShown(harness, topPage(root), press); },
+                                         30000),
+                         qPrintable(page + u' ' + press));
+                QVERIFY2(Outcome::waitFor([&] { return atRest(model, root); }),
+                         qPrintable(page + u' ' + press));
+                harness.settle(100);
+                QVERIFY(!harness
+                             .savePng(QStringLiteral("largest-text-") + page +
+                                      QStringLiteral("-after-") + press + u'-' + tag)
+                             .isEmpty());
+            }
             for (const QString &b : buttonsOutside(harness.window(), root))
                 faults << page + QStringLiteral(": button out of the window: ") + b;
             faults << cutsIn(root, page);

@@ -8,6 +8,7 @@
 #include "ScreenQuery.h"
 #include "TempHome.h"
 #include "TextScaleCheck.h"
+#include "WindowIdentity.h"
 
 #include <QElapsedTimer>
 #include <QQmlEngine>
@@ -77,6 +78,27 @@ private slots:
         KorvaneApp::instance()->finishOnboarding();
         harness.settle(300);
         QVERIFY(!harness.savePng(QStringLiteral("main-window-onboarded")).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The window says which app it is: it belongs to the desktop entry korvane.desktop, and
+    // draws the app's own icon (a window without one gets the desktop's blank placeholder in
+    // the task switcher), at the sizes desktops ask.
+    void windowCarriesTheAppsIdentity()
+    {
+        TempHome home;
+        WindowIdentity::apply();
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("korvane"));
+        const QIcon icon = harness.window()->icon();
+        QVERIFY(!icon.isNull());
+        for (const int size : {16, 32, 48, 128}) {
+            const QImage drawn = icon.pixmap(size).toImage();
+            QCOMPARE(drawn.size(), QSize(size, size));
+            // The badge itself: its middle is drawn, opaque.
+            QCOMPARE(qAlpha(drawn.pixel(size / 2, size / 2)), 255);
+        }
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

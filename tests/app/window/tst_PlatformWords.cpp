@@ -1,5 +1,6 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "LogsModel.h"
 #include "MalwareModel.h"
 #include "Module.h"
 #include "PageWork.h"
@@ -20,11 +21,15 @@
 // Console.app, Xcode, the App Store): what the app shows here says what this system does.
 namespace {
 
-// Words that name what only a Mac has.
+// Words that name what only a Mac has: the system, its tools, its places and its settings.
 const QRegularExpression macWords(
     QStringLiteral("\\bmacOS\\b|\\bFinder\\b|Console\\.app|\\bXcode\\b|\\bApp Store\\b|\\bAPFS\\b|"
-                   "\\b(?:this|your|any|a|the|my) Mac\\b|\\bon Macs?\\b"),
+                   "\\b(?:this|your|any|a|the|my) Mac\\b|\\bon Macs?\\b|\\bSpotlight\\b|"
+                   "\\bkeychain\\b|\\bFull Disk Access\\b|\\bPhotos library\\b|\\bTime Machine\\b|"
+                   "\\bSystem Settings\\b"),
     QRegularExpression::CaseInsensitiveOption);
+// The name alone ("Mac", a card's title), in its own capitals.
+const QRegularExpression macName(QStringLiteral("\\bMacs?\\b"));
 
 // The design's own names, which stay: a tool's and a card's title.
 const QStringList names{QStringLiteral("Mac Health"), QStringLiteral("set to trust this Mac"),
@@ -38,25 +43,20 @@ bool claimsAMac(const QString &sentence)
     QString rest = sentence;
     for (const QString &name : names)
         rest.remove(name);
-    if (!rest.contains(macWords))
+    if (!rest.contains(macWords) && !rest.contains(macName))
         return false;
     return !rest.contains(QStringLiteral("this system")) &&
            !rest.contains(QStringLiteral("this computer")) &&
            !rest.contains(QStringLiteral("Not checked"));
 }
 
-// The texts of a list that say they are on a Mac, each prefixed by where. A tool's own name
-// (the sidebar's and the toolkit's "macOS" for recovering files) stays as designed.
+// The texts of a list that say they are on a Mac, each prefixed by where. Tools' and cards'
+// own names are texts like any other: the recovery of this computer's files is not "macOS".
 QStringList macTexts(const QStringList &texts, const QString &where)
 {
     static const QRegularExpression sentenceEnd(QStringLiteral("(?<=[.!?])\\s+"));
     QStringList faults;
     for (const QString &text : texts) {
-        bool toolName = false;
-        for (const Module module : Modules::allCases())
-            toolName = toolName || text == Modules::title(module);
-        if (toolName)
-            continue;
         for (const QString &sentence : text.split(sentenceEnd))
             if (claimsAMac(sentence)) {
                 faults << where + QStringLiteral(": ") + text.left(200);
@@ -214,12 +214,15 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // What each cleaning list says of itself before it has scanned.
-    void cleaningListsSayWhatThisSystemDoes()
+    // Each tool's name (the sidebar's, the Workbench's, a search's), what each cleaning list
+    // says of itself before it has scanned, and what a log that shows nothing says.
+    void toolsSayWhatThisSystemDoes()
     {
         QStringList faults;
         for (const Module module : Modules::allCases())
-            faults << macTexts({ScanLists::profile(module).blurb}, Modules::toRaw(module));
+            faults << macTexts({Modules::title(module), ScanLists::profile(module).blurb},
+                               Modules::toRaw(module));
+        faults << macTexts({LogsModel::quietText}, QStringLiteral("a quiet log"));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 };

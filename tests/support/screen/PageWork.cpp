@@ -23,10 +23,12 @@ const QHash<QString, QStringList> &presses()
         {QStringLiteral("logs"),
          {QStringLiteral("analyseButton"), QStringLiteral("source:applogs")}},
         {QStringLiteral("geo"), {QStringLiteral("scanLocations")}},
+        {QStringLiteral("duplicates"), {QStringLiteral("text:Scan Now")}},
         {QStringLiteral("updates"), {QStringLiteral("checkButton")}},
         {QStringLiteral("devices"),
          {QStringLiteral("source:photos"), QStringLiteral("source:deep")}},
-        {QStringLiteral("recoveryWatch"), {QStringLiteral("backupRow@1")}},
+        {QStringLiteral("recoveryWatch"),
+         {QStringLiteral("backupRow@1"), QStringLiteral("watchItem_HealthDomain")}},
     };
     return table;
 }
