@@ -65,6 +65,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 1
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "detailTitle"
                     Layout.fillWidth: true
                     text: detail.item ? Appearance.shownText(detail.item.label) : ""
@@ -73,6 +74,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: detail.item ? Appearance.shownText(detail.item.detail) : ""
                     color: Theme.textSecondary
@@ -136,6 +138,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: WatchFormat.readingText(detail.item ? Appearance.shownText(detail.item.label) : "")
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Body)
@@ -177,6 +180,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "No readable samples"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
@@ -184,6 +188,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "The health database opened but had no sample rows to chart. You can still browse it directly."
                 color: Theme.textSecondary
@@ -213,6 +218,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Stored across the Watch's app containers"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)

@@ -3,6 +3,7 @@ import Korvane
 
 // An icon by its symbol name, drawn from the embedded icon font.
 Text {
+    textFormat: Text.PlainText
     property string name
     property real size: 16
 

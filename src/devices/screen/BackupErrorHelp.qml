@@ -24,6 +24,7 @@ ColumnLayout {
             color: Theme.systemOrange
         }
         Text {
+            textFormat: Text.PlainText
             text: "Backup couldn't connect (error -256)"
             font: Theme.font(Appearance.Headline)
             color: Theme.systemOrange
@@ -32,6 +33,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         text: "This is a connection problem, not your data. Try these in order:"
         font: Theme.font(Appearance.Callout)
         color: Theme.textSecondary
@@ -64,6 +66,7 @@ ColumnLayout {
                     Layout.alignment: Qt.AlignTop
                     Text {
                         id: number
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: step.index + 1
                         font: Theme.font(Appearance.Caption, Font.Bold)
@@ -71,6 +74,7 @@ ColumnLayout {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: step.modelData
                     font: Theme.font(Appearance.Caption)
                     color: Theme.textSecondary

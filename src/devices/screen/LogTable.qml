@@ -44,6 +44,7 @@ Card {
             Layout.fillWidth: true
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "rowCount"
             visible: table.offersExports
             text: table.result.rowCount + (table.result.rowCount === 1 ? " row" : " rows")
@@ -121,6 +122,7 @@ Card {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "nothingFound"
         visible: !table.result.failed && table.result.rowCount === 0
         text: "Nothing found."
