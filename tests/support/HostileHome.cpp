@@ -40,14 +40,18 @@ namespace {
 quint16 g_beaconPort = 0;
 
 // Markup of every kind a text item would lay out: bold, a table, a link, a heading and a line
-// break, entities; with a picture of the beacon where the text may hold a '/'.
-QString markup(bool picture)
+// break, entities; in a text (which may hold a '/'), a picture of the beacon and closing tags.
+QString markup(bool inText)
 {
-    return (picture ? QStringLiteral("<img src=\"%1\">").arg(beaconUrl(QStringLiteral("beacon.png")))
-                    : QString()) +
-           QStringLiteral("<b>bold <table border=9><tr><td>A<td>B<tr><td>C<td>D</table> "
-                          "<a href=#top>click me</a> <h1>Heading<br>second line</h1> &lt;b&gt; "
-                          "&amp; &#x41; ");
+    if (!inText)
+        return QStringLiteral("<b>bold <table border=9><tr><td>A<td>B<tr><td>C<td>D "
+                              "<a href=#top>click me <h1>Heading<br>second line &lt;b&gt; &amp; "
+                              "&#x41; ");
+    return QStringLiteral("<img src=\"%1\">").arg(beaconUrl(QStringLiteral("beacon.png"))) +
+           QStringLiteral("<b>bold</b> <table border=9><tr><td>A<td>B<tr><td>C<td>D</table> "
+                          "<a href=\"%1\">click me</a> <h1>Heading<br>second line</h1> &lt;b&gt; "
+                          "&amp; &#x41; ")
+               .arg(beaconUrl(QStringLiteral("link")));
 }
 
 // Every kind of character that changes how a text around it reads or lays out, once.

@@ -14,6 +14,7 @@
 #include "Outcome.h"
 #include "PageWork.h"
 #include "PicturesModel.h"
+#include "PrivacyModel.h"
 #include "PlistShape.h"
 #include "RowShared.h"
 #include "ScanListModel.h"
@@ -310,7 +311,8 @@ private slots:
             list->startScan();
         QVERIFY(Outcome::waitFor([&] {
             return PageWork::atRest(model, window.root()) &&
-                   (shown != Module::Knows || model.knows()->hasLoaded());
+                   (shown != Module::Knows || model.knows()->hasLoaded()) &&
+                   (shown != Module::Privacy || model.privacy()->extrasLoaded());
         }));
         QStringList seen;
         const QStringList faults =
