@@ -88,6 +88,7 @@ ChooserPanel::ChooserPanel(const Settings &settings, QWidget *parent)
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusNote"));
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     m_status->hide();
     grid->addWidget(m_status, 2, 0, 1, 2);
@@ -400,6 +401,8 @@ void ChooserPanel::refuse(const QString &why)
     emit refused(why);
     auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), why, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("chooserRefusal"));
+    // It names files: drawn as written, never as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();
@@ -412,6 +415,7 @@ void ChooserPanel::askToReplace(const QByteArray &path)
                                     .arg(NativePath::visible(path)),
                                 QMessageBox::Yes | QMessageBox::Cancel, this);
     box->setObjectName(QStringLiteral("chooserReplace"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->button(QMessageBox::Yes)->setText(QStringLiteral("Replace"));

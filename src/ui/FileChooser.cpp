@@ -157,6 +157,8 @@ private:
         const bool inside = showsOwnWidgets();
         auto *shown = new QMessageBox(QMessageBox::Warning, windowTitle(), text, buttons,
                                       inside ? this : nullptr);
+        // It names files: drawn as written, never as markup.
+        shown->setTextFormat(Qt::PlainText);
         shown->setAttribute(Qt::WA_DeleteOnClose);
         shown->setWindowModality(Qt::WindowModal);
         if (!inside && m_window) {
