@@ -133,6 +133,5 @@ public:
     // Outside texts as a chart's labels: each cut as shownText cuts it, then escaped, since
     // the charts lay their titles and labels out as HTML.
     Q_INVOKABLE QStringList chartLabels(const QStringList &texts) const;
-    [[nodiscard]] static QString composedRichText(const QString &markup,
-                                                  const QStringList &parts);
+    [[nodiscard]] static QString composedRichText(const QString &markup, const QStringList &parts);
 };

@@ -62,7 +62,8 @@ QString hostileRound(const QString &label)
                           "NEL\ttab\u000Bvt\u000Cff\u0007bell\u001B[2Jesc\u007Fdel\u0001soh "
                           "\u2066isolate left open \u200Frlm\u061Calm\u200Elrm \u202Bembedded "
                           "\u202Doverride ") +
-           QString::fromUcs4(U"\U0001F4A9 \U00010348") + QStringLiteral(" e\u0301\u0302\u0303\u0304\u0305\u0306");
+           QString::fromUcs4(U"\U0001F4A9 \U00010348") +
+           QStringLiteral(" e\u0301\u0302\u0303\u0304\u0305\u0306");
 }
 
 // A HEIC of 8000 x 7990 pixels of one grey with no thumbnail of its own, 15 KB: the decode
@@ -755,7 +756,8 @@ bool writeLibrary(const QString &home)
                            "LSQuarantineAgentName TEXT, LSQuarantineDataURLString TEXT, "
                            "LSQuarantineOriginURLString TEXT);";
     const bool trail =
-        execSql(library + QStringLiteral("/Preferences/com.apple.LaunchServices.QuarantineEventsV2"),
+        execSql(library +
+                    QStringLiteral("/Preferences/com.apple.LaunchServices.QuarantineEventsV2"),
                 downloads) &&
         execSqlWith(library +
                         QStringLiteral("/Preferences/com.apple.LaunchServices.QuarantineEventsV2"),

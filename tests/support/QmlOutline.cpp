@@ -746,8 +746,7 @@ public:
                 }
                 return;
             }
-            if (word == u"for" &&
-                (isName("const", 2) || isName("let", 2) || isName("var", 2)) &&
+            if (word == u"for" && (isName("const", 2) || isName("let", 2) || isName("var", 2)) &&
                 peek(3).kind == Token::Kind::Name && (isName("of", 4) || isName("in", 4))) {
                 // for (const x of list): x is an element of the list (a key, for "in").
                 next();

@@ -1231,8 +1231,9 @@ struct Checker::Impl
                 // A cut list: its entries are cut, and still text from outside.
                 Atom e = name == u"modelData" || name == u"section" ? a : outsideMember(a, name);
                 if (e.outside) {
-                    e.name = a.name + QStringLiteral("[]") +
-                             (e.name.size() > a.name.size() ? e.name.mid(a.name.size()) : QString());
+                    e.name =
+                        a.name + QStringLiteral("[]") +
+                        (e.name.size() > a.name.size() ? e.name.mid(a.name.size()) : QString());
                     e.originFile = at.file;
                     e.originLine = at.line;
                     e.begin = at.begin;
@@ -1315,25 +1316,6 @@ struct Checker::Impl
         if (base.endsWith(QLatin1String("Series")))
             return {"name"};
         return {};
-    }
-
-    // The textFormat an object has: its own, else the component's it is made from.
-    const QmlOutline::Binding *formatOf(int file, int obj) const
-    {
-        const QmlOutline::Object &o = object(file, obj);
-        if (const QmlOutline::Binding *b = o.binding("textFormat"))
-            return b;
-        QString current = o.type;
-        for (int guard = 0; guard < 20; ++guard) {
-            const auto root = componentOf(current);
-            if (!root)
-                break;
-            const QmlOutline::Object &r = object(root->first, root->second);
-            if (const QmlOutline::Binding *b = r.binding("textFormat"))
-                return b;
-            current = r.type;
-        }
-        return nullptr;
     }
 
     static bool isPlainFormat(const QString &source)
@@ -1439,9 +1421,9 @@ struct Checker::Impl
             if (value && value->value && !property.isEmpty())
                 give(targets, property, value->value, value->line);
         }
-        static const QSet<QString> own{"target",  "property",   "value",
-                                       "when",    "delayed",    "restoreMode",
-                                       "explicit", "restoreEntryValues", "objectName"};
+        static const QSet<QString> own{"target",    "property",    "value",    "when",
+                                       "delayed",   "restoreMode", "explicit", "restoreEntryValues",
+                                       "objectName"};
         for (const QmlOutline::Binding &b : o.bindings) {
             if (own.contains(b.name) || !b.value)
                 continue;
@@ -1545,16 +1527,14 @@ struct Checker::Impl
                 const QString &key = keys.at(i);
                 if (!found) {
                     if (made)
-                        initial[QStringLiteral("%1/%2/%3")
-                                    .arg(made->first)
-                                    .arg(made->second)
-                                    .arg(key)]
-                            .append({given.children.at(i), scope});
+                        initial
+                            [QStringLiteral("%1/%2/%3").arg(made->first).arg(made->second).arg(key)]
+                                .append({given.children.at(i), scope});
                     continue;
                 }
-                static const QStringList drawnNames{"text",     "title",          "label",
-                                                    "titleText", "placeholderText", "tooltip",
-                                                    "informativeText", "detailedText"};
+                static const QStringList drawnNames{
+                    "text",    "title",           "label",       "titleText", "placeholderText",
+                    "tooltip", "informativeText", "detailedText"};
                 const Value v = evaluate(given.children.at(i), scope);
                 if (!made) {
                     // Made from what the check can't tell: a drawn name is drawn.
@@ -1751,10 +1731,9 @@ struct Checker::Impl
             // A handler of a signal named shown… is given text its model cut.
             const bool shownSignal = fn.name.startsWith(QLatin1String("onShown"));
             for (const QString &parameter : fn.parameters)
-                unknown.insert(
-                    parameter,
-                    {shownSignal ? cut(model(parameter, Site{f, fn.line, 0, 0, false}))
-                                 : model(parameter, Site{f, fn.line, 0, 0, false})});
+                unknown.insert(parameter,
+                               {shownSignal ? cut(model(parameter, Site{f, fn.line, 0, 0, false}))
+                                            : model(parameter, Site{f, fn.line, 0, 0, false})});
             keptParams.push_back(unknown);
             body.params = &keptParams.back();
             walk(fn.body, body, found);
@@ -1791,12 +1770,10 @@ struct Checker::Impl
                         if (const QmlOutline::Binding *b = obj.binding(property)) {
                             if (property == u"model" && b->value->kind == Node::Kind::Block)
                                 continue;
-                            report(evaluate(b->value, scope), f, o, b->line, property, found,
-                                   kind);
+                            report(evaluate(b->value, scope), f, o, b->line, property, found, kind);
                         } else if (const QmlOutline::Property *p = obj.property(property);
                                    p && p->value) {
-                            report(evaluate(p->value, scope), f, o, p->line, property, found,
-                                   kind);
+                            report(evaluate(p->value, scope), f, o, p->line, property, found, kind);
                         }
                     }
                 };

@@ -254,8 +254,7 @@ private slots:
             << "Over the past year, this device recorded health data on about <b>87%</b> of "
                "days, averaging <b>0.0</b> samples a day.";
         QTest::newRow("markup in a part")
-            << "<b>%1</b> found"
-            << QStringList{"<img src=\"http://127.0.0.1:9/x.png\">A & B"}
+            << "<b>%1</b> found" << QStringList{"<img src=\"http://127.0.0.1:9/x.png\">A & B"}
             << "<b>&lt;img src=&quot;http://127.0.0.1:9/x.png&quot;&gt;A &amp; B</b> found";
         QTest::newRow("a part that holds a place of another")
             << "%1 and %2" << QStringList{"%2", "two"} << "%2 and two";

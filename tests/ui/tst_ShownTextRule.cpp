@@ -150,7 +150,8 @@ private slots:
         row("combo box entries", view + "    ComboBox { model: view.vm.names }\n}\n",
             {"v/View.qml:7 vm.names"});
         row("assigned by code",
-            view + "    Text { id: label }\n    function show() { label.text = view.vm.title }\n}\n",
+            view +
+                "    Text { id: label }\n    function show() { label.text = view.vm.title }\n}\n",
             {"v/View.qml:8 vm.title"});
         row("put into an editor",
             view + "    TextEdit {\n        function add() { insert(length, view.vm.title) }\n"
@@ -338,8 +339,8 @@ private slots:
             "    Text {\n        textFormat: Text.StyledText\n"
             "        text: Appearance.richText(\"<b>%1</b> found\", [view.vm.title])\n    }\n",
             {"v/View.qml:9 vm.title"});
-        row("a button's label given text from outside, cut",
-            "    Button { text: " + cut + " }\n", {}, {"v/View.qml:7 vm.title"});
+        row("a button's label given text from outside, cut", "    Button { text: " + cut + " }\n",
+            {}, {"v/View.qml:7 vm.title"});
         row("a button's label given a model's cut text",
             "    Button { text: view.vm.shownTitle }\n", {}, {"v/View.qml:7 vm.shownTitle"});
         row("a button's own label", "    Button { text: \"Open\" }\n", {});
@@ -354,8 +355,8 @@ private slots:
             {"v/View.qml:7 vm.title"});
         row("a group box's title", "    GroupBox { title: " + cut + " }\n", {},
             {"v/View.qml:7 vm.title"});
-        row("a tooltip of its own",
-            "    ToolTip { text: " + cut + " }\n", {}, {"v/View.qml:7 vm.title"});
+        row("a tooltip of its own", "    ToolTip { text: " + cut + " }\n", {},
+            {"v/View.qml:7 vm.title"});
         row("the attached tooltip, plain", "    Item { ToolTip.text: " + cut + " }\n", {});
         row("a delegate's cut role into a button",
             "    Repeater {\n        model: view.vm.names\n"
@@ -378,11 +379,11 @@ private slots:
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("use");
         QTest::addColumn<QStringList>("markup");
-        QTest::newRow("plain for every use")
-            << "Text { textFormat: Text.PlainText }" << "Caption { text: \"Hello\" }"
-            << QStringList();
+        QTest::newRow("plain for every use") << "Text { textFormat: Text.PlainText }"
+                                             << "Caption { text: \"Hello\" }" << QStringList();
         QTest::newRow("named once, where it is written")
-            << "Text { }" << "Caption { text: \"Hello\" }"
+            << "Text { }"
+            << "Caption { text: \"Hello\" }"
             << QStringList{"v/Caption.qml:4 a Text without textFormat: Text.PlainText lays its "
                            "text out as markup"};
         QTest::newRow("a use that changes it")

@@ -61,8 +61,7 @@ void check(const QString &shown, bool wraps, const QString &name, const QString 
 
 // A text item that lays its text out as markup: rich or Markdown text, or automatic text that
 // reads as markup (Qt's own test). Styled text is the kit's one rich text of escaped parts.
-void checkFormat(QQuickItem *item, const QString &name, const QString &where,
-                 QStringList &faults)
+void checkFormat(QQuickItem *item, const QString &name, const QString &where, QStringList &faults)
 {
     // Text.PlainText, RichText, AutoText, MarkdownText; TextEdit's values are the same.
     enum Format { Plain = 0, Rich = 1, Auto = 2, Markdown = 3 };
