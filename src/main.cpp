@@ -2,8 +2,10 @@
 #include "ControlKeys.h"
 #include "DeveloperSwitches.h"
 #include "KorvaneApp.h"
+#include "LocalOnlyNetworkFactory.h"
 #include "MenuBarItem.h"
 #include "OwnedChildren.h"
+#include "PlainToolTips.h"
 #include "PrivateTemp.h"
 #include "Shell.h"
 #include "TerminationSignals.h"
@@ -64,7 +66,11 @@ int main(int argc, char *argv[])
     QObject::connect(&terminationSignals, &TerminationSignals::received, korvane,
                      [korvane](int) { korvane->quitForSignal(); });
     korvane->setDeveloperSwitches([korvane] { DeveloperSwitches::system(korvane->model()).run(); });
+    // The engine reaches nothing but the app's own files, and outlives none of this.
+    LocalOnlyNetworkFactory network;
     QQmlApplicationEngine engine;
+    network.install(&engine);
+    PlainToolTips::install(&engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,

@@ -60,6 +60,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: sheet.explanation
             color: Theme.textSecondary

@@ -95,6 +95,7 @@ Item {
                     Layout.fillWidth: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "dropHint"
                     text: view.dropTargeted ? "Drop to inspect" : "or drop an app anywhere here"
                     color: Theme.textSecondary
@@ -221,7 +222,7 @@ Item {
 
     // Names what the removal will do before it starts; a change of the app, the list or its
     // ticks while it is open shows the new numbers instead of removing unnamed rows.
-    Dialog {
+    KitDialog {
         id: confirmDialog
         objectName: "confirmDialog"
         property string appID
@@ -246,6 +247,7 @@ Item {
         palette.base: "#262733"
 
         contentItem: Text {
+            textFormat: Text.PlainText
             text: "Everything goes to the Trash (" + Appearance.formatBytes(view.traces.selectedBytes + (view.vm.includeApp ? view.vm.appBytes : 0)) + "). Rows marked admin ask for your password."
             color: Theme.textPrimary
             wrapMode: Text.Wrap

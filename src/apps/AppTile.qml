@@ -45,6 +45,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width - 8
             height: 28 * Theme.fontScale + 6
             anchors.horizontalCenter: parent.horizontalCenter

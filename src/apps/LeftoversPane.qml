@@ -34,6 +34,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: pane.app ? Appearance.shownText(pane.app.displayName) : ""
                     color: Theme.textPrimary
@@ -41,6 +42,7 @@ ColumnLayout {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: text.length > 0
                     text: {
@@ -61,12 +63,14 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 12
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "appSize"
                         text: "app " + (pane.vm.appBytesKnown ? Appearance.formatBytes(pane.vm.appBytes) : "…")
                         color: Theme.textSecondary
                         font: Theme.sizedFont(12)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "leftoversSize"
                         text: "leftovers " + (pane.traces.hasScanned ? Appearance.formatBytes(pane.traces.totalBytes) : "…")
                         color: Theme.textSecondary
@@ -106,6 +110,7 @@ ColumnLayout {
                     implicitHeight: 22
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Looking for leftovers…"
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Body)
@@ -131,6 +136,7 @@ ColumnLayout {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: !pane.searching && pane.traces.itemCount === 0
                 padding: 12
                 text: "Nothing outside the app bundle."
@@ -174,6 +180,7 @@ ColumnLayout {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "status"
             visible: pane.vm.status.length > 0
             width: parent.width

@@ -94,6 +94,7 @@ Item {
 
                     // No app listed: say why rather than show an empty card.
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "emptyNote"
                         visible: view.vm.fatApps.length === 0
                         width: parent.width
@@ -134,6 +135,7 @@ Item {
                                 Layout.fillWidth: true
                                 spacing: 1
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: Appearance.shownText(row.modelData.name)
                                     color: Theme.textPrimary
@@ -141,6 +143,7 @@ Item {
                                     elide: Text.ElideRight
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: Appearance.shownText(row.modelData.detail)
                                     color: Theme.textSecondary
@@ -193,6 +196,7 @@ Item {
                     }
                     Text {
                         id: lipoStatus
+                        textFormat: Text.PlainText
                         objectName: "status"
                         text: Appearance.shownBody(view.vm.status)
                         color: Theme.textSecondary
@@ -240,6 +244,7 @@ Item {
         palette.base: "#262733"
 
         contentItem: Text {
+            textFormat: Text.PlainText
             text: "The Intel half is removed in place and only comes back by reinstalling. Each app is then re-signed ad hoc, so its developer's signature is replaced. Apps you cannot write to will ask for your password."
             color: Theme.textPrimary
             wrapMode: Text.Wrap

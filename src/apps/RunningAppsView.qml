@@ -56,6 +56,7 @@ Item {
                     spacing: 6
                     Layout.fillWidth: true
                     Text {
+                        textFormat: Text.PlainText
                         text: rowCard.app ? Appearance.shownText(rowCard.app.name) : ""
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Headline)
@@ -71,6 +72,7 @@ Item {
                         color: state === "no" ? Theme.alpha(Theme.systemRed, 0.2) : Theme.alpha(Theme.textSecondary, 0.18)
                         Text {
                             id: chip
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: parent.state === "no" ? "frozen" : "not checked"
                             color: parent.state === "no" ? Theme.systemRed : Theme.textSecondary
@@ -79,6 +81,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: rowCard.app ? Appearance.formatBytes(rowCard.app.memory) + " · " + rowCard.app.cpu.toFixed(1) + "% CPU · pid " + rowCard.app.pid : ""
                     color: Theme.textSecondary
@@ -173,12 +176,14 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Korvane cannot tell which apps are frozen"
                         color: Theme.systemOrange
                         font: Theme.font(Appearance.Headline)
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: view.vm.canRequestAccess
                           ? "To spot an app that has stopped responding, Korvane has to ask it a question and see whether it answers. That needs Accessibility permission. Without it you can still see and close apps here, but the frozen ones are not flagged."
@@ -210,6 +215,7 @@ Item {
                         size: 18
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Not responding"
                         color: Theme.systemRed
                         font: Theme.font(Appearance.Title3, Font.DemiBold)
@@ -228,6 +234,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: "These apps are not answering. Force quitting is the only way to close them, and unsaved work in them is already unreachable."
                     color: Theme.textSecondary
@@ -251,6 +258,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     Text {
+                        textFormat: Text.PlainText
                         text: "Open apps"
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Title3, Font.DemiBold)
@@ -259,6 +267,7 @@ Item {
                         Layout.fillWidth: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "status"
                         visible: view.vm.status.length > 0
                         text: Appearance.shownText(view.vm.status)
@@ -292,7 +301,7 @@ Item {
         }
     }
 
-    Dialog {
+    KitDialog {
         id: confirmDialog
         objectName: "confirmDialog"
         anchors.centerIn: parent
@@ -307,6 +316,7 @@ Item {
         palette.base: "#262733"
 
         contentItem: Text {
+            textFormat: Text.PlainText
             text: "Anything you have not saved in " + (view.confirmForce ? Appearance.shownText(view.confirmForce.name) : "this app") + " will be lost. There is no way to save first, because the app is not answering."
             color: Theme.textPrimary
             wrapMode: Text.Wrap

@@ -101,6 +101,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "statusText"
                             text: Appearance.shownText(view.vm.status)
                             color: "white"
@@ -142,6 +143,7 @@ Item {
                             Layout.fillWidth: true
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: Appearance.shownText(card.modelData.displayName)
                                 color: Theme.textPrimary
@@ -149,6 +151,7 @@ Item {
                                 elide: Text.ElideRight
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: Appearance.shownText(card.modelData.bundleID.length > 0 ? card.modelData.bundleID : card.modelData.displayPath)
                                 color: Theme.textSecondary

@@ -109,6 +109,7 @@ Item {
                     // and the button always stay whole.
                     Text {
                         id: traceStatus
+                        textFormat: Text.PlainText
                         objectName: "statusText"
                         text: Appearance.shownBody(view.vm.status)
                         color: Theme.textSecondary
@@ -137,6 +138,7 @@ Item {
                     spacing: 12
                     Text {
                         id: tickedTotal
+                        textFormat: Text.PlainText
                         objectName: "tickedTotal"
                         Layout.minimumWidth: implicitWidth
                         text: view.results.selectedCount + " ticked · " + Appearance.formatBytes(view.results.selectedBytes)
@@ -329,6 +331,7 @@ Item {
         contentItem: ColumnLayout {
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Files go to the Trash. Receipts, services, and preference domains are removed with the commands shown."
                 color: Theme.textPrimary
@@ -336,6 +339,7 @@ Item {
                 font: Theme.sizedFont(13)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "permanentNote"
                 Layout.fillWidth: true
                 visible: confirmDialog.permanent.length > 0

@@ -57,6 +57,7 @@ Item {
                 tint: Qt.rgba(0.3, 0.6, 1.0, 1.0)
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "headerLastRun"
                     width: parent.width
                     text: Appearance.shownBody(view.sync.lastRunText)
@@ -108,7 +109,7 @@ Item {
         }
     }
 
-    Dialog {
+    KitDialog {
         id: confirm
         objectName: "snapshotConfirm"
         anchors.centerIn: parent
@@ -126,6 +127,7 @@ Item {
         // whenever its width changes (a binding loop); a layout settles it in one pass.
         contentItem: ColumnLayout {
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Makes a new dated snapshot of ~/Documents/GitHub on the Storage drive and keeps the newest five."
                 color: Theme.textPrimary

@@ -58,11 +58,13 @@ Item {
                 spacing: 2
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     text: "Backup wizard"
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "wizardStepTitle"
                     Layout.fillWidth: true
                     text: wizard.titles[wizard.step]
@@ -157,6 +159,7 @@ Item {
         Column {
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: "Choose the folders you want protected. Documents, Desktop and Downloads are here to start. Add anything else that matters."
                 color: Theme.textSecondary
@@ -197,6 +200,7 @@ Item {
         Column {
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: "Pick a folder on your external drive to keep the backup in. Plug the drive in if it isn't already."
                 color: Theme.textSecondary
@@ -223,6 +227,7 @@ Item {
                         spacing: 2
                         Layout.fillWidth: true
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "wizardDestination"
                             Layout.fillWidth: true
                             text: wizard.hasDestination ? Appearance.shownText(wizard.sync.destination) : "No folder chosen yet"
@@ -240,6 +245,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "wizardDriveLabel"
                                 text: Appearance.shownText(wizard.sync.driveText)
                                 color: wizard.sync.destMounted ? Theme.systemGreen : Theme.systemOrange
@@ -322,6 +328,7 @@ Item {
                             color: Theme.accent
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.preferredWidth: 110 * Theme.fontScale
                             text: Appearance.shownText(modelData.label)
                             color: Theme.textPrimary
@@ -329,6 +336,7 @@ Item {
                             elide: Text.ElideRight
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "reviewValue"
                             Layout.fillWidth: true
                             text: Appearance.shownText(modelData.value)
@@ -350,6 +358,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "reviewWarning"
                     text: "Choose a destination in step 2 before starting."
                     color: Theme.systemOrange
@@ -365,12 +374,14 @@ Item {
                     implicitHeight: 14
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: Appearance.shownText(wizard.sync.progress)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "reviewStatus"
                 width: parent.width
                 visible: !wizard.sync.isSyncing && wizard.sync.status.length > 0

@@ -22,6 +22,7 @@ Card {
             color: Theme.textPrimary
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "Folder backup to a drive"
             color: Theme.textPrimary
@@ -40,6 +41,7 @@ Card {
             color: card.sync.destMounted ? Theme.systemGreen : "grey"
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "driveLabel"
             text: Appearance.shownText(card.sync.driveText)
             color: card.sync.destMounted ? Theme.systemGreen : "grey"
@@ -48,6 +50,7 @@ Card {
     }
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: "Documents, Desktop and Downloads are included to start. Add any folder you like."
         color: Theme.textSecondary
@@ -85,6 +88,7 @@ Card {
                 spacing: 1
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     text: "Backup folder on the drive"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Caption, Font.DemiBold)
@@ -141,6 +145,7 @@ Card {
     RowLayout {
         width: parent.width
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "Folders to back up"
             color: Theme.textSecondary

@@ -23,6 +23,7 @@ Card {
             color: Theme.textPrimary
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "Developer snapshot (GitHub)"
             color: Theme.textPrimary
@@ -32,6 +33,7 @@ Card {
     }
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: Appearance.shownBody(card.github.blurb)
         color: Theme.textSecondary
@@ -52,6 +54,7 @@ Card {
             Layout.alignment: Qt.AlignTop
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "helperProblem"
             Layout.fillWidth: true
             text: Appearance.shownBody(card.github.helperProblem)

@@ -9,6 +9,7 @@ Column {
     spacing: 1
 
     Text {
+        textFormat: Text.PlainText
         width: label.width - label.leftPadding
         text: label.title
         color: Theme.textPrimary
@@ -16,6 +17,7 @@ Column {
         wrapMode: Text.Wrap
     }
     Text {
+        textFormat: Text.PlainText
         width: label.width - label.leftPadding
         text: label.detail
         color: Theme.textSecondary

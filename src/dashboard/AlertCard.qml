@@ -45,6 +45,7 @@ Card {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 objectName: "alertTitle"
                 width: parent.width
                 text: card.title
@@ -53,6 +54,7 @@ Card {
                 wrapMode: Text.WordWrap
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: card.subtitle
                 color: Theme.textSecondary

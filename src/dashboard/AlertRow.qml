@@ -32,6 +32,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 1
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: row.title
             color: Theme.textPrimary
@@ -39,6 +40,7 @@ Rectangle {
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: row.detail
             color: Theme.textSecondary

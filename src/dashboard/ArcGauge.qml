@@ -52,12 +52,14 @@ Item {
     Column {
         anchors.centerIn: parent
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: gauge.big
             color: Theme.textPrimary
             font: Theme.sizedFont(Math.round(gauge.size * 0.28), Font.Bold)
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: gauge.caption
             color: Theme.textSecondary

@@ -19,6 +19,7 @@ Card {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width - 30
             text: Appearance.shownBody(card.area.title)
             color: Theme.textPrimary

@@ -30,6 +30,7 @@ Card {
         }
         Text {
             id: title
+            textFormat: Text.PlainText
             anchors.left: statusIcon.right
             anchors.leftMargin: 10
             anchors.right: ownSymbol.left
@@ -49,6 +50,7 @@ Card {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: Appearance.shownBody(card.checkup.detail)
         color: Theme.textSecondary

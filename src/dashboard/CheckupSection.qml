@@ -14,6 +14,7 @@ Column {
         height: Math.max(heading.implicitHeight, count.implicitHeight)
         Text {
             id: heading
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.right: count.left
             anchors.rightMargin: 8
@@ -40,6 +41,7 @@ Column {
             }
             Text {
                 id: label
+                textFormat: Text.PlainText
                 text: count.n > 0 ? count.n + " need" + (count.n === 1 ? "s" : "") + " attention"
                                   : count.partial ? section.vm.checkedCount + " of " + section.vm.checkupCount + " checked"
                                                   : "All clear"

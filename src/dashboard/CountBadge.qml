@@ -12,6 +12,7 @@ Rectangle {
     color: Theme.systemOrange
     Text {
         id: number
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: badge.count
         color: "white"

@@ -26,6 +26,7 @@ Column {
         }
         // Wraps rather than loses its end at a large text size.
         Text {
+            textFormat: Text.PlainText
             objectName: "wipeTitle"
             width: parent.width - wipeSymbol.width - parent.spacing
             text: wipe.schedule.isInstalled ? "Daily wipe is on" : "Keep it clean automatically"
@@ -36,6 +37,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: wipe.width
         text: wipe.schedule.isInstalled
               ? "Safe caches are wiped every day at " + wipe.time + ", even when Korvane is closed."

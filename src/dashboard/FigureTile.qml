@@ -26,6 +26,7 @@ Item {
             symbol: tile.symbol
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: tile.value
             color: Theme.textPrimary

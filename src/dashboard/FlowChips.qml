@@ -27,6 +27,7 @@ Flow {
             }
             Text {
                 id: chipText
+                textFormat: Text.PlainText
                 anchors.left: chipIcon.right
                 anchors.leftMargin: 4
                 anchors.verticalCenter: parent.verticalCenter

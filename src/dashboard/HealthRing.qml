@@ -34,6 +34,7 @@ Item {
     Column {
         anchors.centerIn: parent
         Text {
+            textFormat: Text.PlainText
             objectName: "ringScore"
             anchors.horizontalCenter: parent.horizontalCenter
             text: ring.score
@@ -41,6 +42,7 @@ Item {
             font: Theme.sizedFont(22, Font.Bold)
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "ringCaption"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "of 100"

@@ -63,6 +63,7 @@ Item {
         spacing: 8
 
         Text {
+            textFormat: Text.PlainText
             objectName: "heroHeadline"
             width: parent.width
             text: DashboardText.heroHeadline(hero.vm.isWiping, hero.vm.isScanning, hero.vm.hasScanned, hero.vm.safeTotal)
@@ -89,6 +90,7 @@ Item {
             visible: hero.busy && !hero.showSteps
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 objectName: "heroProgress"
                 width: Math.min(implicitWidth, message.width - 30)
                 text: Appearance.shownText(hero.vm.progress)
@@ -107,6 +109,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "heroDetail"
             visible: !hero.busy
             width: parent.width
@@ -129,6 +132,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: "Last clean freed " + Appearance.formatBytes(hero.vm.lastWiped)
                 color: "white"
                 font: Theme.font(Appearance.Body)

@@ -32,11 +32,13 @@ Card {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
             Text {
+                textFormat: Text.PlainText
                 text: "Mac health"
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Headline)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "verdict"
                 width: parent.width
                 text: card.score >= 85 ? "Excellent" : card.score >= 70 ? "Good" : card.score >= 50 ? "Fair" : "Needs attention"
@@ -45,6 +47,7 @@ Card {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "notes"
                 width: parent.width
                 visible: card.snapshot.notes.length > 0
@@ -56,6 +59,7 @@ Card {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "purgeStatus"
                 width: parent.width
                 visible: card.model.stats.purgeStatus.length > 0

@@ -43,6 +43,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: tile.caption
             color: Theme.textSecondary

@@ -41,6 +41,7 @@ Card {
         }
         Text {
             id: title
+            textFormat: Text.PlainText
             anchors.left: icon.right
             anchors.leftMargin: 10
             anchors.right: counts.left
@@ -53,6 +54,7 @@ Card {
         }
         Text {
             id: counts
+            textFormat: Text.PlainText
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: card.area.safeCount + " item" + (card.area.safeCount === 1 ? "" : "s") + " · " + Appearance.formatBytes(card.area.safeBytes)
@@ -61,6 +63,7 @@ Card {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "disclosure-" + card.area.id
         visible: card.items.length > 0
         enabled: card.included
@@ -88,6 +91,7 @@ Card {
                     bytes: modelData.bytes
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width - 90
                     text: Appearance.shownText(modelData.title)
                     color: Theme.textPrimary
@@ -98,6 +102,7 @@ Card {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: card.items.length > 60
             text: "and " + (card.items.length - 60) + " more…"
             color: Theme.textTertiary

@@ -10,6 +10,7 @@ Item {
     implicitHeight: Math.max(titleText.implicitHeight, detailText.implicitHeight)
     Text {
         id: titleText
+        textFormat: Text.PlainText
         text: header.title
         color: Theme.textPrimary
         font: Theme.font(Appearance.Title3, Font.DemiBold)
@@ -17,6 +18,7 @@ Item {
     }
     Text {
         id: detailText
+        textFormat: Text.PlainText
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: header.detail

@@ -45,6 +45,7 @@ Item {
     }
     Text {
         id: title
+        textFormat: Text.PlainText
         anchors.left: icon.right
         anchors.leftMargin: 11
         anchors.right: state.left
@@ -57,6 +58,7 @@ Item {
     }
     Text {
         id: state
+        textFormat: Text.PlainText
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: row.step.done ? "done" : "checking…"

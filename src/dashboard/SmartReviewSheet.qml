@@ -38,11 +38,13 @@ Item {
             width: parent.width - 36 - close.width - 12
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 text: "Review before cleaning"
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Title2, Font.Bold)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "reviewSentence"
                 width: parent.width
                 // Not everything goes to the Trash: say what really happens to each kind.
@@ -150,6 +152,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 1
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 text: Appearance.shownText(modelData.name)
                                 color: Theme.textPrimary
@@ -157,6 +160,7 @@ Item {
                                 elide: Text.ElideRight
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: Appearance.shownText(modelData.group)
                                 color: Theme.textSecondary
                                 font: Theme.font(Appearance.Caption2)
@@ -165,6 +169,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: Qt.platform.os === "osx" ? "Homebrew packages and apps, and App Store apps, update in place. macOS updates open in System Settings." : "Homebrew packages and apps update in place."
                     color: Theme.textTertiary
@@ -185,12 +190,14 @@ Item {
                     color: Theme.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Nothing to clean"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Title3, Font.Bold)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: Qt.platform.os === "osx" ? "Your Mac is already tidy." : "Your computer is already tidy."
                     color: Theme.textSecondary
@@ -228,6 +235,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - 26
                 text: Appearance.shownText(sheet.vm.progress)
                 color: Theme.textSecondary
@@ -238,6 +246,7 @@ Item {
         }
         Text {
             id: total
+            textFormat: Text.PlainText
             objectName: "reviewTotal"
             anchors.right: cleanButton.left
             anchors.rightMargin: 12

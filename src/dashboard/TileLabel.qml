@@ -15,6 +15,7 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
     }
     Text {
+        textFormat: Text.PlainText
         text: row.label
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)

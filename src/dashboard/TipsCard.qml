@@ -18,6 +18,7 @@ Column {
         }
         // Wraps rather than runs past the card at a large text size.
         Text {
+            textFormat: Text.PlainText
             objectName: "tipTitle"
             width: parent.width - tipSymbol.width - parent.spacing
             text: "Want to remove an app completely?"
@@ -28,6 +29,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: tip.width
         text: "Apps → Installed apps lists everything an app leaves behind, or drop an app onto that screen."
         color: Theme.textSecondary

@@ -30,6 +30,7 @@ WidgetCard {
             color: metric.gaugeTint
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: metric.detail

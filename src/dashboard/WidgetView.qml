@@ -76,6 +76,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 3
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: state.hostName
                     color: Theme.textPrimary
@@ -83,12 +84,14 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "healthWord"
                     text: DashboardText.healthLabel(widget.score)
                     color: Appearance.scoreColor(widget.score)
                     font: Theme.sizedFont(12, Font.DemiBold)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "headerLine"
                     width: parent.width
                     text: "Up " + Appearance.shownText(widget.snapshot.uptimeText) + " · " + Appearance.counted(widget.snapshot.processes, "process", "es")
@@ -141,6 +144,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "alarmStatus"
                             text: state.alarmStatus
                             color: Theme.textPrimary
@@ -157,6 +161,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "alarmSummary"
                     visible: widget.alarms.length === 0
                     width: parent.width
@@ -223,12 +228,14 @@ Item {
                         }
                         Text {
                             id: diskTitle
+                            textFormat: Text.PlainText
                             text: "Startup disk"
                             color: Theme.textPrimary
                             font: Theme.sizedFont(12, Font.DemiBold)
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         text: Math.floor(widget.diskUsed * 100) + "% used"
                         color: widget.diskUsed > 0.9 ? Theme.systemOrange : Theme.textSecondary
@@ -246,6 +253,7 @@ Item {
                     // Wraps before it reaches the link at large text sizes.
                     Text {
                         id: freeText
+                        textFormat: Text.PlainText
                         objectName: "diskFreeLine"
                         anchors.left: parent.left
                         anchors.right: freeUp.left
@@ -258,6 +266,7 @@ Item {
                     }
                     Text {
                         id: freeUp
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         text: "Free Up"
                         color: Theme.accent
@@ -294,6 +303,7 @@ Item {
                     anchors.rightMargin: 8
                     spacing: 1
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: "Biggest memory user"
                         color: Theme.textSecondary
@@ -301,6 +311,7 @@ Item {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: widget.snapshot.topMemory.length > 0 ? Appearance.shownText(widget.snapshot.topMemory[0].name) : ""
                         color: Theme.textPrimary
@@ -310,6 +321,7 @@ Item {
                 }
                 Text {
                     id: userSize
+                    textFormat: Text.PlainText
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: widget.snapshot.topMemory.length > 0 ? Appearance.formatBytes(widget.snapshot.topMemory[0].bytes) : ""
@@ -345,11 +357,13 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 1
                     Text {
+                        textFormat: Text.PlainText
                         text: "Protection"
                         color: Theme.textPrimary
                         font: Theme.sizedFont(13, Font.DemiBold)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "protectionLine"
                         width: parent.width
                         text: state.protectionLine
@@ -497,6 +511,7 @@ Item {
         contentItem: Column {
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 width: confirmQuit.availableWidth
                 text: "Force quit " + state.frozenApps.join(", ") + "?"
                 color: Theme.textPrimary
@@ -504,6 +519,7 @@ Item {
                 wrapMode: Text.WordWrap
             }
             Text {
+                textFormat: Text.PlainText
                 width: confirmQuit.availableWidth
                 text: "Anything unsaved in them will be lost."
                 color: Theme.textSecondary

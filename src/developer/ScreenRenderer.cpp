@@ -1,5 +1,7 @@
 #include "ScreenRenderer.h"
 
+#include "LocalOnlyNetworkFactory.h"
+#include "PlainToolTips.h"
 #include "PrivateTemp.h"
 
 #include <QBuffer>
@@ -73,7 +75,10 @@ ScreenRenderer::ScreenRenderer(const QString &folder, QQmlEngine *engine)
     : m_folder(folder.isEmpty() ? privateTempFolder() : folder), m_engine(engine)
 {
     if (!m_engine) {
+        m_network = std::make_unique<LocalOnlyNetworkFactory>();
         m_ownEngine = std::make_unique<QQmlEngine>();
+        m_network->install(m_ownEngine.get());
+        PlainToolTips::install(m_ownEngine.get());
         m_ownEngine->addImportPath(QStringLiteral("qrc:/"));
         m_engine = m_ownEngine.get();
     }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class LocalOnlyNetworkFactory;
 class QQmlEngine;
 
 // One screen as the renderer builds it: a QML file of the module with its initial
@@ -65,6 +66,8 @@ private:
     [[nodiscard]] QObject *theme();
 
     QString m_folder;
+    // Before the engine it serves, so it outlives it.
+    std::unique_ptr<LocalOnlyNetworkFactory> m_network;
     std::unique_ptr<QQmlEngine> m_ownEngine;
     QPointer<QQmlEngine> m_engine;
     QPointer<QObject> m_theme;

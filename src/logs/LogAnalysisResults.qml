@@ -24,6 +24,7 @@ ColumnLayout {
             padding: 14
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 text: "Issues by log"
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Headline)
@@ -41,6 +42,7 @@ ColumnLayout {
             padding: 14
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 text: "Findings by severity"
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Headline)
@@ -73,11 +75,13 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     text: "Not checked"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: Appearance.shownBody(results.vm.notCheckedText)
                     color: Theme.textSecondary
@@ -105,11 +109,13 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     text: "Nothing stands out"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "No app crashed repeatedly and no log is full of errors."
                     color: Theme.textSecondary
@@ -125,6 +131,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 10
         Text {
+            textFormat: Text.PlainText
             text: "What stands out"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Title3, Font.DemiBold)

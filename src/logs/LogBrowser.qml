@@ -108,6 +108,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: Appearance.shownText(row.modelData.name)
                             color: Theme.textPrimary
@@ -115,6 +116,7 @@ Item {
                             wrapMode: Text.Wrap
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: Appearance.shownText(row.modelData.detail)
                             color: Theme.textSecondary
@@ -146,6 +148,7 @@ Item {
 
                 Text {
                     id: sourceName
+                    textFormat: Text.PlainText
                     objectName: "sourceName"
                     anchors.left: parent.left
                     anchors.leftMargin: 10
@@ -190,6 +193,7 @@ Item {
             }
             // What the last clear did, or why it refused the folder.
             Text {
+                textFormat: Text.PlainText
                 objectName: "clearStatus"
                 visible: browser.vm.selected.canClear && browser.vm.clearStatus !== ""
                 Layout.fillWidth: true

@@ -58,6 +58,7 @@ Item {
                 color: Theme.alpha(card.tone, 0.18)
                 Text {
                     id: levelText
+                    textFormat: Text.PlainText
                     objectName: "level"
                     anchors.centerIn: parent
                     text: LogSeverity.label(Appearance.shownText(card.f.severity))

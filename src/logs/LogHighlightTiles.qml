@@ -91,6 +91,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "label"
                     width: parent.width
                     text: Appearance.shownText(tile.modelData.label)

@@ -53,7 +53,7 @@ Item {
             labelsVisible: false
             axisY: BarCategoryAxis {
                 // Categories run bottom to top: reversed, the greatest stands first.
-                categories: Appearance.shownTexts(chart.sorted.map(s => s.name).reverse())
+                categories: Appearance.chartLabels(chart.sorted.map(s => s.name).reverse())
                 labelsColor: Theme.textSecondary
                 labelsFont: Theme.font(Appearance.Caption)
                 gridVisible: false
@@ -81,6 +81,7 @@ Item {
     Repeater {
         model: chart.sorted
         delegate: Text {
+            textFormat: Text.PlainText
             required property var modelData
             required property int index
             visible: modelData.total >= 1

@@ -87,6 +87,7 @@ Item {
                     color: LogSeverity.color(modelData.severity)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: LogSeverity.label(Appearance.shownText(modelData.severity)) + " " + modelData.count
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)

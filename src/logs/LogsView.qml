@@ -58,6 +58,7 @@ Item {
                         color: Qt.rgba(1, 1, 1, 0.75)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: Qt.platform.os === "osx" ? "Runs entirely on this Mac. Nothing is uploaded." : "Runs entirely on this computer. Nothing is uploaded."
                         color: Qt.rgba(1, 1, 1, 0.75)
@@ -95,11 +96,13 @@ Item {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             text: "Analyzing your logs…"
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Headline)
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: view.vm.scanProgress.length > 0 ? Appearance.shownBody(view.vm.scanProgress)
                                                                   : "Reading errors, crashes, power, Wi-Fi and firewall logs."
@@ -120,6 +123,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 Layout.leftMargin: 20
                 text: "Browse the raw logs"
                 color: Theme.textPrimary

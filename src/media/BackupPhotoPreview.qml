@@ -208,6 +208,7 @@ Item {
                                 color: Theme.textPrimary
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "altitudeText"
                                 visible: text.length > 0
                                 text: details.altitudeText

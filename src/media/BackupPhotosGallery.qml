@@ -161,6 +161,7 @@ Card {
             Layout.preferredHeight: 16
         }
         Text {
+            textFormat: Text.PlainText
             text: "Loading " + Appearance.shownText(gallery.vm.photosTitle).toLowerCase() + "…"
             font: Theme.font(Appearance.Body)
             color: Theme.textSecondary
@@ -187,6 +188,7 @@ Card {
         }
         Text {
             id: emptyText
+            textFormat: Text.PlainText
             objectName: "galleryEmptyText"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -200,6 +202,7 @@ Card {
 
     // 3.3 The grid.
     Text {
+        textFormat: Text.PlainText
         objectName: "galleryHint"
         visible: grid.visible
         width: parent.width
@@ -299,6 +302,7 @@ Card {
                 Layout.preferredHeight: 14
             }
             Text {
+                textFormat: Text.PlainText
                 text: lists.loadingMore ? "Loading…" : "Load 200 more · " + lists.remaining + " remaining"
                 font: Theme.sizedFont(13, Font.Medium)
                 color: Theme.textPrimary

@@ -41,6 +41,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "conversationName"
                     Layout.fillWidth: true
                     text: Appearance.shownBody(row.name)
@@ -49,6 +50,7 @@ Item {
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: row.count + (row.count === 1 ? " message" : " messages") + " \u00b7 " + Appearance.shownText(row.service)
                     color: Theme.textSecondary
@@ -57,6 +59,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: row.dateText.length > 0
                 text: Appearance.shownText(row.dateText)
                 color: Theme.textTertiary

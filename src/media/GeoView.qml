@@ -92,6 +92,7 @@ Item {
                     spacing: 2
                     Layout.fillWidth: true
                     Text {
+                        textFormat: Text.PlainText
                         text: "Location map"
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Title3, Font.DemiBold)
@@ -182,6 +183,7 @@ Item {
                         color: Qt.rgba(0, 0, 0, 0.55)
                         Text {
                             id: markerTitle
+                            textFormat: Text.PlainText
                             objectName: "markerTitle"
                             anchors.centerIn: parent
                             text: marker.pin ? String(marker.pin.count) : ""
@@ -203,6 +205,7 @@ Item {
                     color: Qt.rgba(0.1, 0.1, 0.14, 0.8)
                     Text {
                         id: noteText
+                        textFormat: Text.PlainText
                         x: 6
                         y: 6
                         width: parent.width - 12
@@ -228,6 +231,7 @@ Item {
                 Layout.fillHeight: true
 
                 Text {
+                    textFormat: Text.PlainText
                     text: "Top places"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
@@ -276,6 +280,7 @@ Item {
                                 spacing: 1
                                 Layout.fillWidth: true
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "placeCoordinates"
                                     text: view.placeText(row.modelData)
                                     color: Theme.textPrimary
@@ -284,6 +289,7 @@ Item {
                                     Layout.fillWidth: true
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "placeCount"
                                     text: view.countText(row.modelData.count)
                                     color: Theme.textSecondary

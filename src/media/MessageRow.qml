@@ -33,6 +33,7 @@ Item {
         spacing: 4
 
         Text {
+            textFormat: Text.PlainText
             visible: !row.fromMe
             text: Appearance.shownText(row.sender)
             color: Theme.textSecondary
@@ -85,6 +86,7 @@ Item {
             spacing: 4
             Text {
                 id: cutText
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: row.fromMe ? Text.AlignRight : Text.AlignLeft
                 text: "This message is too long to show whole: only its start is shown."
@@ -123,6 +125,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: Appearance.shownText(modelData.substring(modelData.lastIndexOf("/") + 1))
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption)
@@ -161,6 +164,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: modelData.label
                             color: modelData.tone
                             font: Theme.font(Appearance.Caption2, Font.Bold)
@@ -169,6 +173,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: row.timeText.length > 0
                 text: Appearance.shownText(row.timeText)
                 color: Theme.textTertiary

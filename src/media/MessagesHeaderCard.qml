@@ -21,6 +21,7 @@ HeaderCard {
             color: Qt.rgba(1, 1, 1, 0.8)
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "Apple Messages (iMessage & SMS)"
             color: Qt.rgba(1, 1, 1, 0.8)

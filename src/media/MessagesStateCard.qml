@@ -19,6 +19,7 @@ Card {
             implicitHeight: 16
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "stateText"
             Layout.fillWidth: true
             text: card.text

@@ -46,6 +46,7 @@ Item {
                 vm: view.vm
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "newestMissing"
                 width: parent.width
                 visible: view.vm.newestMissing
@@ -98,6 +99,7 @@ Item {
                 text: view.vm.conversationCount === 0 ? "No conversations found." : "No matches."
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "listCaption"
                 visible: conversationList.count > 0
                 text: conversationList.count + (conversationList.count === 1 ? " conversation" : " conversations")
@@ -171,6 +173,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "deletedText"
                             text: view.vm.deletedCount + " deleted"
                             color: Theme.systemRed
@@ -180,6 +183,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "threadName"
                 width: parent.width
                 text: Appearance.shownText(view.vm.selectedName)
@@ -188,6 +192,7 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "newestMissing"
                 width: parent.width
                 visible: view.vm.newestMissing
@@ -197,6 +202,7 @@ Item {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "threadCut"
                 width: parent.width
                 visible: view.vm.threadTruncated && !view.vm.isLoadingThread
@@ -257,6 +263,7 @@ Item {
                     }
                     // Access is asked for only when it is what keeps Messages out.
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "accessTitle"
                         text: view.vm.loadErrorNeedsAccess ? "Full Disk Access needed" : "Messages can't be read"
                         color: Theme.systemOrange
@@ -264,6 +271,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "accessError"
                     width: parent.width
                     text: view.vm.loadError === undefined ? "" : Appearance.shownBody(view.vm.loadError)

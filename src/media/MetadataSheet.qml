@@ -33,6 +33,7 @@ Item {
                 color: Theme.textPrimary
             }
             Text {
+                textFormat: Text.PlainText
                 text: "Picture info"
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Title3, Font.DemiBold)
@@ -99,6 +100,7 @@ Item {
                 color: Theme.systemOrange
             }
             Text {
+                textFormat: Text.PlainText
                 text: "Carries GPS location"
                 color: Theme.systemOrange
                 font: Theme.font(Appearance.Caption)
@@ -122,6 +124,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "readingFull"
             visible: info.hasSummary && !info.hasSections
             text: "Reading full metadata…"
@@ -130,6 +133,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "metadataFailure"
             visible: info.failure.length > 0
             text: info.failure

@@ -191,6 +191,7 @@ Rectangle {
                     implicitHeight: counter.implicitHeight + 10
                     Text {
                         id: counter
+                        textFormat: Text.PlainText
                         objectName: "viewerCounter"
                         anchors.centerIn: parent
                         text: viewerState.counterText
@@ -333,6 +334,7 @@ Rectangle {
                             color: Theme.textSecondary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: "No GPS location"
                             font: Theme.font(Appearance.Caption)
                             color: Theme.textSecondary

@@ -71,6 +71,7 @@ Item {
                     Layout.minimumWidth: Math.min(implicitWidth, 60)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "groupFigures"
                     text: slice.group.count + " · " + Appearance.formatBytes(slice.group.bytes)
                     color: Theme.textSecondary
@@ -94,6 +95,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "cautionNote"
                 visible: slice.group.cautionCount > 0
                 text: slice.group.cautionCount === slice.group.count
@@ -133,6 +135,7 @@ Item {
 
         Text {
             id: moreText
+            textFormat: Text.PlainText
             objectName: "moreNote"
             visible: slice.entry.kind === "more"
             width: parent.width

@@ -179,6 +179,7 @@ Item {
             ToolTip.delay: 500
         }
         Text {
+            textFormat: Text.PlainText
             width: 120
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter

@@ -197,6 +197,7 @@ Item {
                     padding: 12
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         text: "Couldn't move to the Trash:"
                         color: Theme.systemRed
                         font: Theme.font(Appearance.Callout, Font.DemiBold)
@@ -214,6 +215,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: view.vm.trashFailures.length > 20
                         text: "and " + (view.vm.trashFailures.length - 20) + " more"
                         color: Theme.textSecondary
@@ -234,6 +236,7 @@ Item {
                         height: 20
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Scanning for pictures…"
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Body)
@@ -325,6 +328,7 @@ Item {
                     spacing: 12
                     Text {
                         id: tickedSummary
+                        textFormat: Text.PlainText
                         objectName: "tickedSummary"
                         text: view.vm.selectedCount + " ticked · " + Appearance.formatBytes(view.vm.selectedBytes)
                         color: Theme.textSecondary
@@ -374,6 +378,7 @@ Item {
             font: Theme.font(Appearance.Headline)
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             objectName: "trashCautionNote"
             text: view.vm.selectedCautionCount > 0
                   ? view.vm.selectedCautionCount + " of them belong to another app's data or a photo library; that app may miss them."

@@ -55,6 +55,7 @@ Popup {
                 spacing: 1
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "sheetTitle"
                     text: sheet.log ? Appearance.shownText(sheet.log.app) : ""
                     color: Theme.textPrimary
@@ -63,6 +64,7 @@ Popup {
                     Layout.fillWidth: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: sheet.log ? Appearance.shownText(sheet.log.kind) + " · " + Appearance.shownText(sheet.log.name) : ""
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)

@@ -39,6 +39,7 @@ ColumnLayout {
         badge: card.vm.appUsage.length > 0 ? TrailFormat.formatDuration(card.total) + " tracked" : ""
     }
     Text {
+        textFormat: Text.PlainText
         text: Qt.platform.os === "osx" ? "macOS keeps a detailed usage timeline (called knowledgeC): every app, how long you used it, plus device pickups and more." : "A usage timeline, where the system keeps one, records every app and how long you used it, plus device pickups and more."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
@@ -65,7 +66,7 @@ ColumnLayout {
             id: series
             barWidth: 0.7
             axisY: BarCategoryAxis {
-                categories: Appearance.shownTexts(card.bars.names.slice().reverse())
+                categories: Appearance.chartLabels(card.bars.names.slice().reverse())
                 labelsColor: Theme.textSecondary
                 labelsFont: Theme.font(Appearance.Caption)
                 gridVisible: false
@@ -89,6 +90,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         visible: card.vm.appUsage.length === 0
         text: card.vm.knowledgeNeedsFDA ? "This timeline needs Full Disk Access to read." : Appearance.shownBody(card.vm.appUsageNote)
         color: Theme.textSecondary

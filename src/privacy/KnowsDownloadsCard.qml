@@ -30,6 +30,7 @@ ColumnLayout {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "downloadsClearStatus"
             visible: card.vm.clearStatus.length > 0
             text: Appearance.shownBody(card.vm.clearStatus)
@@ -39,6 +40,7 @@ ColumnLayout {
             Layout.fillWidth: true
         }
         Text {
+            textFormat: Text.PlainText
             text: "Every file you downloaded, the site it came from, and when."
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption)
@@ -56,6 +58,7 @@ ColumnLayout {
             Layout.bottomMargin: 2
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 text: TrailFormat.relativeDate(row.modelData.date)
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
@@ -67,6 +70,7 @@ ColumnLayout {
                 spacing: 1
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     text: TrailFormat.downloadTitle(Appearance.shownBody(row.modelData.from), Appearance.shownBody(row.modelData.app))
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Callout, Font.Medium)
@@ -74,6 +78,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: row.modelData.from.length > 0 ? Appearance.shownBody(row.modelData.from) : "no source URL recorded"
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption2)
@@ -82,6 +87,7 @@ ColumnLayout {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: row.modelData.from.length > 0 && row.modelData.app.length > 0
                 text: Appearance.shownBody(row.modelData.app)
                 color: Theme.textTertiary
@@ -92,12 +98,14 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         visible: card.vm.downloadCount > 12
         text: "+ " + (card.vm.downloadCount - 12) + " more"
         color: Theme.textTertiary
         font: Theme.font(Appearance.Caption2)
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "downloadsEmpty"
         visible: card.vm.downloadCount === 0
         text: card.vm.downloadsNotChecked.length > 0 ? Appearance.shownBody(card.vm.downloadsNotChecked) : "No download history recorded."

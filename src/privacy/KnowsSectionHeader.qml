@@ -52,6 +52,7 @@ Item {
         }
         Text {
             id: titleText
+            textFormat: Text.PlainText
             width: Math.max(0, Math.min(implicitWidth, lead.width - icon.width - (badgeBox.visible ? badgeBox.width : 0) - 2 * lead.spacing))
             text: header.title
             color: Theme.textPrimary
@@ -69,6 +70,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             Text {
                 id: badgeText
+                textFormat: Text.PlainText
                 objectName: "badge"
                 anchors.centerIn: parent
                 text: header.badge

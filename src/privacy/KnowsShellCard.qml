@@ -28,6 +28,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "shellClearStatus"
         visible: card.vm.shellClearStatus.length > 0
         text: Appearance.shownBody(card.vm.shellClearStatus)
@@ -37,6 +38,7 @@ ColumnLayout {
         Layout.fillWidth: true
     }
     Text {
+        textFormat: Text.PlainText
         text: "Your shell keeps a history of every command, sometimes including secrets."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
@@ -46,6 +48,7 @@ ColumnLayout {
     Repeater {
         model: card.vm.shellRecent.slice(0, 12)
         Text {
+            textFormat: Text.PlainText
             required property string modelData
             objectName: "shellLine"
             text: TrailFormat.maskSecrets(Appearance.shownBody(modelData))
@@ -56,6 +59,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         visible: card.vm.shellRecent.length === 0
         text: "No shell history found."
         color: Theme.textSecondary

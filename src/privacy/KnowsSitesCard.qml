@@ -18,6 +18,7 @@ ColumnLayout {
         badge: card.total > 0 ? card.total + " in history" : ""
     }
     Text {
+        textFormat: Text.PlainText
         text: "Your browsers keep a full history of the pages you open. Safari and Chrome are read here."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
@@ -46,6 +47,7 @@ ColumnLayout {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: modelData.name + " · " + modelData.count
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
@@ -63,6 +65,7 @@ ColumnLayout {
             Layout.bottomMargin: 2
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 text: TrailFormat.relativeDate(row.modelData.date)
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
@@ -74,6 +77,7 @@ ColumnLayout {
                 spacing: 1
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     text: TrailFormat.visitTitle(Appearance.shownBody(row.modelData.title), Appearance.shownBody(row.modelData.url))
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Callout, Font.Medium)
@@ -81,6 +85,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: Appearance.shownBody(row.modelData.url)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption2)
@@ -89,6 +94,7 @@ ColumnLayout {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 text: Appearance.shownText(row.modelData.browser)
                 color: Theme.textTertiary
                 font: Theme.font(Appearance.Caption2)
@@ -96,6 +102,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         visible: card.vm.visits.length === 0
         text: Appearance.shownBody(card.vm.historyNote)
         color: Theme.textSecondary

@@ -24,6 +24,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         text: "Spotlight indexes your files' names, contents and metadata, including where each file came from, when you last opened it, and how many times."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
@@ -48,6 +49,7 @@ ColumnLayout {
         color: Qt.rgba(1, 1, 1, 0.12)
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "inspectHeading"
         visible: card.vm.inspectPath.length > 0
         text: "What Spotlight has stored about " + TrailFormat.fileName(Appearance.shownText(card.vm.inspectPath))
@@ -63,6 +65,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 text: Appearance.shownText(modelData.key)
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption, Font.Medium)

@@ -68,6 +68,7 @@ Item {
                         Layout.fillWidth: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: Qt.platform.os === "osx"
                         text: "Reading needs Full Disk Access for some stores."
                         color: Qt.rgba(1, 1, 1, 0.75)
@@ -102,6 +103,7 @@ Item {
                         implicitHeight: 18
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: Qt.platform.os === "osx" ? "Reading what your Mac has recorded…" : "Reading what your computer has recorded…"
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Body)
@@ -176,7 +178,7 @@ Item {
         }
     }
 
-    component Confirmation: Dialog {
+    component Confirmation: KitDialog {
         id: dialog
         property string message
         property string action
@@ -192,6 +194,7 @@ Item {
         palette.base: "#262733"
 
         contentItem: Text {
+            textFormat: Text.PlainText
             text: dialog.message
             color: Theme.textPrimary
             wrapMode: Text.Wrap

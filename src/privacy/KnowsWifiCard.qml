@@ -16,6 +16,7 @@ ColumnLayout {
         badge: card.vm.wifiNetworks.length > 0 ? String(card.vm.wifiNetworks.length) : ""
     }
     Text {
+        textFormat: Text.PlainText
         text: Qt.platform.os === "osx" ? "The networks your Mac remembers: a trail of the places you've been." : "The networks this computer remembers: a trail of the places you've been."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
@@ -34,6 +35,7 @@ ColumnLayout {
                 color: Theme.accent
             }
             Text {
+                textFormat: Text.PlainText
                 text: Appearance.shownText(modelData)
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Callout)
@@ -43,12 +45,14 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         visible: card.vm.wifiNetworks.length > 20
         text: "+ " + (card.vm.wifiNetworks.length - 20) + " more"
         color: Theme.textTertiary
         font: Theme.font(Appearance.Caption2)
     }
     Text {
+        textFormat: Text.PlainText
         visible: card.vm.wifiNetworks.length === 0
         text: "No remembered networks found (may need location permission)."
         color: Theme.textSecondary

@@ -18,6 +18,7 @@ RowLayout {
         spacing: 2
         Layout.fillWidth: true
         Text {
+            textFormat: Text.PlainText
             text: "Full Disk Access needed"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
@@ -25,6 +26,7 @@ RowLayout {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             text: "Reading app permissions, firewall activity, and analytics needs Full Disk Access. This is a macOS privacy limit, not System Integrity Protection. Without it, the AI analysis won't have much to work with."
             color: Theme.textSecondary
             font: Theme.font(Appearance.Callout)

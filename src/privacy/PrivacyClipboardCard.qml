@@ -19,6 +19,7 @@ ColumnLayout {
             color: Theme.accent
         }
         Text {
+            textFormat: Text.PlainText
             text: "Clipboard"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
@@ -53,12 +54,14 @@ ColumnLayout {
                 spacing: 1
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "clipboardKind"
                     text: Appearance.shownText(card.vm.clipboard.kind)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Subheadline, Font.DemiBold)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "clipboardPreview"
                     text: Appearance.shownBody(card.vm.clipboard.preview)
                     color: Theme.textSecondary
@@ -81,6 +84,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         text: "The clipboard can hold passwords and other text long after you copied it. Clearing removes what's on it right now."
         color: Theme.textTertiary
         font: Theme.font(Appearance.Caption2)

@@ -23,12 +23,14 @@ ColumnLayout {
             color: Theme.accent
         }
         Text {
+            textFormat: Text.PlainText
             text: "Data & diagnostic logs"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
             Layout.fillWidth: true
         }
         Text {
+            textFormat: Text.PlainText
             text: card.vm.dataLogCount
             color: Theme.textSecondary
             font: Theme.sizedFont(13)
@@ -43,6 +45,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         text: Qt.platform.os === "osx" ? "Crash, energy and analytics reports macOS keeps about how you use your Mac, each naming apps and times. Open one to read it, or clear them." : "Crash, energy and analytics reports kept about how you use your computer, each naming apps and times. Open one to read it, or clear them."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
@@ -75,6 +78,7 @@ ColumnLayout {
                     spacing: 1
                     Layout.fillWidth: true
                     Text {
+                        textFormat: Text.PlainText
                         text: Appearance.shownText(row.modelData.app)
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Callout, Font.Medium)
@@ -82,6 +86,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: Appearance.shownText(row.modelData.kind) + " · " + TrailFormat.shortDateTime(row.modelData.modified)
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption2)

@@ -20,11 +20,13 @@ ColumnLayout {
             color: Theme.accent
         }
         Text {
+            textFormat: Text.PlainText
             text: "App permissions"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "permissionStatus"
             text: Appearance.shownBody(card.vm.permissionStatus)
             color: Theme.textSecondary
@@ -39,6 +41,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         // Per-app consent records, and the settings pane that grants them, are a Mac's.
         text: Qt.platform.os === "osx"
               ? "Turn a permission off to revoke it. macOS won't let an app switch one back on, so “Add in Settings” opens the exact pane where you can grant it."
@@ -49,6 +52,7 @@ ColumnLayout {
         Layout.fillWidth: true
     }
     Text {
+        textFormat: Text.PlainText
         visible: card.vm.serviceGroups.length === 0
         text: card.vm.fdaGranted ? "No permission grants found." : "Grant Full Disk Access to read and manage app permissions."
         color: Theme.textSecondary
@@ -69,6 +73,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 Text {
+                    textFormat: Text.PlainText
                     text: Appearance.shownText(block.modelData.service)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Body, Font.DemiBold)

@@ -24,18 +24,21 @@ ColumnLayout {
             color: Theme.accent
         }
         Text {
+            textFormat: Text.PlainText
             text: Qt.platform.os === "osx" ? "Recordings on this Mac" : "Recordings on this computer"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
             Layout.fillWidth: true
         }
         Text {
+            textFormat: Text.PlainText
             text: card.vm.recordingCount
             color: Theme.textSecondary
             font: Theme.sizedFont(13)
         }
     }
     Text {
+        textFormat: Text.PlainText
         text: Qt.platform.os === "osx" ? "Voice Memos and audio saved on this Mac. Listen back, then delete what you don't need." : "Voice Memos and audio saved on this computer. Listen back, then delete what you don't need."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
@@ -75,6 +78,7 @@ ColumnLayout {
                     spacing: 1
                     Layout.fillWidth: true
                     Text {
+                        textFormat: Text.PlainText
                         text: Appearance.shownText(row.modelData.name)
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Callout, Font.Medium)
@@ -82,6 +86,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: Appearance.formatBytes(row.modelData.bytes) + " · " + TrailFormat.shortDateTime(row.modelData.modified)
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption2)
@@ -112,6 +117,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "playerNotice"
         visible: card.player.notice !== ""
         text: card.player.notice

@@ -81,6 +81,7 @@ Item {
                             Layout.fillWidth: true
                             spacing: 10
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "inventoryStatus"
                                 text: view.inventory.status.length > 0 ? Appearance.shownBody(view.inventory.status) : "Not scanned yet"
                                 color: Qt.rgba(1, 1, 1, 0.8)
@@ -107,6 +108,7 @@ Item {
                         }
                         // A recording, report or saved report that the system refused.
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "fileStatus"
                             visible: view.vm.fileStatus.length > 0
                             text: Appearance.shownBody(view.vm.fileStatus)
@@ -221,6 +223,7 @@ Item {
 
                 Text {
                     id: barStatus
+                    textFormat: Text.PlainText
                     text: Appearance.shownBody(view.inventory.status)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
@@ -233,6 +236,7 @@ Item {
                     spacing: 12
                     Text {
                         id: tickedText
+                        textFormat: Text.PlainText
                         visible: view.inventory.hasScanned
                         text: view.inventory.selectedCount + " ticked · " + Appearance.formatBytes(view.inventory.selectedBytes)
                         color: Theme.textSecondary
@@ -268,6 +272,7 @@ Item {
         palette.base: "#262733"
 
         contentItem: Text {
+            textFormat: Text.PlainText
             text: "Files go to the Trash. Clearing location or behavioral data resets those features, and that's normal."
             color: Theme.textPrimary
             wrapMode: Text.Wrap

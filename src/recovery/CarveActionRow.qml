@@ -30,6 +30,7 @@ RowLayout {
         onClicked: row.vm.stopCarving()
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "carveStatus"
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignRight

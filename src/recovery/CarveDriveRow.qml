@@ -30,6 +30,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 1
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: Appearance.shownText(row.drive.name)
                 color: Theme.textPrimary
@@ -38,6 +39,7 @@ Rectangle {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: Appearance.shownText(row.drive.device) + " · " + Appearance.formatBytes(row.drive.size)
                 color: Theme.textSecondary

@@ -29,6 +29,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 1
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Recover files into"
                 color: Theme.textPrimary
@@ -36,6 +37,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "outputLine"
                 Layout.fillWidth: true
                 text: row.vm.carveOutput.length > 0 ? Appearance.shownText(row.vm.carveOutput) : "~/Desktop/Korvane Recovered"

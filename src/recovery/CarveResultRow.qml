@@ -35,6 +35,7 @@ AbstractButton {
             Layout.preferredWidth: 20
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Appearance.shownText(row.name)
             color: Theme.textPrimary
@@ -43,6 +44,7 @@ AbstractButton {
             maximumLineCount: 1
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "resultDetail"
             text: Appearance.shownText(row.type) + " · " + Appearance.formatBytes(row.bytes) + (row.partial ? " · cut short" : "")
             color: row.partial ? Theme.systemOrange : Theme.textSecondary

@@ -27,6 +27,7 @@ Column {
         spacing: 10
 
         Text {
+            textFormat: Text.PlainText
             objectName: "recoveredCount"
             text: results.vm.recoveredCount + " recovered"
             color: Theme.textPrimary
@@ -45,6 +46,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "photosCount"
         width: parent.width
         visible: results.vm.photoResults.total > 0
@@ -93,6 +95,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "othersCount"
         width: parent.width
         topPadding: 2

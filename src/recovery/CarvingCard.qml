@@ -23,6 +23,7 @@ Card {
             size: 18
         }
         Text {
+            textFormat: Text.PlainText
             text: "Undelete by signature carving"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Title3, Font.DemiBold)
@@ -43,6 +44,7 @@ Card {
         spacing: 8
 
         Text {
+            textFormat: Text.PlainText
             text: "Plugged-in drives"
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption, Font.DemiBold)
@@ -63,6 +65,7 @@ Card {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "noDrives"
         width: parent.width
         visible: card.vm.drives.length === 0
@@ -83,6 +86,7 @@ Card {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "passwordNote"
         width: parent.width
         visible: card.vm.drives.length > 0
@@ -120,6 +124,7 @@ Card {
                 Layout.fillWidth: true
                 spacing: 1
                 Text {
+                    textFormat: Text.PlainText
                     text: "Source to scan"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Caption, Font.DemiBold)
@@ -127,6 +132,7 @@ Card {
                     Layout.fillWidth: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "sourceLine"
                     Layout.fillWidth: true
                     text: card.vm.carveSource.length > 0 ? Appearance.shownText(card.vm.carveSourceDescription) : "No image or drive chosen"
@@ -199,6 +205,7 @@ Card {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: Appearance.formatBytes(card.vm.carveScanned) + " of " + Appearance.formatBytes(card.vm.carveTotal) + " scanned"
             color: Theme.textSecondary

@@ -83,6 +83,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 3
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "Nothing to bring back from the built-in disk right now"
                             color: Theme.textPrimary
@@ -90,6 +91,7 @@ Item {
                             wrapMode: Text.Wrap
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "hintText"
                             Layout.fillWidth: true
                             text: Appearance.shownBody(view.vm.hintText)

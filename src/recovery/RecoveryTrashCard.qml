@@ -29,6 +29,7 @@ Card {
             size: 18
         }
         Text {
+            textFormat: Text.PlainText
             text: "Trash"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Title3, Font.DemiBold)
@@ -49,6 +50,7 @@ Card {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "trashStatus"
         width: parent.width
         visible: text.length > 0
@@ -58,6 +60,7 @@ Card {
         wrapMode: Text.Wrap
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "restoreMessage"
         width: parent.width
         visible: text.length > 0
@@ -86,6 +89,7 @@ Card {
                 Layout.fillWidth: true
                 spacing: 1
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "trashName"
                     Layout.fillWidth: true
                     text: Appearance.shownBody(row.modelData.displayName)
@@ -94,6 +98,7 @@ Card {
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "trashDetail"
                     Layout.fillWidth: true
                     text: Appearance.formatBytes(row.modelData.bytes)

@@ -23,6 +23,7 @@ Card {
             size: 18
         }
         Text {
+            textFormat: Text.PlainText
             text: Qt.platform.os === "osx" ? "APFS restore points" : "Restore points"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Title3, Font.DemiBold)
@@ -43,6 +44,7 @@ Card {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "snapshotStatus"
         width: parent.width
         visible: text.length > 0
@@ -71,6 +73,7 @@ Card {
                 Layout.fillWidth: true
                 spacing: 1
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "snapshotTitle"
                     Layout.fillWidth: true
                     text: row.modelData.hasDate ? RecoveryFormat.dateAndTime(row.modelData.date) : Appearance.shownText(row.modelData.name)
@@ -80,6 +83,7 @@ Card {
                     maximumLineCount: 1
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: row.modelData.hasDate ? RecoveryFormat.relativeTime(row.modelData.date) : "restore point"
                     color: Theme.textSecondary

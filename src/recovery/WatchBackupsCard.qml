@@ -26,6 +26,7 @@ Card {
             color: Theme.textPrimary
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Qt.platform.os === "osx" ? "iPhone backups in Finder" : "iPhone backups on this computer"
             color: Theme.textPrimary
@@ -55,6 +56,7 @@ Card {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "openProblem"
         // The status line stands in for the list only while it is empty: a folder that
         // wasn't a backup is said here whatever the list holds.
@@ -66,6 +68,7 @@ Card {
         wrapMode: Text.Wrap
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "backupsStatus"
         visible: card.vm.backups.length === 0
         width: parent.width
@@ -87,6 +90,7 @@ Card {
         }
     }
     Text {
+        textFormat: Text.PlainText
         visible: card.vm.backups.length > 0
         width: parent.width
         text: "Tap a backup to peek at its Watch data below, or “Open the phone” to browse everything (and enter the password to unlock an encrypted backup)."

@@ -30,6 +30,7 @@ Card {
             color: Theme.textPrimary
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "On your Apple Watch"
             color: Theme.textPrimary
@@ -47,6 +48,7 @@ Card {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: "Unlocked"
                 color: Theme.systemGreen
                 font: Theme.font(Appearance.Caption)
@@ -74,6 +76,7 @@ Card {
             color: Theme.systemOrange
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "This backup is encrypted. Tap “Open & unlock” above, enter the password, then come back here."
             color: Theme.systemOrange
@@ -99,6 +102,7 @@ Card {
                 color: Theme.systemOrange
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Couldn't read this backup's file list"
                 color: Theme.textPrimary
@@ -107,6 +111,7 @@ Card {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: "Its Watch data can't be looked for: " + Appearance.shownBody(card.vm.fileListProblem)
             color: Theme.textSecondary
@@ -130,6 +135,7 @@ Card {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: "No Apple Watch data in this backup"
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Callout, Font.DemiBold)
@@ -137,6 +143,7 @@ Card {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: "This iPhone backup doesn't contain Apple Watch data. The phone may not have a paired Watch, or the Watch just wasn't included in this backup. You can still browse everything else on the phone."
             color: Theme.textSecondary

@@ -67,6 +67,7 @@ Item {
                 // The kind's name and what it holds wrap: the sheet is narrow at the
                 // largest text.
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "detailTitle"
                     Layout.fillWidth: true
                     text: detail.item ? Appearance.shownText(detail.item.label) : ""
@@ -75,6 +76,7 @@ Item {
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "detailSubtitle"
                     Layout.fillWidth: true
                     text: detail.item ? Appearance.shownText(detail.item.detail) : ""
@@ -139,6 +141,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: WatchFormat.readingText(detail.item ? Appearance.shownText(detail.item.label) : "")
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Body)
@@ -180,6 +183,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "No readable samples"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
@@ -187,6 +191,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "The health database opened but had no sample rows to chart. You can still browse it directly."
                 color: Theme.textSecondary
@@ -216,6 +221,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Stored across the Watch's app containers"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)

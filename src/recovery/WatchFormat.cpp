@@ -56,15 +56,6 @@ QString WatchFormat::countText(qint64 value)
     return QLocale().toString(value);
 }
 
-QString WatchFormat::coverageSentence(int percent, double perDay)
-{
-    return QStringLiteral(
-               "Over the past year, this device recorded health data on about <b>%1%</b> "
-               "of days, averaging <b>%2</b> samples a day.")
-        .arg(percent)
-        .arg(perDayText(perDay).toHtmlEscaped());
-}
-
 QString WatchFormat::shareText(qint64 count, qint64 total)
 {
     const double share = total < 1 ? 0.0 : double(count) / double(total) * 100.0;

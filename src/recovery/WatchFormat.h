@@ -25,8 +25,6 @@ public:
     Q_INVOKABLE [[nodiscard]] static QString metricValueText(double value);
     // A whole number with the user's grouping.
     Q_INVOKABLE [[nodiscard]] static QString countText(qint64 value);
-    // The coverage sentence, the percent and the per-day figure in bold (styled text).
-    Q_INVOKABLE [[nodiscard]] static QString coverageSentence(int percent, double perDay);
     // "38% of all": count over total, rounded (halves away from zero); 0 when total is below 1.
     Q_INVOKABLE [[nodiscard]] static QString shareText(qint64 count, qint64 total);
     // "1h 5m" from an hour up, else "12m 5s"; truncated to whole seconds.

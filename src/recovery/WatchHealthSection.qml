@@ -57,7 +57,9 @@ ColumnLayout {
         objectName: "coverageSentence"
         visible: section.coverage >= 1
         Layout.fillWidth: true
-        text: WatchFormat.coverageSentence(section.coverage, section.perDay)
+        text: Appearance.richText("Over the past year, this device recorded health data on "
+                                  + "about <b>%1%</b> of days, averaging <b>%2</b> samples a day.",
+                                  [String(section.coverage), WatchFormat.perDayText(section.perDay)])
         textFormat: Text.StyledText
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
@@ -65,6 +67,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "undatedNote"
         visible: section.health ? section.health.undated > 0 : false
         Layout.fillWidth: true
@@ -75,6 +78,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         visible: section.metrics.length > 0
         Layout.fillWidth: true
         text: "How you're doing · weekly average, past year"
@@ -92,6 +96,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         visible: section.monthly.length > 0
         Layout.fillWidth: true
         text: "Samples per month · past year"
@@ -107,6 +112,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: "Health data by type"
         color: Theme.textPrimary

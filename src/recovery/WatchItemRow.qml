@@ -39,6 +39,7 @@ AbstractButton {
             Layout.fillWidth: true
             spacing: 1
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.item ? Appearance.shownText(row.item.label) : ""
                 color: Theme.textPrimary
@@ -46,6 +47,7 @@ AbstractButton {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.item ? Appearance.shownBody(row.item.detail) : ""
                 color: Theme.textSecondary
@@ -54,6 +56,7 @@ AbstractButton {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "itemFiles"
             text: row.item ? WatchFormat.filesText(row.item.files) : ""
             color: Theme.textSecondary

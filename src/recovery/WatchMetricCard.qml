@@ -55,6 +55,7 @@ Rectangle {
                 readonly property color textColor: badgeText.color
                 Text {
                     id: badgeText
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: card.series ? card.series.ratingLabel : ""
                     color: card.ratingColor

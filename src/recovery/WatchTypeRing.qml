@@ -42,6 +42,7 @@ Column {
             arcColor: cell.color
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "ringCount"
             anchors.centerIn: parent
             width: parent.width - 26
@@ -68,6 +69,7 @@ Column {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "ringShare"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

@@ -62,6 +62,7 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.07)
             }
             Text {
+                textFormat: Text.PlainText
                 x: chart.plotWidth + 6
                 y: chart.yFor(modelData) - height / 2
                 text: chart.axis.labels[index]
@@ -114,6 +115,7 @@ Item {
     Repeater {
         model: chart.points.length > 0 ? WatchChart.monthStarts(new Date(chart.t0), new Date(chart.t1)) : []
         delegate: Text {
+            textFormat: Text.PlainText
             required property var modelData
             objectName: "monthMark"
             x: chart.xFor(modelData.getTime())

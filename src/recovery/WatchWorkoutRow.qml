@@ -37,6 +37,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "workoutDate"
                 Layout.fillWidth: true
                 text: row.workout ? WatchFormat.dateLine(row.workout.date) : ""
@@ -48,6 +49,7 @@ Rectangle {
         ColumnLayout {
             spacing: 1
             Text {
+                textFormat: Text.PlainText
                 objectName: "workoutDuration"
                 Layout.alignment: Qt.AlignRight
                 text: row.workout ? WatchFormat.durationText(row.workout.duration) : ""
@@ -55,6 +57,7 @@ Rectangle {
                 font: Theme.font(Appearance.Caption)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "workoutDetail"
                 Layout.alignment: Qt.AlignRight
                 text: row.workout ? WatchFormat.workoutDetailLine(row.workout.distanceKm, row.workout.kcal) : ""

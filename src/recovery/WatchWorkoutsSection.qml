@@ -19,6 +19,7 @@ ColumnLayout {
     spacing: 14
 
     Text {
+        textFormat: Text.PlainText
         visible: section.route.length >= 2
         text: "Workout route"
         color: Theme.textPrimary
@@ -43,6 +44,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             objectName: "workoutsHeader"
             Layout.fillWidth: true
             text: "Workouts · " + section.workouts.length

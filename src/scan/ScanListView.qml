@@ -186,6 +186,7 @@ Item {
                     }
                     // The status and the log give way first on a narrow window.
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "statusText"
                         text: Appearance.shownText(view.vm.status)
                         color: Theme.textSecondary
@@ -217,6 +218,7 @@ Item {
 
                     Text {
                         id: totals
+                        textFormat: Text.PlainText
                         objectName: "tickedTotals"
                         visible: view.scanRan
                         Layout.columnSpan: bottomBar.totalsBesideButtons ? 1 : 2
@@ -314,7 +316,7 @@ Item {
                                 optionMetrics.font
                                 let widest = 0
                                 for (const option of view.vm.options)
-                                    for (const word of option.label.split(" "))
+                                    for (const word of Appearance.shownBody(option.label).split(" "))
                                         widest = Math.max(widest, optionMetrics.advanceWidth(word))
                                 return widest
                             }
@@ -424,12 +426,14 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: emptyState.unavailable ? "Not available" : "Nothing here"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Title2, Font.Bold)
                     anchors.horizontalCenter: parent.horizontalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "emptyDescription"
                     width: emptyState.width - 80
                     text: emptyState.unavailable ? Appearance.shownBody(view.vm.unavailable) : "This area is already clean."
@@ -470,6 +474,7 @@ Item {
                     implicitHeight: 24
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Scanning…"
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Body)
@@ -520,7 +525,7 @@ Item {
 
     // What a clean will handle, named before it starts: every ticked row, also those the
     // filter hides right now.
-    Dialog {
+    KitDialog {
         id: confirmDialog
         property var ticked: []
         property int hidden: 0
@@ -551,6 +556,7 @@ Item {
         contentItem: ColumnLayout {
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: view.isRun
                       ? "Each ticked row runs its command (shown in the row). Upgrades and updates don't delete your data."
@@ -561,6 +567,7 @@ Item {
                 font: Theme.sizedFont(13)
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: confirmDialog.hidden > 0
                 text: confirmDialog.hidden === 1
@@ -571,6 +578,7 @@ Item {
                 font: Theme.sizedFont(13, Font.DemiBold)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "permanentNote"
                 Layout.fillWidth: true
                 visible: confirmDialog.permanent.length > 0
@@ -589,6 +597,7 @@ Item {
                     width: ListView.view ? ListView.view.width : 0
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: Appearance.shownText(modelData.title)
                         color: Theme.textPrimary
@@ -596,6 +605,7 @@ Item {
                         font: Theme.sizedFont(12)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: Appearance.formatBytes(modelData.bytes)
                         color: Theme.textSecondary
                         font: Theme.sizedFont(12)

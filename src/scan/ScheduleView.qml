@@ -49,6 +49,7 @@ Item {
             width: picker.width
             highlighted: picker.highlightedIndex === index
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: modelData
                 color: Theme.textPrimary
                 font: picker.font
@@ -140,6 +141,7 @@ Item {
                     RowLayout {
                         spacing: 8
                         Text {
+                            textFormat: Text.PlainText
                             text: "Time"
                             color: Theme.textPrimary
                             font: Theme.sizedFont(13)
@@ -151,6 +153,7 @@ Item {
                             onPicked: v => view.vm.hour = v
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: ":"
                             color: Theme.textPrimary
                             font: Theme.sizedFont(13)
@@ -203,6 +206,7 @@ Item {
                             Layout.fillWidth: true
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "statusText"
                             Layout.maximumWidth: Math.max(120, scroller.availableWidth * 0.45)
                             text: Appearance.shownBody(view.vm.status)
@@ -225,6 +229,7 @@ Item {
                     width: parent.width
                     spacing: 6
                     Text {
+                        textFormat: Text.PlainText
                         text: "Recent runs"
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Headline, Font.DemiBold)
@@ -240,6 +245,7 @@ Item {
                         font: Theme.font(Appearance.Caption, Font.Normal, Appearance.Monospaced)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: Appearance.shownText(view.vm.logPath)
                         color: Theme.textTertiary

@@ -43,6 +43,7 @@ Card {
                 width: parent.width
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     text: Appearance.shownBody(row.control.title)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
@@ -71,6 +72,7 @@ Card {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: Appearance.shownBody(row.control.why)
                 color: Theme.textSecondary
@@ -87,6 +89,7 @@ Card {
                     color: Theme.systemOrange
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width - 16
                     text: Appearance.shownBody(row.control.cost)
                     color: Theme.systemOrange

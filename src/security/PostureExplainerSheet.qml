@@ -26,11 +26,13 @@ Item {
         spacing: 3
         visible: body.length > 0
         Text {
+            textFormat: Text.PlainText
             text: parent.heading
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: parent.body
             color: Theme.textSecondary
@@ -61,6 +63,7 @@ Item {
             spacing: 14
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: sheet.control ? Appearance.shownBody(sheet.control.title) : ""
                 color: Theme.textPrimary
@@ -80,6 +83,7 @@ Item {
                 spacing: 3
                 visible: sheet.hasControl && sheet.control.explainer.lose.length > 0
                 Text {
+                    textFormat: Text.PlainText
                     text: "What you give up"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
@@ -95,6 +99,7 @@ Item {
                             color: Theme.systemOrange
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: body.width - 20
                             text: Appearance.shownBody(modelData)
                             color: Theme.textSecondary

@@ -20,6 +20,7 @@ Column {
             color: Theme.systemOrange
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width - 26
             text: "This level is meant for people who expect to be targeted"
             color: Theme.systemOrange
@@ -28,6 +29,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: "Extreme Lockdown trades away a lot of convenience. Before you go on, the things most people notice:"
         color: Theme.textSecondary
@@ -49,6 +51,7 @@ Column {
                 width: parent.width - 22
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: Appearance.shownBody(modelData.title)
                     color: Theme.textPrimary
@@ -56,6 +59,7 @@ Column {
                     wrapMode: Text.Wrap
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: Appearance.shownBody(modelData.cost)
                     color: Theme.textSecondary
@@ -66,6 +70,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: "Signing out of iCloud and setting a Recovery Lock are not included here. Those are separate choices further down the page, because they can lock you out of your own Mac."
         color: Theme.textSecondary

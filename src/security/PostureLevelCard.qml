@@ -64,6 +64,7 @@ AbstractButton {
             color: card.selected ? "white" : card.ink
         }
         Text {
+            textFormat: Text.PlainText
             width: card.width - 8
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
@@ -74,6 +75,7 @@ AbstractButton {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "subtitle"
             width: card.width - 8
             anchors.horizontalCenter: parent.horizontalCenter

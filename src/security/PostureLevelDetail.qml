@@ -30,12 +30,14 @@ Column {
             color: parent.tint
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: parent.number
             color: Theme.textPrimary
             font: Theme.font(Appearance.Body, Font.Bold, Appearance.Rounded)
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: parent.label
             color: Theme.textSecondary
@@ -44,6 +46,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: PostureStyle.title(panel.selected)
         color: Theme.textPrimary
@@ -51,6 +54,7 @@ Column {
         elide: Text.ElideRight
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: PostureStyle.description(panel.selected)
         color: Theme.textSecondary
@@ -67,6 +71,7 @@ Column {
             color: panel.selected === 0 ? Theme.textSecondary : Theme.systemGreen
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "changeSummary"
             anchors.verticalCenter: parent.verticalCenter
             text: panel.selected === 0 ? "Nothing will be changed." : Qt.platform.os === "osx" ? "Your Mac already meets this level." : "Your computer already meets this level."
@@ -139,6 +144,7 @@ Column {
                 running: parent.visible && !Theme.renderMode
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: Appearance.shownText(panel.vm.progress)
                 color: Theme.textSecondary

@@ -51,6 +51,7 @@ Item {
                 width: parent.width - right.width - 12
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: Appearance.shownBody(row.modelData.title)
                     color: Theme.textPrimary
@@ -58,6 +59,7 @@ Item {
                     wrapMode: Text.Wrap
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: Appearance.shownBody(row.modelData.why)
                     color: Theme.textSecondary
@@ -74,6 +76,7 @@ Item {
                         color: Theme.systemOrange
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width - 16
                         text: Appearance.shownBody(row.modelData.cost)
                         color: Theme.systemOrange
@@ -90,6 +93,7 @@ Item {
                         color: Theme.textSecondary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Korvane will not undo this one for you."
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption)
@@ -111,6 +115,7 @@ Item {
                     onClicked: sheet.showExplainer(row.modelData)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.right: parent.right
                     visible: row.modelData.isAuto && row.leftOff
                     text: "Left off"
@@ -153,6 +158,7 @@ Item {
         padding: 18
         spacing: 4
         Text {
+            textFormat: Text.PlainText
             width: parent.width - 36
             text: "Move to " + sheet.levelTitle
             color: Theme.textPrimary
@@ -160,6 +166,7 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width - 36
             text: "Nothing changes until you press the button at the bottom. Untick anything you want to keep as it is."
             color: Theme.textSecondary
@@ -214,12 +221,14 @@ Item {
                     color: Theme.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Already there"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Title2, Font.Bold)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: "Your Mac already meets everything " + sheet.levelTitle + " asks for."
@@ -242,6 +251,7 @@ Item {
                         color: Theme.systemOrange
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "leftOffNotice"
                         text: sheet.leftOff.length + " setting" + (sheet.leftOff.length === 1 ? " is" : "s are")
                               + " left off until you read about " + (sheet.leftOff.length === 1 ? "it" : "them")
@@ -250,6 +260,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: Qt.platform.os === "osx" ? "These change how your Mac behaves in ways people notice. Korvane will not switch them on for you just because you picked a level." : "These change how your computer behaves in ways people notice. Korvane will not switch them on for you just because you picked a level."
                     color: Theme.textSecondary
@@ -274,12 +285,14 @@ Item {
                             color: Theme.textPrimary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: "Korvane will change these"
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Title3, Font.DemiBold)
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "One password prompt covers all of them."
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption)
@@ -308,12 +321,14 @@ Item {
                             color: Theme.textPrimary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: "You will need to change these yourself"
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Title3, Font.DemiBold)
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: Qt.platform.os === "osx" ? "macOS does not let an app set these. We will open the right page and then re-check." : "An app can't set these. Change them in your system's settings, then re-check."
                         color: Theme.textSecondary
@@ -358,6 +373,7 @@ Item {
                     running: visible && !Theme.renderMode
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "readyCount"
                     width: footerStatus.width - 24
                     text: sheet.vm.isApplying ? Appearance.shownText(sheet.vm.progress)
@@ -369,6 +385,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: sheet.note.length > 0
                 text: sheet.note

@@ -55,6 +55,7 @@ Item {
             color: ring.ringColor
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: PostureStyle.ringCount(ring.level, ring.good, ring.total)
             color: Theme.textSecondary

@@ -91,6 +91,7 @@ Item {
                 width: parent.width
                 spacing: 10
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "Moving to " + PostureStyle.title(wizard.vm.selected)
                     color: Theme.textPrimary
@@ -98,6 +99,7 @@ Item {
                     wrapMode: Text.Wrap
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: wizard.planned.length === 0
                           ? "Korvane has nothing to switch for this level." + (wizard.guided.length > 0 ? " Next come the settings you change yourself." : "")
@@ -118,6 +120,7 @@ Item {
                             color: Theme.accent
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: body.width - 21
                             text: Appearance.shownText(modelData.title) + (modelData.needsAdmin ? "  ·  needs your password" : "")
                             color: Theme.textPrimary
@@ -127,6 +130,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     visible: wizard.guided.length > 0 && !wizard.autoDone
                     text: "Then " + wizard.guided.length + (wizard.guided.length === 1 ? " setting" : " settings")
@@ -145,6 +149,7 @@ Item {
                         running: parent.visible && !Theme.renderMode
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: Appearance.shownText(wizard.vm.progress)
                         color: Theme.textSecondary
@@ -152,6 +157,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "wizardOutcome"
                     width: parent.width
                     visible: wizard.autoDone && wizard.autoRan
@@ -168,11 +174,13 @@ Item {
                 width: parent.width
                 spacing: 10
                 Text {
+                    textFormat: Text.PlainText
                     text: "Step " + wizard.step + " of " + wizard.guided.length
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: wizard.current ? Appearance.shownBody(wizard.current.title) : ""
                     color: Theme.textPrimary
@@ -180,6 +188,7 @@ Item {
                     wrapMode: Text.Wrap
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: wizard.current ? Appearance.shownBody(wizard.current.why) : ""
                     color: Theme.textSecondary
@@ -187,6 +196,7 @@ Item {
                     wrapMode: Text.Wrap
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     visible: wizard.current !== null && wizard.current.hasOpensApp
                     text: wizard.current && wizard.current.hasOpensApp
@@ -207,6 +217,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     visible: wizard.note.length > 0
                     text: wizard.note
@@ -222,11 +233,13 @@ Item {
                 width: parent.width
                 spacing: 10
                 Text {
+                    textFormat: Text.PlainText
                     text: "All done"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Title2, Font.Bold)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: Qt.platform.os === "osx" ? "Korvane checks your settings again, so the Security Level screen shows where your Mac now stands." : "Korvane checks your settings again, so the Security Level screen shows where your computer now stands."
                     color: Theme.textSecondary

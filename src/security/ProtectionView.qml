@@ -56,6 +56,7 @@ Item {
             width: row.width - x - (openButton.visible ? openButton.width + 10 : 0)
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: Appearance.shownText(row.modelData.title)
                 color: Theme.textPrimary
@@ -63,6 +64,7 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: Appearance.shownBody(row.modelData.detail)
                 color: Theme.textSecondary
@@ -117,6 +119,7 @@ Item {
                         arcColor: ring.tint
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: view.vm.hasChecked ? view.vm.score : "–"
                         color: Theme.textPrimary
@@ -128,6 +131,7 @@ Item {
                     width: parent.width - ring.width - checkButton.width - 32
                     spacing: 3
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: "Protection score"
                         color: Theme.textPrimary
@@ -135,6 +139,7 @@ Item {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: view.vm.isBusy ? "Checking your security settings…"
                               : view.vm.hasChecked ? view.goodCount + " of " + Appearance.counted(view.vm.checks.length, "check") + (view.goodCount === 1 ? " is good." : " are good.")
@@ -175,6 +180,7 @@ Item {
                 delegate: CheckRow {}
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: view.note.length > 0
                 text: view.note
@@ -189,6 +195,7 @@ Item {
             spacing: 8
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: "Security switches"
                 color: Theme.textPrimary
@@ -209,6 +216,7 @@ Item {
                         width: parent.width - toggle.width - 12
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: Appearance.shownText(switchRow.modelData.title) + (switchRow.modelData.needsAdmin ? "  ·  needs your password" : "")
                             color: Theme.textPrimary
@@ -216,6 +224,7 @@ Item {
                             elide: Text.ElideRight
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: Appearance.shownBody(switchRow.modelData.detail)
                             color: Theme.textSecondary
@@ -254,6 +263,7 @@ Item {
                     onClicked: view.confirmLockdown = true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: Appearance.shownBody(view.vm.lockdownStatus)
                     visible: text.length > 0
@@ -282,12 +292,14 @@ Item {
             border.color: Qt.rgba(1, 1, 1, 0.12)
         }
         header: Text {
+            textFormat: Text.PlainText
             text: lockdownDialog.title
             padding: 16
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             text: "Every switch that is off is turned on. Most need your administrator password."
             color: Theme.textSecondary
             font: Theme.font(Appearance.Callout)

@@ -79,6 +79,7 @@ Item {
                         color: "white"
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "macSettingsNote"
                         width: parent.width - 19
                         text: "These levels and protections are macOS settings; on this computer nothing on this page changes them."
@@ -121,12 +122,14 @@ Item {
                                 running: parent.visible && !view.renderMode
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: "Checking…"
                                 color: "white"
                                 font: Theme.font(Appearance.Headline)
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: summary.firstScan
                             width: parent.width
                             text: Qt.platform.os === "osx" ? "Reading your Mac's security settings." : "Reading your computer's security settings."
@@ -139,6 +142,7 @@ Item {
                             width: parent.width
                             spacing: 7
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "headline"
                                 // Nothing basic could be read: the level is unknown, not Baseline.
                                 text: view.vm.levelKnown ? PostureStyle.headline(view.vm.currentLevel)
@@ -155,6 +159,7 @@ Item {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: !summary.firstScan
                             width: parent.width
                             text: view.vm.levelKnown ? PostureStyle.advice(view.vm.currentLevel)
@@ -164,6 +169,7 @@ Item {
                             wrapMode: Text.Wrap
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: !summary.firstScan && text.length > 0
                             width: parent.width
                             text: PostureStyle.extraLine(view.vm.currentLevel, view.vm.extraOnCount)
@@ -172,6 +178,7 @@ Item {
                             wrapMode: Text.Wrap
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "coverageLine"
                             visible: !summary.firstScan && text.length > 0
                             width: parent.width
@@ -239,6 +246,7 @@ Item {
                         color: Theme.textSecondary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width - 18
                         text: "Safer is the right place for almost everyone. Safest and Extreme Lockdown trade away real convenience, and are only worth it if you have a specific reason."
                         color: Theme.textSecondary
@@ -275,6 +283,7 @@ Item {
                     }
                     Text {
                         id: bannerText
+                        textFormat: Text.PlainText
                         objectName: "statusText"
                         anchors.verticalCenter: parent.verticalCenter
                         x: bannerIcon.width + 10
@@ -328,12 +337,14 @@ Item {
                                     color: PostureStyle.tint(group.modelData)
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: PostureStyle.title(group.modelData)
                                     color: Theme.textPrimary
                                     font: Theme.font(Appearance.Title3, Font.DemiBold)
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.right: parent.right
                                 anchors.verticalCenter: groupTitle.verticalCenter
                                 text: group.list.filter(c => c.statusRaw === "on").length + "/" + group.list.length
@@ -383,6 +394,7 @@ Item {
                         color: Theme.textPrimary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Recent changes"
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Title3, Font.DemiBold)
@@ -405,6 +417,7 @@ Item {
                                 width: parent.width - back.width - 12
                                 spacing: 3
                                 Text {
+                                    textFormat: Text.PlainText
                                     width: parent.width
                                     text: PostureStyle.title(change.modelData.fromLevel) + " to " + PostureStyle.title(change.modelData.toLevel)
                                     color: Theme.textPrimary
@@ -412,6 +425,7 @@ Item {
                                     elide: Text.ElideRight
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     width: parent.width
                                     text: change.modelData.taken.toLocaleString(Qt.locale(), Locale.ShortFormat)
                                     color: Theme.textSecondary
@@ -434,6 +448,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: Qt.platform.os === "osx" ? "Undo puts back everything Korvane changed that is safe to reverse. Anything marked one way stays on, because undoing it would make your Mac less safe." : "Undo puts back everything Korvane changed that is safe to reverse. Anything marked one way stays on, because undoing it would make your computer less safe."
                     color: Theme.textSecondary
@@ -472,6 +487,7 @@ Item {
                             color: Theme.textPrimary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: "Advanced: individual switches"
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Title3, Font.DemiBold)

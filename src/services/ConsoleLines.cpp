@@ -1,5 +1,7 @@
 #include "ConsoleLines.h"
 
+#include "VisibleText.h"
+
 ConsoleLines::ConsoleLines(QObject *parent) : QAbstractListModel(parent) {}
 
 int ConsoleLines::rowCount(const QModelIndex &parent) const
@@ -9,14 +11,14 @@ int ConsoleLines::rowCount(const QModelIndex &parent) const
 
 QVariant ConsoleLines::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= count() || role != int(Role::Line))
+    if (!index.isValid() || index.row() >= count() || role != int(Role::ShownLine))
         return {};
-    return m_lines.at(index.row());
+    return shownLabel(m_lines.at(index.row()));
 }
 
 QHash<int, QByteArray> ConsoleLines::roleNames() const
 {
-    return {{int(Role::Line), QByteArrayLiteral("line")}};
+    return {{int(Role::ShownLine), QByteArrayLiteral("shownLine")}};
 }
 
 void ConsoleLines::append(const QString &line)
@@ -38,7 +40,7 @@ void ConsoleLines::replaceLast(const QString &line)
         return;
     m_lines.last() = line;
     const QModelIndex changed = index(count() - 1);
-    emit dataChanged(changed, changed, {int(Role::Line)});
+    emit dataChanged(changed, changed, {int(Role::ShownLine)});
 }
 
 void ConsoleLines::reset(const QStringList &lines)

@@ -3,15 +3,16 @@
 #include <QAbstractListModel>
 #include <QStringList>
 
-// The lines of a console as a list model (one role, "line"), so a view adds one row per added
-// line and changes one row for a line replaced in place, whatever the length of the log.
+// The lines of a console as a list model, so a view adds one row per added line and changes one
+// row for a line replaced in place, whatever the length of the log. Its one role, "shownLine",
+// is each line as a text item may be given it: cut and marked (shownLabel).
 class ConsoleLines : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum class Role { Line = Qt::UserRole + 1 };
+    enum class Role { ShownLine = Qt::UserRole + 1 };
     Q_ENUM(Role)
 
     explicit ConsoleLines(QObject *parent = nullptr);

@@ -68,6 +68,7 @@ Item {
                         onClicked: view.vm.refresh()
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: Appearance.shownText(view.vm.status)
                         visible: text.length > 0
@@ -90,6 +91,7 @@ Item {
                     spacing: 8
 
                     Text {
+                        textFormat: Text.PlainText
                         text: group.modelData
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Headline)
@@ -117,6 +119,7 @@ Item {
                                 width: row.width - x - buttons.width - 12
                                 spacing: 3
                                 Text {
+                                    textFormat: Text.PlainText
                                     width: parent.width
                                     text: Appearance.shownText(row.modelData.name)
                                     color: Theme.textPrimary
@@ -124,6 +127,7 @@ Item {
                                     elide: Text.ElideRight
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     width: parent.width
                                     text: Appearance.shownText(row.modelData.mountPoint) + " · " + Appearance.shownText(row.modelData.fsType)
                                     color: Theme.textSecondary
@@ -145,6 +149,7 @@ Item {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     width: parent.width
                                     text: row.modelData.totalBytes > 0
                                           ? Appearance.formatBytes(row.modelData.freeBytes) + " free of "
@@ -186,6 +191,7 @@ Item {
                 width: page.width
                 visible: view.vm.volumes.length === 0 && !view.vm.isBusy
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "No mounted volumes could be read."
                     color: Theme.textSecondary

@@ -133,6 +133,7 @@ Item {
                                 y: 4
                                 width: tile.width - 12
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "treemapName"
                                     width: parent.width
                                     text: Appearance.shownText(tile.slice.name)
@@ -141,6 +142,7 @@ Item {
                                     elide: Text.ElideRight
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "treemapSize"
                                     width: parent.width
                                     text: Appearance.formatBytes(tile.slice.bytes)
@@ -170,6 +172,7 @@ Item {
                             running: visible && !view.renderMode
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.horizontalCenter: parent.horizontalCenter
                             // A drilled folder has been measured once the walk ends: it is empty.
                             text: view.vm.isBusy ? Appearance.shownText(view.vm.status)
@@ -188,6 +191,7 @@ Item {
                 spacing: 6
 
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: (view.vm.drillPath.length > 0 ? "Largest items · " : "Largest places · ")
                           + Appearance.formatBytes(view.vm.drillContainerBytes) + " in all"
@@ -252,6 +256,7 @@ Item {
                             // A name wraps onto as many lines as it needs: a file's long name
                             // is read whole in the row itself.
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "sliceName"
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: rowContent.width - 10 - symbolOf.width - sizeText.implicitWidth - chevron.width - 4 * rowContent.spacing
@@ -262,6 +267,7 @@ Item {
                             }
                             Text {
                                 id: sizeText
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: Appearance.formatBytes(row.modelData.bytes)
                                 color: Theme.textSecondary

@@ -330,3 +330,40 @@ QString Appearance::shownLog(const QStringList &lines) const
 {
     return shownLastLines(lines);
 }
+
+QString Appearance::richText(const QString &markup, const QStringList &parts) const
+{
+    return composedRichText(markup, parts);
+}
+
+QStringList Appearance::chartLabels(const QStringList &texts) const
+{
+    QStringList labels;
+    labels.reserve(texts.size());
+    for (const QString &text : texts)
+        labels << shownLabel(text).toHtmlEscaped();
+    return labels;
+}
+
+QString Appearance::composedRichText(const QString &markup, const QStringList &parts)
+{
+    // One pass, so a part that holds "%2" stays as written.
+    QString out;
+    out.reserve(markup.size());
+    for (qsizetype i = 0; i < markup.size(); ++i) {
+        const QChar c = markup.at(i);
+        if (c == u'%' && i + 1 < markup.size() && markup.at(i + 1).isDigit()) {
+            qsizetype end = i + 1;
+            int number = 0;
+            while (end < markup.size() && markup.at(end).isDigit() && number < 100)
+                number = number * 10 + markup.at(end++).digitValue();
+            if (number >= 1 && number <= parts.size()) {
+                out += parts.at(number - 1).toHtmlEscaped();
+                i = end - 1;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}

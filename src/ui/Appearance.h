@@ -126,4 +126,12 @@ public:
     // A log's last few hundred lines, each cut and marked (shownLastLines): the end of a long
     // log, where its outcome is, rather than its beginning.
     Q_INVOKABLE QString shownLog(const QStringList &lines) const;
+    // The app's one way to draw rich text (a text item with textFormat: Text.StyledText):
+    // markup the app writes itself, its %1, %2, ... filled with parts escaped, so nothing from
+    // outside is read as markup. Any other text item draws plain text.
+    Q_INVOKABLE QString richText(const QString &markup, const QStringList &parts) const;
+    // Outside texts as a chart's labels: each cut as shownText cuts it, then escaped, since
+    // the charts lay their titles and labels out as HTML.
+    Q_INVOKABLE QStringList chartLabels(const QStringList &texts) const;
+    [[nodiscard]] static QString composedRichText(const QString &markup, const QStringList &parts);
 };

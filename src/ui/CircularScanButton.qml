@@ -71,6 +71,7 @@ Item {
                 color: "white"
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: button.title
                 color: "white"

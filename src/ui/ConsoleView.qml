@@ -6,7 +6,8 @@ import Korvane
 // lazily and kept by position, so an added line adds one row and a line replaced in place
 // (a progress counter) neither rebuilds the list nor moves it. A long or chatty log comes as
 // lineModel (a list model with a "line" role), whose added lines the view inserts directly;
-// short lists may come as lines, which are compared with the rows on every change.
+// short lists may come as lines, which are compared with the rows on every change. Each row
+// holds its line as shown (cut and marked: shownLine), which a line model gives the same way.
 Item {
     id: consoleView
     property var lines: []
@@ -28,20 +29,21 @@ Item {
         const next = lines ? lines : [];
         let same = next.length >= store.count;
         for (let i = 0; same && i < store.count - 1; ++i)
-            same = store.get(i).line === next[i];
+            same = store.get(i).shownLine === Appearance.shownText(next[i]);
         if (!same) {
             store.clear();
             for (const line of next)
                 store.append({
-                        "line": Appearance.shownText(line)
+                        "shownLine": Appearance.shownText(line)
                     });
             return;
         }
-        if (store.count > 0 && store.get(store.count - 1).line !== next[store.count - 1])
-            store.setProperty(store.count - 1, "line", next[store.count - 1]);
+        const last = store.count - 1;
+        if (last >= 0 && store.get(last).shownLine !== Appearance.shownText(next[last]))
+            store.setProperty(last, "shownLine", Appearance.shownText(next[last]));
         for (let i = store.count; i < next.length; ++i)
             store.append({
-                    "line": next[i]
+                    "shownLine": Appearance.shownText(next[i])
                 });
     }
 
@@ -76,10 +78,10 @@ Item {
         }
 
         delegate: TextEdit {
-            required property string line
+            required property string shownLine
             required property int index
             width: ListView.view.width
-            text: Appearance.shownText(line)
+            text: shownLine
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.NoWrap

@@ -69,12 +69,14 @@ Item {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.title
                 color: "white"
                 font: Theme.sizedFont(13, Font.DemiBold)
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.desc
                 color: Qt.rgba(1, 1, 1, 0.7)

@@ -4,6 +4,7 @@
 
 #include <QAbstractFileIconProvider>
 #include <QLocale>
+#include <QTextDocument>
 #include <QTimer>
 
 FolderRowsModel::FolderRowsModel(QObject *parent) : QAbstractTableModel(parent)
@@ -31,8 +32,12 @@ QVariant FolderRowsModel::data(const QModelIndex &index, int role) const
     const FolderListing::Entry &e = m_entries.at(index.row());
     if (role == Qt::DecorationRole && index.column() == Name)
         return e.isDir ? m_folderIcon : m_fileIcon;
-    if (role == Qt::ToolTipRole && index.column() == Name)
-        return e.isText ? e.shown : e.shown + QStringLiteral(" (a name that is not UTF-8)");
+    if (role == Qt::ToolTipRole && index.column() == Name) {
+        // A tooltip lays out what looks like markup as markup: the name goes as written.
+        return Qt::convertFromPlainText(
+            e.isText ? e.shown : e.shown + QStringLiteral(" (a name that is not UTF-8)"),
+            Qt::WhiteSpaceNoWrap);
+    }
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {

@@ -34,6 +34,7 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: control.text
             font: control.labelFont
             color: control.labelColor

@@ -34,6 +34,7 @@ Card {
 
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             text: header.title
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
@@ -41,6 +42,7 @@ Card {
             Layout.fillWidth: true
         }
         Text {
+            textFormat: Text.PlainText
             text: Appearance.formatBytes(header.bytes)
             color: Theme.textSecondary
             font: Theme.sizedFont(13)

@@ -70,6 +70,7 @@ Item {
                 spacing: 3
 
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: header.title
                     color: "white"
@@ -77,6 +78,7 @@ Item {
                     wrapMode: Text.Wrap
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: header.blurb
                     visible: text.length > 0

@@ -33,6 +33,7 @@ ComboBox {
         width: ListView.view ? ListView.view.width : control.width
         highlighted: control.highlightedIndex === index
         contentItem: Text {
+            textFormat: Text.PlainText
             text: typeof modelData === "object" && control.textRole ? modelData[control.textRole]
                                                                      : modelData
             color: Theme.textPrimary

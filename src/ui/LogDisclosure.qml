@@ -34,6 +34,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: qsTr("Details (%1)").arg(disclosure.count)
                     color: Theme.textSecondary
                     font: Theme.sizedFont(10)

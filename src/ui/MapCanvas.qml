@@ -167,6 +167,7 @@ Item {
                 onClicked: surface.zoomAround(modelData.steps, surface.width / 2, surface.height / 2)
                 Accessible.name: modelData.steps > 0 ? "Zoom in" : "Zoom out"
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: zoomButton.modelData.label
                     color: Theme.textPrimary
                     font: Theme.sizedFont(16, Font.DemiBold)

@@ -74,6 +74,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: face.text
             color: face.textColor
             font: Theme.sizedFont(face.fontSize, face.fontWeight, Appearance.Rounded)

@@ -26,6 +26,7 @@ Rectangle {
         }
         Text {
             id: label
+            textFormat: Text.PlainText
             text: qsTr("review")
             color: Theme.systemOrange
             font: Theme.font(Appearance.Caption2, Font.DemiBold)

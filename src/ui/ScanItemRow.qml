@@ -101,6 +101,7 @@ Item {
                 implicitHeight: Math.max(title.y + title.implicitHeight, risk.y + risk.implicitHeight)
                 Text {
                     id: title
+                    textFormat: Text.PlainText
                     width: Math.min(Math.ceil(titleMetrics.advanceWidth(text)) + 1,
                                     titleLine.width - (risk.caution ? risk.implicitWidth + 6 : 0))
                     y: risk.caution ? Math.max(0, (risk.implicitHeight - titleMetrics.height) / 2) : 0
@@ -124,6 +125,7 @@ Item {
             }
             Text {
                 id: subtitle
+                textFormat: Text.PlainText
                 width: texts.width
                 text: row.item ? Appearance.shownText(row.item.subtitle) : ""
                 visible: text.length > 0

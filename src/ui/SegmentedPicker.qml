@@ -41,6 +41,7 @@ Rectangle {
                 Accessible.role: Accessible.RadioButton
                 Accessible.checked: chosen
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: segment.text
                     font: Theme.sizedFont(12, segment.chosen ? Font.DemiBold : Font.Medium)
                     color: segment.chosen ? Theme.textPrimary : Theme.textSecondary

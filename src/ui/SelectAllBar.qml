@@ -52,6 +52,7 @@ GridLayout {
     }
     Text {
         id: count
+        textFormat: Text.PlainText
         Layout.columnSpan: bar.countBeside || !bar.buttonsInOneRow ? 1 : 3
         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
         text: qsTr("%1 of %2 selected").arg(bar.selected).arg(bar.total)

@@ -16,6 +16,7 @@ Rectangle {
 
     Text {
         id: text
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: pill.label
         color: Theme.textPrimary

@@ -12,6 +12,7 @@ Column {
     width: Math.max(120, implicitWidth)
 
     Text {
+        textFormat: Text.PlainText
         text: tile.value
         color: Theme.textPrimary
         font: Theme.font(Appearance.Title2, Font.Bold, Appearance.Rounded)
@@ -28,6 +29,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: tile.label
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption)

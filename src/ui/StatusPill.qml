@@ -27,6 +27,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: pill.label
             color: pill.tone
             font: Theme.sizedFont(10, Font.Bold)

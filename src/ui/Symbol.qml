@@ -7,6 +7,7 @@ Text {
     property real size: 16
 
     text: Appearance.glyph(name)
+    textFormat: Text.PlainText
     font.family: Theme.iconFamily
     font.pixelSize: Math.max(1, Math.round(size))
     color: Theme.textPrimary

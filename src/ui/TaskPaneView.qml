@@ -106,6 +106,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: result.ok ? qsTr("Finished") : qsTr("Failed (%1)").arg(result.shown ? Number(view.vm.lastExit) : 0)
                                 color: result.tone
                                 font: Theme.sizedFont(13, Font.DemiBold)
@@ -129,7 +130,7 @@ Item {
         }
     }
 
-    Dialog {
+    KitDialog {
         id: confirm
         anchors.centerIn: parent
         modal: true
@@ -143,6 +144,7 @@ Item {
         palette.base: "#262733"
 
         contentItem: Text {
+            textFormat: Text.PlainText
             text: Appearance.shownBody(view.destructiveMessage)
             color: Theme.textPrimary
             wrapMode: Text.Wrap

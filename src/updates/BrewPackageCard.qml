@@ -37,6 +37,7 @@ Card {
                 spacing: 6
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     text: Appearance.shownText(card.pkg.name)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
@@ -53,6 +54,7 @@ Card {
                     color: Theme.alpha(Theme.systemOrange, 0.2)
                     Text {
                         id: badge
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: "update"
                         color: Theme.systemOrange
@@ -66,6 +68,7 @@ Card {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: card.pkg.installedVersion.length > 0
                 text: Appearance.shownText(card.pkg.installedVersion) + (card.outdated && card.latest.length > 0 ? "  →  " + card.latest : "")
                 color: Theme.textSecondary

@@ -95,6 +95,7 @@ Item {
                             color: Theme.systemGreen
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: "All up to date"
                             color: Theme.systemGreen
                             font: Theme.font(Appearance.Callout, Font.DemiBold)
@@ -134,6 +135,7 @@ Item {
                         implicitHeight: 16
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "brewStatus"
                         text: Appearance.shownBody(view.vm.status)
                         color: Theme.textSecondary
@@ -152,6 +154,7 @@ Item {
                         color: Theme.systemOrange
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: Qt.platform.os === "osx" ? "Building this from source, which can take several minutes. Homebrew has no ready-made copy for your Mac." : "Building this from source, which can take several minutes. Homebrew has no ready-made copy for this computer."
                         color: Theme.systemOrange
                         font: Theme.font(Appearance.Caption)
@@ -160,6 +163,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: view.vm.progressLine.length > 0
                     text: Appearance.shownText(view.vm.progressLine)
                     color: Theme.textSecondary
@@ -193,12 +197,14 @@ Item {
                         Layout.fillWidth: true
                         Layout.topMargin: 4
                         Text {
+                            textFormat: Text.PlainText
                             text: Appearance.shownText(section.modelData.title)
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Title3, Font.DemiBold)
                             Layout.fillWidth: true
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: section.modelData.packages.length
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Caption)
@@ -231,12 +237,14 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Nothing installed yet"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Title2, Font.Bold)
                     Layout.alignment: Qt.AlignHCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Search above to find apps and tools you can install."
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Body)
@@ -260,6 +268,7 @@ Item {
                         color: Theme.textPrimary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Homebrew is not installed"
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Title3, Font.DemiBold)
@@ -267,6 +276,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: Qt.platform.os === "osx"
                           ? "Homebrew installs and updates apps and command line tools from one place. It is free and open source, and it is the easiest way to keep software current on a Mac that no longer gets them from the App Store."
@@ -284,6 +294,7 @@ Item {
                         color: Theme.textSecondary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "It will be installed to " + Appearance.shownText(view.vm.defaultPrefix())
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Callout)
@@ -301,6 +312,7 @@ Item {
                         Layout.alignment: Qt.AlignTop
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Korvane opens Homebrew's official installer in " + (Qt.platform.os === "osx" ? "Terminal" : "a terminal window") + ". It asks for your password, because it creates folders the system owns."
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption)
@@ -331,6 +343,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "installStatus"
                     visible: view.vm.status.length > 0
                     width: parent.width
@@ -349,7 +362,7 @@ Item {
         }
     }
 
-    component Confirmation: Dialog {
+    component Confirmation: KitDialog {
         id: dialog
         property string message
         property string action
@@ -367,6 +380,7 @@ Item {
         palette.base: "#262733"
 
         contentItem: Text {
+            textFormat: Text.PlainText
             text: dialog.message
             color: Theme.textPrimary
             wrapMode: Text.Wrap

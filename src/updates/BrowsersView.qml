@@ -89,11 +89,13 @@ Item {
                 spacing: 4
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     text: "Browsers"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.LargeTitle, Font.Black, Appearance.Rounded)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Install another browser through Homebrew. Same as running brew install --cask yourself."
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Title3)
@@ -114,6 +116,7 @@ Item {
                         color: Theme.accent
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: Qt.platform.os === "osx" ? "Installing one does not switch you over. macOS only lets you change your default browser yourself, in System Settings, Desktop & Dock." : "Installing one does not switch you over: choose your default browser yourself, in your desktop's settings."
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Callout)
@@ -135,12 +138,14 @@ Item {
                         color: Theme.textPrimary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Homebrew is not installed"
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Headline)
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "These installs go through Homebrew. Its own installer opens in " + (Qt.platform.os === "osx" ? "Terminal" : "a terminal window") + " and asks for your password."
                     color: Theme.textSecondary
@@ -175,6 +180,7 @@ Item {
                             RowLayout {
                                 spacing: 8
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: Appearance.shownText(row.modelData.name)
                                     color: Theme.textPrimary
                                     font: Theme.font(Appearance.Headline)
@@ -186,6 +192,7 @@ Item {
                                     color: Qt.rgba(1, 1, 1, 0.1)
                                     Text {
                                         id: engine
+                                        textFormat: Text.PlainText
                                         anchors.centerIn: parent
                                         text: row.modelData.engine
                                         color: Theme.textSecondary
@@ -194,6 +201,7 @@ Item {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: Appearance.shownText(row.modelData.detail)
                                 color: Theme.textSecondary
                                 font: Theme.font(Appearance.Callout)
@@ -214,6 +222,7 @@ Item {
                                     color: Theme.systemGreen
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: "Installed"
                                     color: Theme.systemGreen
                                     font: Theme.font(Appearance.Callout)
@@ -234,6 +243,7 @@ Item {
                                 Layout.alignment: Qt.AlignRight
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: !row.installed && row.installing
                                 text: view.vm.progressLine.length > 0 ? Appearance.shownText(view.vm.progressLine) : "Installing…"
                                 color: Theme.textSecondary
@@ -259,6 +269,7 @@ Item {
                 visible: view.vm.status.length > 0
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "browsersStatus"
                     width: parent.width
                     text: Appearance.shownBody(view.vm.status)
@@ -287,6 +298,7 @@ Item {
         palette.base: "#262733"
 
         contentItem: Text {
+            textFormat: Text.PlainText
             text: "A terminal opens and runs Homebrew's official installer from brew.sh. It asks for your password there."
             color: Theme.textPrimary
             wrapMode: Text.Wrap

@@ -113,6 +113,7 @@ Item {
                             color: Theme.textSecondary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: "Homebrew isn't installed, so app and package updates aren't available. Install it from brew.sh."
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Callout)
@@ -133,6 +134,7 @@ Item {
                             color: Theme.textSecondary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: "Add App Store update checking with “mas”."
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Callout)
@@ -174,6 +176,7 @@ Item {
                         Layout.fillWidth: true
 
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: Appearance.shownBody(groupCard.modelData)
                             color: Theme.textPrimary
@@ -196,6 +199,7 @@ Item {
                                     spacing: 1
                                     Layout.fillWidth: true
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: Appearance.shownText(row.modelData.name)
                                         color: Theme.textPrimary
                                         font: Theme.font(Appearance.Body, Font.Medium)
@@ -203,6 +207,7 @@ Item {
                                         Layout.fillWidth: true
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: Appearance.shownText(row.modelData.detail)
                                         color: Theme.textSecondary
                                         font: Theme.font(Appearance.Caption)
@@ -234,6 +239,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "settingsNote"
                     visible: view.note.length > 0
                     text: view.note
@@ -266,6 +272,7 @@ Item {
                     implicitHeight: 18
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "updatesStatus"
                     text: Appearance.shownBody(view.vm.status)
                     color: Theme.textSecondary

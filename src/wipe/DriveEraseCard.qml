@@ -21,6 +21,7 @@ Card {
             color: Theme.textPrimary
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "Erase an external drive"
             color: Theme.textPrimary
@@ -36,6 +37,7 @@ Card {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: Qt.platform.os === "osx"
               ? "Encrypted volumes are erased instantly by discarding their key. Spinning disks get a full overwrite pass. Internal disks are never listed; for those use Erase All Content and Settings in System Settings."
@@ -45,6 +47,7 @@ Card {
         wrapMode: Text.Wrap
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "noVolumes"
         visible: card.drives.volumes.length === 0
         width: parent.width
@@ -95,6 +98,7 @@ Card {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: Appearance.shownBody(card.drives.methodText(volumeRow.modelData))
                     color: Theme.textTertiary
@@ -103,9 +107,9 @@ Card {
                 }
             }
             TextField {
+                id: confirmField
                 objectName: "confirmNameField"
                 Layout.preferredWidth: 160
-                placeholderText: "type \u201c" + Appearance.shownText(volumeRow.modelData.name) + "\u201d"
                 placeholderTextColor: Theme.textTertiary
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Body)
@@ -116,6 +120,23 @@ Card {
                     color: Qt.rgba(1, 1, 1, 0.06)
                     border.width: 1
                     border.color: Qt.rgba(1, 1, 1, 0.18)
+                }
+                // The name to type, as the field's placeholder but plain: the style's
+                // placeholder lays a name that looks like markup out as markup.
+                Text {
+                    objectName: "confirmNamePlaceholder"
+                    anchors.fill: parent
+                    leftPadding: confirmField.leftPadding
+                    rightPadding: confirmField.rightPadding
+                    topPadding: confirmField.topPadding
+                    bottomPadding: confirmField.bottomPadding
+                    verticalAlignment: Text.AlignVCenter
+                    visible: confirmField.length === 0 && confirmField.preeditText.length === 0
+                    text: "type \u201c" + Appearance.shownText(volumeRow.modelData.name) + "\u201d"
+                    textFormat: Text.PlainText
+                    color: confirmField.placeholderTextColor
+                    font: confirmField.font
+                    elide: Text.ElideRight
                 }
             }
             GlassButton {

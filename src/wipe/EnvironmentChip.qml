@@ -29,6 +29,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "chipText"
             text: chip.text
             color: chip.tone

@@ -110,6 +110,7 @@ Item {
                     width: parent.width
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "dropTitle"
                         Layout.fillWidth: true
                         text: view.vm.targetCount === 0 ? "Drop files or folders here"
@@ -177,6 +178,7 @@ Item {
                     wrapMode: Text.Wrap
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "dropHint"
                     visible: view.vm.targetCount === 0
                     width: parent.width
@@ -304,6 +306,7 @@ Item {
         contentItem: Column {
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: view.mac
                       ? "This skips the Trash completely. " + Appearance.formatBytes(view.vm.totalBytes) + " will be gone for good, local snapshots removed, and Time Machine asked to purge these paths too. You may be asked for your password once."

@@ -14,6 +14,7 @@ Rectangle {
     color: fill
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: chip.text
         color: chip.tone

@@ -12,6 +12,7 @@ Card {
     padding: 16
     spacing: 8
     Text {
+        textFormat: Text.PlainText
         text: "What happened"
         color: Theme.textPrimary
         font: Theme.font(Appearance.Headline)
@@ -47,6 +48,7 @@ Card {
                 Layout.fillWidth: true
                 spacing: 1
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: Appearance.shownBody(modelData.title)
                     color: Theme.textPrimary

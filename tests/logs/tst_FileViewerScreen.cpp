@@ -52,11 +52,13 @@ void fillHome(const TempHome &home)
 }
 
 // n characters of outside text that acts wherever it is laid out whole: direction controls,
-// line breaks of every kind, a tab and a control character, over and over.
+// line breaks of every kind, a tab and a control character, and markup (a picture the screen
+// would fetch, which the harness reports), over and over.
 QString hostile(const QString &label, qsizetype n)
 {
     const QString unit = label + QStringLiteral(" \u202Eevil\u2066open isolate\nline\r\n\u2028"
-                                                "\u0085tab\tctl\x01 ");
+                                                "\u0085tab\tctl\x01 <img src=\"http://127.0.0.1:9/"
+                                                "beacon.png\"><h1>Heading<br>second line &amp; ");
     return unit.repeated(n / unit.size() + 1).left(n);
 }
 

@@ -125,10 +125,6 @@ private slots:
         QTest::newRow("13 tables") << WatchFormat::tablesLine(twelve + QStringList{"t13"})
                                    << "Tables: t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12…";
         QTest::newRow("no tables") << WatchFormat::tablesLine({}) << "Tables: ";
-        QTest::newRow("coverage with no daily figure")
-            << WatchFormat::coverageSentence(87, 0)
-            << "Over the past year, this device recorded health data on about <b>87%</b> of "
-               "days, averaging <b>0.0</b> samples a day.";
         QTest::newRow("settings card")
             << WatchFormat::settingsText("Watch apps & faces", 37)
             << "“Watch apps & faces” is kept as settings and preference files (37 of them) rather "

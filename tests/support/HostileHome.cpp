@@ -37,15 +37,33 @@ namespace HostileHome {
 
 namespace {
 
+quint16 g_beaconPort = 0;
+
+// Markup of every kind a text item would lay out: bold, a table, a link, a heading and a line
+// break, entities; in a text (which may hold a '/'), a picture of the beacon and closing tags.
+QString markup(bool inText)
+{
+    if (!inText)
+        return QStringLiteral("<b>bold <table border=9><tr><td>A<td>B<tr><td>C<td>D "
+                              "<a href=#top>click me <h1>Heading<br>second line &lt;b&gt; &amp; "
+                              "&#x41; ");
+    return QStringLiteral("<img src=\"%1\">").arg(beaconUrl(QStringLiteral("beacon.png"))) +
+           QStringLiteral("<b>bold</b> <table border=9><tr><td>A<td>B<tr><td>C<td>D</table> "
+                          "<a href=\"%1\">click me</a> <h1>Heading<br>second line</h1> &lt;b&gt; "
+                          "&amp; &#x41; ")
+               .arg(beaconUrl(QStringLiteral("link")));
+}
+
 // Every kind of character that changes how a text around it reads or lays out, once.
 QString hostileRound(const QString &label)
 {
-    return QStringLiteral(" ") + label +
+    return QStringLiteral(" ") + label + QStringLiteral(" ") + markup(true) +
            QStringLiteral(" \u202Edesrever\u202C line\nbreak\r\nCR LF\rCR\u2028LS\u2029PS\u0085"
                           "NEL\ttab\u000Bvt\u000Cff\u0007bell\u001B[2Jesc\u007Fdel\u0001soh "
                           "\u2066isolate left open \u200Frlm\u061Calm\u200Elrm \u202Bembedded "
                           "\u202Doverride ") +
-           QString::fromUcs4(U"\U0001F4A9 \U00010348") + QStringLiteral(" e\u0301\u0302\u0303\u0304\u0305\u0306");
+           QString::fromUcs4(U"\U0001F4A9 \U00010348") +
+           QStringLiteral(" e\u0301\u0302\u0303\u0304\u0305\u0306");
 }
 
 // A HEIC of 8000 x 7990 pixels of one grey with no thumbnail of its own, 15 KB: the decode
@@ -615,6 +633,16 @@ bool writeFiles(const QString &home, Layout &layout)
         !writeFile(app + QStringLiteral("/Contents/MacOS/run"), QByteArray(64 << 10, '\x7f')))
         return false;
 
+    // Files named as markup, big enough for the large-files list (sparse, and each of its own
+    // size, so the duplicate finder reads none of them).
+    qint64 size = qint64(101) << 20;
+    QDir().mkpath(home + QStringLiteral("/Documents"));
+    for (const QString &name : markupNames()) {
+        QFile file(home + QStringLiteral("/Documents/") + name);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size++))
+            return fail(QStringLiteral("can't write ") + file.fileName());
+    }
+
     // Files for the size and duplicate lists, under hostile names; folders replaced by links.
     const QByteArray big(1 << 20, 'b');
     const QString documents = home + QStringLiteral("/Documents/") +
@@ -728,7 +756,8 @@ bool writeLibrary(const QString &home)
                            "LSQuarantineAgentName TEXT, LSQuarantineDataURLString TEXT, "
                            "LSQuarantineOriginURLString TEXT);";
     const bool trail =
-        execSql(library + QStringLiteral("/Preferences/com.apple.LaunchServices.QuarantineEventsV2"),
+        execSql(library +
+                    QStringLiteral("/Preferences/com.apple.LaunchServices.QuarantineEventsV2"),
                 downloads) &&
         execSqlWith(library +
                         QStringLiteral("/Preferences/com.apple.LaunchServices.QuarantineEventsV2"),
@@ -746,7 +775,16 @@ bool writeLibrary(const QString &home)
         execSqlWith(home + QStringLiteral("/.config/chromium/Default/History"),
                     "INSERT INTO urls VALUES (1, ?, ?, 13380000000000000)",
                     {QStringLiteral("https://") + text(QStringLiteral("visited url")),
-                     text(QStringLiteral("visited title"))});
+                     text(QStringLiteral("visited title"))}) &&
+        // Any website sets its own title, and its own address.
+        execSqlWith(home + QStringLiteral("/.config/chromium/Default/History"),
+                    "INSERT INTO urls VALUES (2, ?, ?, 13380000000000001)",
+                    {QStringLiteral("https://example.com/"), markupPageTitle()}) &&
+        execSqlWith(home + QStringLiteral("/.config/chromium/Default/History"),
+                    "INSERT INTO urls VALUES (3, ?, ?, 13380000000000002)",
+                    {QStringLiteral("https://example.com/<img src=\"%1\">")
+                         .arg(beaconUrl(QStringLiteral("beacon-from-a-url.png"))),
+                     QStringLiteral("Example Domain")});
     if (!trail)
         return fail(QStringLiteral("can't write the data trail"));
     return writeFile(home + QStringLiteral("/.zsh_history"),
@@ -798,6 +836,30 @@ bool writeTools(const QString &home)
 
 } // namespace
 
+void setBeaconPort(quint16 port)
+{
+    g_beaconPort = port;
+}
+
+QString beaconUrl(const QString &name)
+{
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(g_beaconPort ? g_beaconPort : 9).arg(name);
+}
+
+QStringList markupNames()
+{
+    return {QStringLiteral("<b>Holiday video.mov"),
+            QStringLiteral("<table border=9><tr><td>A<td>B<tr><td>C<td>D"),
+            QStringLiteral("<a href=#top>click me"), QStringLiteral("<h1>Heading<br>second line"),
+            QStringLiteral("&lt;b&gt; &amp; notes.txt")};
+}
+
+QString markupPageTitle()
+{
+    return QStringLiteral("<img src=\"%1\">Example Domain")
+        .arg(beaconUrl(QStringLiteral("beacon-from-a-page-title.png")));
+}
+
 QString text(const QString &label, qsizetype units)
 {
     const QString round = hostileRound(label);
@@ -812,8 +874,9 @@ QByteArray fileName(const QString &label, const QString &suffix, bool notUtf8)
 {
     QByteArray name = label.toUtf8() +
                       QStringLiteral(" \u202Egnp.exe\u202C\nsecond line\r\tcr\u0007\u001B[31m "
-                                     "\u2066open \u200F")
-                          .toUtf8();
+                                     "\u2066open \u200F ")
+                          .toUtf8() +
+                      markup(false).toUtf8();
     if (notUtf8)
         name += "\xFF\xFE";
     const QByteArray end = suffix.toUtf8();

@@ -17,6 +17,11 @@
 //   names; in what the scans list: caches, leftovers of apps, launch agents, model caches,
 //   the Trash and where its files came from, downloads, app use, browser and shell history,
 //   and the answers of the stand-in tools (packages, Homebrew, the App Store).
+// - Markup in every one of those texts and names: bold, a table, a link, a heading with a line
+//   break, entities, and (where a text may hold a '/') a picture whose source is the beacon
+//   (setBeaconPort), which a text laid out as markup would fetch. Files named as markup in
+//   ~/Documents (markupNames()), large enough to be listed, and browser history whose page
+//   title and URL hold such a picture.
 // - File and folder names as hostile as a file system allows (fileName()), one of them not
 //   even UTF-8.
 // - Decoder bombs: a progressive JPEG of 20,000 scans, a HEIC of 8000 x 7990, PNGs of
@@ -26,6 +31,18 @@
 //   shared children expand to millions of nodes, and one whose Info.plist is 105 MB of XML.
 // - Folders replaced by links: to the root, to a folder outside the home, to themselves.
 namespace HostileHome {
+
+// The port on 127.0.0.1 that the hostile texts' pictures name (a test's listener); 0 names the
+// discard port. Set before write().
+void setBeaconPort(quint16 port);
+// "http://127.0.0.1:<port>/<name>", the beacon's address for name.
+[[nodiscard]] QString beaconUrl(const QString &name);
+
+// The names of the files in ~/Documents that are markup and nothing else (a heading, a table,
+// a link, bold, entities), each to be listed as written.
+[[nodiscard]] QStringList markupNames();
+// The browser history's page title that holds a picture of the beacon, as written.
+[[nodiscard]] QString markupPageTitle();
 
 // The units of a hostile value: a megabyte of UTF-16.
 inline constexpr qsizetype kValueUnits = qsizetype(1) << 20;

@@ -746,6 +746,22 @@ public:
                 }
                 return;
             }
+            if (word == u"for" && (isName("const", 2) || isName("let", 2) || isName("var", 2)) &&
+                peek(3).kind == Token::Kind::Name && (isName("of", 4) || isName("in", 4))) {
+                // for (const x of list): x is an element of the list (a key, for "in").
+                next();
+                expect("(");
+                next();
+                const QString name = next().text;
+                next();
+                const NodePtr list = expression();
+                expect(")");
+                block.locals.append(
+                    {name, make(Node::Kind::Index, QString(), t.line,
+                                {list, make(Node::Kind::Literal, QStringLiteral("0"), t.line)})});
+                statement(block);
+                return;
+            }
             if (word == u"for" || word == u"while") {
                 next();
                 skipParenthesised();

@@ -17,6 +17,17 @@ using QmlOutline::NodePtr;
 
 QString Finding::text() const
 {
+    if (kind == Kind::Markup && sink.isEmpty())
+        return QStringLiteral("%1:%2: %3: draw it plain (textFormat: Text.PlainText) or compose it "
+                              "with Appearance.richText")
+            .arg(file)
+            .arg(line)
+            .arg(chain);
+    if (kind == Kind::Markup)
+        return QStringLiteral("%1:%2: %3 reaches %4, which lays it out as markup")
+            .arg(file)
+            .arg(line)
+            .arg(chain, sink);
     return QStringLiteral("%1:%2: %3 reaches %4 uncut").arg(file).arg(line).arg(chain, sink);
 }
 
@@ -43,6 +54,9 @@ struct Atom
     // Made at a property's declaration (given from outside the file, or a role): named where
     // it is read instead, once that is known.
     bool declared = false;
+    // Ok: text from outside that is cut already (name and origin say where it was read). A
+    // label that is laid out as markup must not be given it.
+    bool outside = false;
 };
 using Value = QList<Atom>;
 
@@ -278,6 +292,9 @@ QStringList drawnProperties(const QString &type, bool ownContent)
     if (titled.contains(type))
         return {"title"};
     if (type == u"ToolTip")
+        return {"text"};
+    // It lays out all it is given to measure it.
+    if (type == u"TextMetrics")
         return {"text"};
     if (type == u"MessageDialog")
         return {"title", "text", "informativeText", "detailedText"};
@@ -575,11 +592,20 @@ struct Checker::Impl
         return a;
     }
 
+    // Text from outside that is cut: no longer uncut, still not the app's own.
+    static Atom cut(Atom a)
+    {
+        a.kind = Atom::Kind::Ok;
+        a.outside = true;
+        a.cls.clear();
+        return a;
+    }
+
     // Values made at a declaration, named where they are read.
     static Value readAt(Value v, const Site &at)
     {
         for (Atom &a : v) {
-            if (a.kind == Atom::Kind::Model && a.declared) {
+            if ((a.kind == Atom::Kind::Model || a.outside) && a.declared) {
                 a.originFile = at.file;
                 a.originLine = at.line;
                 a.begin = at.begin;
@@ -593,14 +619,16 @@ struct Checker::Impl
     // A member of a value from outside: by its class where that is known, else by its name.
     Atom member(const Atom &of, const QString &name, const Site &at, bool called = false) const
     {
-        if (name == u"length" || name == u"count" || startsShown(name))
+        if (name == u"length" || name == u"count")
             return ok();
         // Named where the member is read: that is where a cut belongs.
         Atom a = model(of.name + u'.' + name + (called ? QStringLiteral("()") : QString()), at);
         const QString type = of.cls.isEmpty() ? QString() : memberType(of.cls, name);
+        if (!type.isEmpty() && isNoText(type))
+            return ok();
+        if (startsShown(name))
+            return cut(a);
         if (!type.isEmpty()) {
-            if (isNoText(type))
-                return ok();
             a.cls = classOf(type);
             return a;
         }
@@ -664,8 +692,13 @@ struct Checker::Impl
         int obj = -1;
         NodePtr row;
         Scope scope;
+        // setProperty(i, key, row): row is the value of that one role.
+        QString key;
     };
     QList<Appended> appends;
+    // Initial properties code gives an object it makes (createObject, Loader.setSource):
+    // "file/obj/name" of the object made -> each value with its scope.
+    QHash<QString, QList<QPair<NodePtr, Scope>>> initial;
     // What code assigns to a property: "file/obj/name" -> each value with its scope.
     QHash<QString, QList<QPair<NodePtr, Scope>>> assigned;
     // The scopes of function expressions, kept for the rows appended inside them.
@@ -745,7 +778,7 @@ struct Checker::Impl
                     e.end = at.end;
                     v << e;
                 } else {
-                    v << ok();
+                    v << (a.outside ? a : ok());
                 }
             }
             return v;
@@ -781,13 +814,33 @@ struct Checker::Impl
             switch (a.kind) {
             case Atom::Kind::Ok:
                 v += passesThrough(method) ? args() : Value{};
-                v << ok();
+                v << (a.outside && passesThrough(method) ? a : ok());
                 break;
             case Atom::Kind::Type: {
                 // A formatter of the app: its text is its own and that of what it is given
                 // as text (a count and its noun: the noun).
                 const QString qualified = a.name + u'.' + method;
-                if (startsShown(method) || ownText.contains(qualified)) {
+                if (qualified == u"Qt.binding") {
+                    // The binding's value is what its function returns.
+                    v += boundValue(argNodes, scope);
+                } else if (qualified == u"Appearance.richText") {
+                    // The kit's rich text: the app's markup and its parts escaped, which must
+                    // be cut like any text.
+                    for (const Atom &part : args()) {
+                        if (part.kind == Atom::Kind::Model)
+                            v << part;
+                    }
+                    v << ok();
+                } else if (startsShown(method)) {
+                    // The kit's cut: what it is given, cut, named as it was read.
+                    for (const Atom &part : args()) {
+                        if (part.kind == Atom::Kind::Model)
+                            v << cut(part);
+                        else if (part.outside)
+                            v << part;
+                    }
+                    v << ok();
+                } else if (ownText.contains(qualified)) {
                     v << ok();
                 } else if (const auto text = textParameters.find(qualified);
                            text != textParameters.end()) {
@@ -830,7 +883,10 @@ struct Checker::Impl
             }
             case Atom::Kind::Model:
             case Atom::Kind::Roles:
-                if (startsShown(method) || yieldsNumber(method)) {
+                if (startsShown(method)) {
+                    v << cut(model(a.name + u'.' + method + QStringLiteral("()"),
+                                   siteOf(scope.file, node)));
+                } else if (yieldsNumber(method)) {
                     v << ok();
                 } else if (a.kind == Atom::Kind::Model && !memberType(a.cls, method).isEmpty()) {
                     v << member(a, method, siteOf(scope.file, node), true);
@@ -845,6 +901,34 @@ struct Checker::Impl
             }
         }
         return v;
+    }
+
+    // What Qt.binding(f) gives: what the function returns, read where it is written.
+    Value boundValue(const QList<NodePtr> &args, const Scope &scope)
+    {
+        if (args.isEmpty())
+            return {ok()};
+        const NodePtr &fn = args.at(0);
+        if (fn->kind != Node::Kind::Function)
+            return evaluate(fn, scope);
+        if (fn->children.isEmpty())
+            return {ok()};
+        Scope body;
+        body.file = scope.file;
+        body.obj = scope.obj;
+        body.function = fn.get();
+        body.outer = &scope;
+        return evaluate(fn->children.at(0), body);
+    }
+
+    // A member of text from outside that is cut: a number, or text still from outside.
+    Atom outsideMember(const Atom &a, const QString &name) const
+    {
+        if (name == u"length" || name == u"count" || valueNames.value(name, false))
+            return ok();
+        Atom m = a;
+        m.name += u'.' + name;
+        return m;
     }
 
     Value function(int file, int obj, const QmlOutline::Function &f, const QList<NodePtr> &args,
@@ -928,7 +1012,7 @@ struct Checker::Impl
         Q_UNUSED(scope)
         switch (a.kind) {
         case Atom::Kind::Ok:
-            return {ok()};
+            return {a.outside ? outsideMember(a, m) : ok()};
         case Atom::Kind::Model:
             return {member(a, m, at)};
         case Atom::Kind::Object:
@@ -970,9 +1054,15 @@ struct Checker::Impl
     Value propertyValueInner(int file, int obj, const QString &name)
     {
         Value v;
-        for (const auto &[value, scope] :
-             assigned.value(QStringLiteral("%1/%2/%3").arg(file).arg(obj).arg(name)))
+        const QString key = QStringLiteral("%1/%2/%3").arg(file).arg(obj).arg(name);
+        for (const auto &[value, scope] : assigned.value(key))
             v += evaluate(value, scope);
+        const auto made = initial.constFind(key);
+        const bool given = made != initial.cend();
+        if (given) {
+            for (const auto &[value, scope] : *made)
+                v += evaluate(value, scope);
+        }
         const QmlOutline::Object &o = object(file, obj);
         const QmlOutline::Property *declared = o.property(name);
         if (declared && isValueType(declared->type))
@@ -987,7 +1077,7 @@ struct Checker::Impl
             v += evaluate(declared->value, scope);
         if (isComponentRoot(file, obj)) {
             const QString component = obj == 0 ? q.files.at(file).component : o.inlineComponent;
-            bool used = false;
+            bool used = given;
             for (const auto &[f, i] : q.instances.value(component)) {
                 const QmlOutline::Object &use = object(f, i);
                 if (const QmlOutline::Binding *b = use.binding(name)) {
@@ -1046,7 +1136,10 @@ struct Checker::Impl
             if (appended.file != file || appended.obj != obj)
                 continue;
             const Node &row = *appended.row;
-            if (row.kind == Node::Kind::Object) {
+            if (!appended.key.isEmpty()) {
+                if (appended.key == name)
+                    v += readAt(evaluate(appended.row, appended.scope), at);
+            } else if (row.kind == Node::Kind::Object) {
                 const QStringList keys = row.text.split(u'\n');
                 for (qsizetype i = 0; i < keys.size() && i < row.children.size(); ++i) {
                     if (keys.at(i) == name)
@@ -1054,7 +1147,9 @@ struct Checker::Impl
                 }
             } else {
                 for (const Atom &a : evaluate(appended.row, appended.scope))
-                    v << (a.kind == Atom::Kind::Model ? member(a, name, at) : ok());
+                    v << (a.kind == Atom::Kind::Model ? member(a, name, at)
+                          : a.outside                 ? outsideMember(a, name)
+                                                      : ok());
             }
         }
         return v;
@@ -1132,6 +1227,20 @@ struct Checker::Impl
                 out += appendedRole(a.file, a.obj, name, at);
             } else if (a.kind == Atom::Kind::Object) {
                 out << model(QStringLiteral("(model of %1)").arg(object(a.file, a.obj).type), at);
+            } else if (a.outside) {
+                // A cut list: its entries are cut, and still text from outside.
+                Atom e = name == u"modelData" || name == u"section" ? a : outsideMember(a, name);
+                if (e.outside) {
+                    e.name =
+                        a.name + QStringLiteral("[]") +
+                        (e.name.size() > a.name.size() ? e.name.mid(a.name.size()) : QString());
+                    e.originFile = at.file;
+                    e.originLine = at.line;
+                    e.begin = at.begin;
+                    e.end = at.end;
+                    e.declared = at.declared;
+                }
+                out << e;
             } else {
                 out << ok();
             }
@@ -1153,9 +1262,314 @@ struct Checker::Impl
         return drawn;
     }
 
-    // The uncut parts of a value that reaches a drawn text of object obj at line.
+    // Whether an object or the component it is made from sets part (a control's contentItem).
+    bool ownsPart(int file, int obj, const char *part) const
+    {
+        const QmlOutline::Object &o = object(file, obj);
+        if (o.binding(part) || hasObjectProperty(file, obj, part))
+            return true;
+        QString current = o.type;
+        for (int guard = 0; guard < 20; ++guard) {
+            const auto root = componentOf(current);
+            if (!root)
+                break;
+            const QmlOutline::Object &r = object(root->first, root->second);
+            if (r.binding(part) || hasObjectProperty(root->first, root->second, part))
+                return true;
+            current = r.type;
+        }
+        return false;
+    }
+
+    // The properties of an object that its style or its module lays out as markup
+    // (Text.AutoText, HTML): a control's label the style draws, a dialog's or group box's
+    // title, a combo box's entries, a field's placeholder, a tooltip of its own, a chart's
+    // titles and labels. Text from outside, cut or not, must not reach them.
+    QStringList markupBy(int file, int obj)
+    {
+        const QString base = baseType(object(file, obj).type);
+        const auto unless = [&](const char *part, QStringList properties) {
+            return ownsPart(file, obj, part) ? QStringList() : properties;
+        };
+        if (buttonItems().contains(base))
+            return unless("contentItem", {"text"});
+        if (base == u"GroupBox")
+            return unless("label", {"title"});
+        if (base == u"Dialog")
+            return unless("header", {"title"});
+        if (base == u"ComboBox")
+            return unless("delegate", {"model"});
+        if (base == u"ToolTip")
+            return unless("contentItem", {"text"});
+        if (base == u"TextField" || base == u"TextArea")
+            return unless("placeholder", {"placeholderText"});
+        if (base == u"MessageDialog")
+            return {"title", "text", "informativeText", "detailedText"};
+        if (base == u"ChartView")
+            return {"title"};
+        if (base == u"PieSlice" || base == u"BarSet")
+            return {"label"};
+        if (base == u"BarCategoryAxis")
+            return {"categories"};
+        if (base == u"ValueAxis" || base == u"DateTimeAxis" || base == u"CategoryAxis")
+            return {"titleText"};
+        if (base.endsWith(QLatin1String("Series")))
+            return {"name"};
+        return {};
+    }
+
+    static bool isPlainFormat(const QString &source)
+    {
+        static const QRegularExpression plain(
+            QStringLiteral(R"(^\s*(Text|TextEdit|Label|TextArea)\.PlainText\s*$)"));
+        return plain.match(source).hasMatch();
+    }
+
+    // Whether an object's text is the kit's one composer of rich text.
+    bool isComposedRichText(int file, int obj) const
+    {
+        const QmlOutline::Binding *text = object(file, obj).binding("text");
+        if (!text || !text->value || text->value->kind != Node::Kind::Call)
+            return false;
+        const Node &callee = *text->value->children.at(0);
+        return callee.kind == Node::Kind::Member && callee.text == u"richText" &&
+               callee.children.at(0)->kind == Node::Kind::Name &&
+               callee.children.at(0)->text == u"Appearance";
+    }
+
+    // A text item that lays its text out as markup: a Text or Label that does not say
+    // textFormat: Text.PlainText (itself or its component), or any text item given another
+    // format, but for the kit's composer of rich text. Named once, where the item or its
+    // component is written.
+    void checkFormat(int file, int obj, QList<Finding> &found)
+    {
+        const QmlOutline::Object &o = object(file, obj);
+        const QString base = baseType(o.type);
+        const bool autoByDefault = base == u"Text" || base == u"Label";
+        if (!autoByDefault && base != u"TextEdit" && base != u"TextArea")
+            return;
+        const QmlOutline::Binding *own = o.binding("textFormat");
+        // A use of a component is judged with the component, unless it sets a format itself.
+        if (!own && componentOf(o.type))
+            return;
+        QString problem;
+        if (!own && autoByDefault)
+            problem = QStringLiteral("a %1 without textFormat: Text.PlainText lays its text out "
+                                     "as markup")
+                          .arg(o.type);
+        else if (own && !isPlainFormat(own->source))
+            problem = QStringLiteral("a %1 with textFormat: %2").arg(o.type, own->source);
+        if (problem.isEmpty() || (own && isComposedRichText(file, obj)))
+            return;
+        Finding finding;
+        finding.kind = Finding::Kind::Markup;
+        finding.file = q.files.at(file).path;
+        finding.line = own ? own->line : o.line;
+        finding.chain = problem;
+        if (!found.contains(finding))
+            found << finding;
+    }
+
+    static QString unquoted(const Node &node)
+    {
+        if (node.kind != Node::Kind::Literal || node.text.size() < 2 ||
+            (!node.text.startsWith(u'"') && !node.text.startsWith(u'\'')))
+            return QString();
+        return node.text.mid(1, node.text.size() - 2);
+    }
+
+    // A value given to a property of another object by a Binding or PropertyChanges:
+    // Binding { target: t; property: "text"; value: x }, Binding on text { value: x },
+    // Binding { t.text: x }, PropertyChanges { target: t; text: x } or { t.text: x }. The
+    // first pass (found null) keeps it as what the property is given.
+    void givenElsewhere(int file, int obj, QList<Finding> *found)
+    {
+        const QmlOutline::Object &o = object(file, obj);
+        const QString base = baseType(o.type);
+        if (base != u"Binding" && base != u"PropertyChanges")
+            return;
+        Scope scope;
+        scope.file = file;
+        scope.obj = obj;
+        const auto give = [&](const QList<QPair<int, int>> &targets, const QString &property,
+                              const NodePtr &value, int line) {
+            for (const auto &[f, t] : targets) {
+                if (!found) {
+                    assigned[QStringLiteral("%1/%2/%3").arg(f).arg(t).arg(property)].append(
+                        {value, scope});
+                    continue;
+                }
+                const Value v = evaluate(value, scope);
+                if (drawnBy(f, t).contains(property))
+                    report(v, f, t, line, property, *found);
+                if (markupBy(f, t).contains(property))
+                    report(v, f, t, line, property, *found, Finding::Kind::Markup);
+            }
+        };
+        QList<QPair<int, int>> targets;
+        if (const QmlOutline::Binding *t = o.binding("target"); t && t->value)
+            targets = objectsOf(evaluate(t->value, scope));
+        else if (o.parentProperty.startsWith(QLatin1String("on ")) && o.parent >= 0)
+            targets.append({file, o.parent});
+        if (base == u"Binding") {
+            const QmlOutline::Binding *value = o.binding("value");
+            QString property = o.parentProperty.startsWith(QLatin1String("on "))
+                                   ? o.parentProperty.mid(3)
+                                   : QString();
+            if (const QmlOutline::Binding *p = o.binding("property"); p && p->value)
+                property = unquoted(*p->value);
+            if (value && value->value && !property.isEmpty())
+                give(targets, property, value->value, value->line);
+        }
+        static const QSet<QString> own{"target",    "property",    "value",    "when",
+                                       "delayed",   "restoreMode", "explicit", "restoreEntryValues",
+                                       "objectName"};
+        for (const QmlOutline::Binding &b : o.bindings) {
+            if (own.contains(b.name) || !b.value)
+                continue;
+            const qsizetype dot = b.name.indexOf(u'.');
+            QList<QPair<int, int>> named;
+            if (dot > 0) {
+                const QString id = b.name.left(dot);
+                const QmlOutline::File &f = q.files.at(file);
+                for (int i = 0; i < f.objects.size(); ++i) {
+                    if (f.objects.at(i).id == id)
+                        named.append({file, i});
+                }
+            }
+            if (!named.isEmpty())
+                give(named, b.name.mid(dot + 1), b.value, b.line);
+            else if (base == u"PropertyChanges")
+                give(targets, b.name, b.value, b.line);
+        }
+    }
+
+    // Whether node is the window an item is in: Window.window, item.Window.window,
+    // ApplicationWindow.window.
+    static bool isAttachedWindow(const Node &node)
+    {
+        if (node.kind != Node::Kind::Member || node.text != u"window")
+            return false;
+        const Node &of = *node.children.at(0);
+        return (of.kind == Node::Kind::Name || of.kind == Node::Kind::Member) &&
+               (of.text == u"Window" || of.text == u"ApplicationWindow");
+    }
+
+    // Whether node names the attached ToolTip: ToolTip, or item.ToolTip.
+    static bool isToolTip(const Node &node)
+    {
+        return (node.kind == Node::Kind::Name || node.kind == Node::Kind::Member) &&
+               node.text == u"ToolTip";
+    }
+
+    // The object code makes with createObject or a loader's setSource: (file, object) of its
+    // root, when the check can tell.
+    std::optional<QPair<int, int>> madeBy(const Node &call, const Scope &scope)
+    {
+        const Node &callee = *call.children.at(0);
+        const Node &receiver = *callee.children.at(0);
+        const auto byUrl = [this](const Node &url) -> std::optional<QPair<int, int>> {
+            const Node *literal = &url;
+            // Qt.resolvedUrl("X.qml")
+            if (url.kind == Node::Kind::Call && url.children.size() > 1)
+                literal = url.children.at(1).get();
+            QString name = unquoted(*literal);
+            name = name.section(u'/', -1);
+            if (!name.endsWith(QLatin1String(".qml")))
+                return std::nullopt;
+            return componentOf(name.chopped(4));
+        };
+        if (callee.text == u"setSource")
+            return byUrl(*call.children.at(1));
+        // Qt.createComponent("X.qml").createObject(...)
+        if (receiver.kind == Node::Kind::Call && receiver.children.size() > 1 &&
+            receiver.children.at(0)->text == u"createComponent")
+            return byUrl(*receiver.children.at(1));
+        for (const auto &[f, o] : objectsOf(evaluate(callee.children.at(0), scope))) {
+            if (object(f, o).type == u"Component" && !object(f, o).children.isEmpty())
+                return QPair<int, int>{f, object(f, o).children.constFirst()};
+        }
+        return std::nullopt;
+    }
+
+    // What a call draws or lays out whole: ToolTip.show(x), a canvas's fillText(x), a font's
+    // measures of x, the initial properties of an object code makes (createObject,
+    // Loader.setSource). The first pass (found null) keeps those initial properties as what
+    // the object made is given.
+    void callSink(const Node &call, const Scope &scope, QList<Finding> *found)
+    {
+        const Node &callee = *call.children.at(0);
+        if (callee.kind != Node::Kind::Member)
+            return;
+        const QString &method = callee.text;
+        const QList<NodePtr> args = call.children.mid(1);
+        if (args.isEmpty())
+            return;
+        const Node &receiver = *callee.children.at(0);
+        if (method == u"createObject" || method == u"setSource" || method == u"incubateObject") {
+            if (args.size() < 2)
+                return;
+            const Node &given = *args.at(1);
+            const std::optional<QPair<int, int>> made = madeBy(call, scope);
+            if (given.kind != Node::Kind::Object) {
+                // Properties the check can't read one by one: whatever the object made draws
+                // is what they hold. (Made from a file the check can't tell, its inputs are
+                // judged in that file as given from outside.)
+                if (found && made) {
+                    const Value v = evaluate(args.at(1), scope);
+                    for (const QString &property : drawnBy(made->first, made->second))
+                        report(v, made->first, made->second, call.line, property, *found);
+                }
+                return;
+            }
+            const QStringList keys = given.text.split(u'\n');
+            for (qsizetype i = 0; i < keys.size() && i < given.children.size(); ++i) {
+                const QString &key = keys.at(i);
+                if (!found) {
+                    if (made)
+                        initial
+                            [QStringLiteral("%1/%2/%3").arg(made->first).arg(made->second).arg(key)]
+                                .append({given.children.at(i), scope});
+                    continue;
+                }
+                static const QStringList drawnNames{
+                    "text",    "title",           "label",       "titleText", "placeholderText",
+                    "tooltip", "informativeText", "detailedText"};
+                const Value v = evaluate(given.children.at(i), scope);
+                if (!made) {
+                    // Made from what the check can't tell: a drawn name is drawn.
+                    if (drawnNames.contains(key))
+                        report(v, scope.file, scope.obj, call.line, method + u' ' + key, *found);
+                    continue;
+                }
+                if (drawnBy(made->first, made->second).contains(key))
+                    report(v, made->first, made->second, call.line, key, *found);
+                if (markupBy(made->first, made->second).contains(key))
+                    report(v, made->first, made->second, call.line, key, *found,
+                           Finding::Kind::Markup);
+            }
+            return;
+        }
+        if (!found)
+            return;
+        if (method == u"show" && isToolTip(receiver)) {
+            report(evaluate(args.at(0), scope), scope.file, scope.obj, call.line,
+                   QStringLiteral("ToolTip.show"), *found);
+        } else if (method == u"fillText" || method == u"strokeText" || method == u"measureText") {
+            report(evaluate(args.at(0), scope), scope.file, scope.obj, call.line, method, *found);
+        } else if (method == u"advanceWidth" || method == u"boundingRect" ||
+                   method == u"tightBoundingRect" || method == u"elidedText") {
+            for (const auto &[f, o] : objectsOf(evaluate(callee.children.at(0), scope))) {
+                if (baseType(object(f, o).type) == u"FontMetrics")
+                    report(evaluate(args.at(0), scope), f, o, call.line, method, *found);
+            }
+        }
+    }
+
+    // The uncut parts of a value that reaches a drawn text of object obj at line; or, for
+    // a text laid out as markup, every part from outside.
     void report(const Value &v, int file, int obj, int line, const QString &property,
-                QList<Finding> &found)
+                QList<Finding> &found, Finding::Kind kind = Finding::Kind::Uncut)
     {
         const QmlOutline::Object &o = object(file, obj);
         const QString sink = QStringLiteral("%1:%2 %3 of %4")
@@ -1163,9 +1577,10 @@ struct Checker::Impl
                                  .arg(line)
                                  .arg(property, o.type);
         for (const Atom &a : v) {
-            if (a.kind != Atom::Kind::Model)
+            if (a.kind != Atom::Kind::Model && (kind == Finding::Kind::Uncut || !a.outside))
                 continue;
             Finding finding;
+            finding.kind = kind;
             finding.file = q.files.at(a.originFile >= 0 ? a.originFile : file).path;
             finding.line = a.originFile >= 0 ? a.originLine : line;
             finding.chain = a.name;
@@ -1211,6 +1626,8 @@ struct Checker::Impl
                 walk(value, inner, found);
             return;
         }
+        if (node->kind == Node::Kind::Call)
+            callSink(*node, scope, found);
         if (node->kind == Node::Kind::Function) {
             keptScopes.push_back(scope);
             const Scope *outer = &keptScopes.back();
@@ -1242,11 +1659,20 @@ struct Checker::Impl
                     // Whatever reads the property later reads this too.
                     assigned[QStringLiteral("%1/%2/%3").arg(f).arg(o).arg(target.text)].append(
                         {effect.children.at(1), scope});
-                } else if (drawnBy(f, o).contains(target.text)) {
+                    continue;
+                }
+                if (drawnBy(f, o).contains(target.text))
                     report(evaluate(effect.children.at(1), scope), f, o, effect.line, target.text,
                            *found);
-                }
+                if (markupBy(f, o).contains(target.text))
+                    report(evaluate(effect.children.at(1), scope), f, o, effect.line, target.text,
+                           *found, Finding::Kind::Markup);
             }
+            // The title of the window an item is in: Window.window.title = x.
+            if (found && objects.isEmpty() && target.kind == Node::Kind::Member &&
+                target.text == u"title" && isAttachedWindow(*target.children.at(0)))
+                report(evaluate(effect.children.at(1), scope), scope.file, scope.obj, effect.line,
+                       QStringLiteral("Window.window.title"), *found);
             return;
         }
         if (effect.kind != Node::Kind::Call)
@@ -1267,7 +1693,11 @@ struct Checker::Impl
                 const qsizetype row = method == u"append" ? 0 : 1;
                 if (!found && (method == u"append" || method == u"insert" || method == u"set") &&
                     row < args.size())
-                    appends.append({f, o, args.at(row), scope});
+                    appends.append({f, o, args.at(row), scope, {}});
+                // setProperty(i, "role", value)
+                if (!found && method == u"setProperty" && args.size() > 2 &&
+                    !unquoted(*args.at(1)).isEmpty())
+                    appends.append({f, o, args.at(2), scope, unquoted(*args.at(1))});
                 continue;
             }
             if (!found)
@@ -1301,9 +1731,9 @@ struct Checker::Impl
             // A handler of a signal named shown… is given text its model cut.
             const bool shownSignal = fn.name.startsWith(QLatin1String("onShown"));
             for (const QString &parameter : fn.parameters)
-                unknown.insert(
-                    parameter,
-                    {shownSignal ? ok() : model(parameter, Site{f, fn.line, 0, 0, false})});
+                unknown.insert(parameter,
+                               {shownSignal ? cut(model(parameter, Site{f, fn.line, 0, 0, false}))
+                                            : model(parameter, Site{f, fn.line, 0, 0, false})});
             keptParams.push_back(unknown);
             body.params = &keptParams.back();
             walk(fn.body, body, found);
@@ -1316,11 +1746,14 @@ struct Checker::Impl
         index();
         appends.clear();
         assigned.clear();
+        initial.clear();
         keptScopes.clear();
         keptParams.clear();
         for (int f = 0; f < q.files.size(); ++f) {
-            for (int o = 0; o < q.files.at(f).objects.size(); ++o)
+            for (int o = 0; o < q.files.at(f).objects.size(); ++o) {
                 walkObject(f, o, nullptr);
+                givenElsewhere(f, o, nullptr);
+            }
         }
         // What was worked out before every appended row was known is worked out again.
         memo.clear();
@@ -1332,22 +1765,28 @@ struct Checker::Impl
                 Scope scope;
                 scope.file = f;
                 scope.obj = o;
-                for (const QString &property : drawnBy(f, o)) {
-                    if (const QmlOutline::Binding *b = obj.binding(property)) {
-                        if (property == u"model" && b->value->kind == Node::Kind::Block)
-                            continue;
-                        report(evaluate(b->value, scope), f, o, b->line, property, found);
-                    } else if (const QmlOutline::Property *p = obj.property(property);
-                               p && p->value) {
-                        report(evaluate(p->value, scope), f, o, p->line, property, found);
+                const auto check = [&](const QStringList &properties, Finding::Kind kind) {
+                    for (const QString &property : properties) {
+                        if (const QmlOutline::Binding *b = obj.binding(property)) {
+                            if (property == u"model" && b->value->kind == Node::Kind::Block)
+                                continue;
+                            report(evaluate(b->value, scope), f, o, b->line, property, found, kind);
+                        } else if (const QmlOutline::Property *p = obj.property(property);
+                                   p && p->value) {
+                            report(evaluate(p->value, scope), f, o, p->line, property, found, kind);
+                        }
                     }
-                }
+                };
+                check(drawnBy(f, o), Finding::Kind::Uncut);
+                check(markupBy(f, o), Finding::Kind::Markup);
+                checkFormat(f, o, found);
+                givenElsewhere(f, o, &found);
                 walkObject(f, o, &found);
             }
         }
         std::sort(found.begin(), found.end(), [](const Finding &a, const Finding &b) {
-            return std::tie(a.file, a.line, a.chain, a.sink) <
-                   std::tie(b.file, b.line, b.chain, b.sink);
+            return std::tie(a.file, a.line, a.kind, a.chain, a.sink) <
+                   std::tie(b.file, b.line, b.kind, b.chain, b.sink);
         });
         return found;
     }

@@ -18,10 +18,21 @@
 // The value of a binding is followed through ids, properties, aliases, functions, delegates
 // (modelData and roles lead to the view's model) and a component's inputs (every place the
 // component is used gives one), so the place named is where the uncut value enters.
+//
+// And every text is drawn as plain text: a Text or Label says textFormat: Text.PlainText (the
+// kit's text components say it for their uses), no text item takes another format but the
+// kit's one composer of rich text from escaped parts (Appearance.richText), and no text from
+// outside, cut or not, reaches a label that a control's style lays out as markup (a button's,
+// a delegate's, a group box's title, a chart's labels, a placeholder).
 namespace ShownTextRule {
 
 struct Finding
 {
+    // Uncut: a value from outside reaches a drawn text uncut. Markup: a text is laid out as
+    // markup (a text item without plain format, or a control whose style draws its label as
+    // markup given text from outside, cut or not).
+    enum class Kind { Uncut, Markup };
+    Kind kind = Kind::Uncut;
     QString file; // where the value enters, relative to the source root
     int line = 0;
     QString chain; // the value as the QML reads it: "db.vm.previewTables[]"

@@ -240,6 +240,46 @@ private slots:
         QVERIFY(checked > 0);
         QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(u' ')));
     }
+
+    // The one rich text of the app: its own markup, the parts escaped as they are put in.
+    void richTextEscapesItsParts_data()
+    {
+        QTest::addColumn<QString>("markup");
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<QString>("composed");
+        QTest::newRow("the coverage sentence")
+            << "Over the past year, this device recorded health data on about <b>%1%</b> of "
+               "days, averaging <b>%2</b> samples a day."
+            << QStringList{"87", "0.0"}
+            << "Over the past year, this device recorded health data on about <b>87%</b> of "
+               "days, averaging <b>0.0</b> samples a day.";
+        QTest::newRow("markup in a part")
+            << "<b>%1</b> found" << QStringList{"<img src=\"http://127.0.0.1:9/x.png\">A & B"}
+            << "<b>&lt;img src=&quot;http://127.0.0.1:9/x.png&quot;&gt;A &amp; B</b> found";
+        QTest::newRow("a part that holds a place of another")
+            << "%1 and %2" << QStringList{"%2", "two"} << "%2 and two";
+        QTest::newRow("a place with no part") << "%1 of %3" << QStringList{"one"} << "one of %3";
+    }
+    void richTextEscapesItsParts()
+    {
+        QFETCH(QString, markup);
+        QFETCH(QStringList, parts);
+        QFETCH(QString, composed);
+        QCOMPARE(Appearance::composedRichText(markup, parts), composed);
+    }
+
+    // A chart lays its labels out as HTML: outside names are cut and escaped for it.
+    void chartLabelsAreEscaped()
+    {
+        Appearance appearance;
+        const QStringList labels =
+            appearance.chartLabels({QStringLiteral("<b>Holiday video.mov"),
+                                    QStringLiteral("a\nb &lt;"), QString(5000, u'x')});
+        QCOMPARE(labels.size(), 3);
+        QCOMPARE(labels.at(0), QStringLiteral("&lt;b&gt;Holiday video.mov"));
+        QCOMPARE(labels.at(1), appearance.shownText(QStringLiteral("a\nb &lt;")).toHtmlEscaped());
+        QCOMPARE(labels.at(2), appearance.shownText(QString(5000, u'x')));
+    }
 };
 
 QTEST_MAIN(TestAppearance)

@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QTreeView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 #include <unistd.h>
@@ -523,6 +525,40 @@ private slots:
         // Nothing is written by choosing.
         QVERIFY(!QFile::exists(folder + QStringLiteral("/alpha.md")));
         QCOMPARE(QFile(folder + QStringLiteral("/Zeta.md")).size(), 5);
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+
+    // A name that looks like markup reads as written: in its row's tooltip, and in the question
+    // before it is replaced.
+    void markupNamesReadAsWritten()
+    {
+        TempHome home;
+        const QString folder = home.mkdir(QStringLiteral("Markup"));
+        const QString name = QStringLiteral("<h1>Heading<br>second line.md");
+        home.write(QStringLiteral("Markup/") + name, "x");
+        ChooserScene scene;
+        FileChooser *chooser = scene.chooser();
+        chooser->setMode(FileChooser::Mode::Save);
+        chooser->setCurrentFolder(QUrl::fromLocalFile(folder));
+        chooser->open();
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::goTo(panel, folder, {name}));
+        const QAbstractItemModel *rows = ChooserDriver::rows(panel)->model();
+        const QModelIndexList row =
+            rows->match(rows->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        QCOMPARE(row.size(), 1);
+        const QString tip = row.constFirst().data(Qt::ToolTipRole).toString();
+        QCOMPARE(QTextDocumentFragment::fromHtml(tip).toPlainText(), name);
+
+        QVERIFY(ChooserDriver::typeName(panel, name));
+        QVERIFY(ChooserDriver::pressAccept(panel));
+        QMessageBox *question = nullptr;
+        QTRY_VERIFY((question = panel->findChild<QMessageBox *>(QStringLiteral("chooserReplace"))));
+        QCOMPARE(question->textFormat(), Qt::PlainText);
+        QVERIFY2(question->text().contains(name), qPrintable(question->text()));
+        QVERIFY(ChooserDriver::answerReplace(false));
+        QVERIFY(ChooserDriver::cancel(chooser));
         KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
     }
 

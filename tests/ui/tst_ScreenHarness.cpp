@@ -1,6 +1,10 @@
+#include "MarkupBeacon.h"
 #include "ScreenHarness.h"
 
+#include <QQmlComponent>
 #include <QtTest>
+
+#include <memory>
 
 // What the screen harness reports: every message given while a screen is up, apart from the
 // notes the machine gives that say nothing about a screen; a test takes the message it looks
@@ -44,6 +48,39 @@ private slots:
         QCOMPARE(harness.takeWarnings(looked), taken);
         QCOMPARE(harness.warnings(), left);
         harness.clearWarnings();
+    }
+
+    // Its engine is set up as the app's: a fetch it refuses is reported, so the screen test
+    // fails, and nothing reaches out.
+    void aRefusedFetchIsReported()
+    {
+        MarkupBeacon beacon;
+        QVERIFY(beacon.isListening());
+        ScreenHarness harness;
+        QQmlComponent component(harness.engine());
+        ScreenHarness::compile(component,
+                               QStringLiteral("import QtQuick\nWindow {\n    visible: true\n"
+                                              "    Text { text: '<img src=\"%1\">x' }\n}\n")
+                                   .arg(beacon.url(QStringLiteral("beacon.png")).toString())
+                                   .toUtf8());
+        const std::unique_ptr<QObject> window(component.create());
+        QVERIFY2(window, qPrintable(component.errorString()));
+        QTRY_VERIFY(harness.warnings().join(u'\n').contains(QStringLiteral("refused to fetch")));
+        QCOMPARE(harness.takeWarnings(QStringLiteral("refused to fetch")), 1);
+        QCOMPARE(beacon.requests(), QStringList());
+    }
+
+    // And its tooltips draw plain text, as the app's do.
+    void tooltipsArePlain()
+    {
+        ScreenHarness harness;
+        QQmlComponent component(harness.engine());
+        ScreenHarness::compile(component, "import QtQuick\nimport QtQuick.Controls\n"
+                                          "Item {\n    readonly property int format: "
+                                          "ToolTip.toolTip.contentItem.textFormat\n}\n");
+        const std::unique_ptr<QObject> item(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        QCOMPARE(item->property("format").toInt(), int(Qt::PlainText));
     }
 };
 

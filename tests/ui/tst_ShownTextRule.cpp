@@ -34,15 +34,19 @@ QString qml(const QString &body)
     return QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Korvane\n") + body;
 }
 
-QStringList run(const Sources &files)
+// The findings of one kind, each as "file:line chain".
+QStringList run(const Sources &files,
+                ShownTextRule::Finding::Kind kind = ShownTextRule::Finding::Kind::Uncut)
 {
     ShownTextRule::Checker checker;
     checker.addHeader(QString::fromLatin1(kHeader));
     for (const auto &[path, source] : files)
         checker.addQml(path, source);
     QStringList found;
-    for (const ShownTextRule::Finding &f : checker.findings())
-        found << QStringLiteral("%1:%2 %3").arg(f.file).arg(f.line).arg(f.chain);
+    for (const ShownTextRule::Finding &f : checker.findings()) {
+        if (f.kind == kind)
+            found << QStringLiteral("%1:%2 %3").arg(f.file).arg(f.line).arg(f.chain);
+    }
     found.removeDuplicates();
     if (!checker.errors().isEmpty())
         found << checker.errors();
@@ -72,6 +76,9 @@ const Allowed kAllowed[] = {
 const char *const kOwnText[] = {
     // An icon font's glyph for a symbol name: one character, or the neutral fallback.
     "Appearance.glyph",
+    // Outside texts as a chart's labels: each cut, then escaped, since the charts lay their
+    // labels out as HTML.
+    "Appearance.chartLabels",
 };
 
 } // namespace
@@ -143,7 +150,8 @@ private slots:
         row("combo box entries", view + "    ComboBox { model: view.vm.names }\n}\n",
             {"v/View.qml:7 vm.names"});
         row("assigned by code",
-            view + "    Text { id: label }\n    function show() { label.text = view.vm.title }\n}\n",
+            view +
+                "    Text { id: label }\n    function show() { label.text = view.vm.title }\n}\n",
             {"v/View.qml:8 vm.title"});
         row("put into an editor",
             view + "    TextEdit {\n        function add() { insert(length, view.vm.title) }\n"
@@ -203,6 +211,196 @@ private slots:
         QCOMPARE(run({{"v/Card.qml", card}, {"v/View.qml", view}}), uncut);
     }
 
+    // The shapes in which a text reaches the screen other than through a binding of a text
+    // item's own: each with a value from outside, then in its cut or plain form. Uncut values
+    // are named where they enter; texts laid out as markup where they are written.
+    void shapes_data()
+    {
+        QTest::addColumn<Sources>("files");
+        QTest::addColumn<QStringList>("uncut");
+        QTest::addColumn<QStringList>("markup");
+
+        const QString view = QStringLiteral("Item {\n    id: view\n    required property Box vm\n");
+        const QString plain = QStringLiteral("textFormat: Text.PlainText");
+        const auto row = [&](const char *name, const QString &body, const QStringList &uncut,
+                             const QStringList &markup = {}) {
+            QTest::newRow(name) << Sources{{"v/View.qml", qml(view + body + "}\n")}} << uncut
+                                << markup;
+        };
+        const QString title = QStringLiteral("view.vm.title");
+        const QString cut = QStringLiteral("Appearance.shownText(view.vm.title)");
+        // Each shape's body, with the value it is given put in place of %1.
+        const struct
+        {
+            const char *name;
+            const char *body;
+            int line; // where the value is read
+        } shapes[] = {
+            {"ToolTip.show()",
+             "    Item {\n        id: spot\n        function hint() { spot.ToolTip.show(%1) }\n"
+             "    }\n",
+             9},
+            {"Binding",
+             "    Text { id: label; textFormat: Text.PlainText }\n"
+             "    Binding { target: label; property: \"text\"; value: %1 }\n",
+             8},
+            {"Binding on a property",
+             "    Text {\n        textFormat: Text.PlainText\n"
+             "        Binding on text { value: %1 }\n    }\n",
+             9},
+            {"Binding of an id's property",
+             "    Text { id: label; textFormat: Text.PlainText }\n    Binding { label.text: %1 }\n",
+             8},
+            {"PropertyChanges",
+             "    Text { id: label; textFormat: Text.PlainText }\n"
+             "    states: State {\n        name: \"named\"\n"
+             "        PropertyChanges { target: label; text: %1 }\n    }\n",
+             10},
+            {"PropertyChanges of an id's property",
+             "    Text { id: label; textFormat: Text.PlainText }\n"
+             "    states: State {\n        name: \"named\"\n"
+             "        PropertyChanges { label.text: %1 }\n    }\n",
+             10},
+            {"Qt.binding()",
+             "    Text { id: label; textFormat: Text.PlainText }\n"
+             "    function bind() { label.text = Qt.binding(() => %1) }\n",
+             8},
+            {"createObject()",
+             "    Component {\n        id: maker\n        Text { textFormat: Text.PlainText }\n"
+             "    }\n    function make() { maker.createObject(view, { text: %1 }) }\n",
+             11},
+            {"Loader.setSource()",
+             "    Loader { id: loader }\n"
+             "    function load() { loader.setSource(\"Card.qml\", { title: %1 }) }\n",
+             8},
+            {"TextMetrics", "    TextMetrics { text: %1 }\n", 7},
+            {"FontMetrics.advanceWidth()",
+             "    FontMetrics { id: metrics }\n    width: metrics.advanceWidth(%1)\n", 8},
+            {"a window's title set by code",
+             "    function rename() { view.Window.window.title = %1 }\n", 7},
+            {"ListModel.setProperty()",
+             "    ListModel { id: store }\n"
+             "    function put() { store.setProperty(0, \"line\", %1) }\n"
+             "    Repeater {\n        model: store\n        Text {\n"
+             "            required property string line\n            textFormat: Text.PlainText\n"
+             "            text: line\n        }\n    }\n",
+             8},
+            {"Canvas fillText()",
+             "    Canvas {\n        onPaint: {\n            const context = getContext(\"2d\")\n"
+             "            context.fillText(%1, 0, 0)\n        }\n    }\n",
+             10},
+        };
+        const QString card = qml("Item {\n    id: card\n    property string title\n"
+                                 "    Text {\n        textFormat: Text.PlainText\n"
+                                 "        text: card.title\n    }\n}\n");
+        for (const auto &shape : shapes) {
+            const QString body = QString::fromLatin1(shape.body);
+            const QString where = QStringLiteral("v/View.qml:%1 vm.title").arg(shape.line);
+            // The loader's file, for the shape that loads it.
+            const Sources loaded = body.contains(QLatin1String("Card.qml"))
+                                       ? Sources{{"v/Card.qml", card}}
+                                       : Sources{};
+            QTest::newRow(shape.name)
+                << Sources{{"v/View.qml", qml(view + body.arg(title) + "}\n")}} + loaded
+                << QStringList{where} << QStringList();
+            QTest::newRow(qPrintable(QString::fromLatin1(shape.name) + " cut"))
+                << Sources{{"v/View.qml", qml(view + body.arg(cut) + "}\n")}} + loaded
+                << QStringList() << QStringList();
+        }
+
+        // Text laid out as markup.
+        row("a Text without plain format", "    Text { text: " + cut + " }\n", {},
+            {"v/View.qml:7 a Text without textFormat: Text.PlainText lays its text out as "
+             "markup"});
+        row("a Label without plain format, given its own text",
+            "    Label { text: \"Scanning\" }\n", {},
+            {"v/View.qml:7 a Label without textFormat: Text.PlainText lays its text out as "
+             "markup"});
+        row("a Text of plain format", "    Text { text: " + cut + "; " + plain + " }\n", {});
+        row("rich text", "    Text { text: " + cut + "; textFormat: Text.RichText }\n", {},
+            {"v/View.qml:7 a Text with textFormat: Text.RichText"});
+        row("a format that is not always plain",
+            "    Text {\n        text: " + cut +
+                "\n        textFormat: view.vm.total > 0 ? Text.PlainText : Text.AutoText\n"
+                "    }\n",
+            {},
+            {"v/View.qml:9 a Text with textFormat: view.vm.total > 0 ? Text.PlainText : "
+             "Text.AutoText"});
+        row("an editor given rich format",
+            "    TextEdit { text: " + cut + "; textFormat: TextEdit.AutoText }\n", {},
+            {"v/View.qml:7 a TextEdit with textFormat: TextEdit.AutoText"});
+        row("an editor, plain by default", "    TextEdit { text: " + cut + " }\n", {});
+        row("the kit's rich text of escaped parts",
+            "    Text {\n        textFormat: Text.StyledText\n"
+            "        text: Appearance.richText(\"<b>%1</b> found\", [" +
+                cut + "])\n    }\n",
+            {});
+        row("the kit's rich text of uncut parts",
+            "    Text {\n        textFormat: Text.StyledText\n"
+            "        text: Appearance.richText(\"<b>%1</b> found\", [view.vm.title])\n    }\n",
+            {"v/View.qml:9 vm.title"});
+        row("a button's label given text from outside, cut", "    Button { text: " + cut + " }\n",
+            {}, {"v/View.qml:7 vm.title"});
+        row("a button's label given a model's cut text",
+            "    Button { text: view.vm.shownTitle }\n", {}, {"v/View.qml:7 vm.shownTitle"});
+        row("a button's own label", "    Button { text: \"Open\" }\n", {});
+        row("a button that draws its label plain",
+            "    Button {\n        id: button\n        text: " + cut +
+                "\n        contentItem: Text {\n            " + plain +
+                "\n            text: button.text\n        }\n    }\n",
+            {});
+        row("a combo box's entries drawn by the style",
+            "    ComboBox { model: view.vm.shownNames }\n", {}, {"v/View.qml:7 vm.shownNames"});
+        row("a field's placeholder", "    TextField { placeholderText: " + cut + " }\n", {},
+            {"v/View.qml:7 vm.title"});
+        row("a group box's title", "    GroupBox { title: " + cut + " }\n", {},
+            {"v/View.qml:7 vm.title"});
+        row("a tooltip of its own", "    ToolTip { text: " + cut + " }\n", {},
+            {"v/View.qml:7 vm.title"});
+        row("the attached tooltip, plain", "    Item { ToolTip.text: " + cut + " }\n", {});
+        row("a delegate's cut role into a button",
+            "    Repeater {\n        model: view.vm.names\n"
+            "        Button {\n            required property string shownName\n"
+            "            text: shownName\n        }\n    }\n",
+            {}, {"v/View.qml:11 vm.names[].shownName"});
+    }
+    void shapes()
+    {
+        QFETCH(Sources, files);
+        QFETCH(QStringList, uncut);
+        QFETCH(QStringList, markup);
+        QCOMPARE(run(files), uncut);
+        QCOMPARE(run(files, ShownTextRule::Finding::Kind::Markup), markup);
+    }
+
+    // A component whose root is a text item says its format once for every use.
+    void componentFormat_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<QStringList>("markup");
+        QTest::newRow("plain for every use") << "Text { textFormat: Text.PlainText }"
+                                             << "Caption { text: \"Hello\" }" << QStringList();
+        QTest::newRow("named once, where it is written")
+            << "Text { }"
+            << "Caption { text: \"Hello\" }"
+            << QStringList{"v/Caption.qml:4 a Text without textFormat: Text.PlainText lays its "
+                           "text out as markup"};
+        QTest::newRow("a use that changes it")
+            << "Text { textFormat: Text.PlainText }"
+            << "Caption { textFormat: Text.MarkdownText }"
+            << QStringList{"v/View.qml:4 a Caption with textFormat: Text.MarkdownText"};
+    }
+    void componentFormat()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, use);
+        QFETCH(QStringList, markup);
+        QCOMPARE(run({{"v/Caption.qml", qml(root + u'\n')}, {"v/View.qml", qml(use + u'\n')}},
+                     ShownTextRule::Finding::Kind::Markup),
+                 markup);
+    }
+
     // Every QML file of the app: each text drawn is the app's own or cut. A failure names where
     // the uncut value enters and the text it reaches.
     void everyQmlFile()
@@ -235,7 +433,8 @@ private slots:
         for (const ShownTextRule::Finding &f : checker.findings()) {
             bool allowed = false;
             for (int i = 0; i < int(std::size(kAllowed)); ++i) {
-                if (f.file == QLatin1String(kAllowed[i].file) &&
+                if (f.kind == ShownTextRule::Finding::Kind::Uncut &&
+                    f.file == QLatin1String(kAllowed[i].file) &&
                     f.chain == QLatin1String(kAllowed[i].chain)) {
                     allowed = true;
                     used.insert(i);
@@ -255,9 +454,10 @@ private slots:
         for (const QString &fault : std::as_const(faults))
             qWarning().noquote() << fault;
         QVERIFY2(faults.isEmpty(),
-                 qPrintable(QStringLiteral("%1 place(s) above draw text that is not cut: wrap "
+                 qPrintable(QStringLiteral("%1 place(s) above draw text that is not cut (wrap "
                                            "it in Appearance.shownText or Appearance.shownBody, "
-                                           "or have its model cut it and name it shown…")
+                                           "or have its model cut it and name it shown…) or lay "
+                                           "text out as markup (draw it plain)")
                                 .arg(faults.size())));
     }
 };

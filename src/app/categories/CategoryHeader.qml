@@ -118,6 +118,7 @@ Item {
             spacing: 6
             Text {
                 id: title
+                textFormat: Text.PlainText
                 objectName: "title"
                 Layout.fillWidth: true
                 text: Navigation.categoryTitle(header.category)
@@ -129,6 +130,7 @@ Item {
             }
             Text {
                 id: subtitle
+                textFormat: Text.PlainText
                 objectName: "subtitle"
                 Layout.fillWidth: true
                 text: Navigation.categorySubtitle(header.category)
@@ -162,6 +164,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: action.text
                     font: Theme.font(Appearance.Headline)
                     color: header.tint

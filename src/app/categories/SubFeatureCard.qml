@@ -93,6 +93,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "title"
             width: parent.width
             text: card.sub ? card.sub.title : ""
@@ -102,6 +103,7 @@ Item {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "blurb"
             width: parent.width
             text: card.sub ? card.sub.blurb : ""

@@ -22,12 +22,14 @@ Item {
             pulse: page.pulse
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("You're all set!")
             color: "white"
             font: Theme.sizedFont(40, Font.ExtraBold, Appearance.Rounded)
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(520, parent.width)
             text: qsTr("Korvane is ready. Start with a Smart Scan. It checks everything worth knowing about this week.")

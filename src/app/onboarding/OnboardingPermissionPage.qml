@@ -61,6 +61,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: page.title
                 color: "white"
@@ -74,6 +75,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(560, parent.width)
             text: page.description
@@ -83,6 +85,7 @@ Item {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(560, parent.width)
             text: page.note
@@ -141,6 +144,7 @@ Item {
             pulse: page.pulse
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "grantedTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             text: page.title + qsTr(" granted")
@@ -148,6 +152,7 @@ Item {
             font: Theme.sizedFont(32, Font.ExtraBold, Appearance.Rounded)
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(520, parent.width)
             // Nothing is tapped on a desktop without a touch screen.

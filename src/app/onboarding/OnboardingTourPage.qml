@@ -37,6 +37,7 @@ Item {
                 width: parent.width
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: qsTr("Everything in one place")
                     color: "white"
@@ -44,6 +45,7 @@ Item {
                     wrapMode: Text.Wrap
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: Qt.platform.os === "osx" ? qsTr("Everything you need to clean, protect and recover your Mac.") : qsTr("Everything you need to clean, protect and recover your computer.")
                     color: Qt.rgba(1, 1, 1, 0.75)

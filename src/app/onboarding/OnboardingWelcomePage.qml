@@ -28,6 +28,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             // At the largest text sizes the greeting is wider than the sheet: it wraps.
             width: parent.width - 48
@@ -38,6 +39,7 @@ Item {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(540, parent.width)
             text: Qt.platform.os === "osx" ? qsTr("A private way to clean, protect and recover your Mac. Everything runs on this Mac, and your files are never uploaded.") : qsTr("A private way to clean, protect and recover your computer. Everything runs on this computer, and your files are never uploaded.")

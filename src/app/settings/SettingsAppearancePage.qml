@@ -47,6 +47,7 @@ Flickable {
             RowLayout {
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     text: "Appearance"
                     color: Theme.textPrimary
                     font: Theme.sizedFont(13)
@@ -64,6 +65,7 @@ Flickable {
             RowLayout {
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     text: "Accent"
                     color: Theme.textPrimary
                     font: Theme.sizedFont(13)
@@ -92,6 +94,7 @@ Flickable {
                                 color: Appearance.accentColor(modelData)
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: form.capitalised(modelData)
                                 color: Theme.textPrimary
@@ -105,6 +108,7 @@ Flickable {
             RowLayout {
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     text: "Text size"
                     color: Theme.textPrimary
                     font: Theme.sizedFont(13)
@@ -122,6 +126,7 @@ Flickable {
             }
 
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Larger sizes scale the whole app for easier reading."
                 color: Theme.textSecondary

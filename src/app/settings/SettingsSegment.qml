@@ -12,6 +12,7 @@ TabButton {
     font: Theme.sizedFont(13, checked ? Font.DemiBold : Font.Normal)
 
     contentItem: Text {
+        textFormat: Text.PlainText
         text: segment.text
         font: segment.font
         color: Theme.textPrimary

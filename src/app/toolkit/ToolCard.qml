@@ -77,6 +77,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 objectName: "title"
                 width: parent.width
                 text: Navigation.moduleTitle(card.module)
@@ -87,6 +88,7 @@ Item {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("Open")
                 color: Theme.dark ? Qt.rgba(1, 1, 1, 0.6) : Theme.textSecondary
                 font: Theme.font(Appearance.Caption)

@@ -39,12 +39,14 @@ Item {
                 spacing: 4
                 width: column.innerWidth
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: qsTr("Workbench")
                     color: "white"
                     font: Theme.sizedFont(34, Font.ExtraBold, Appearance.Rounded)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: Qt.platform.os === "osx" ? qsTr("Jump straight to any tool. Clean, protect and recover your Mac in a couple of clicks.") : qsTr("Jump straight to any tool. Clean, protect and recover your computer in a couple of clicks.")
                     color: Qt.rgba(1, 1, 1, 0.75)

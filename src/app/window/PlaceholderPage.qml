@@ -20,6 +20,7 @@ Item {
             color: Theme.textTertiary
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: Appearance.shownText(page.title)
             color: Theme.textSecondary

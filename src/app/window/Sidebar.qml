@@ -121,6 +121,7 @@ Rectangle {
                         font.bold: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Korvane"
                         color: Theme.textPrimary
@@ -227,6 +228,7 @@ Rectangle {
                     color: Theme.accent
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: Appearance.formatBytes(sidebar.model.reclaimedTotal) + " freed this session"
                     color: Theme.accent

@@ -45,6 +45,7 @@ Rectangle {
                 arcColor: card.measured ? card.scoreColor : "transparent"
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 // Debian's fonts run wide, so "100" shrinks to stay inside the ring.
                 width: 26 * Theme.fontScale
@@ -61,11 +62,13 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 1
             Text {
+                textFormat: Text.PlainText
                 text: "Mac Health"
                 color: Theme.textPrimary
                 font: Theme.sizedFont(13, Font.DemiBold)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "healthLabel"
                 text: card.label
                 color: card.scoreColor

@@ -77,6 +77,7 @@ Item {
 
         Text {
             id: label
+            textFormat: Text.PlainText
             objectName: "title"
             anchors.verticalCenter: parent.verticalCenter
             // A title longer than the column ends in an ellipsis instead of being cut.

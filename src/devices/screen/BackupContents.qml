@@ -118,6 +118,7 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: "Decrypted. Messages, links and photos are readable."
             font: Theme.font(Appearance.Caption)
             color: Theme.systemGreen

@@ -26,6 +26,7 @@ ColumnLayout {
             color: Theme.systemOrange
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "helpTitle"
             text: !help.connection ? "The backup didn't finish"
                   : help.vm.backupFailure === DeviceModel.Error256 ? "Backup couldn't connect (error -256)"
@@ -37,6 +38,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "helpIntro"
         text: help.connection ? "This is a connection problem, not your data. Try these in order:"
                               : help.vm.shownFailureWords !== ""
@@ -75,6 +77,7 @@ ColumnLayout {
                     Layout.alignment: Qt.AlignTop
                     Text {
                         id: number
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: step.index + 1
                         font: Theme.font(Appearance.Caption, Font.Bold)
@@ -82,6 +85,7 @@ ColumnLayout {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: step.modelData
                     font: Theme.font(Appearance.Caption)
                     color: Theme.textSecondary

@@ -34,6 +34,7 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: "This backup is encrypted"
             font: Theme.font(Appearance.Callout, Font.DemiBold)
             color: Theme.textPrimary

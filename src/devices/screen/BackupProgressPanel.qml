@@ -21,6 +21,7 @@ ColumnLayout {
         spacing: 8
         Layout.fillWidth: true
         Text {
+            textFormat: Text.PlainText
             objectName: "backupPercent"
             text: DeviceCardFormat.percentText(panel.vm.backupPercentShown)
             font: Theme.sizedFont(28, Font.Black, Appearance.Rounded)
@@ -28,6 +29,7 @@ ColumnLayout {
             Layout.alignment: Qt.AlignBaseline
         }
         Text {
+            textFormat: Text.PlainText
             text: "of the backup"
             font: Theme.font(Appearance.Callout)
             color: Theme.textSecondary
@@ -40,6 +42,7 @@ ColumnLayout {
             spacing: 1
             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
             Text {
+                textFormat: Text.PlainText
                 objectName: "elapsedLine"
                 visible: panel.vm.elapsedText.length > 0
                 text: "elapsed " + Appearance.shownText(panel.vm.elapsedText)
@@ -48,6 +51,7 @@ ColumnLayout {
                 Layout.alignment: Qt.AlignRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "etaLine"
                 visible: panel.vm.etaText.length > 0
                 // An estimate is approximate; "estimating…" stands alone.
@@ -109,6 +113,7 @@ ColumnLayout {
             Layout.alignment: Qt.AlignTop
         }
         Text {
+            textFormat: Text.PlainText
             text: "No progress for a while. The phone is probably locked or asleep. Unlock it, keep it awake, and keep it plugged in. Press “Reconnect & continue” to pick up from here."
             font: Theme.font(Appearance.Caption)
             color: Theme.systemOrange

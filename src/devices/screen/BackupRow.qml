@@ -77,6 +77,7 @@ Column {
                 spacing: 5
                 Layout.alignment: Qt.AlignVCenter
                 Text {
+                    textFormat: Text.PlainText
                     text: row.isOpen ? "Open" : "Tap to open"
                     font: Theme.font(Appearance.Caption, row.isOpen ? Font.Bold : Font.Normal)
                     color: row.rowColor

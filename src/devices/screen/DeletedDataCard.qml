@@ -153,6 +153,7 @@ Card {
                         Layout.fillWidth: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "ghostStatus"
                         text: ghostRow.hasTraces ? ghostRow.modelData.count + (ghostRow.modelData.count === 1 ? " trace recovered" : " traces recovered") : ghostRow.modelData.read ? "clean" : "not checked"
                         font: Theme.font(Appearance.Caption, Font.DemiBold)

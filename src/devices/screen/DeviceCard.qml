@@ -77,6 +77,7 @@ Card {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: parent.trusted ? "Trusted" : parent.checked ? "Not trusted" : "Trust not checked"
                     font: Theme.font(Appearance.Caption, Font.DemiBold)
                     color: parent.tint
@@ -96,6 +97,7 @@ Card {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "batteryText"
                     text: card.device.batteryPercent + "%"
                     font: Theme.font(Appearance.Caption)
@@ -127,6 +129,7 @@ Card {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "storageLine"
             width: parent.width
             text: DeviceCardFormat.storageLine(card.device.capacityUsed, card.device.capacityTotal, card.device.freeSpaceRead)

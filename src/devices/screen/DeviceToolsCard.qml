@@ -20,6 +20,7 @@ ColumnLayout {
             size: Theme.font(Appearance.Headline).pixelSize + 2
         }
         Text {
+            textFormat: Text.PlainText
             text: "Device tools needed"
             font: Theme.font(Appearance.Headline)
             color: Theme.textPrimary
@@ -28,6 +29,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         text: "Korvane uses the open-source libimobiledevice tools to talk to iOS devices. Install them once with Homebrew."
         font: Theme.font(Appearance.Body)
         color: Theme.textSecondary

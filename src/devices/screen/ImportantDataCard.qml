@@ -129,6 +129,7 @@ Card {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: "Decrypt the backup (enter its password above) to open these."
             font: Theme.font(Appearance.Caption)
             color: Theme.systemOrange
@@ -156,6 +157,7 @@ Card {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: tier.info.label.toUpperCase()
                     font: Theme.font(Appearance.Caption, Font.Bold)
                     color: tier.info.color
@@ -203,6 +205,7 @@ Card {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "artifactState"
                         visible: !artifactRow.available
                         text: artifactRow.state === "empty" ? "no records" : artifactRow.state === "failed" ? "couldn't be read" : "not in backup"

@@ -41,6 +41,7 @@ ColumnLayout {
             Layout.minimumWidth: Math.min(implicitWidth, Math.max(0, headerRow.width - 80))
         }
         Text {
+            textFormat: Text.PlainText
             text: "Back up first, then remove to free space"
             font: Theme.font(Appearance.Caption2)
             color: Theme.textSecondary

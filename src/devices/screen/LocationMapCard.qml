@@ -62,6 +62,7 @@ Card {
             size: Theme.font(Appearance.Headline).pixelSize + 2
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "mapTitle"
             text: "Photo locations · " + data.count + " mapped"
             font: Theme.font(Appearance.Headline)
@@ -79,6 +80,7 @@ Card {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "noCoordinates"
         visible: data.count === 0
         text: "No coordinates to map."
@@ -123,6 +125,7 @@ Card {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "mapCaption"
         visible: data.count > 0
         width: parent.width

@@ -54,6 +54,7 @@ Card {
             visible: table.offersExports
             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
             Text {
+                textFormat: Text.PlainText
                 objectName: "rowCount"
                 text: table.result.rowCount + (table.result.rowCount === 1 ? " row" : " rows")
                 font: Theme.font(Appearance.Caption)
@@ -129,6 +130,7 @@ Card {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "nothingFound"
         visible: !table.result.failed && table.result.rowCount === 0
         text: "Nothing found."

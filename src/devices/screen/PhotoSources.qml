@@ -68,6 +68,7 @@ Repeater {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: button.text
                 font: button.labelFont
                 color: button.labelTint

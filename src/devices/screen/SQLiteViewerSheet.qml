@@ -61,6 +61,7 @@ Item {
 
         // Tables.
         Text {
+            textFormat: Text.PlainText
             objectName: "noTables"
             visible: viewer.mode === SQLiteViewer.Tables && viewer.tables.length === 0
             text: "No tables found."
@@ -142,6 +143,7 @@ Item {
             Layout.fillHeight: true
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 objectName: "recoveryNote"
                 text: "Text pulled from this database's freed pages and WAL: content that was deleted but not yet overwritten. Fragments are listed in the order they were found: the database file first, then its WAL."
                 font: Theme.font(Appearance.Caption)
@@ -160,12 +162,14 @@ Item {
                     running: viewer.recovering
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Scanning free pages…"
                     font: Theme.font(Appearance.Body)
                     color: Theme.textSecondary
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "nothingRecovered"
                 visible: !viewer.recovering && viewer.hasRecovered && viewer.recoveredCount === 0
                 text: viewer.nothingRecoveredText
@@ -179,6 +183,7 @@ Item {
                 visible: !viewer.recovering && viewer.recoveredCount > 0
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "fragmentCount"
                     text: viewer.recoveredCount + (viewer.recoveredCount === 1 ? " fragment" : " fragments")
                     font: Theme.font(Appearance.Caption)

@@ -29,6 +29,7 @@ Item {
             Layout.margins: 8
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 text: "Tables"
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)

@@ -142,6 +142,7 @@ Item {
                             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: !row.isDir
                             width: parent.width
                             text: row.shownDetail

@@ -42,6 +42,7 @@ Item {
                 onClicked: strip.vm.open(modelData.path)
                 Keys.onPressed: event => Theme.pressOnActivationKey(event, () => chip.clicked())
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: chip.text
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Callout, chip.current ? Font.DemiBold : Font.Normal)

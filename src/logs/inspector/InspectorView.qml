@@ -115,7 +115,7 @@ Item {
         }
     }
 
-    Dialog {
+    KitDialog {
         id: confirmDialog
         objectName: "confirmDelete"
         anchors.centerIn: parent
@@ -131,6 +131,7 @@ Item {
         palette.base: "#262733"
 
         contentItem: Text {
+            textFormat: Text.PlainText
             text: "It can be put back from the Trash."
             color: Theme.textSecondary
             font: Theme.font(Appearance.Callout)

@@ -5,13 +5,16 @@
 #include "FakeDevices.h"
 #include "HomebrewPrefix.h"
 #include "HostileHome.h"
+#include "KnowsModel.h"
 #include "LogsModel.h"
+#include "MarkupBeacon.h"
 #include "MessagesModel.h"
 #include "Module.h"
 #include "Navigation.h"
 #include "Outcome.h"
 #include "PageWork.h"
 #include "PicturesModel.h"
+#include "PrivacyModel.h"
 #include "PlistShape.h"
 #include "RowShared.h"
 #include "ScanListModel.h"
@@ -22,6 +25,8 @@
 #include "WatchRecoveryModel.h"
 #include "WindowPages.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQuickTest/quicktest.h>
@@ -62,10 +67,14 @@ QStringList faultsOfSheets(ScreenHarness &harness, const QString &page)
 }
 
 // The drawn-text faults of the window throughout: each area that scrolls up and down is stepped
-// from its top to its end (a list makes its rows as they come into sight), and put back.
-QStringList faultsThroughout(ScreenHarness &harness, QQuickItem *root, const QString &where)
+// from its top to its end (a list makes its rows as they come into sight), and put back. seen,
+// when given, gets every text shown under root on the way.
+QStringList faultsThroughout(ScreenHarness &harness, QQuickItem *root, const QString &where,
+                             QStringList *seen = nullptr)
 {
     QStringList faults = faultsNow(harness, where);
+    if (seen)
+        *seen << ScreenQuery::shownTexts(root);
     QList<QPointer<QQuickItem>> scrollers;
     for (QQuickItem *i : ScreenQuery::findItems(root, [](QQuickItem *i) {
              return i->inherits("QQuickFlickable") && PageWork::shown(i) &&
@@ -82,6 +91,8 @@ QStringList faultsThroughout(ScreenHarness &harness, QQuickItem *root, const QSt
                 top + scroller->property("contentHeight").toReal() - scroller->height();
             scroller->setProperty("contentY", std::min(top + y, end));
             faults << faultsNow(harness, where);
+            if (seen)
+                *seen << ScreenQuery::shownTexts(root);
             if (top + y >= end)
                 break;
         }
@@ -97,16 +108,26 @@ QString report(const QStringList &faults)
     return faults.mid(0, 12).join(u'\n') + QStringLiteral("\n(%1 in all)").arg(faults.size());
 }
 
+// A line copied from a web page: a picture of the beacon, then words.
+QString copiedLine()
+{
+    return QStringLiteral("<img src=\"%1\">Example Domain")
+        .arg(HostileHome::beaconUrl(QStringLiteral("beacon-from-the-clipboard.png")));
+}
+
 } // namespace
 
 // Every page, tool and sheet of the window on a home where all outside text is hostile and
 // the outside files are bombs (HostileHome), under the stall watchdog: no text item is given
-// more than a cut's worth of text or a control character that acts, and the GUI thread is
-// never held. The home is made once for the whole program.
+// more than a cut's worth of text or a control character that acts, or lays its text out as
+// markup, and the GUI thread is never held. The markup in the texts (and on the clipboard)
+// points pictures at a listener of the test's own, which gets no request, whatever is shown.
+// The home is made once for the whole program.
 class TestHostileHome : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<MarkupBeacon> m_beacon;
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeDevices> m_devices;
     std::unique_ptr<HomebrewPrefix> m_brew;
@@ -156,9 +177,21 @@ class TestHostileHome : public QObject
 private slots:
     void init() { m_scanned.drop(); }
     void cleanupTestCase() { m_scanned.drop(); }
+    // Whatever a row showed, nothing reached out.
+    void cleanup()
+    {
+        const QStringList requests = m_beacon->requests();
+        QVERIFY2(requests.isEmpty(),
+                 qPrintable(QStringLiteral("the window reached the listener: ") +
+                            requests.join(QStringLiteral("; "))));
+    }
 
     void initTestCase()
     {
+        // First: the hostile texts point their pictures at it.
+        m_beacon = std::make_unique<MarkupBeacon>();
+        QVERIFY(m_beacon->isListening());
+        QGuiApplication::clipboard()->setText(copiedLine());
         m_home = std::make_unique<TempHome>();
         m_devices = std::make_unique<FakeDevices>(*m_home);
         m_devices->setScenario(QStringLiteral("none"));
@@ -249,6 +282,50 @@ private slots:
         QVERIFY(!window->harness.savePng(QStringLiteral("hostile-tool-") + page).isEmpty());
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
         KORVANE_VERIFY_NO_QML_WARNINGS(window->harness);
+    }
+
+    // Names, titles and a copied line that are markup, each read as written where its page
+    // lists it: a text item shows those very characters (and every text item draws plain text).
+    void markupAsWritten_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("large files named as markup")
+            << int(Module::LargeFiles) << HostileHome::markupNames();
+        QTest::newRow("a browser history's page title with a picture")
+            << int(Module::Knows) << QStringList{HostileHome::markupPageTitle()};
+        QTest::newRow("a copied line with a picture")
+            << int(Module::Privacy) << QStringList{copiedLine()};
+    }
+    void markupAsWritten()
+    {
+        QFETCH(int, module);
+        QFETCH(QStringList, written);
+        Window window(m_devices->folder());
+        QVERIFY(window.load());
+        AppModel &model = window.model;
+        const Module shown = Module(module);
+        QVERIFY(WindowPages::show(model, window.root(),
+                                  {Modules::toRaw(shown), Nav::toolkit(), shown}));
+        if (ScanListModel *list = model.scanList(shown))
+            list->startScan();
+        QVERIFY(Outcome::waitFor([&] {
+            return PageWork::atRest(model, window.root()) &&
+                   (shown != Module::Knows || model.knows()->hasLoaded()) &&
+                   (shown != Module::Privacy || model.privacy()->extrasLoaded());
+        }));
+        QStringList seen;
+        const QStringList faults =
+            faultsThroughout(window.harness, window.root(), Modules::toRaw(shown), &seen);
+        QVERIFY(!window.harness.savePng(QStringLiteral("hostile-markup-") + Modules::toRaw(shown))
+                     .isEmpty());
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+        for (const QString &text : std::as_const(written)) {
+            QVERIFY2(std::any_of(seen.cbegin(), seen.cend(),
+                                 [&](const QString &s) { return s.contains(text); }),
+                     qPrintable(QStringLiteral("\"%1\" is not shown as written").arg(text)));
+        }
+        KORVANE_VERIFY_NO_QML_WARNINGS(window.harness);
     }
 
     // The phone screen: the backups listed (the hostile one and the two whose property lists

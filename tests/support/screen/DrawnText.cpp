@@ -4,6 +4,7 @@
 #include "VisibleText.h"
 
 #include <QQuickItem>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -58,6 +59,23 @@ void check(const QString &shown, bool wraps, const QString &name, const QString 
                     : QStringLiteral("draws a control character or line break unmarked"));
 }
 
+// A text item that lays its text out as markup: rich or Markdown text, or automatic text that
+// reads as markup (Qt's own test). Styled text is the kit's one rich text of escaped parts.
+void checkFormat(QQuickItem *item, const QString &name, const QString &where, QStringList &faults)
+{
+    // Text.PlainText, RichText, AutoText, MarkdownText; TextEdit's values are the same.
+    enum Format { Plain = 0, Rich = 1, Auto = 2, Markdown = 3 };
+    if (item->inherits("QQuickTextInput"))
+        return;
+    const int format = item->property("textFormat").toInt();
+    const QString shown = item->property("text").toString();
+    if ((format == Auto && Qt::mightBeRichText(shown)) || format == Rich || format == Markdown)
+        faults << QStringLiteral("%1: %2 lays its text out as markup (textFormat %3): \"%4\"")
+                      .arg(where, name)
+                      .arg(format)
+                      .arg(visibleText(shown.left(60)));
+}
+
 void walk(QQuickItem *item, const QString &where, QStringList &faults)
 {
     if (!item->isVisible())
@@ -67,9 +85,11 @@ void walk(QQuickItem *item, const QString &where, QStringList &faults)
                              : item->objectName();
     const bool text = item->inherits("QQuickText") || item->inherits("QQuickTextEdit") ||
                       item->inherits("QQuickTextInput");
-    if (text)
+    if (text) {
         check(item->property("text").toString(), item->property("wrapMode").toInt() != 0, name,
               where, faults);
+        checkFormat(item, name, where, faults);
+    }
     // The text its tooltip lays out (wrapped) when the pointer rests on it: not drawn yet, but
     // a pointer is all it takes.
     for (QObject *attached : item->children())

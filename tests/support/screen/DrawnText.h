@@ -19,7 +19,9 @@ inline constexpr qsizetype kMostLines = 1600;
 // The faults of every text item (Text, TextEdit, TextInput) under root that is shown or
 // holds its place: a line longer than kLongestLine, more lines than kMostLines, or an unmarked
 // control character. Line breaks and tabs are allowed only where the item wraps its lines (a
-// message, a log): a label that shows one line shows a name's line breaks marked.
+// message, a log): a label that shows one line shows a name's line breaks marked. And a text
+// item that lays its text out as markup (rich or Markdown text, or automatic text that reads
+// as markup) is a fault: outside text is drawn as written.
 [[nodiscard]] QStringList faults(QQuickItem *root, const QString &where);
 
 } // namespace DrawnText

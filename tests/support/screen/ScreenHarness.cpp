@@ -1,6 +1,7 @@
 #include "ScreenHarness.h"
 
 #include "ControlKeys.h"
+#include "PlainToolTips.h"
 #include "ProcessRuntimeFolder.h"
 
 #include <QDir>
@@ -44,6 +45,10 @@ ScreenHarness::ScreenHarness()
     });
     g_active = this;
     m_previousHandler = qInstallMessageHandler(&ScreenHarness::messageHandler);
+    // As the app's engine: a fetch it refuses is logged, which fails the test.
+    m_network.install(m_engine.get());
+    const StallWatchdog::Exempt setup;
+    PlainToolTips::install(m_engine.get());
 }
 
 ScreenHarness::~ScreenHarness()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LocalOnlyNetworkFactory.h"
 #include "StallWatchdog.h"
 
 #include <QImage>
@@ -20,6 +21,8 @@ class QQuickItem;
 // error while it lives, and writes what it shows to <build>/screens/<name>.png. A warning
 // fails the running test when the harness goes, unless the test cleared it on purpose. While
 // it lives the GUI thread is watched (StallWatchdog): a hold past the limit fails the test.
+// Its engine is set up as the app's: the same network access (a fetch it refuses is logged,
+// and so fails the test) and plain tooltips.
 class ScreenHarness : public QObject
 {
     Q_OBJECT
@@ -97,6 +100,8 @@ private:
 
     // First, so it watches the engine's making and the screen's ending too.
     StallWatchdog::Watch m_watch;
+    // Before the engine, so it outlives it.
+    LocalOnlyNetworkFactory m_network;
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QObject> m_root;
     QPointer<QQuickWindow> m_window;
