@@ -1,5 +1,6 @@
 #include "HeaderSearch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -7,9 +8,10 @@
 #define KORVANE_HEADER_SIMD 1
 #endif
 
-HeaderSearch::HeaderSearch(QList<QByteArray> patterns)
+HeaderSearch::HeaderSearch(QList<QByteArray> patterns, QList<Judge> judges)
 {
-    for (const QByteArray &pattern : patterns) {
+    for (qsizetype given = 0; given < patterns.size(); ++given) {
+        const QByteArray &pattern = patterns[given];
         if (pattern.size() < 2 || m_patterns.size() >= 16)
             continue;
         const auto first = static_cast<unsigned char>(pattern[0]);
@@ -24,19 +26,49 @@ HeaderSearch::HeaderSearch(QList<QByteArray> patterns)
             m_second[pair] = second;
             ++m_pairs;
         }
+        const int k = int(m_patterns.size());
+        m_byFirst[first] |= 1u << k;
+        for (qsizetype b = 0; b < std::min<qsizetype>(pattern.size(), 8); ++b) {
+            m_prefix[k] |= quint64(static_cast<unsigned char>(pattern[b])) << (8 * b);
+            m_prefixMask[k] |= quint64(0xFF) << (8 * b);
+        }
         m_patterns.append(pattern);
+        m_judges.append(given < judges.size() ? judges[given] : nullptr);
     }
     m_count = int(m_patterns.size());
+}
+
+quint32 HeaderSearch::matchesAt(const unsigned char *data, qsizetype size, qsizetype readable,
+                                qsizetype index) const
+{
+    quint32 matched = 0;
+    quint64 eight = 0;
+    const bool wide = index + 8 <= readable;
+    if (wide)
+        std::memcpy(&eight, data + index, 8); // the byte order of the processor: little-endian
+    for (quint32 bits = m_byFirst[data[index]]; bits; bits &= bits - 1) {
+        const int k = __builtin_ctz(bits);
+        const QByteArray &p = m_patterns[k];
+        if (index + p.size() > size)
+            continue;
+        const bool same =
+            wide && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+                ? (eight & m_prefixMask[k]) == m_prefix[k] &&
+                      (p.size() <= 8 ||
+                       std::memcmp(data + index + 8, p.constData() + 8, size_t(p.size() - 8)) == 0)
+                : std::memcmp(data + index, p.constData(), size_t(p.size())) == 0;
+        if (same)
+            matched |= 1u << k;
+    }
+    return matched;
 }
 
 void HeaderSearch::confirm(const char *data, qsizetype size, qsizetype index,
                            std::vector<Hit> &hits) const
 {
-    for (int k = 0; k < m_count; ++k) {
-        const QByteArray &p = m_patterns[k];
-        if (index + p.size() <= size && std::memcmp(data + index, p.constData(), p.size()) == 0)
-            hits.push_back({index, k});
-    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    for (quint32 bits = matchesAt(bytes, size, size, index); bits; bits &= bits - 1)
+        hits.push_back({index, __builtin_ctz(bits)});
 }
 
 namespace {
@@ -276,20 +308,39 @@ qsizetype HeaderSearch::findFirst(const char *data, qsizetype size) const
     return hits.empty() ? -1 : hits.front().index;
 }
 
-void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, bool ends,
-                                      std::vector<Hit> &hits, std::vector<Stretch> &repeats) const
+void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetype readable,
+                                      bool ends, std::vector<Hit> &hits,
+                                      std::vector<Stretch> &repeats) const
 {
     if (m_count == 0 || size < 2)
         return;
+    readable = std::max(readable, size);
     // Occurrences that begin before this are reported here.
     const qsizetype reported = ends ? size : size - kRepeatSpan + 1;
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    // Whether bytes repeat is asked of every occurrence reported; of headers their judges
+    // turned down once in a span at most: it decides nothing for them, and only lets the
+    // search pass over a long run at once.
+    qsizetype nextRepeatLook = 0;
     scanPairs(data, size, [&](qsizetype index) -> qsizetype {
         if (index >= reported)
             return -1;
+        quint32 matched = matchesAt(bytes, size, readable, index);
+        if (matched == 0)
+            return index + 1;
+        for (quint32 bits = matched; bits; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            if (m_judges[k] && !m_judges[k](bytes, index, readable))
+                matched &= ~(1u << k);
+        }
+        if (matched == 0 && index < nextRepeatLook)
+            return index + 1;
         const qsizetype end = repeatsUntil(bytes, size, index);
         if (end < 0) {
-            confirm(data, size, index, hits);
+            if (matched == 0)
+                nextRepeatLook = index + kRepeatSpan;
+            for (; matched; matched &= matched - 1)
+                hits.push_back({index, __builtin_ctz(matched)});
             return index + 1;
         }
         // Every occurrence whose first kRepeatSpan bytes lie in the stretch repeats too.

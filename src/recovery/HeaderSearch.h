@@ -19,10 +19,15 @@ public:
         friend bool operator==(const Hit &, const Hit &) = default;
     };
 
+    // Whether an occurrence of a pattern at data[index] may begin a file, judged by the bytes
+    // around it, data[0, size) being readable (CarveHeaderCheck).
+    using Judge = bool (*)(const unsigned char *data, qsizetype index, qsizetype size);
+
     // Patterns of at least two bytes; at most sixteen, beginning with at most eight different
     // pairs of bytes (patterns that share their first two bytes, such as the headers and end
-    // records of one format, count once). Those past either limit are left out.
-    explicit HeaderSearch(QList<QByteArray> patterns);
+    // records of one format, count once). Those past either limit are left out. judges, when
+    // given, holds one per pattern (none for a pattern that needs no judging).
+    explicit HeaderSearch(QList<QByteArray> patterns, QList<Judge> judges = {});
 
     // Every occurrence of every pattern lying wholly in data, overlapping ones included, in
     // ascending order of index (patterns in list order at one index). Appends to hits.
@@ -44,14 +49,21 @@ public:
     // (a card filled with one header over and over) begins no file.
     static constexpr qsizetype kRepeatSpan = 64;
     static constexpr qsizetype kMostPeriod = 32;
-    // As find(), for a pass over a disk: occurrences that begin no file by the rule above are
-    // not reported. Where they lie one after another, the stretch where they begin goes to
-    // repeats instead (in order), and costs a compare per block rather than a look at each
-    // occurrence: bytes full of headers are searched about as fast as any. Occurrences whose
-    // first kRepeatSpan bytes don't all lie in data are left to the search of what follows,
-    // unless data is the last of the source (ends).
+    // As find(), for a pass over a disk: occurrences that begin no file by the rule above, or
+    // that their pattern's judge turns down, are not reported. Where repeats lie one after
+    // another, the stretch where they begin goes to repeats instead (in order), and costs a
+    // compare per block rather than a look at each occurrence: bytes full of headers are
+    // searched about as fast as any, and so are headers that vary, each turned down by a few
+    // compares. Occurrences whose first kRepeatSpan bytes don't all lie in data are left to the
+    // search of what follows, unless data is the last of the source (ends). The judges may
+    // read on up to readable (at least size).
+    void findOutsideRepeats(const char *data, qsizetype size, qsizetype readable, bool ends,
+                            std::vector<Hit> &hits, std::vector<Stretch> &repeats) const;
     void findOutsideRepeats(const char *data, qsizetype size, bool ends, std::vector<Hit> &hits,
-                            std::vector<Stretch> &repeats) const;
+                            std::vector<Stretch> &repeats) const
+    {
+        findOutsideRepeats(data, size, size, ends, hits, repeats);
+    }
 
     [[nodiscard]] const QList<QByteArray> &patterns() const { return m_patterns; }
 
@@ -61,6 +73,10 @@ public:
     static bool useForTesting(Instructions instructions);
 
 private:
+    // The patterns that begin at data[index] and lie wholly in data[0, size), as bits by their
+    // number; data[0, readable) may be read.
+    [[nodiscard]] quint32 matchesAt(const unsigned char *data, qsizetype size, qsizetype readable,
+                                    qsizetype index) const;
     void confirm(const char *data, qsizetype size, qsizetype index, std::vector<Hit> &hits) const;
     // Hands every place whose first two bytes match a pattern to onPair, in order. onPair
     // answers where to go on from: the next place, one further on to pass over what lies
@@ -68,6 +84,12 @@ private:
     template<typename OnPair> void scanPairs(const char *data, qsizetype size, OnPair onPair) const;
 
     QList<QByteArray> m_patterns;
+    QList<Judge> m_judges;
+    // The patterns by their first byte, as bits; each pattern's first (up to) eight bytes as a
+    // number and the mask of those that count, so that most are told apart by one compare.
+    quint32 m_byFirst[256] = {};
+    quint64 m_prefix[16] = {};
+    quint64 m_prefixMask[16] = {};
     // The different first two bytes of the patterns: the wide search looks for these.
     unsigned char m_first[8] = {};
     unsigned char m_second[8] = {};

@@ -1,3 +1,4 @@
+#include "CarveSummary.h"
 #include "CarvedFiles.h"
 #include "Carver.h"
 #include "HeaderSearch.h"
@@ -51,13 +52,14 @@ QByteArray ftypBox(const QByteArray &brand)
     return box("ftyp", brand + QByteArray(4, '\0') + QByteArray("isomiso2mp41"));
 }
 
-// An SQLite header: the magic, the page size field and the page count field.
+// An SQLite header: the magic, the page size field, the fields every database has the same
+// (format versions, payload fractions) and the page count field.
 QByteArray sqliteHeader(quint16 pageSizeField, quint32 pageCount)
 {
     QByteArray h("SQLite format 3", 16);
     h += char(pageSizeField >> 8);
     h += char(pageSizeField & 0xFF);
-    h += QByteArray(10, '\1');
+    h += QByteArray::fromHex("01010040202000000000");
     h += bigEndian32(pageCount);
     return h;
 }
@@ -543,7 +545,8 @@ private slots:
         QTest::newRow("PDF: a line feed and then a carriage return are one break and a byte")
             << (pdf("\n") + "\r" + QByteArray(4, '\0')) << all()
             << QList<Expected>{{"PDF", "pdf", 0, pdf("\n").size()}};
-        const QByteArray updated = QByteArray("%PDF-1.4\nbody\n%%EOF\nupdate\n%%EOF\n");
+        const QByteArray updated =
+            QByteArray("%PDF-1.4\n1 0 obj\nbody\nendobj\n%%EOF\nupdate\n%%EOF\n");
         QTest::newRow("PDF with two end markers is cut after the first and its line break")
             << (QByteArray(3, '\0') + updated) << all()
             << QList<Expected>{{"PDF", "pdf", 3, qint64(updated.indexOf("%%EOF") + 6)}};
@@ -657,14 +660,14 @@ private slots:
         QTest::newRow("a box to the end runs to the end of the source")
             << open << all() << QList<Expected>{{"MP4", "mp4", 0, qint64(open.size())}};
 
-        // An "ftyp" box with nothing after it that reads as a box is what four bytes met by
-        // chance look like: no whole movie, so what lies in it is still found.
-        const QByteArray loneBox = bigEndian32(4000) + "ftypisom" + QByteArray(188, '\0');
-        QByteArray loneSource = loneBox + png(40);
-        loneSource += QByteArray(4100 - loneSource.size(), '\0');
-        QTest::newRow("an ftyp box alone is no whole movie: a picture in it is found")
-            << loneSource << all()
-            << QList<Expected>{{"MP4", "mp4", 0, 4000}, {"PNG", "png", 200, png(40).size()}};
+        // An "ftyp" box whose brands are no text, that is too long for a list of brands or that
+        // no box follows is four bytes met by chance: nothing begins there, and the picture in
+        // what it claims is found.
+        const QByteArray chanceBox = bigEndian32(4000) + "ftypisom" + QByteArray(188, '\0');
+        QByteArray chanceSource = chanceBox + png(40);
+        chanceSource += QByteArray(4100 - chanceSource.size(), '\0');
+        QTest::newRow("an ftyp met by chance begins nothing: a picture in it is found")
+            << chanceSource << all() << QList<Expected>{{"PNG", "png", 200, png(40).size()}};
 
         const QByteArray cut = ftypBox("isom") + box("mdat", QByteArray(400, 'c')).left(100);
         QTest::newRow("an ISO file past the end is clamped and marked")
@@ -698,8 +701,10 @@ private slots:
         const QByteArray thumbnail = jpeg(12);
         const QByteArray cutWithThumbnail =
             jpegCutShort(40, jpegSegment(0xE1, QByteArray("Exif\0\0", 6) + thumbnail));
+        // Room in the source for the thumbnail written apart: what is written in all stays
+        // within the source's size.
         QTest::newRow("a JPEG cut short keeps the thumbnail it holds")
-            << (cutWithThumbnail + png(600) + QByteArray(16, '\0')) << all()
+            << (cutWithThumbnail + png(600) + QByteArray(1024, '\0')) << all()
             << QList<Expected>{{"JPEG", "jpg", 0, cutWithThumbnail.size(), true},
                                {"JPEG", "jpg", 2 + 4 + 6, thumbnail.size()},
                                {"PNG", "png", cutWithThumbnail.size(), png(600).size()}};
@@ -1068,10 +1073,9 @@ private slots:
                  qPrintable(QStringLiteral("held %1 MiB more").arg(heapMost / MiB)));
 
         // A stop asked at the first progress is seen before the second chunk is carved.
-        int asked = 0;
         progressCalls = 0;
         Carver::Hooks stopping;
-        stopping.isCancelled = [&asked] { return ++asked > 1; };
+        stopping.isCancelled = [&progressCalls] { return progressCalls > 0; };
         stopping.progress = [&progressCalls](qint64, qint64) { ++progressCalls; };
         const Carver::ScanResult stopped = Carver::scan({path}, freshOutput(), all(), 0, stopping);
         QCOMPARE(stopped.end, Carver::ScanEnd::Cancelled);
@@ -1193,47 +1197,69 @@ private slots:
         QCOMPARE(result.files[1].offset, after);
     }
 
-    // The search for a far end hears a stop as it reads: it is seen before the chunk that
-    // holds the header is done.
+    // The search for a far end hears a stop as it reads: the one document head at the start
+    // of a gigabyte without an end marker is followed through the whole source, and the stop
+    // asked right after the first question ends the run long before that; no chunk is done,
+    // and much less than the source is read. Counted, not timed.
     void stopIsHeardDuringALongSearch()
     {
+        const std::optional<qint64> readBefore = bytesRead();
+        if (!readBefore)
+            QSKIP("this system does not count what a process reads");
+        constexpr qint64 size = 1024 * MiB;
         const QString path = m_dir.filePath(QStringLiteral("one-bare-header.img"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(48 * MiB));
-        file.write("%PDF-1.7\n");
+        QVERIFY(file.resize(size));
+        file.write("%PDF-1.7\n1 0 obj\n<< /Length 100 >>\nstream\n");
         file.close();
 
-        QStringList events;
+        int asked = 0;
+        int progressCalls = 0;
         Carver::Hooks hooks;
-        // Before the first read, then a stop.
-        hooks.isCancelled = [&events] {
-            events << QStringLiteral("asked");
-            return events.count(QStringLiteral("asked")) > 1;
-        };
-        hooks.progress = [&events](qint64, qint64) { events << QStringLiteral("progress"); };
+        hooks.isCancelled = [&asked] { return ++asked > 1; }; // before the first read, then stop
+        hooks.progress = [&progressCalls](qint64, qint64) { ++progressCalls; };
         const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, hooks);
+        const qint64 read = *bytesRead() - *readBefore;
+        QFile::remove(path);
         QCOMPARE(result.end, Carver::ScanEnd::Cancelled);
-        QCOMPARE(events, QStringList({QStringLiteral("asked"), QStringLiteral("asked")}));
+        QVERIFY(result.files.isEmpty());
+        QCOMPARE(asked, 2);
+        QCOMPARE(progressCalls, 0);
+        QVERIFY2(read < size / 4,
+                 qPrintable(QStringLiteral("read %1 MiB of %2").arg(read / MiB).arg(size / MiB)));
     }
 
-    void stopsAfterFiveThousandFiles()
+    // The file limit bounds what is written, not what is searched: past it the scan goes on to
+    // the end of the source and counts what it finds, which the closing sentence tells.
+    void writesAtMostTheFileLimitAndSearchesOn()
     {
         QByteArray source;
         for (int i = 0; i < Carver::kMaxFiles + 20; ++i)
             source += jpeg(4);
+        source += QByteArray(9 * MiB, '\0') + png(30); // in a later chunk
         const QString output = freshOutput();
         int progressCalls = 0;
+        int pastLimitCalls = 0;
         Carver::Hooks hooks;
         hooks.progress = [&](qint64, qint64) { ++progressCalls; };
+        hooks.pastLimit = [&] { ++pastLimitCalls; };
         const Carver::ScanResult result =
             Carver::scan({writeSource(source)}, output, all(), 0, hooks);
-        QCOMPARE(result.end, Carver::ScanEnd::Capped);
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
         QCOMPARE(result.files.size(), Carver::kMaxFiles);
         QCOMPARE(QFileInfo(result.files.last().path).fileName(),
                  QStringLiteral("recovered_05000.jpg"));
-        QCOMPARE(progressCalls, 0);
+        QCOMPARE(result.pastFileLimit, 21); // the last 20 pictures and the PNG
+        QCOMPARE(pastLimitCalls, 21);
+        QCOMPARE(result.foundCount(), Carver::kMaxFiles + 21);
+        QCOMPARE(progressCalls, 2);
         QCOMPARE(QDir(output).entryList(QDir::Files).size(), Carver::kMaxFiles);
+        QCOMPARE(CarveSummary::sentence({result.end, int(result.files.size()), result.unwritten,
+                                         QStringLiteral("/out"), QStringLiteral("card.img"), 0,
+                                         result.pastFileLimit, result.pastByteLimit}),
+                 QStringLiteral("Recovered 5000 files to /out. 21 more were found and not "
+                                "written: one scan writes at most 5000 files."));
     }
 
     void cancelTakesEffectAfterTheChunk()
@@ -1248,13 +1274,15 @@ private slots:
         }
         file.close();
 
-        int asked = 0;
+        // Stopped as the first chunk's progress is published.
+        int progressCalls = 0;
         Carver::Hooks hooks;
-        hooks.isCancelled = [&asked] { return ++asked > 1; }; // before the first read, then stop
+        hooks.isCancelled = [&progressCalls] { return progressCalls > 0; };
+        hooks.progress = [&progressCalls](qint64, qint64) { ++progressCalls; };
         const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, hooks);
         QCOMPARE(result.end, Carver::ScanEnd::Cancelled);
         QCOMPARE(result.files.size(), 2); // both files of the first chunk
-        QCOMPARE(asked, 2);
+        QCOMPARE(progressCalls, 1);
 
         Carver::Hooks before;
         bool progressed = false;

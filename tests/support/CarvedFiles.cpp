@@ -75,8 +75,12 @@ QByteArray jpeg(int scanSize, const QByteArray &segments)
         scan.replace(2, 2, QByteArray::fromHex("FF00"));
         scan.replace(5, 2, QByteArray::fromHex("FFD0"));
     }
-    return QByteArray::fromHex("FFD8") + segments + jpegSegment(0xDB, QByteArray(65, 'q')) +
-           jpegSegment(0xDA, QByteArray(10, 'h')) + scan + QByteArray::fromHex("FFD9");
+    // A quantisation table (8-bit values, table 0), then the scan's header: three components
+    // with their tables, the whole spectrum.
+    return QByteArray::fromHex("FFD8") + segments +
+           jpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, 'q')) +
+           jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) + scan +
+           QByteArray::fromHex("FFD9");
 }
 
 QByteArray gif(const QByteArray &imageData)
