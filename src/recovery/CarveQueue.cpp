@@ -121,6 +121,7 @@ void CarveQueue::settleFront(std::vector<CarveFound> &out)
         m_coveredUntil = std::max(m_coveredUntil, found.start + found.end.length);
     if (!inside && found.wanted) {
         std::vector<CarveStretch>().swap(found.end.payloads);
+        std::vector<qint64>().swap(found.end.pieces);
         out.push_back(std::move(found));
     }
 }

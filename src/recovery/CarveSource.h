@@ -78,12 +78,25 @@ public:
         // say (it can't take itself that far ahead, or left out what repeats there). Takes
         // the pass further ahead as far as it must.
         [[nodiscard]] virtual bool mayBeginAFile(qint64 from, qint64 to) = 0;
+        // Where the first file the pass found a header of begins in [from, before), headers of
+        // the pattern except aside: before when none does; none when it can't say (from lies
+        // behind what it holds, or it can't take itself that far ahead). Takes the pass further
+        // ahead as far as it must.
+        [[nodiscard]] virtual std::optional<qint64> nextFileStart(qint64 from, qint64 before,
+                                                                  const QByteArray &except) = 0;
     };
     void setIndex(Index *index) { m_index = index; }
     // Whether a file may begin in [from, to), as far as the scan's pass knows; true without it.
     [[nodiscard]] bool mayBeginAFile(qint64 from, qint64 to)
     {
         return !m_index || m_index->mayBeginAFile(from, to);
+    }
+    // Where the next file begins in [from, before) as the scan's pass found (before when none
+    // does), files with the header except aside; none when the pass can't say.
+    [[nodiscard]] std::optional<qint64> passedFileStart(qint64 from, qint64 before,
+                                                        const QByteArray &except = {})
+    {
+        return m_index ? m_index->nextFileStart(from, before, except) : std::nullopt;
     }
 
     // While watching, the run's stop is heard at every read (CarveStop asks its caller at most

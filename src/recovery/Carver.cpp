@@ -258,6 +258,8 @@ public:
     qint64 passOn() override;
     [[nodiscard]] CarveSource::Span keptAt(qint64 position, qint64 need) const override;
     [[nodiscard]] bool mayBeginAFile(qint64 from, qint64 to) override;
+    [[nodiscard]] std::optional<qint64> nextFileStart(qint64 from, qint64 before,
+                                                      const QByteArray &except) override;
 
 private:
     // Starts reading the next chunk.
@@ -291,6 +293,7 @@ private:
     bool m_kernelCopy = true;
     CarveSource m_source;
     CarveStop m_stop;
+    ZipWalkMemory m_zipWalks;
     std::optional<HeaderSearch> m_search;
     int m_ftypPattern = -1; // the patterns past it are end markers, not headers
     QThreadPool m_workers;
@@ -598,6 +601,42 @@ bool Run::mayBeginAFile(qint64 from, qint64 to)
     return false;
 }
 
+std::optional<qint64> Run::nextFileStart(qint64 from, qint64 before, const QByteArray &except)
+{
+    if (m_finished == 0 || from < m_chunks.front()->position)
+        return std::nullopt;
+    const int aside = except.isEmpty() ? -1 : patternNumber(except);
+    // An ISO media file begins four bytes before the "ftyp" found; headers where bytes repeat
+    // begin no file.
+    for (qint64 at = from, i = 0; at < before + 4; ++i) {
+        if (size_t(i) == m_finished && passOn() < 0) {
+            const Chunk &last = *m_chunks[m_finished - 1];
+            if (!last.failed && last.got < kChunk) // the source ends
+                return std::min(before, last.position + last.got);
+            return std::nullopt;
+        }
+        const Chunk &chunk = *m_chunks[size_t(i)];
+        const qint64 end = chunk.position + chunk.got;
+        if (end <= at)
+            continue;
+        const auto hit = std::lower_bound(
+            chunk.hits.begin(), chunk.hits.end(), at - chunk.position,
+            [](const HeaderSearch::Hit &h, qint64 index) { return h.index < index; });
+        for (auto h = hit; h != chunk.hits.end() && chunk.position + h->index < before + 4; ++h) {
+            const qint64 begins = chunk.position + h->index - (h->pattern == m_ftypPattern ? 4 : 0);
+            if (h->pattern <= m_ftypPattern && h->pattern != aside && begins >= from &&
+                begins < before)
+                return begins;
+        }
+        if (chunk.failed)
+            return std::nullopt;
+        if (chunk.got < kChunk)
+            return std::min(before, end);
+        at = end;
+    }
+    return before;
+}
+
 qint64 Run::passOn()
 {
     const Chunk &last = *m_chunks[m_finished - 1];
@@ -772,7 +811,7 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate)
         end = CarveFormats::pdf(m_source, candidate.offset, sig.maxLen);
         break;
     case Kind::Zip:
-        end = CarveFormats::zip(m_source, candidate.offset, sig.maxLen);
+        end = CarveFormats::zip(m_source, candidate.offset, sig.maxLen, m_zipWalks);
         break;
     case Kind::Sqlite:
         end = CarveFormats::sqlite(m_source, candidate.offset, sig.maxLen);

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using CarvedFiles::archiveChain;
 using CarvedFiles::bigEndian32;
 using CarvedFiles::gif;
 using CarvedFiles::jpeg;
@@ -950,20 +951,27 @@ private slots:
     // Headers without an end: the search for the end of each reaches as far as its format
     // allows, and what one search found (nothing) serves the next; the end markers are found in
     // the scan's own pass, so the source is read once, however many such headers it holds.
+    // A document's head has its objects to go by: each is written, cut short where they stop.
     void headersWithoutAnEndAreSearchedPastOnce_data()
     {
         QTest::addColumn<QByteArray>("header");
-        QTest::newRow("PDF") << QByteArray("%PDF-1.7\n");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("reads"); // the source's size, at most so many times
+        QTest::newRow("PDF") << QByteArray("%PDF-1.7\n1 0 obj\n<< /Type /Catalog >>\nendobj\n")
+                             << true << 1;
         // Sizes given after the data: the archive's end record is searched for.
         QTest::newRow("streamed ZIP")
             << (QByteArray::fromHex("504B0304140008000000000000000000000000000000000000000100"
                                     "0000") +
-                "a");
+                "a")
+            << false << 1;
     }
 
     void headersWithoutAnEndAreSearchedPastOnce()
     {
         QFETCH(QByteArray, header);
+        QFETCH(bool, written);
+        QFETCH(int, reads);
         if (!bytesRead())
             QSKIP("this system does not count what a process reads");
         constexpr qint64 size = 16 * MiB;
@@ -981,9 +989,18 @@ private slots:
         const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
         const qint64 read = *bytesRead() - before;
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
-        QVERIFY(result.files.isEmpty());
+        if (written) {
+            QCOMPARE(result.files.size(), int(size / (64 * 1024)));
+            for (const Carver::Recovered &file : result.files) {
+                QCOMPARE(file.offset % (64 * 1024), 0);
+                QCOMPARE(file.bytes, header.size()); // its objects stop where zeros begin
+                QVERIFY(file.partial);
+            }
+        } else {
+            QVERIFY(result.files.isEmpty());
+        }
         QVERIFY2(
-            read <= size + size / 8,
+            read <= reads * size + size / 8,
             qPrintable(
                 QStringLiteral("read %1 MiB of a %2 MiB source").arg(read / MiB).arg(size / MiB)));
     }
@@ -1080,6 +1097,171 @@ private slots:
         const Carver::ScanResult stopped = Carver::scan({path}, freshOutput(), all(), 0, stopping);
         QCOMPARE(stopped.end, Carver::ScanEnd::Cancelled);
         QCOMPARE(progressCalls, 1);
+    }
+
+    // Headers that vary, back to back (a card written full of them, each with one byte of its
+    // own after it): each is judged by the bytes after it and none begins a file, so the
+    // source is read once, little is held, and all that is written is the whole picture planted
+    // after them; a stop asked at the first progress ends the run there, before the picture.
+    // Counted, not timed.
+    void variedHeadersCostNoMoreThanAPass_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::newRow("JPEG headers") << QByteArray::fromHex("FFD8FF");
+        QTest::newRow("document headers with a version") << QByteArray("%PDF-1.");
+        QTest::newRow("archive headers") << QByteArray::fromHex("504B0304");
+        QTest::newRow("PNG signatures") << QByteArray::fromHex("89504E470D0A1A0A");
+        QTest::newRow("media type boxes") << (bigEndian32(24) + "ftyp");
+    }
+
+    void variedHeadersCostNoMoreThanAPass()
+    {
+        QFETCH(QByteArray, unit);
+        if (!bytesRead() || !heapInUse())
+            QSKIP("this system does not count what a process reads or holds");
+        constexpr qint64 size = 16 * MiB;
+        QByteArray bytes;
+        bytes.reserve(size + 4096);
+        QRandomGenerator rng(3);
+        while (bytes.size() < size) {
+            bytes += unit;
+            bytes += char(rng.bounded(256));
+        }
+        bytes.truncate(size);
+        const QByteArray photo =
+            jpeg(3000, jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14)));
+        bytes += photo + QByteArray(1000, '\0');
+        const QString path = writeSource(bytes);
+
+        const qint64 heapBefore = *heapInUse();
+        qint64 heapMost = 0;
+        int progressCalls = 0;
+        Carver::Hooks hooks;
+        hooks.progress = [&](qint64, qint64) {
+            ++progressCalls;
+            heapMost = std::max(heapMost, *heapInUse() - heapBefore);
+        };
+        const qint64 before = *bytesRead();
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, hooks);
+        const qint64 read = *bytesRead() - before;
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), 1);
+        QCOMPARE(result.files[0].offset, size);
+        QCOMPARE(result.files[0].bytes, photo.size());
+        QVERIFY(!result.files[0].partial);
+        QFile written(result.files[0].path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), photo);
+        QCOMPARE(result.foundCount(), 1);
+        QCOMPARE(progressCalls, 3);
+        QVERIFY2(read <= bytes.size() + bytes.size() / 8,
+                 qPrintable(QStringLiteral("read %1 MiB of %2").arg(read / MiB).arg(size / MiB)));
+        QVERIFY2(heapMost <= 64 * MiB,
+                 qPrintable(QStringLiteral("held %1 MiB more").arg(heapMost / MiB)));
+
+        progressCalls = 0;
+        Carver::Hooks stopping;
+        stopping.isCancelled = [&progressCalls] { return progressCalls > 0; };
+        stopping.progress = [&progressCalls](qint64, qint64) { ++progressCalls; };
+        const Carver::ScanResult stopped = Carver::scan({path}, freshOutput(), all(), 0, stopping);
+        QCOMPARE(stopped.end, Carver::ScanEnd::Cancelled);
+        QCOMPARE(progressCalls, 1);
+        QVERIFY(stopped.files.isEmpty());
+    }
+
+    // Archives each written over by the next (a disk reused again and again), from one of its
+    // entries' headers or from inside one of its entries' data: each is written on its own from
+    // its own first byte up to where the next begins, and marked cut short; the last is whole.
+    // An archive names each entry once, so the first name met again begins the next archive.
+    void archiveChainsAreWrittenArchiveByArchive_data()
+    {
+        QTest::addColumn<bool>("atHeaders");
+        QTest::newRow("each cut at an entry's header") << true;
+        QTest::newRow("each cut inside an entry's data") << false;
+    }
+
+    void archiveChainsAreWrittenArchiveByArchive()
+    {
+        QFETCH(bool, atHeaders);
+        const CarvedFiles::ArchiveChain chain = archiveChain(50, atHeaders, 11);
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(chain.bytes)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), chain.archives.size());
+        for (qsizetype i = 0; i < chain.archives.size(); ++i) {
+            const CarvedFiles::ChainedArchive &archive = chain.archives[i];
+            const Carver::Recovered &file = result.files[i];
+            QCOMPARE(file.type, QStringLiteral("ZIP/Office"));
+            QCOMPARE(file.offset, archive.offset);
+            QCOMPARE(file.bytes, archive.length);
+            QCOMPARE(file.partial, archive.cut);
+        }
+        QFile last(result.files.last().path);
+        QVERIFY(last.open(QIODevice::ReadOnly));
+        QCOMPARE(last.readAll(), chain.last);
+    }
+
+    // An archive whose entries share a name is still one archive when its end record says it
+    // began at its first entry.
+    void archiveNamingAnEntryTwiceIsOne()
+    {
+        const QByteArray archive =
+            zip({{"a.txt", "first"}, {"b.txt", "second"}, {"a.txt", "again"}});
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(QByteArray(64, '\0') + archive + QByteArray(64, '\0'))},
+                         freshOutput(), all(), 0, {});
+        QCOMPARE(result.files.size(), 1);
+        QCOMPARE(result.files[0].offset, 64);
+        QCOMPARE(result.files[0].bytes, archive.size());
+        QVERIFY(!result.files[0].partial);
+    }
+
+    // A document whose end was written over is written, cut short, whether or not another
+    // document's end marker lies later: up to where what was written over it begins, or where
+    // its objects stop, or the source ends.
+    void documentWithoutAnEndIsWrittenCutShort_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QList<Expected>>("expected");
+        const QByteArray objects = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\n"
+                                   "endobj\n2 0 obj\n<< /Type /Pages /Count 0 >>\nendobj\n";
+        const QByteArray stream = "3 0 obj\n<< /Length 5000 >>\nstream\n" + QByteArray(300, 'z');
+        QTest::newRow("cut inside a stream by a picture")
+            << (objects + stream + png(40) + QByteArray(2048, '\0'))
+            << QList<Expected>{{"PDF", "pdf", 0, objects.size() + stream.size(), true},
+                               {"PNG", "png", objects.size() + stream.size(), png(40).size()}};
+        QTest::newRow("cut between its objects by a photo")
+            << (objects + jpeg(300) + QByteArray(2048, '\0'))
+            << QList<Expected>{{"PDF", "pdf", 0, objects.size(), true},
+                               {"JPEG", "jpg", objects.size(), jpeg(300).size()}};
+        const QByteArray holding = "4 0 obj\n<< /Length 999 /Filter /DCTDecode >>\nstream\n" +
+                                   jpeg(200) + "\nendstream\nendobj\n";
+        QTest::newRow("its picture kept, its end written over by another")
+            << (objects + holding + stream + jpeg(100) + QByteArray(4096, '\0'))
+            << QList<Expected>{
+                   {"PDF", "pdf", 0, objects.size() + holding.size() + stream.size(), true},
+                   {"JPEG", "jpg", objects.size() + holding.indexOf("\xFF\xD8"), jpeg(200).size()},
+                   {"JPEG", "jpg", objects.size() + holding.size() + stream.size(),
+                    jpeg(100).size()}};
+        const QByteArray sourceEnd = objects + stream;
+        QTest::newRow("cut by the source's end")
+            << sourceEnd << QList<Expected>{{"PDF", "pdf", 0, sourceEnd.size(), true}};
+    }
+
+    void documentWithoutAnEndIsWrittenCutShort()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QList<Expected>, expected);
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(result.files[i].type, expected[i].type);
+            QCOMPARE(result.files[i].offset, expected[i].offset);
+            QCOMPARE(result.files[i].bytes, expected[i].bytes);
+            QCOMPARE(result.files[i].partial, expected[i].partial);
+        }
     }
 
     // The entries of an archive are pieces of it: found inside its walk, they are not walked
