@@ -6,10 +6,15 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 // 200 MB of lines of mixed length (empty to a few kilobytes, mostly short, some CR LF),
 // fed in 64 KiB chunks, against `wc -l` over the same bytes; long lines (50 MB of lines of
 // 300,000 bytes, and of 64 KiB to 1 MiB), each running over several chunks, likewise; and one
-// endless line.
+// endless line. The C library's threshold for taking large blocks straight from the system is
+// held at its default (128 KiB): a small process like this one otherwise raises it once the
+// first large block is freed, which hides what a fresh buffer per line costs where it isn't
+// raised (there, 50 MB of 300,000-byte lines took a hundred times `wc -l`).
 namespace {
 
 constexpr qsizetype kTotal = 200 * 1000 * 1000;
@@ -219,6 +224,7 @@ BENCHMARK(BM_WcLOfLines64kTo1M)->Unit(benchmark::kMillisecond)->Iterations(3)->U
 
 int main(int argc, char **argv)
 {
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     return runWithRatios(argc, argv,
                          {{"BM_LineReader", "BM_WcL"},
                           {"BM_OneLongLine", "BM_WcLOfLongLine"},

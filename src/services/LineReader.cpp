@@ -112,6 +112,11 @@ void LineReader::keep(const char *data, qsizetype size)
         return;
     }
     const qsizetype kept = std::min(kMaxLineBytes - m_buffer.size(), size);
+    // Grown in steps that stop at the bound, so the room stays one that is kept for the next
+    // line.
+    const qsizetype needed = m_buffer.size() + kept;
+    if (needed > m_buffer.capacity())
+        m_buffer.reserve(std::min(kMaxLineBytes, std::max(needed, 2 * m_buffer.capacity())));
     m_buffer.append(data, kept);
     m_dropped = size - kept;
     if (kept == size || (uchar(data[kept]) & 0xC0) != 0x80)
