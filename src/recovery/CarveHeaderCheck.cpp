@@ -381,4 +381,92 @@ bool isoMedia(const unsigned char *data, qsizetype index, qsizetype size)
     return true;
 }
 
+namespace {
+
+// The marker of the first segment: one that opens a segment, or a fill byte.
+bool isFirstMarker(unsigned char byte)
+{
+    return byte >= 0xC0 && (byte < 0xD0 || byte > 0xD9);
+}
+
+bool isZero(unsigned char byte)
+{
+    return byte == 0;
+}
+
+bool isGifVersion(unsigned char byte)
+{
+    return byte == '7' || byte == '9';
+}
+
+bool isLetterA(unsigned char byte)
+{
+    return byte == 'a';
+}
+
+bool isPdfMajor(unsigned char byte)
+{
+    return byte == '1' || byte == '2';
+}
+
+// The version needed to extract, and the system it was made on.
+bool isZipVersion(unsigned char byte)
+{
+    return byte <= 100;
+}
+
+bool isZipSystem(unsigned char byte)
+{
+    return byte <= 20;
+}
+
+// The page size's first byte: 1 (meaning 65,536) or a power of two from 512 to 32,768.
+bool isPageSizeByte(unsigned char byte)
+{
+    return byte == 0 || byte == 0x02 || byte == 0x04 || byte == 0x08 || byte == 0x10 ||
+           byte == 0x20 || byte == 0x40 || byte == 0x80;
+}
+
+bool isSixtyFour(unsigned char byte)
+{
+    return byte == 64;
+}
+
+} // namespace
+
+QList<HeaderSearch::Follow> jpegLooks()
+{
+    return {{3, isFirstMarker}};
+}
+
+QList<HeaderSearch::Follow> pngLooks()
+{
+    return {{8, isZero}};
+}
+
+QList<HeaderSearch::Follow> gifLooks()
+{
+    return {{4, isGifVersion}, {5, isLetterA}};
+}
+
+QList<HeaderSearch::Follow> pdfLooks()
+{
+    return {{5, isPdfMajor}, {7, isDigit}};
+}
+
+QList<HeaderSearch::Follow> zipLooks()
+{
+    return {{4, isZipVersion}, {5, isZipSystem}};
+}
+
+QList<HeaderSearch::Follow> sqliteLooks()
+{
+    return {{16, isPageSizeByte}, {21, isSixtyFour}};
+}
+
+QList<HeaderSearch::Follow> isoMediaLooks()
+{
+    return {{4, isPrintable}, {5, isPrintable}};
+}
+
 } // namespace CarveHeaderCheck

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "HeaderSearch.h"
+
+#include <QList>
 #include <QtGlobal>
 
 // Whether a header found in the scan's pass can begin a file, judged by the few hundred bytes
@@ -27,5 +30,17 @@ inline constexpr qsizetype kLook = 512;
 [[nodiscard]] bool sqlite(const unsigned char *data, qsizetype index, qsizetype size);
 // At the "ftyp" of a box: the box's size before it, its brands after.
 [[nodiscard]] bool isoMedia(const unsigned char *data, qsizetype index, qsizetype size);
+
+// The bytes each of those asks about first, at their distance from the header's first byte
+// (CarveHeaderCheck::firstLooks): the header search asks them of tables, in its wide search and
+// before it calls the judge.
+[[nodiscard]] QList<HeaderSearch::Follow> jpegLooks();
+[[nodiscard]] QList<HeaderSearch::Follow> pngLooks();
+[[nodiscard]] QList<HeaderSearch::Follow> gifLooks();
+[[nodiscard]] QList<HeaderSearch::Follow> pdfLooks();
+[[nodiscard]] QList<HeaderSearch::Follow> zipLooks();
+[[nodiscard]] QList<HeaderSearch::Follow> sqliteLooks();
+// Counted from the "ftyp".
+[[nodiscard]] QList<HeaderSearch::Follow> isoMediaLooks();
 
 } // namespace CarveHeaderCheck

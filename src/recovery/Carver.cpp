@@ -68,18 +68,48 @@ struct Sig
 const QList<Sig> &signatures()
 {
     static const QList<Sig> table = {
-        {QStringLiteral("JPEG"), QStringLiteral("jpg"), Category::Image,
-         QByteArray::fromHex("FFD8FF"), Kind::Jpeg, 40 * MiB, CarveHeaderCheck::jpeg},
-        {QStringLiteral("PNG"), QStringLiteral("png"), Category::Image,
-         QByteArray::fromHex("89504E470D0A1A0A"), Kind::Png, 80 * MiB, CarveHeaderCheck::png},
-        {QStringLiteral("GIF"), QStringLiteral("gif"), Category::Image, QByteArray("GIF8"),
-         Kind::Gif, 30 * MiB, CarveHeaderCheck::gif},
-        {QStringLiteral("PDF"), QStringLiteral("pdf"), Category::Pdf, QByteArray("%PDF-"),
-         Kind::Pdf, 200 * MiB, CarveHeaderCheck::pdf},
-        {QStringLiteral("ZIP/Office"), QStringLiteral("zip"), Category::Office,
-         QByteArray::fromHex("504B0304"), Kind::Zip, 300 * MiB, CarveHeaderCheck::zip},
-        {QStringLiteral("SQLite"), QStringLiteral("db"), Category::Database,
-         QByteArray("SQLite format 3", 16), Kind::Sqlite, 500 * MiB, CarveHeaderCheck::sqlite},
+        {QStringLiteral("JPEG"),
+         QStringLiteral("jpg"),
+         Category::Image,
+         QByteArray::fromHex("FFD8FF"),
+         Kind::Jpeg,
+         40 * MiB,
+         {CarveHeaderCheck::jpeg, CarveHeaderCheck::jpegLooks()}},
+        {QStringLiteral("PNG"),
+         QStringLiteral("png"),
+         Category::Image,
+         QByteArray::fromHex("89504E470D0A1A0A"),
+         Kind::Png,
+         80 * MiB,
+         {CarveHeaderCheck::png, CarveHeaderCheck::pngLooks()}},
+        {QStringLiteral("GIF"),
+         QStringLiteral("gif"),
+         Category::Image,
+         QByteArray("GIF8"),
+         Kind::Gif,
+         30 * MiB,
+         {CarveHeaderCheck::gif, CarveHeaderCheck::gifLooks()}},
+        {QStringLiteral("PDF"),
+         QStringLiteral("pdf"),
+         Category::Pdf,
+         QByteArray("%PDF-"),
+         Kind::Pdf,
+         200 * MiB,
+         {CarveHeaderCheck::pdf, CarveHeaderCheck::pdfLooks()}},
+        {QStringLiteral("ZIP/Office"),
+         QStringLiteral("zip"),
+         Category::Office,
+         QByteArray::fromHex("504B0304"),
+         Kind::Zip,
+         300 * MiB,
+         {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks()}},
+        {QStringLiteral("SQLite"),
+         QStringLiteral("db"),
+         Category::Database,
+         QByteArray("SQLite format 3", 16),
+         Kind::Sqlite,
+         500 * MiB,
+         {CarveHeaderCheck::sqlite, CarveHeaderCheck::sqliteLooks()}},
     };
     return table;
 }
@@ -670,7 +700,7 @@ ScanResult Run::scan(const Hooks &hooks)
     }
     m_ftypPattern = int(patterns.size());
     patterns.append(kFtyp);
-    judges.append(CarveHeaderCheck::isoMedia);
+    judges.append({CarveHeaderCheck::isoMedia, CarveHeaderCheck::isoMediaLooks()});
     // The end markers the format rules search for ahead of a file are found in the same pass:
     // a search for one asks the pass (CarveSource::Index) instead of reading again.
     patterns.append(CarveFormats::endMarkers());

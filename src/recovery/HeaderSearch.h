@@ -19,9 +19,22 @@ public:
         friend bool operator==(const Hit &, const Hit &) = default;
     };
 
+    // A byte a judge asks about first, at a distance from the pattern's first byte: whether
+    // it may be there. Asked of tables made from it, by the wide search and before the judge is
+    // called: most occurrences met by chance are turned down by one such look.
+    struct Follow
+    {
+        qsizetype at = 0;
+        bool (*fits)(unsigned char byte) = nullptr;
+    };
     // Whether an occurrence of a pattern at data[index] may begin a file, judged by the bytes
-    // around it, data[0, size) being readable (CarveHeaderCheck).
-    using Judge = bool (*)(const unsigned char *data, qsizetype index, qsizetype size);
+    // around it, data[0, size) being readable (CarveHeaderCheck); and the bytes it asks about
+    // first (at most two).
+    struct Judge
+    {
+        bool (*check)(const unsigned char *data, qsizetype index, qsizetype size) = nullptr;
+        QList<Follow> follows;
+    };
 
     // Patterns of at least two bytes; at most sixteen, beginning with at most eight different
     // pairs of bytes (patterns that share their first two bytes, such as the headers and end
@@ -75,21 +88,38 @@ public:
 private:
     // The patterns that begin at data[index] and lie wholly in data[0, size), as bits by their
     // number; data[0, readable) may be read.
-    [[nodiscard]] quint32 matchesAt(const unsigned char *data, qsizetype size, qsizetype readable,
-                                    qsizetype index) const;
+    [[nodiscard]] inline quint32 matchesAt(const unsigned char *data, qsizetype size,
+                                           qsizetype readable, qsizetype index) const;
     void confirm(const char *data, qsizetype size, qsizetype index, std::vector<Hit> &hits) const;
     // Hands every place whose first two bytes match a pattern to onPair, in order. onPair
     // answers where to go on from: the next place, one further on to pass over what lies
     // between, or -1 to stop.
-    template<typename OnPair> void scanPairs(const char *data, qsizetype size, OnPair onPair) const;
+    // With judged, a place whose byte after its pattern the pattern's judge turns down is
+    // passed over as the wide search finds it, where the judges of every pattern of its pair
+    // ask of the byte at the same distance (an approximation that lets some more through).
+    template<typename OnPair>
+    void scanPairs(const char *data, qsizetype size, OnPair onPair, bool judged = false) const;
 
     QList<QByteArray> m_patterns;
     QList<Judge> m_judges;
+    // Per pattern, the bytes its judge asks about first: where, and those that may be there,
+    // as bits.
+    int m_followCount[16] = {};
+    qsizetype m_followAt[16][2] = {};
+    quint64 m_followFits[16][2][4] = {};
+    // For the wide search: the distances after a pair at which its patterns' next byte is
+    // asked, and per distance the nibbles that byte may have, as bits by pair (all of a pair's
+    // bits set where it isn't asked at that distance).
+    int m_followDistances = 0;
+    qsizetype m_followDistance[8] = {};
+    unsigned char m_followLow[8][16] = {};
+    unsigned char m_followHigh[8][16] = {};
     // The patterns by their first byte, as bits; each pattern's first (up to) eight bytes as a
     // number and the mask of those that count, so that most are told apart by one compare.
     quint32 m_byFirst[256] = {};
     quint64 m_prefix[16] = {};
     quint64 m_prefixMask[16] = {};
+    qsizetype m_length[16] = {};
     // The different first two bytes of the patterns: the wide search looks for these.
     unsigned char m_first[8] = {};
     unsigned char m_second[8] = {};
