@@ -146,10 +146,68 @@ bool commentFits(const unsigned char *s, qsizetype avail)
 
 } // namespace
 
+namespace {
+
+// What a JPEG's first segment may be, by its marker: application data, a comment, tables or
+// the frame header.
+enum FirstSegment : unsigned char {
+    kNoSegment = 0,
+    kApplication = 1 << 0,
+    kComment = 1 << 1,
+    kTables = 1 << 2, // quantisation or Huffman tables
+    kFrame = 1 << 3,
+};
+
+struct FirstSegments
+{
+    unsigned char kind[256] = {};
+
+    FirstSegments()
+    {
+        for (int m = 0xE0; m <= 0xEF; ++m)
+            kind[m] = kApplication;
+        for (int m = 0xC0; m <= 0xFF; ++m) {
+            if (isFrameMarker(static_cast<unsigned char>(m)))
+                kind[m] = kFrame;
+        }
+        kind[0xFE] = kComment;
+        kind[0xDB] = kTables;
+        kind[0xC4] = kTables;
+    }
+};
+
+const FirstSegments &firstSegments()
+{
+    static const FirstSegments segments;
+    return segments;
+}
+
+// The first segment's marker, length and first data byte, told apart at once: most headers met
+// by chance fail here, with one branch that mostly goes the same way. Those that pass are
+// walked. A real picture opens with application data (named), a comment, tables or its frame
+// header; never with fill bytes, a restart interval or picture data.
+bool firstSegmentFits(const unsigned char *p)
+{
+    const unsigned kind = firstSegments().kind[p[3]];
+    const unsigned length = (unsigned(p[4]) << 8) | p[5];
+    const unsigned char d = p[6];
+    const bool letter = unsigned((d | 0x20) - 'a') < 26;
+    const bool text = d >= 0x20 && d != 0xFF;
+    const bool fits = ((kind & kApplication) && letter && length > 2) |
+                      ((kind & kComment) && (text || length == 2)) |
+                      ((kind & kTables) && d <= 0x13 && length <= 0x446) |
+                      ((kind & kFrame) && d >= 2 && d <= 16 && length <= 20);
+    return fits;
+}
+
+} // namespace
+
 bool jpeg(const unsigned char *data, qsizetype index, qsizetype size)
 {
     const unsigned char *p = data + index;
     const qsizetype n = size - index;
+    if (n >= 8 && !firstSegmentFits(p))
+        return false;
     qsizetype i = 2; // past the start-of-image marker
     int fills = 0;
     for (int segments = 0; segments < 64;) {
@@ -383,10 +441,10 @@ bool isoMedia(const unsigned char *data, qsizetype index, qsizetype size)
 
 namespace {
 
-// The marker of the first segment: one that opens a segment, or a fill byte.
+// The marker of the first segment.
 bool isFirstMarker(unsigned char byte)
 {
-    return byte >= 0xC0 && (byte < 0xD0 || byte > 0xD9);
+    return firstSegments().kind[byte] != kNoSegment;
 }
 
 bool isZero(unsigned char byte)
