@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 namespace CarveFormats {
 
@@ -86,6 +85,44 @@ CarveEnd cutAt(qint64 start, qint64 position, qint64 confirmed, bool proven, Pay
     const qint64 held = std::clamp(confirmed, start, position) - start;
     return {position - start, false, true, held, proven ? held : 0, payloads.take(), false, {}};
 }
+
+// The names of an archive's entries, by a hash: a table of its own, as a walk may meet tens of
+// thousands of them.
+class NameSet
+{
+public:
+    // False when the name was there already.
+    bool insert(quint64 hash)
+    {
+        hash = hash ? hash : 1; // 0 marks a free slot
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i] == hash)
+                return false;
+            if (m_slots[i] == 0) {
+                m_slots[i] = hash;
+                ++m_count;
+                return true;
+            }
+        }
+    }
+
+private:
+    void grow()
+    {
+        std::vector<quint64> old(std::max<size_t>(64, 2 * m_slots.size()), 0);
+        old.swap(m_slots);
+        m_count = 0;
+        for (const quint64 hash : old) {
+            if (hash)
+                insert(hash);
+        }
+    }
+
+    std::vector<quint64> m_slots;
+    size_t m_count = 0;
+};
 
 // The places where a walk read a header of its own format (an archive's entries), counted from
 // the file's first byte: a header found there is a piece of it.
@@ -823,7 +860,7 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     // An archive names each entry once: the first name met again begins another archive,
     // written over this one from there (as the next of a chain of archives does), unless the
     // end record the walk comes to says this archive runs on through it.
-    std::unordered_set<quint64> names;
+    NameSet names;
     qint64 nameMetAgain = -1;
     int headersBefore = 0; // of those, before it
     // Where the walk ends at the name met again: the entries before it, this archive cut short.
@@ -898,10 +935,15 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
         if (((flags & 8) && compressed == 0) || compressed == 0xFFFFFFFF)
             return zipByEndRecord(source, start, maxLength);
         if (nameMetAgain < 0) {
-            const CarveSource::Span named = source.at(position, 30 + nameLength);
+            // A name past what the pass kept of the header is read with what follows it: the
+            // next entries' headers then come from the same read.
+            constexpr qint64 kReadOn = 64 * 1024;
+            const CarveSource::Span named = entry.size >= 30 + nameLength
+                                                ? entry
+                                                : source.at(position, 30 + nameLength, kReadOn);
             const QByteArrayView name(reinterpret_cast<const char *>(named.data) + 30,
                                       std::clamp<qint64>(named.size - 30, 0, nameLength));
-            if (!names.insert(qHash(name, size_t(0x9E3779B97F4A7C15))).second) {
+            if (!names.insert(qHash(name, size_t(0x9E3779B97F4A7C15)))) {
                 nameMetAgain = position;
                 headersBefore = headers;
                 // A walk from an earlier start went on from here already: where it ended says
