@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QStringList>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -395,19 +396,35 @@ void summarize(const RatioReporter &reporter)
             // mark it should have (whole ones whole, cut ones up to where the next begins).
             int atStart = 0;
             int asPlanted = 0;
+            QStringList otherwise; // the first few that came back otherwise
             for (const Planted &p : image.planted) {
+                bool same = false;
+                bool any = false;
                 for (const Carver::Recovered &file : run->second.files) {
                     if (file.offset != p.offset)
                         continue;
+                    any = true;
                     ++atStart;
-                    asPlanted += file.bytes == p.size && file.partial == p.cut;
+                    same = file.bytes == p.size && file.partial == p.cut;
+                    asPlanted += same;
+                    if (!same && otherwise.size() < 3)
+                        otherwise << QStringLiteral("at %1: %2 bytes%3 written, %4%5 planted")
+                                         .arg(p.offset)
+                                         .arg(file.bytes)
+                                         .arg(file.partial ? QStringLiteral(" cut") : QString())
+                                         .arg(p.size)
+                                         .arg(p.cut ? QStringLiteral(" cut") : QString());
                 }
+                if (!any && otherwise.size() < 3)
+                    otherwise << QStringLiteral("at %1: nothing written").arg(p.offset);
             }
             std::printf("; of %zu files planted, %d written from their own start, %d of them "
                         "with their length and cut mark; %d found past the file limit, %d past "
                         "the bytes the image holds",
                         image.planted.size(), atStart, asPlanted, run->second.pastFileLimit,
                         run->second.pastByteLimit);
+            if (!otherwise.isEmpty())
+                std::printf(" (%s)", qPrintable(otherwise.join(QStringLiteral("; "))));
         }
         std::printf("\n");
         CarveFeel::print(

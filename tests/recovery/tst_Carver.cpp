@@ -322,6 +322,7 @@ QStringList carveIntoMountInChild(const QString &source, const QString &output,
 } // namespace
 
 Q_DECLARE_METATYPE(Expected)
+Q_DECLARE_METATYPE(CarvedFiles::ArchiveChain)
 Q_DECLARE_METATYPE(Carver::Categories)
 Q_DECLARE_METATYPE(HeaderSearch::Instructions)
 
@@ -1175,15 +1176,28 @@ private slots:
     // An archive names each entry once, so the first name met again begins the next archive.
     void archiveChainsAreWrittenArchiveByArchive_data()
     {
-        QTest::addColumn<bool>("atHeaders");
-        QTest::newRow("each cut at an entry's header") << true;
-        QTest::newRow("each cut inside an entry's data") << false;
+        QTest::addColumn<CarvedFiles::ArchiveChain>("chain");
+        QTest::newRow("each cut at an entry's header") << archiveChain(50, true, 11);
+        QTest::newRow("each cut inside an entry's data") << archiveChain(50, false, 11);
+        // The first archive's walk, passing over the data the second was written into, lands
+        // on the second's next entry by chance: the first still ends where the second begins.
+        const QByteArray second =
+            zip({{"dir0/file0.txt", QByteArray(163, 'b')}, {"dir0/file1.txt", "second"}});
+        const QByteArray first = zip(
+            {{"dir0/file0.txt", QByteArray(71, 'a')}, {"dir0/file1.txt", QByteArray(257, 'c')}});
+        const qint64 firstData = 2 * (30 + 14) + 71; // where its second entry's data begins
+        CarvedFiles::ArchiveChain landing;
+        landing.bytes =
+            QByteArray(512, '\0') + first.left(firstData + 50) + second + QByteArray(512, '\0');
+        landing.archives = {{512, firstData + 50, true},
+                            {512 + firstData + 50, second.size(), false}};
+        landing.last = second;
+        QTest::newRow("a walk that lands on the next archive's second entry") << landing;
     }
 
     void archiveChainsAreWrittenArchiveByArchive()
     {
-        QFETCH(bool, atHeaders);
-        const CarvedFiles::ArchiveChain chain = archiveChain(50, atHeaders, 11);
+        QFETCH(CarvedFiles::ArchiveChain, chain);
         const Carver::ScanResult result =
             Carver::scan({writeSource(chain.bytes)}, freshOutput(), all(), 0, {});
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
