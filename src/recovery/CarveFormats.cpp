@@ -795,13 +795,36 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
         // cut short, and ends where the next file found after its header begins (the other
         // document at the latest). An offset that leads astray alone says less: some writers
         // get it wrong in a document that is whole.
-        if (leads != CrossReference::Home && source.firstFrom(header, start + 1, markerStart)) {
+        const std::optional<qint64> other = leads == CrossReference::Home
+                                                ? std::nullopt
+                                                : source.firstFrom(header, start + 1, markerStart);
+        if (other) {
             if (end - start > maxLength)
                 return std::nullopt;
+            // As far as its objects run, as when no end marker is anywhere: a document is cut
+            // short alike whether or not another one's end lies further on.
+            const PdfStructure walk = pdfStructure(
+                source, start, nextFileStart(source, start + header.size(), *other, true));
+            if (walk.confirmed > start + header.size()) {
+                payloads.add(start + header.size(), walk.end);
+                return cutAt(start, walk.end, walk.confirmed, true, payloads);
+            }
             payloads.add(start + header.size(), markerStart);
             return cutAt(start, end, start + header.size(), true, payloads);
         }
         whole = leads == CrossReference::Home;
+        if (!whole) {
+            // Nothing says the marker is this document's own: its objects must run up to it.
+            // Where they stop before it, something else was written over the rest (the marker
+            // is that of a document whose head is gone).
+            const qint64 bound = nextFileStart(source, start + header.size(), markerStart, true);
+            const PdfStructure walk = pdfStructure(source, start, bound);
+            if (!walk.complete && walk.confirmed > start + header.size() &&
+                walk.end < markerStart) {
+                payloads.add(start + header.size(), walk.end);
+                return cutAt(start, walk.end, walk.confirmed, true, payloads);
+            }
+        }
         payloads.add(start + header.size(), markerStart - kTrailer);
     }
     if (end - start < 1 || end - start > maxLength)

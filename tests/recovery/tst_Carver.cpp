@@ -1257,6 +1257,25 @@ private slots:
                    {"JPEG", "jpg", objects.size() + holding.indexOf("\xFF\xD8"), jpeg(200).size()},
                    {"JPEG", "jpg", objects.size() + holding.size() + stream.size(),
                     jpeg(100).size()}};
+        // Another document's end further on, with its head or without: the first is cut short
+        // all the same.
+        QTest::newRow("cut by a picture, another document after it")
+            << (objects + stream + png(40) + QByteArray(2048, '\0') + pdf())
+            << QList<Expected>{{"PDF", "pdf", 0, objects.size() + stream.size(), true},
+                               {"PNG", "png", objects.size() + stream.size(), png(40).size()},
+                               {"PDF", "pdf",
+                                objects.size() + stream.size() + png(40).size() + 2048,
+                                pdf().size()}};
+        const QByteArray otherTail = pdf().mid(pdf().indexOf("xref"));
+        QTest::newRow("cut by a picture, another document's end after it")
+            << (objects + jpeg(300) + QByteArray(2048, '\0') + otherTail + QByteArray(64, '\0'))
+            << QList<Expected>{{"PDF", "pdf", 0, objects.size(), true},
+                               {"JPEG", "jpg", objects.size(), jpeg(300).size()}};
+        QTest::newRow("cut inside a stream by a picture, another document's end after it")
+            << (objects + stream + png(40) + QByteArray(2048, '\0') + otherTail +
+                QByteArray(64, '\0'))
+            << QList<Expected>{{"PDF", "pdf", 0, objects.size() + stream.size(), true},
+                               {"PNG", "png", objects.size() + stream.size(), png(40).size()}};
         const QByteArray sourceEnd = objects + stream;
         QTest::newRow("cut by the source's end")
             << sourceEnd << QList<Expected>{{"PDF", "pdf", 0, sourceEnd.size(), true}};
