@@ -94,9 +94,9 @@ private:
     // Hands every place whose first two bytes match a pattern to onPair, in order. onPair
     // answers where to go on from: the next place, one further on to pass over what lies
     // between, or -1 to stop.
-    // With judged, a place whose byte after its pattern the pattern's judge turns down is
-    // passed over as the wide search finds it, where the judges of every pattern of its pair
-    // ask of the byte at the same distance (an approximation that lets some more through).
+    // With judged, a place where a byte the judges ask about first (Follow) can't be is
+    // passed over as the wide search finds it: at a distance where every pattern of its pair
+    // asks, by the nibbles of the bytes they take there (which lets some more through).
     template<typename OnPair>
     void scanPairs(const char *data, qsizetype size, OnPair onPair, bool judged = false) const;
 
@@ -107,9 +107,9 @@ private:
     int m_followCount[16] = {};
     qsizetype m_followAt[16][2] = {};
     quint64 m_followFits[16][2][4] = {};
-    // For the wide search: the distances after a pair at which its patterns' next byte is
-    // asked, and per distance the nibbles that byte may have, as bits by pair (all of a pair's
-    // bits set where it isn't asked at that distance).
+    // For the wide search: the distances from a pair's first byte at which its patterns' judges
+    // ask about a byte, and per distance the nibbles that byte may have, as bits by pair (all
+    // of a pair's bits set where it isn't asked at that distance).
     int m_followDistances = 0;
     qsizetype m_followDistance[8] = {};
     unsigned char m_followLow[8][16] = {};

@@ -1,3 +1,4 @@
+#include "CarveHeaderCheck.h"
 #include "CarveSummary.h"
 #include "CarvedFiles.h"
 #include "Carver.h"
@@ -505,6 +506,69 @@ private slots:
                     QVERIFY(hit.index < stretch.from || hit.index >= stretch.to);
             }
         }
+    }
+
+    // With judges, the occurrences reported are those a plain search finds whose judge takes
+    // them (and that the rule above leaves in): the wide search's first looks at the bytes the
+    // judges ask about turn down none that the judge would take, whichever instructions run.
+    // Over bytes full of headers, real ones and ones met by chance, each with a byte that
+    // varies after it.
+    void headerSearchLeavesOutWhatItsJudgesTurnDown_data() { headerSearchFindsEveryHit_data(); }
+
+    void headerSearchLeavesOutWhatItsJudgesTurnDown()
+    {
+        QFETCH(HeaderSearch::Instructions, instructions);
+        if (!HeaderSearch::useForTesting(instructions))
+            QSKIP("this processor lacks those instructions");
+        const auto restore =
+            qScopeGuard([] { HeaderSearch::useForTesting(HeaderSearch::Instructions::Best); });
+
+        const QList<QByteArray> patterns = {QByteArray::fromHex("FFD8FF"),
+                                            QByteArray("%PDF-"),
+                                            QByteArray::fromHex("504B0304"),
+                                            QByteArray("ftyp"),
+                                            QByteArray("%%EOF"),
+                                            QByteArray::fromHex("504B0506")};
+        const QList<HeaderSearch::Judge> judges = {
+            {CarveHeaderCheck::jpeg, CarveHeaderCheck::jpegLooks()},
+            {CarveHeaderCheck::pdf, CarveHeaderCheck::pdfLooks()},
+            {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks()},
+            {CarveHeaderCheck::isoMedia, CarveHeaderCheck::isoMediaLooks()}};
+        const HeaderSearch search(patterns, judges);
+        const QList<QByteArray> units = {jpeg(40),
+                                         QByteArray::fromHex("FFD8FF"),
+                                         pdf(),
+                                         QByteArray("%PDF-1."),
+                                         zip({{"a.txt", "hello"}}),
+                                         QByteArray::fromHex("504B0304"),
+                                         ftypBox("isom"),
+                                         bigEndian32(24) + "ftyp",
+                                         QByteArray("%%EOF")};
+        QRandomGenerator rng(21);
+        QByteArray data;
+        while (data.size() < 400000) {
+            data += units[qsizetype(rng.bounded(quint32(units.size())))];
+            data += char(rng.bounded(256));
+        }
+        const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
+        const int span = int(HeaderSearch::kRepeatSpan);
+        std::vector<HeaderSearch::Hit> plain;
+        for (qsizetype i = 0; i + span <= data.size(); ++i) {
+            for (int k = 0; k < patterns.size(); ++k) {
+                if (data.mid(i, patterns[k].size()) != patterns[k])
+                    continue;
+                if (k < judges.size() && !judges[k].check(bytes, i, data.size()))
+                    continue;
+                plain.push_back({i, k});
+            }
+        }
+        std::vector<HeaderSearch::Hit> hits;
+        std::vector<HeaderSearch::Stretch> stretches;
+        search.findOutsideRepeats(data.constData(), data.size(), false, hits, stretches);
+        QVERIFY(stretches.empty()); // nothing here repeats
+        QCOMPARE(hits.size(), plain.size());
+        QVERIFY(hits == plain);
+        QVERIFY(!hits.empty());
     }
 
     void carvesAsTheTableSays_data()
