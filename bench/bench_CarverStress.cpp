@@ -1,11 +1,16 @@
 #include "BenchRandom.h"
 #include "CarveChecksum.h"
 #include "CarveFeel.h"
+#include "CarvedFiles.h"
 #include "Carver.h"
 #include "RatioReporter.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <QStringList>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -23,7 +28,12 @@
 //   256 MiB of archives back to back; every archive must come back byte for byte;
 // - heads of documents without their ends, one every 64 KiB, and one whole document at the
 //   end: what is written, in all, against the image's size;
-// - 1 GiB of nothing but start-of-image markers (FF D8) or document headers (%PDF-).
+// - 1 GiB of nothing but start-of-image markers (FF D8) or document headers (%PDF-);
+// - 64 MiB of headers that vary (FF D8 FF or "%PDF-1." and one random byte each), a whole
+//   photo after them, which must come back byte for byte, and nothing else;
+// - 1,000 archives each written over by the next, from one of its entry headers or from
+//   inside one of its entries' data: each must be written from its own first byte up to where
+//   the next begins, marked cut short, the last whole.
 // For each, how often progress moved, the most memory the process held during the scan and how
 // soon a Stop was seen. The images live in a temporary folder removed at the end.
 namespace {
@@ -110,6 +120,7 @@ struct Planted
 {
     qint64 offset;
     qint64 size;
+    bool cut = false; // cut short by the next: so it must come back, and marked
 };
 
 struct Image
@@ -173,6 +184,59 @@ Image nestedHeads(qint64 size)
     return image;
 }
 
+// A photo as a camera app saves it.
+QByteArray photo()
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (int y = 0; y < image.height(); y += 20)
+        painter.fillRect(0, y, image.width(), 20, QColor::fromHsv((y * 3) % 360, 200, 220));
+    painter.end();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return buffer.data();
+}
+
+// Headers of one kind back to back, each with one random byte of its own, and a whole photo
+// after them.
+Image variedHeaders(const QString &name, const QByteArray &unit, qint64 size)
+{
+    Image image;
+    image.path = folder().filePath(name);
+    const QByteArray random = BenchRandom::bytes(size / unit.size() + 1);
+    QByteArray bytes;
+    bytes.reserve(size + MiB);
+    for (qsizetype i = 0; bytes.size() < size; ++i) {
+        bytes += unit;
+        bytes += random[i];
+    }
+    bytes.truncate(size);
+    image.file = photo();
+    image.planted.push_back({size, image.file.size()});
+    bytes += image.file + BenchRandom::bytes(MiB);
+    QFile out(image.path);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    image.size = bytes.size();
+    return image;
+}
+
+Image archiveChain(const QString &name, bool atHeaders)
+{
+    const CarvedFiles::ArchiveChain chain = CarvedFiles::archiveChain(1000, atHeaders, 5);
+    Image image;
+    image.path = folder().filePath(name);
+    image.file = chain.last;
+    for (const CarvedFiles::ChainedArchive &archive : chain.archives)
+        image.planted.push_back({archive.offset, archive.length, archive.cut});
+    QFile out(image.path);
+    out.open(QIODevice::WriteOnly);
+    out.write(chain.bytes);
+    image.size = chain.bytes.size();
+    return image;
+}
+
 Image repeated(const QString &name, const QByteArray &unit, qint64 size)
 {
     Image image;
@@ -219,6 +283,21 @@ const std::vector<Shape> &shapes()
          }},
         {"DensePdf", QStringLiteral("1 GiB of %PDF-"),
          [] { return repeated(QStringLiteral("pdf.img"), QByteArray("%PDF-"), 1024 * MiB); }},
+        {"VariedJpeg", QStringLiteral("64 MiB of FF D8 FF and a random byte, then a photo"),
+         [] {
+             return variedHeaders(QStringLiteral("varied-jpeg.img"), QByteArray::fromHex("FFD8FF"),
+                                  64 * MiB);
+         }},
+        {"VariedPdf", QStringLiteral("64 MiB of %PDF-1. and a random byte, then a photo"),
+         [] {
+             return variedHeaders(QStringLiteral("varied-pdf.img"), QByteArray("%PDF-1."),
+                                  64 * MiB);
+         }},
+        {"ChainAtHeaders", QStringLiteral("1,000 archives each cut by the next at an entry header"),
+         [] { return archiveChain(QStringLiteral("chain-headers.img"), true); }},
+        {"ChainInData",
+         QStringLiteral("1,000 archives each cut by the next inside an entry's data"),
+         [] { return archiveChain(QStringLiteral("chain-data.img"), false); }},
     };
     return all;
 }
@@ -313,13 +392,39 @@ void summarize(const RatioReporter &reporter)
                     int(run->second.files.size()), double(written) / MiB,
                     double(written) / double(image.size));
         if (!image.planted.empty()) {
-            int identical = 0;
+            // Each planted file from its own first byte; of those, with the length and the cut
+            // mark it should have (whole ones whole, cut ones up to where the next begins).
+            int atStart = 0;
+            int asPlanted = 0;
+            QStringList otherwise; // the first few that came back otherwise
             for (const Planted &p : image.planted) {
-                for (const Carver::Recovered &file : run->second.files)
-                    identical += file.offset == p.offset && file.bytes == p.size && !file.partial;
+                bool same = false;
+                bool any = false;
+                for (const Carver::Recovered &file : run->second.files) {
+                    if (file.offset != p.offset)
+                        continue;
+                    any = true;
+                    ++atStart;
+                    same = file.bytes == p.size && file.partial == p.cut;
+                    asPlanted += same;
+                    if (!same && otherwise.size() < 3)
+                        otherwise << QStringLiteral("at %1: %2 bytes%3 written, %4%5 planted")
+                                         .arg(p.offset)
+                                         .arg(file.bytes)
+                                         .arg(file.partial ? QStringLiteral(" cut") : QString())
+                                         .arg(p.size)
+                                         .arg(p.cut ? QStringLiteral(" cut") : QString());
+                }
+                if (!any && otherwise.size() < 3)
+                    otherwise << QStringLiteral("at %1: nothing written").arg(p.offset);
             }
-            std::printf("; %d of %zu archives planted recovered whole at their place", identical,
-                        image.planted.size());
+            std::printf("; of %zu files planted, %d written from their own start, %d of them "
+                        "with their length and cut mark; %d found past the file limit, %d past "
+                        "the bytes the image holds",
+                        image.planted.size(), atStart, asPlanted, run->second.pastFileLimit,
+                        run->second.pastByteLimit);
+            if (!otherwise.isEmpty())
+                std::printf(" (%s)", qPrintable(otherwise.join(QStringLiteral("; "))));
         }
         std::printf("\n");
         CarveFeel::print(

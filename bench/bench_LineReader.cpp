@@ -6,8 +6,15 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 // 200 MB of lines of mixed length (empty to a few kilobytes, mostly short, some CR LF),
-// fed in 64 KiB chunks, against `wc -l` over the same bytes; and one endless line.
+// fed in 64 KiB chunks, against `wc -l` over the same bytes; long lines (50 MB of lines of
+// 300,000 bytes, and of 64 KiB to 1 MiB), each running over several chunks, likewise; and one
+// endless line. The C library's threshold for taking large blocks straight from the system is
+// held at its default (128 KiB): a small process like this one otherwise raises it once the
+// first large block is freed, which hides what a fresh buffer per line costs where it isn't
+// raised (there, 50 MB of 300,000-byte lines took a hundred times `wc -l`).
 namespace {
 
 constexpr qsizetype kTotal = 200 * 1000 * 1000;
@@ -45,6 +52,102 @@ QString sampleFile()
         return file;
     }();
     return path;
+}
+
+// Lines of lengths from shortest to longest (both included), about total bytes in all.
+QByteArray longLines(qsizetype total, quint32 shortest, quint32 longest)
+{
+    QByteArray out;
+    out.reserve(total + longest + 1);
+    QRandomGenerator rng(7);
+    while (out.size() < total) {
+        const quint32 length = shortest + rng.bounded(longest - shortest + 1);
+        out.append(QByteArray(qsizetype(length), char('a' + rng.bounded(26u))));
+        out.append('\n');
+    }
+    return out;
+}
+
+enum class Sample { Mixed, Lines300k, Lines64kTo1M };
+
+const QByteArray &bytesOf(Sample which)
+{
+    static const QByteArray lines300k = longLines(50 * 1000 * 1000, 300000, 300000);
+    static const QByteArray lines64kTo1M = longLines(50 * 1000 * 1000, 64 * 1024, 1024 * 1024);
+    switch (which) {
+    case Sample::Lines300k:
+        return lines300k;
+    case Sample::Lines64kTo1M:
+        return lines64kTo1M;
+    case Sample::Mixed:
+        break;
+    }
+    return sample();
+}
+
+QString fileOf(Sample which)
+{
+    if (which == Sample::Mixed)
+        return sampleFile();
+    static QTemporaryDir dir;
+    const QString file = dir.filePath(which == Sample::Lines300k ? QStringLiteral("300k.txt")
+                                                                 : QStringLiteral("64k-1m.txt"));
+    if (!QFile::exists(file)) {
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytesOf(which));
+    }
+    return file;
+}
+
+void feedAll(benchmark::State &state, Sample which)
+{
+    const QByteArray &data = bytesOf(which);
+    const CpuClock cpu;
+    for (auto _ : state) {
+        qsizetype lines = 0;
+        LineReader reader([&lines](const QString &line) {
+            benchmark::DoNotOptimize(line.size());
+            ++lines;
+        });
+        for (qsizetype at = 0; at < data.size(); at += kChunk)
+            reader.feed(data.constData() + at, std::min(kChunk, data.size() - at));
+        reader.flush();
+        benchmark::DoNotOptimize(lines);
+    }
+    cpu.report(state, 1);
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+
+void countWithWc(benchmark::State &state, Sample which)
+{
+    const QString command = QStringLiteral("wc -l < ") + shellQuoted(fileOf(which));
+    benchmark::DoNotOptimize(runShell(command)); // warm the page cache
+    const CpuClock cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runShell(command));
+    cpu.report(state, 1);
+    state.SetBytesProcessed(state.iterations() * bytesOf(which).size());
+}
+
+void BM_LongLines300k(benchmark::State &state)
+{
+    feedAll(state, Sample::Lines300k);
+}
+
+void BM_WcLOfLines300k(benchmark::State &state)
+{
+    countWithWc(state, Sample::Lines300k);
+}
+
+void BM_LongLines64kTo1M(benchmark::State &state)
+{
+    feedAll(state, Sample::Lines64kTo1M);
+}
+
+void BM_WcLOfLines64kTo1M(benchmark::State &state)
+{
+    countWithWc(state, Sample::Lines64kTo1M);
 }
 
 void BM_LineReader(benchmark::State &state)
@@ -114,9 +217,17 @@ BENCHMARK(BM_OneLongLine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 BENCHMARK(BM_WcLOfLongLine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_WcL)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LongLines300k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WcLOfLines300k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LongLines64kTo1M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WcLOfLines64kTo1M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char **argv)
 {
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     return runWithRatios(argc, argv,
-                         {{"BM_LineReader", "BM_WcL"}, {"BM_OneLongLine", "BM_WcLOfLongLine"}});
+                         {{"BM_LineReader", "BM_WcL"},
+                          {"BM_OneLongLine", "BM_WcLOfLongLine"},
+                          {"BM_LongLines300k", "BM_WcLOfLines300k"},
+                          {"BM_LongLines64kTo1M", "BM_WcLOfLines64kTo1M"}});
 }

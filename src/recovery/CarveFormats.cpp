@@ -63,6 +63,15 @@ public:
         m_list.push_back({from - m_start, to - m_start});
     }
     std::vector<CarveStretch> take() { return std::move(m_list); }
+    // Forgets what lies from position on.
+    void cutAt(qint64 position)
+    {
+        const qint64 at = position - m_start;
+        while (!m_list.empty() && m_list.back().from >= at)
+            m_list.pop_back();
+        if (!m_list.empty())
+            m_list.back().to = std::min(m_list.back().to, at);
+    }
 
 private:
     qint64 m_start;
@@ -74,13 +83,64 @@ private:
 CarveEnd cutAt(qint64 start, qint64 position, qint64 confirmed, bool proven, Payloads &payloads)
 {
     const qint64 held = std::clamp(confirmed, start, position) - start;
-    return {position - start, false, true, held, proven ? held : 0, payloads.take()};
+    return {position - start, false, true, held, proven ? held : 0, payloads.take(), false, {}};
+}
+
+// The names of an archive's entries, by a hash: a table of its own, as a walk may meet tens of
+// thousands of them.
+class NameSet
+{
+public:
+    // False when the name was there already.
+    bool insert(quint64 hash)
+    {
+        hash = hash ? hash : 1; // 0 marks a free slot
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i] == hash)
+                return false;
+            if (m_slots[i] == 0) {
+                m_slots[i] = hash;
+                ++m_count;
+                return true;
+            }
+        }
+    }
+
+private:
+    void grow()
+    {
+        std::vector<quint64> old(std::max<size_t>(64, 2 * m_slots.size()), 0);
+        old.swap(m_slots);
+        m_count = 0;
+        for (const quint64 hash : old) {
+            if (hash)
+                insert(hash);
+        }
+    }
+
+    std::vector<quint64> m_slots;
+    size_t m_count = 0;
+};
+
+// The places where a walk read a header of its own format (an archive's entries), counted from
+// the file's first byte: a header found there is a piece of it.
+CarveEnd withPieces(CarveEnd end, const std::vector<qint64> &at, qint64 start)
+{
+    end.listsPieces = true;
+    end.pieces.reserve(at.size());
+    for (const qint64 position : at) {
+        if (position - start < end.length)
+            end.pieces.push_back(position - start);
+    }
+    return end;
 }
 
 // A file followed to its end.
 CarveEnd wholeFile(qint64 length, Payloads &payloads)
 {
-    return {length, true, false, -1, length, payloads.take()};
+    return {length, true, false, -1, length, payloads.take(), false, {}};
 }
 
 // Markers that open a segment with a length: frames, tables, a scan, restart interval,
@@ -103,6 +163,11 @@ bool isTopLevelBox(const unsigned char *type)
 bool isAsciiLetter(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isAsciiDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
 }
 
 bool isPdfSpace(unsigned char c)
@@ -245,9 +310,140 @@ std::optional<qint64> linearizedLength(CarveSource &source, qint64 start, qint64
     return std::nullopt;
 }
 
-// Where the next file of a known kind begins after from (before until), or until.
-qint64 nextFileStart(CarveSource &source, qint64 from, qint64 until)
+// Where text first begins in [from, until); -1 when it doesn't. Reads windows that grow as the
+// search goes on.
+qint64 findText(CarveSource &source, qint64 from, qint64 until, QByteArrayView text)
 {
+    // What the last read holds serves first: most objects are short.
+    qint64 window = 4 * 1024;
+    for (qint64 position = from; position + text.size() <= until;) {
+        const qint64 want = std::min(window, until - position);
+        const CarveSource::Span span =
+            source.at(position, std::min<qint64>(text.size(), want), want);
+        const qint64 size = std::min(span.size, until - position);
+        if (size < text.size())
+            return -1;
+        const void *found = ::memmem(span.data, size_t(size), text.data(), size_t(text.size()));
+        if (found)
+            return position + (static_cast<const unsigned char *>(found) - span.data);
+        position += size - text.size() + 1;
+        window = std::min(window * 4, CarveSource::kBlock);
+    }
+    return -1;
+}
+
+// How far a document's own structure runs from its header, before until: its objects one after
+// another ("<number> <generation> obj" to "endobj"), with blanks and comments between, up to
+// its cross-reference section, trailer or end marker.
+struct PdfStructure
+{
+    qint64 end = 0;        // where it stops: garbage where an object should begin, or until
+    qint64 confirmed = 0;  // past the last whole object
+    bool complete = false; // it came to its cross-reference section, trailer or end marker
+};
+
+// Where the object at position would end by the stream it holds: its data's declared length
+// ("/Length <number>" in its dictionary) past "stream" and its line break, and room for
+// "endstream" and "endobj"; none when it holds no stream or names the length elsewhere.
+std::optional<qint64> streamEnd(CarveSource &source, qint64 position)
+{
+    constexpr qint64 kLook = 1024;
+    const CarveSource::Span head = source.at(position, kLook);
+    const QByteArrayView text(reinterpret_cast<const char *>(head.data),
+                              std::min(head.size, kLook));
+    const qsizetype stream = text.indexOf(QByteArrayView("stream"));
+    const qsizetype key = text.indexOf(QByteArrayView("/Length"));
+    if (stream < 0 || key < 0 || key > stream)
+        return std::nullopt;
+    qint64 i = key + 7;
+    while (i < stream && isPdfSpace(head.data[i]))
+        ++i;
+    const std::optional<qint64> length = pdfNumber(head.data, stream, i);
+    while (i < stream && isPdfSpace(head.data[i]))
+        ++i;
+    if (!length || (i < stream && isAsciiDigit(head.data[i])))
+        return std::nullopt; // "/Length 12 0 R": given in another object
+    qint64 data = stream + 6;
+    if (data < text.size() && head.data[data] == '\r')
+        ++data;
+    if (data < text.size() && head.data[data] == '\n')
+        ++data;
+    constexpr qint64 kClosing = 32; // line breaks, "endstream", "endobj"
+    return position + data + *length + kClosing;
+}
+
+PdfStructure pdfStructure(CarveSource &source, qint64 start, qint64 until)
+{
+    constexpr qint64 kLook = 64;
+    PdfStructure walk;
+    qint64 i = start + 5; // past "%PDF-"
+    walk.confirmed = i;
+    // The rest of the header's line: the version.
+    {
+        const CarveSource::Span head = source.at(i, kLook);
+        qint64 k = 0;
+        while (k < std::min(head.size, kLook) && head.data[k] != '\r' && head.data[k] != '\n')
+            ++k;
+        i += k;
+    }
+    for (;;) {
+        const CarveSource::Span span = source.at(i, kLook);
+        const qint64 size = std::min({span.size, kLook, until - i});
+        qint64 k = 0;
+        while (k < size && isPdfSpace(span.data[k]) && span.data[k] != 0)
+            ++k;
+        if (k == size && size < kLook) { // the bound, or the source's end
+            walk.end = std::min(i + k, until);
+            return walk;
+        }
+        i += k;
+        if (k == size)
+            continue;
+        const unsigned char *p = span.data + k;
+        const qint64 left = size - k;
+        const auto startsWith = [&](const char *word) {
+            const qint64 n = qint64(std::strlen(word));
+            return left >= n && std::memcmp(p, word, size_t(n)) == 0;
+        };
+        if (startsWith("%%EOF") || startsWith("xref") || startsWith("trailer") ||
+            startsWith("startxref")) {
+            walk.complete = true;
+            walk.end = until;
+            return walk;
+        }
+        if (p[0] == '%') { // a comment, to the end of its line
+            qint64 n = 1;
+            while (n < left && p[n] != '\r' && p[n] != '\n')
+                ++n;
+            i += n;
+            continue;
+        }
+        if (!objectHeaderAt(p, left, 0)) {
+            walk.end = i;
+            return walk;
+        }
+        const qint64 close = findText(source, i, until, "endobj");
+        if (close < 0) {
+            // It runs past the bound: cut short inside it, no further than a stream it holds
+            // says it runs (its length given as a number).
+            walk.end = std::min(until, streamEnd(source, i).value_or(until));
+            return walk;
+        }
+        i = close + 6;
+        walk.confirmed = i;
+    }
+}
+
+const QByteArray kJpegHeader = QByteArray::fromHex("FFD8FF");
+
+// Where the next file of a known kind begins after from (before until), or until: as the
+// scan's pass found, or else searched here. Pictures aside, when asked: a document holds its
+// JPEG pictures as they are.
+qint64 nextFileStart(CarveSource &source, qint64 from, qint64 until, bool picturesAside = false)
+{
+    if (const std::optional<qint64> passed =
+            source.passedFileStart(from, until, picturesAside ? kJpegHeader : QByteArray()))
+        return *passed;
     // The three-byte JPEG header turns up by chance every few megabytes of video, so it counts
     // only with a marker after it, as every real JPEG has.
     static const HeaderSearch next(
@@ -255,6 +451,9 @@ qint64 nextFileStart(CarveSource &source, qint64 from, qint64 until)
          QByteArray::fromHex("FFD8FFDB"), QByteArray::fromHex("89504E470D0A1A0A"),
          QByteArray("GIF8"), QByteArray("%PDF-"), QByteArray::fromHex("504B0304"),
          QByteArray("SQLite format 3", 16)});
+    static const HeaderSearch nextButPictures(
+        {QByteArray::fromHex("89504E470D0A1A0A"), QByteArray("GIF8"), QByteArray("%PDF-"),
+         QByteArray::fromHex("504B0304"), QByteArray("SQLite format 3", 16)});
     constexpr qint64 kOverlap = 15;
     std::vector<HeaderSearch::Hit> hits;
     qint64 position = from;
@@ -267,7 +466,7 @@ qint64 nextFileStart(CarveSource &source, qint64 from, qint64 until)
         const char *data = reinterpret_cast<const char *>(span.data);
         qint64 first = -1;
         hits.clear();
-        next.find(data, size, hits);
+        (picturesAside ? nextButPictures : next).find(data, size, hits);
         if (!hits.empty())
             first = position + hits.front().index;
         // A following ISO file shows by its box type four bytes after its start.
@@ -325,7 +524,7 @@ std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64
         return std::nullopt;
     // The entries between the first header and the end record were not walked.
     payloads.add(start + 30, record);
-    return CarveEnd{length, whole, false, -1, whole ? length : 0, payloads.take()};
+    return CarveEnd{length, whole, false, -1, whole ? length : 0, payloads.take(), false, {}};
 }
 
 } // namespace
@@ -470,8 +669,8 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
             if (length != 0 || bigEndian32(cursor.data() + 8) != 0xAE426082)
                 return cut(cursor.position());
             if (changed)
-                return CarveEnd{cursor.position() + 12 - start, false,          false, -1,
-                                cursor.position() + 12 - start, payloads.take()};
+                return CarveEnd{cursor.position() + 12 - start, false,           false, -1,
+                                cursor.position() + 12 - start, payloads.take(), false, {}};
             return wholeFile(cursor.position() + 12 - start, payloads);
         }
         // The data and its checksum.
@@ -568,11 +767,19 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
     // for the cross-reference offset; what lies between is the document's own objects.
     constexpr qint64 kTrailer = 96;
     Payloads payloads(start);
-    // Without an end marker in reach there is no file, a linearized one neither (it ends in
-    // one): a bare header costs no more than that (remembered) search.
     const std::optional<qint64> marker = findEnd(source, start, endMarker, maxLength);
-    if (!marker)
-        return std::nullopt;
+    if (!marker) {
+        // No end marker in reach: the document's end was written over (or lies past the
+        // source's end). It is taken as far as its objects run one after another, no further
+        // than where the next file begins (a JPEG may be one of its pictures), and marked cut
+        // short; a file found past its last whole object was written over it, and ends it.
+        const qint64 bound = nextFileStart(source, start + header.size(), start + maxLength, true);
+        const PdfStructure walk = pdfStructure(source, start, bound);
+        if (walk.confirmed <= start + header.size() || walk.end - start > maxLength)
+            return std::nullopt;
+        payloads.add(start + header.size(), walk.end);
+        return cutAt(start, walk.end, walk.confirmed, true, payloads);
+    }
     qint64 end = 0;
     bool whole = false;
     if (const std::optional<qint64> length = linearizedLength(source, start, maxLength)) {
@@ -588,13 +795,36 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
         // cut short, and ends where the next file found after its header begins (the other
         // document at the latest). An offset that leads astray alone says less: some writers
         // get it wrong in a document that is whole.
-        if (leads != CrossReference::Home && source.firstFrom(header, start + 1, markerStart)) {
+        const std::optional<qint64> other = leads == CrossReference::Home
+                                                ? std::nullopt
+                                                : source.firstFrom(header, start + 1, markerStart);
+        if (other) {
             if (end - start > maxLength)
                 return std::nullopt;
+            // As far as its objects run, as when no end marker is anywhere: a document is cut
+            // short alike whether or not another one's end lies further on.
+            const PdfStructure walk = pdfStructure(
+                source, start, nextFileStart(source, start + header.size(), *other, true));
+            if (walk.confirmed > start + header.size()) {
+                payloads.add(start + header.size(), walk.end);
+                return cutAt(start, walk.end, walk.confirmed, true, payloads);
+            }
             payloads.add(start + header.size(), markerStart);
             return cutAt(start, end, start + header.size(), true, payloads);
         }
         whole = leads == CrossReference::Home;
+        if (!whole) {
+            // Nothing says the marker is this document's own: its objects must run up to it.
+            // Where they stop before it, something else was written over the rest (the marker
+            // is that of a document whose head is gone).
+            const qint64 bound = nextFileStart(source, start + header.size(), markerStart, true);
+            const PdfStructure walk = pdfStructure(source, start, bound);
+            if (!walk.complete && walk.confirmed > start + header.size() &&
+                walk.end < markerStart) {
+                payloads.add(start + header.size(), walk.end);
+                return cutAt(start, walk.end, walk.confirmed, true, payloads);
+            }
+        }
         payloads.add(start + header.size(), markerStart - kTrailer);
     }
     if (end - start < 1 || end - start > maxLength)
@@ -629,11 +859,18 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
     }
     // Its five header bytes don't turn up by chance; a whole one shows all of itself.
     const qint64 length = end - start;
-    return CarveEnd{
-        length, whole && !cutShort, cutShort, -1, whole ? length : header.size(), payloads.take()};
+    return CarveEnd{length,
+                    whole && !cutShort,
+                    cutShort,
+                    -1,
+                    whole ? length : header.size(),
+                    payloads.take(),
+                    false,
+                    {}};
 }
 
-std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
+std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
+                            ZipWalkMemory &memory)
 {
     // The local entries, each with its data, one after the other.
     qint64 position = start;
@@ -643,8 +880,25 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
     int headers = 0;
     std::vector<qint64> entries; // where each local entry begins (the first so many)
     Payloads payloads(start);
+    // An archive names each entry once: the first name met again begins another archive,
+    // written over this one from there (as the next of a chain of archives does), unless the
+    // end record the walk comes to says this archive runs on through it.
+    NameSet names;
+    qint64 nameMetAgain = -1;
+    int headersBefore = 0; // of those, before it
+    // Where the walk ends at the name met again: the entries before it, this archive cut short.
+    const auto cutAtName = [&] {
+        entries.erase(std::lower_bound(entries.begin(), entries.end(), nameMetAgain),
+                      entries.end());
+        payloads.cutAt(nameMetAgain);
+        CarveEnd end = cutAt(start, nameMetAgain, nameMetAgain, headersBefore >= 2, payloads);
+        return std::optional(withPieces(std::move(end), entries, start));
+    };
     const auto cut = [&](qint64 at) {
-        return std::optional(cutAt(start, at, confirmed, headers >= 2, payloads));
+        if (nameMetAgain >= 0 && nameMetAgain < at)
+            return cutAtName();
+        return std::optional(
+            withPieces(cutAt(start, at, confirmed, headers >= 2, payloads), entries, start));
     };
     // Only stored data whose checksum still agrees may hold a file of its own (a picture kept
     // in the archive as it is). Compressed data holds none, and data changed since it was
@@ -669,6 +923,13 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
             changed = true;
         unsummed.reset();
     };
+    // Keeps what this walk learned for the walks that begin at its later starts.
+    const auto remember = [&](qint64 begins) {
+        if (nameMetAgain < 0)
+            return;
+        memory.entries = entries;
+        memory.begins = begins;
+    };
     bool first = true;
     for (;;) {
         if (position - start > maxLength)
@@ -678,20 +939,45 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
             sumStored();
             break;
         }
-        if (entry.size < 4 || std::memcmp(entry.data, "PK\3\4", 4) != 0)
+        if (entry.size < 4 || std::memcmp(entry.data, "PK\3\4", 4) != 0) {
+            remember(-1);
             return first ? std::nullopt : cut(position);
-        if (entry.size < 30)
+        }
+        if (entry.size < 30) {
+            remember(-1);
             return first ? std::nullopt : cut(position + entry.size);
+        }
         const quint16 flags = littleEndian16(entry.data + 6);
         const quint16 method = littleEndian16(entry.data + 8);
         quint32 sum = littleEndian32(entry.data + 14);
         const quint32 compressed = littleEndian32(entry.data + 18);
-        const qint64 data = position + 30 + qint64(littleEndian16(entry.data + 26)) +
-                            littleEndian16(entry.data + 28);
+        const qint64 nameLength = littleEndian16(entry.data + 26);
+        const qint64 data = position + 30 + nameLength + littleEndian16(entry.data + 28);
         // A size given only after the data (streamed) or in a 64-bit field: the entries can't
         // be walked, and the end record is searched for instead.
         if (((flags & 8) && compressed == 0) || compressed == 0xFFFFFFFF)
             return zipByEndRecord(source, start, maxLength);
+        if (nameMetAgain < 0) {
+            // A name past what the pass kept of the header is read with what follows it: the
+            // next entries' headers then come from the same read.
+            constexpr qint64 kReadOn = 64 * 1024;
+            const CarveSource::Span named = entry.size >= 30 + nameLength
+                                                ? entry
+                                                : source.at(position, 30 + nameLength, kReadOn);
+            const QByteArrayView name(reinterpret_cast<const char *>(named.data) + 30,
+                                      std::clamp<qint64>(named.size - 30, 0, nameLength));
+            if (!names.insert(qHash(name, size_t(0x9E3779B97F4A7C15)))) {
+                nameMetAgain = position;
+                headersBefore = headers;
+                // A walk from an earlier start went on from here already: where it ended says
+                // whether this archive runs on through the name met again.
+                if (std::binary_search(memory.entries.begin(), memory.entries.end(), position) &&
+                    memory.begins != start) {
+                    sumStored();
+                    return cutAtName();
+                }
+            }
+        }
         sumStored();
         ++headers;
         if (entries.size() < kMostPayloads)
@@ -725,8 +1011,10 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
         if (record.size < 4 || std::memcmp(record.data, "PK\1\2", 4) != 0)
             break;
         ++headers;
-        if (record.size < 46)
+        if (record.size < 46) {
+            remember(-1);
             return cut(position + record.size);
+        }
         const qint64 next = position + 46 + qint64(littleEndian16(record.data + 28)) +
                             littleEndian16(record.data + 30) + littleEndian16(record.data + 32);
         payloads.add(position + 46, next);
@@ -737,10 +1025,14 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
     const CarveSource::Span end = source.at(position, 22);
     if (end.size >= 4 && std::memcmp(end.data, "PK\6\6", 4) == 0)
         return zipByEndRecord(source, start, maxLength);
-    if (end.size < 4 || std::memcmp(end.data, "PK\5\6", 4) != 0)
+    if (end.size < 4 || std::memcmp(end.data, "PK\5\6", 4) != 0) {
+        remember(-1);
         return cut(position);
-    if (end.size < 22)
+    }
+    if (end.size < 22) {
+        remember(-1);
         return cut(position + end.size);
+    }
     const qint64 length = position + 22 + littleEndian16(end.data + 20) - start;
     if (length > maxLength)
         return std::nullopt;
@@ -748,15 +1040,25 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
     // byte: when that puts the first byte at one of the entries walked, another archive was
     // written over this one from there, and the walk went on through it.
     const qint64 begins = directory - qint64(littleEndian32(end.data + 16));
+    remember(begins);
     if (begins > start && std::binary_search(entries.begin(), entries.end(), begins)) {
+        if (nameMetAgain >= 0 && nameMetAgain < begins)
+            return cutAtName();
         headers = int(std::lower_bound(entries.begin(), entries.end(), begins) - entries.begin());
         confirmed = begins;
         return cut(begins);
     }
+    // A name met again in an archive whose end record counts from elsewhere: another archive
+    // began there.
+    if (nameMetAgain >= 0 && begins != start)
+        return cutAtName();
     payloads.add(position + 22, start + length); // its comment
     // Offsets counted from another first byte (data put in front of the archive) make its
     // start a guess; its walk still shows all of it is this archive.
-    return CarveEnd{length, begins == start && !changed, false, -1, length, payloads.take()};
+    return withPieces(
+        CarveEnd{
+            length, begins == start && !changed, false, -1, length, payloads.take(), false, {}},
+        entries, start);
 }
 
 std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength)
@@ -774,7 +1076,8 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     // Only its header is read; its sixteen magic bytes don't turn up by chance.
     Payloads payloads(start);
     payloads.add(start + 32, start + length);
-    return CarveEnd{length, false, pageCount * pageSize > maxLength, -1, 16, payloads.take()};
+    return CarveEnd{length, false, pageCount * pageSize > maxLength, -1, 16, payloads.take(),
+                    false,  {}};
 }
 
 std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourceSize,
@@ -851,7 +1154,9 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
                     cutShort,
                     -1,
                     whole ? length : (shown ? std::min(walked - start, length) : 0),
-                    payloads.take()};
+                    payloads.take(),
+                    false,
+                    {}};
 }
 
 } // namespace CarveFormats

@@ -41,8 +41,23 @@ struct CarveEnd
     // compressed data, which holds no file of its own. In order; stretches too short to hold a
     // file are left out.
     std::vector<CarveStretch> payloads;
+    // Where its walk read a header of its own format (an archive's entries), from its first
+    // byte, in order, when listsPieces: only a header found there is a piece of it. Without the
+    // list, one of its format found where it read structure is.
+    bool listsPieces = false;
+    std::vector<qint64> pieces;
 
     friend bool operator==(const CarveEnd &, const CarveEnd &) = default;
+};
+
+// What one walk over archive entries learned, kept for the walks that begin further on: where
+// each entry it passed begins, and where the end record it came to says its archive begins
+// (-1: it came to none). An archive cut by the next at an entry, that one cut by the next and
+// so on, are walked from the first to the last end record once, not again from each start.
+struct ZipWalkMemory
+{
+    std::vector<qint64> entries;
+    qint64 begins = -1;
 };
 
 // The format rules, each given the place where the format's header was found and the longest
@@ -68,11 +83,14 @@ namespace CarveFormats {
 // Local entries, then the central directory, then the end record and its comment; whole when
 // the end record's offsets count from this archive's first byte and every stored entry's
 // checksum agrees. An end record that counts from one of the entries walked ends an archive
-// written over this one from there: this one is cut short there. Entries whose sizes come only
-// after their data can't be walked: then to the first end record, whole when that places its
-// central directory right before it in this archive, cut short where it places another
-// archive's first entry.
-[[nodiscard]] std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength);
+// written over this one from there: this one is cut short there. So does the first entry whose
+// name one before it had (an archive names each entry once), unless the end record counts from
+// this archive's first byte. Entries whose sizes come only after their data can't be walked:
+// then to the first end record, whole when that places its central directory right before it
+// in this archive, cut short where it places another archive's first entry. memory carries
+// what one walk learned to the next (ZipWalkMemory).
+[[nodiscard]] std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
+                                          ZipWalkMemory &memory);
 // The length the header gives (pages times page size); never whole: its pages can't be checked.
 [[nodiscard]] std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength);
 // ISO base media boxes from the "ftyp" box on, while they are top-level boxes; whole only with a

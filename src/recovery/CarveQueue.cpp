@@ -32,6 +32,7 @@ void cutAt(CarveFound &file, qint64 position)
     end.cutShort = true;
     end.confirmed = -1;
     end.evidence = std::min(end.evidence, end.length);
+    std::erase_if(end.pieces, [&end](qint64 at) { return at >= end.length; });
 }
 
 } // namespace
@@ -42,9 +43,19 @@ bool CarveQueue::pieceOf(Waiting &a, qint64 offset, int format)
     // a's next entry, not a file of its own (whose walk then shows a's bytes as its own).
     const qint64 at = offset - a.found.start;
     const CarveEnd &end = a.found.end;
+    if (format != a.found.format || at <= 0)
+        return false;
+    // A walk that lists the headers it read says exactly: one in an entry's data is no entry.
+    if (end.listsPieces) {
+        const std::vector<qint64> &pieces = end.pieces;
+        if (a.piece > pieces.size() || (a.piece > 0 && pieces[a.piece - 1] > at))
+            a.piece = 0;
+        while (a.piece < pieces.size() && pieces[a.piece] < at)
+            ++a.piece;
+        return a.piece < pieces.size() && pieces[a.piece] == at;
+    }
     const qint64 confirmed = end.confirmed < 0 ? end.length : end.confirmed;
-    return format == a.found.format && at > 0 && at < confirmed &&
-           !withinOnePayload(end, at, at + 1, a.payload);
+    return at < confirmed && !withinOnePayload(end, at, at + 1, a.payload);
 }
 
 bool CarveQueue::meet(Waiting &a, const CarveFound &b)
@@ -69,6 +80,7 @@ void CarveQueue::close(Waiting &w)
     w.open = false;
     // Nothing can begin inside it any more.
     std::vector<CarveStretch>().swap(w.found.end.payloads);
+    std::vector<qint64>().swap(w.found.end.pieces);
 }
 
 void CarveQueue::closeBefore(qint64 position)
@@ -121,6 +133,7 @@ void CarveQueue::settleFront(std::vector<CarveFound> &out)
         m_coveredUntil = std::max(m_coveredUntil, found.start + found.end.length);
     if (!inside && found.wanted) {
         std::vector<CarveStretch>().swap(found.end.payloads);
+        std::vector<qint64>().swap(found.end.pieces);
         out.push_back(std::move(found));
     }
 }

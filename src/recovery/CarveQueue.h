@@ -55,8 +55,10 @@ private:
     {
         CarveFound found;
         bool open = true; // files found later may still begin inside it
-        // The payload stretch last looked at: the places asked about only move forward.
+        // The payload stretch and the piece last looked at: the places asked about only move
+        // forward.
         size_t payload = 0;
+        size_t piece = 0;
     };
 
     [[nodiscard]] static qint64 endOf(const Waiting &w)

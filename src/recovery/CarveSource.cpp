@@ -1,5 +1,6 @@
 #include "CarveSource.h"
 
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -46,23 +47,14 @@ qint64 CarveSource::readAt(int fd, qint64 position, char *into, qint64 size)
 
 bool CarveSource::stopHeard()
 {
-    if (!m_watching)
-        return false;
-    if (!m_stopped && m_stop && m_readSinceAsked >= kStopEvery) {
-        m_readSinceAsked = 0;
-        m_stopped = m_stop();
-    }
-    return m_stopped;
+    return m_watching && m_stop && m_stop->heard();
 }
 
 qint64 CarveSource::read(qint64 position, qint64 want)
 {
     if (stopHeard())
         return -1;
-    const qint64 got = readAt(m_fd, position, m_block.get(), want);
-    if (got > 0 && m_watching)
-        m_readSinceAsked += got;
-    return got;
+    return readAt(m_fd, position, m_block.get(), want);
 }
 
 CarveSource::Span CarveSource::at(qint64 position, qint64 need, qint64 ahead)
@@ -74,7 +66,7 @@ CarveSource::Span CarveSource::at(qint64 position, qint64 need, qint64 ahead)
         return {block + (position - m_blockPosition), m_blockPosition + m_blockSize - position};
     // The first bytes of a header come from the scan's pass, which read them as it found it;
     // a walk that asks for more to read on with reads them.
-    if (m_index && ahead <= need && !(m_watching && m_stopped)) {
+    if (m_index && ahead <= need && !(m_watching && stopped())) {
         const Span kept = m_index->keptAt(position, need);
         if (kept.size >= need && kept.size > 0)
             return kept;
@@ -142,14 +134,19 @@ CarveSource::Searched CarveSource::searchSlices(const HeaderSearch &search, qint
     const int count =
         int(std::min<qint64>(kSearchSlices, (before - position + kSearchSlice - 1) / kSearchSlice));
     QList<QFuture<void>> running;
+    CarvePending pending;
+    pending.add(count);
     for (int i = 0; i < count; ++i) {
         running.append(QtConcurrent::run(m_workers, [&, i] {
+            const auto finished = qScopeGuard([&pending] { pending.done(); });
             // Piece by piece, each searched while the processor still holds it from the read;
             // a pattern that begins in one piece may end in the next (or past the slice).
             char *buffer = m_sliceBuffers[size_t(i)].get();
             Slice &slice = slices[size_t(i)];
             const qint64 from = position + i * kSearchSlice;
             for (qint64 at = 0; at < kSearchSlice; at += kSearchPiece) {
+                if (m_watching && stopped())
+                    return;
                 const qint64 got = readAt(m_fd, from + at, buffer, kSearchPiece + keep);
                 const qsizetype found = search.findFirst(buffer, std::max<qint64>(got, 0));
                 if (found >= 0 && found < kSearchPiece) {
@@ -165,10 +162,13 @@ CarveSource::Searched CarveSource::searchSlices(const HeaderSearch &search, qint
             slice.searched = kSearchSlice;
         }));
     }
+    pending.waitFor(m_watching ? m_stop : nullptr);
     for (QFuture<void> &future : running)
         future.waitForFinished();
-    if (m_watching)
-        m_readSinceAsked += count * kSearchSlice;
+    if (m_watching && stopped()) {
+        result.stopped = true;
+        return result;
+    }
     for (int i = 0; i < count; ++i) {
         const Slice &slice = slices[size_t(i)];
         if (slice.hit >= 0) {
@@ -229,11 +229,8 @@ std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 f
                 if (stopHeard())
                     return std::nullopt;
                 const qint64 read = known.blind ? -1 : m_index->passOn();
-                if (read >= 0) {
-                    if (m_watching)
-                        m_readSinceAsked += read;
+                if (read >= 0)
                     continue;
-                }
             }
             indexed = -1;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CarveStop.h"
 #include "HeaderSearch.h"
 
 #include <QByteArray>
@@ -77,6 +78,12 @@ public:
         // say (it can't take itself that far ahead, or left out what repeats there). Takes
         // the pass further ahead as far as it must.
         [[nodiscard]] virtual bool mayBeginAFile(qint64 from, qint64 to) = 0;
+        // Where the first file the pass found a header of begins in [from, before), headers of
+        // the pattern except aside: before when none does; none when it can't say (from lies
+        // behind what it holds, or it can't take itself that far ahead). Takes the pass further
+        // ahead as far as it must.
+        [[nodiscard]] virtual std::optional<qint64> nextFileStart(qint64 from, qint64 before,
+                                                                  const QByteArray &except) = 0;
     };
     void setIndex(Index *index) { m_index = index; }
     // Whether a file may begin in [from, to), as far as the scan's pass knows; true without it.
@@ -84,15 +91,21 @@ public:
     {
         return !m_index || m_index->mayBeginAFile(from, to);
     }
+    // Where the next file begins in [from, before) as the scan's pass found (before when none
+    // does), files with the header except aside; none when the pass can't say.
+    [[nodiscard]] std::optional<qint64> passedFileStart(qint64 from, qint64 before,
+                                                        const QByteArray &except = {})
+    {
+        return m_index ? m_index->nextFileStart(from, before, except) : std::nullopt;
+    }
 
-    // While watching, stop is asked after every kStopEvery bytes read: a rule that reads far
-    // ahead (a marker hundreds of megabytes away on a slow disk) hears a stop at once. Once it
-    // answers true every read while watching gives nothing, so the rule ends, and stopped()
-    // says why. Copies of the files found are not watched: a file is written whole or not.
-    static constexpr qint64 kStopEvery = 16 * 1024 * 1024;
-    void setStop(std::function<bool()> stop) { m_stop = std::move(stop); }
+    // While watching, the run's stop is heard at every read (CarveStop asks its caller at most
+    // every few milliseconds): a rule that reads far ahead (a marker hundreds of megabytes
+    // away on a slow disk) hears a stop at once. Once heard, every read while watching gives
+    // nothing, so the rule ends, and stopped() says why.
+    void setStop(CarveStop *stop) { m_stop = stop; }
     void watchForStop(bool watch) { m_watching = watch; }
-    [[nodiscard]] bool stopped() const { return m_stopped; }
+    [[nodiscard]] bool stopped() const { return m_stop && m_stop->stopped(); }
 
     // As many of size bytes as the file gives from position (EINTR retried); -1 when reading
     // failed before any byte came.
@@ -111,7 +124,7 @@ private:
     };
 
     qint64 read(qint64 position, qint64 want);
-    // While watching, whether a stop was asked for (asking after every kStopEvery bytes read).
+    // While watching, whether a stop was heard.
     bool stopHeard();
     // Searches from position on, a few slices side by side, no more than reach before: the
     // first hit there, or how many bytes from position on were searched (ended set when the
@@ -133,10 +146,8 @@ private:
     QThreadPool *m_workers = nullptr;
     Index *m_index = nullptr;
     std::vector<std::unique_ptr<char[]>> m_sliceBuffers;
-    std::function<bool()> m_stop;
+    CarveStop *m_stop = nullptr;
     bool m_watching = false;
-    qint64 m_readSinceAsked = 0;
-    bool m_stopped = false;
 };
 
 // Walks forward through the source from a position, reading blocks that grow as the walk goes

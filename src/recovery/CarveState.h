@@ -15,6 +15,9 @@ struct CarveState
     qint64 t = 0; // bytes in all
     QList<Carver::Recovered> f;
     QMap<int, int> unwritten; // files found but not written, by the errno that stopped them
+    int pastLimit = 0;        // files found and not written past the run's limits
+    int pastFileLimit = 0;    // of those, once the scan returned: past the most files written
+    int pastByteLimit = 0;    // and past as many bytes as the source holds
     bool cancelledFlag = false;
     bool doneFlag = false;
     Carver::ScanEnd end = Carver::ScanEnd::Finished;

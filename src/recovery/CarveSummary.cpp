@@ -34,26 +34,46 @@ QString reasons(const QMap<int, int> &unwritten)
     return parts.join(QStringLiteral(", "));
 }
 
+// What a run that found more than it may write says of those past its limits.
+QString limitsSentence(const Outcome &outcome)
+{
+    QString text;
+    const auto more = [](int count) {
+        return QString::number(count) +
+               (count == 1 ? QStringLiteral(" more was") : QStringLiteral(" more were")) +
+               QStringLiteral(" found and not written: ");
+    };
+    if (outcome.pastFileLimit > 0)
+        text += u' ' + more(outcome.pastFileLimit) + QStringLiteral("one scan writes at most ") +
+                files(Carver::kMaxFiles) + u'.';
+    if (outcome.pastByteLimit > 0)
+        text += u' ' + more(outcome.pastByteLimit) +
+                QStringLiteral("with them, the files written would have come to more than ") +
+                outcome.name + QStringLiteral(" holds.");
+    return text;
+}
+
 // What a run that found files says of them: found, written, not written and why.
 QString foundSentence(const Outcome &outcome)
 {
+    const QString limits = limitsSentence(outcome);
     int notWritten = 0;
     for (const int count : outcome.unwritten)
         notWritten += count;
     const QString recoveredTo = QStringLiteral("Recovered ") + files(outcome.written) +
                                 QStringLiteral(" to ") + outcome.output;
     if (notWritten == 0)
-        return recoveredTo + u'.';
+        return recoveredTo + u'.' + limits;
     const int found = outcome.written + notWritten;
     if (outcome.written == 0)
         return QStringLiteral("Found ") + files(found) + QStringLiteral(", but ") +
                (found == 1 ? QStringLiteral("it could not") : QStringLiteral("none could")) +
                QStringLiteral(" be written to ") + outcome.output + QStringLiteral(": ") +
-               reasons(outcome.unwritten) + u'.';
+               reasons(outcome.unwritten) + u'.' + limits;
     return QStringLiteral("Found ") + files(found) + QStringLiteral("; recovered ") +
            QString::number(outcome.written) + QStringLiteral(" to ") + outcome.output +
            QStringLiteral(". ") + QString::number(notWritten) +
-           QStringLiteral(" could not be written: ") + reasons(outcome.unwritten) + u'.';
+           QStringLiteral(" could not be written: ") + reasons(outcome.unwritten) + u'.' + limits;
 }
 
 } // namespace
@@ -89,7 +109,7 @@ QString reason(int error)
 
 QString sentence(const Outcome &outcome)
 {
-    int found = outcome.written;
+    int found = outcome.written + outcome.pastFileLimit + outcome.pastByteLimit;
     for (const int count : outcome.unwritten)
         found += count;
     switch (outcome.end) {
@@ -104,14 +124,6 @@ QString sentence(const Outcome &outcome)
                formatBytes(outcome.scanned) + QStringLiteral(". ") +
                (found > 0 ? foundSentence(outcome)
                           : QStringLiteral("Nothing was recovered before that."));
-    case Carver::ScanEnd::Capped:
-        return QStringLiteral("Recovered ") + files(outcome.written) + QStringLiteral(" to ") +
-               outcome.output + QStringLiteral(", the most one scan writes; the rest of ") +
-               outcome.name + QStringLiteral(" was not scanned.") +
-               (found > outcome.written ? u' ' + QString::number(found - outcome.written) +
-                                              QStringLiteral(" more could not be written: ") +
-                                              reasons(outcome.unwritten) + u'.'
-                                        : QString());
     case Carver::ScanEnd::Finished:
         break;
     }

@@ -17,6 +17,9 @@ struct Outcome
     QString output;           // the recovery folder
     QString name;             // the source's name
     qint64 scanned = 0;       // bytes read before a read failed
+    int pastFileLimit = 0;    // found and not written: the most files one scan writes were
+    int pastByteLimit = 0;    // found and not written: they would have come to more than the
+                              // source holds
 };
 
 // Why a file could not be written into the recovery folder, from the errno value of the

@@ -1,8 +1,10 @@
 #include "Carver.h"
 
 #include "CarveFormats.h"
+#include "CarveHeaderCheck.h"
 #include "CarveQueue.h"
 #include "CarveSource.h"
+#include "CarveStop.h"
 #include "HeaderSearch.h"
 
 #include <QDir>
@@ -44,6 +46,11 @@ constexpr size_t kMostHitsAhead = 1 << 18;
 // piece that holds the bytes it needs (HeaderSearch::kRepeatSpan of them).
 constexpr qint64 kCarried = HeaderSearch::kRepeatSpan - 1;
 constexpr qint64 kFtypMaxLength = 500 * MiB;
+// End markers held per slice, at most: past them (a run of markers that vary, which the
+// repeats rule doesn't catch) the rest of the slice is left to the searches to read.
+constexpr size_t kMostMarkersPerSlice = 1 << 15;
+// Files are copied in pieces of this size, a stop heard between them.
+constexpr qint64 kCopyPiece = MiB;
 
 enum class Kind { Jpeg, Png, Gif, Pdf, Zip, Sqlite };
 
@@ -55,23 +62,54 @@ struct Sig
     QByteArray header;
     Kind kind;
     qint64 maxLen;
+    HeaderSearch::Judge judge; // whether a header found may begin a file
 };
 
 const QList<Sig> &signatures()
 {
     static const QList<Sig> table = {
-        {QStringLiteral("JPEG"), QStringLiteral("jpg"), Category::Image,
-         QByteArray::fromHex("FFD8FF"), Kind::Jpeg, 40 * MiB},
-        {QStringLiteral("PNG"), QStringLiteral("png"), Category::Image,
-         QByteArray::fromHex("89504E470D0A1A0A"), Kind::Png, 80 * MiB},
-        {QStringLiteral("GIF"), QStringLiteral("gif"), Category::Image, QByteArray("GIF8"),
-         Kind::Gif, 30 * MiB},
-        {QStringLiteral("PDF"), QStringLiteral("pdf"), Category::Pdf, QByteArray("%PDF-"),
-         Kind::Pdf, 200 * MiB},
-        {QStringLiteral("ZIP/Office"), QStringLiteral("zip"), Category::Office,
-         QByteArray::fromHex("504B0304"), Kind::Zip, 300 * MiB},
-        {QStringLiteral("SQLite"), QStringLiteral("db"), Category::Database,
-         QByteArray("SQLite format 3", 16), Kind::Sqlite, 500 * MiB},
+        {QStringLiteral("JPEG"),
+         QStringLiteral("jpg"),
+         Category::Image,
+         QByteArray::fromHex("FFD8FF"),
+         Kind::Jpeg,
+         40 * MiB,
+         {CarveHeaderCheck::jpeg, CarveHeaderCheck::jpegLooks()}},
+        {QStringLiteral("PNG"),
+         QStringLiteral("png"),
+         Category::Image,
+         QByteArray::fromHex("89504E470D0A1A0A"),
+         Kind::Png,
+         80 * MiB,
+         {CarveHeaderCheck::png, CarveHeaderCheck::pngLooks()}},
+        {QStringLiteral("GIF"),
+         QStringLiteral("gif"),
+         Category::Image,
+         QByteArray("GIF8"),
+         Kind::Gif,
+         30 * MiB,
+         {CarveHeaderCheck::gif, CarveHeaderCheck::gifLooks()}},
+        {QStringLiteral("PDF"),
+         QStringLiteral("pdf"),
+         Category::Pdf,
+         QByteArray("%PDF-"),
+         Kind::Pdf,
+         200 * MiB,
+         {CarveHeaderCheck::pdf, CarveHeaderCheck::pdfLooks()}},
+        {QStringLiteral("ZIP/Office"),
+         QStringLiteral("zip"),
+         Category::Office,
+         QByteArray::fromHex("504B0304"),
+         Kind::Zip,
+         300 * MiB,
+         {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks()}},
+        {QStringLiteral("SQLite"),
+         QStringLiteral("db"),
+         Category::Database,
+         QByteArray("SQLite format 3", 16),
+         Kind::Sqlite,
+         500 * MiB,
+         {CarveHeaderCheck::sqlite, CarveHeaderCheck::sqliteLooks()}},
     };
     return table;
 }
@@ -206,14 +244,17 @@ struct Chunk
     bool failed = false; // reading failed there
     std::array<SliceRead, kSlices> slices;
     QList<QFuture<void>> reading;
+    CarvePending pending; // the slices still being read
     std::vector<HeaderSearch::Hit> hits;
     std::vector<Kept> kept; // in order
     // Where bytes repeat one short unit: the headers there begin no file and were not listed,
     // nor were the end markers there (HeaderSearch::findOutsideRepeats). In order.
     std::vector<HeaderSearch::Stretch> repeats;
 
-    void waitForReading()
+    // Hears a stop meanwhile, when given one.
+    void waitForReading(CarveStop *stop)
     {
+        pending.waitFor(stop);
         for (QFuture<void> &future : reading)
             future.waitForFinished();
         reading.clear();
@@ -226,9 +267,11 @@ class Run : public CarveSource::Index
 {
 public:
     Run(int fd, int outputFd, int outputError, QString output, Categories enabled, qint64 limit,
-        qint64 outputSpace)
+        qint64 outputSpace, std::function<bool()> isCancelled)
         : m_fd(fd), m_outputFd(outputFd), m_outputError(outputError), m_output(std::move(output)),
-          m_enabled(std::move(enabled)), m_limit(limit), m_outputSpace(outputSpace), m_source(fd)
+          m_enabled(std::move(enabled)), m_limit(limit), m_outputSpace(outputSpace),
+          m_sourceSize(std::max(limit, descriptorSize(fd))), m_source(fd),
+          m_stop(std::move(isCancelled))
     {
         // A disk is read by one worker, slice after slice, as it reads fastest: a spinning one
         // would seek between slices read side by side.
@@ -245,6 +288,8 @@ public:
     qint64 passOn() override;
     [[nodiscard]] CarveSource::Span keptAt(qint64 position, qint64 need) const override;
     [[nodiscard]] bool mayBeginAFile(qint64 from, qint64 to) override;
+    [[nodiscard]] std::optional<qint64> nextFileStart(qint64 from, qint64 before,
+                                                      const QByteArray &except) override;
 
 private:
     // Starts reading the next chunk.
@@ -269,9 +314,16 @@ private:
     qint64 m_limit;
     qint64 m_outputSpace;
     qint64 m_outputUsed = 0;
+    // The source's size as the caller or the source gives it, whichever is more: the most bytes
+    // written in all (or what the pass read, when more).
+    qint64 m_sourceSize;
+    qint64 m_written = 0;   // bytes in the files written, in all
+    qint64 m_readUntil = 0; // how far the pass has read
     int m_counter = 0;
     bool m_kernelCopy = true;
     CarveSource m_source;
+    CarveStop m_stop;
+    ZipWalkMemory m_zipWalks;
     std::optional<HeaderSearch> m_search;
     int m_ftypPattern = -1; // the patterns past it are end markers, not headers
     QThreadPool m_workers;
@@ -303,9 +355,12 @@ void Run::launch()
     }
     chunk->position = m_nextPosition;
     m_nextPosition += kChunk;
+    chunk->pending.add(kSlices);
     for (int slice = 0; slice < kSlices; ++slice)
-        chunk->reading.append(QtConcurrent::run(
-            &m_workers, [this, c = chunk.get(), slice] { readSlice(*c, slice); }));
+        chunk->reading.append(QtConcurrent::run(&m_workers, [this, c = chunk.get(), slice] {
+            readSlice(*c, slice);
+            c->pending.done();
+        }));
     m_chunks.push_back(std::move(chunk));
 }
 
@@ -340,8 +395,10 @@ void Run::readSlice(Chunk &chunk, int slice)
     read.hits.clear();
     read.kept.clear();
     read.repeats.clear();
+    // Each piece is read with the bytes after it that a header's judge looks at.
+    constexpr qint64 kLook = CarveHeaderCheck::kLook;
     thread_local const std::unique_ptr<char[]> buffer =
-        std::make_unique_for_overwrite<char[]>(size_t(kCarried + kPiece));
+        std::make_unique_for_overwrite<char[]>(size_t(kCarried + kPiece + kLook));
     char *piece = buffer.get() + kCarried;
     std::vector<HeaderSearch::Hit> hits;
     std::vector<HeaderSearch::Stretch> repeats;
@@ -349,34 +406,53 @@ void Run::readSlice(Chunk &chunk, int slice)
     const qint64 until = from + kSlice; // headers that begin from here on are the next slice's
     const qint64 end = until + kCarried;
     qint64 carried = 0;
+    size_t markers = 0;
+    qint64 flooded = -1; // from where markers are no longer held
     for (qint64 at = from; at < end; at += kPiece) {
+        if (m_stop.stopped())
+            return;
         const qint64 want = std::min(kPiece, end - at);
-        const qint64 got = CarveSource::readAt(m_fd, chunk.position + at, piece, want);
-        if (got < 0) {
+        const qint64 came = CarveSource::readAt(m_fd, chunk.position + at, piece, want + kLook);
+        if (came < 0) {
             read.failed = true;
             return;
         }
+        const qint64 got = std::min(came, want);
         const char *bytes = piece - carried;
         const qint64 size = carried + got;
         const qint64 base = at - carried; // where bytes[0] lies in the chunk
         hits.clear();
         repeats.clear();
-        m_search->findOutsideRepeats(bytes, size, got < want, hits, repeats);
+        m_search->findOutsideRepeats(bytes, size, carried + came, got < want, hits, repeats);
+        const bool wasFlooded = flooded >= 0;
         for (const HeaderSearch::Hit &hit : hits) {
             const qint64 index = base + hit.index;
             if (index >= until)
                 break;
+            if (hit.pattern > m_ftypPattern && (flooded >= 0 || ++markers > kMostMarkersPerSlice)) {
+                if (flooded < 0)
+                    flooded = index;
+                continue;
+            }
             read.hits.push_back({index, hit.pattern});
             if (hit.pattern <= m_ftypPattern && read.kept.size() < kMostKeptPerSlice) {
                 Kept &kept = read.kept.emplace_back();
                 kept.index = index;
-                kept.size = std::min(kKeptBytes, size - hit.index);
+                kept.size = std::min(kKeptBytes, carried + came - hit.index);
                 std::memcpy(kept.bytes, bytes + hit.index, size_t(kept.size));
             }
         }
-        for (const HeaderSearch::Stretch &stretch : repeats) {
-            if (base + stretch.from < until)
-                read.repeats.push_back({base + stretch.from, std::min(base + stretch.to, until)});
+        // From where markers are no longer held, the pass can't say where they lie: it names
+        // the rest of the slice as it names a run of repeats.
+        if (!wasFlooded) {
+            for (const HeaderSearch::Stretch &stretch : repeats) {
+                const qint64 to = std::min(base + stretch.to, until);
+                const qint64 stop = flooded >= 0 ? std::min(to, flooded) : to;
+                if (base + stretch.from < stop)
+                    read.repeats.push_back({base + stretch.from, stop});
+            }
+            if (flooded >= 0)
+                read.repeats.push_back({flooded, until});
         }
         read.got += std::max<qint64>(0, std::min(got, until - at));
         if (got < want)
@@ -388,7 +464,7 @@ void Run::readSlice(Chunk &chunk, int slice)
 
 void Run::finishReading(Chunk &chunk)
 {
-    chunk.waitForReading();
+    chunk.waitForReading(&m_stop);
     int slices = 0;
     for (const SliceRead &read : chunk.slices) {
         ++slices;
@@ -403,6 +479,7 @@ void Run::finishReading(Chunk &chunk)
         if (read.got < kSlice)
             break;
     }
+    m_readUntil = std::max(m_readUntil, chunk.position + chunk.got);
     std::erase_if(chunk.kept, [&chunk](const Kept &kept) { return kept.index >= chunk.got; });
     for (SliceRead &read : chunk.slices) {
         read.hits.clear();
@@ -554,6 +631,42 @@ bool Run::mayBeginAFile(qint64 from, qint64 to)
     return false;
 }
 
+std::optional<qint64> Run::nextFileStart(qint64 from, qint64 before, const QByteArray &except)
+{
+    if (m_finished == 0 || from < m_chunks.front()->position)
+        return std::nullopt;
+    const int aside = except.isEmpty() ? -1 : patternNumber(except);
+    // An ISO media file begins four bytes before the "ftyp" found; headers where bytes repeat
+    // begin no file.
+    for (qint64 at = from, i = 0; at < before + 4; ++i) {
+        if (size_t(i) == m_finished && passOn() < 0) {
+            const Chunk &last = *m_chunks[m_finished - 1];
+            if (!last.failed && last.got < kChunk) // the source ends
+                return std::min(before, last.position + last.got);
+            return std::nullopt;
+        }
+        const Chunk &chunk = *m_chunks[size_t(i)];
+        const qint64 end = chunk.position + chunk.got;
+        if (end <= at)
+            continue;
+        const auto hit = std::lower_bound(
+            chunk.hits.begin(), chunk.hits.end(), at - chunk.position,
+            [](const HeaderSearch::Hit &h, qint64 index) { return h.index < index; });
+        for (auto h = hit; h != chunk.hits.end() && chunk.position + h->index < before + 4; ++h) {
+            const qint64 begins = chunk.position + h->index - (h->pattern == m_ftypPattern ? 4 : 0);
+            if (h->pattern <= m_ftypPattern && h->pattern != aside && begins >= from &&
+                begins < before)
+                return begins;
+        }
+        if (chunk.failed)
+            return std::nullopt;
+        if (chunk.got < kChunk)
+            return std::min(before, end);
+        at = end;
+    }
+    return before;
+}
+
 qint64 Run::passOn()
 {
     const Chunk &last = *m_chunks[m_finished - 1];
@@ -578,30 +691,35 @@ ScanResult Run::scan(const Hooks &hooks)
     ScanResult result;
     // Every kind is looked for, the kinds not asked for too: a file of one of them ends the
     // file cut short before it, as any other file does. Only the kinds asked for are written.
+    // Each header is judged by the bytes after it as the pass finds it (CarveHeaderCheck).
     QList<QByteArray> patterns;
-    for (const Sig &sig : signatures())
+    QList<HeaderSearch::Judge> judges;
+    for (const Sig &sig : signatures()) {
         patterns.append(sig.header);
+        judges.append(sig.judge);
+    }
     m_ftypPattern = int(patterns.size());
     patterns.append(kFtyp);
+    judges.append({CarveHeaderCheck::isoMedia, CarveHeaderCheck::isoMediaLooks()});
     // The end markers the format rules search for ahead of a file are found in the same pass:
     // a search for one asks the pass (CarveSource::Index) instead of reading again.
     patterns.append(CarveFormats::endMarkers());
-    m_search.emplace(patterns);
+    m_search.emplace(patterns, judges);
     Q_ASSERT(m_search->patterns() == patterns);
 
-    if (hooks.isCancelled && hooks.isCancelled()) {
+    if (m_stop.askNow()) {
         result.end = ScanEnd::Cancelled;
         return result;
     }
-    // A rule that reads far ahead asks for a stop as it goes.
-    m_source.setStop(hooks.isCancelled);
+    // A rule that reads far ahead hears a stop as it goes.
+    m_source.setStop(&m_stop);
     m_source.setIndex(this);
 
     // Chunks are read and searched a few ahead of the one being carved.
     const auto finish = qScopeGuard([this] {
         m_source.setIndex(nullptr);
         for (const std::unique_ptr<Chunk> &chunk : m_chunks)
-            chunk->waitForReading();
+            chunk->waitForReading(nullptr);
     });
     qint64 consumed = 0;
     launch();
@@ -609,10 +727,26 @@ ScanResult Run::scan(const Hooks &hooks)
     // Files found wait there until the scan has passed their end: only then is it known
     // whether a later one was written over them, lies inside them or is a piece of them.
     CarveQueue queue;
-    // Writes the files given in order: false once the file limit is reached.
+    // Writes the files given in order, as far as the run's limits let it: the most files one
+    // run writes, and no more bytes in all than the source holds (files inside files cut short
+    // are written apart too). The files past a limit are counted. False once a stop is heard.
     const auto writeAll = [&](const std::vector<CarveFound> &files) {
         for (const CarveFound &found : files) {
+            if (m_stop.heard())
+                return false;
+            // What of it lies in the source: the copy stops at the source's end.
+            const qint64 sourceEnd = std::max(m_sourceSize, m_readUntil);
+            const qint64 length = std::min(found.end.length, sourceEnd - found.start);
+            const bool pastFiles = result.files.size() >= kMaxFiles;
+            if (pastFiles || m_written + length > sourceEnd) {
+                ++(pastFiles ? result.pastFileLimit : result.pastByteLimit);
+                if (hooks.pastLimit)
+                    hooks.pastLimit();
+                continue;
+            }
             const Written written = write(found);
+            if (written.error == ECANCELED)
+                return false;
             if (written.error != 0) {
                 ++result.unwritten[written.error];
                 if (hooks.notWritten)
@@ -624,14 +758,8 @@ ScanResult Run::scan(const Hooks &hooks)
             result.files.append(*written.file);
             if (hooks.found)
                 hooks.found(*written.file);
-            if (result.files.size() >= kMaxFiles)
-                return false;
         }
         return true;
-    };
-    const auto capped = [&result] {
-        result.end = ScanEnd::Capped;
-        return result;
     };
     for (;;) {
         if (m_chunks.empty())
@@ -640,6 +768,8 @@ ScanResult Run::scan(const Hooks &hooks)
             finishReading(*m_chunks.front());
             m_finished = 1;
         }
+        if (m_stop.stopped())
+            break;
         topUp();
         Chunk &chunk = *m_chunks.front();
         if (chunk.got == 0) {
@@ -649,48 +779,45 @@ ScanResult Run::scan(const Hooks &hooks)
         }
 
         for (const Candidate &candidate : candidates(chunk)) {
-            if (!writeAll(queue.settledBefore(candidate.offset)))
-                return capped();
+            if (m_stop.heard() || !writeAll(queue.settledBefore(candidate.offset)))
+                break;
             if (queue.isPiece(candidate.offset, candidate.sig < 0 ? kIsoFormat : candidate.sig))
                 continue;
             m_source.watchForStop(true);
             std::optional<CarveFound> found = carve(candidate);
             m_source.watchForStop(false);
-            if (m_source.stopped())
+            if (m_stop.stopped())
                 break;
             if (found)
                 queue.add(std::move(*found));
         }
-        if (m_source.stopped()) {
-            result.end = ScanEnd::Cancelled;
+        if (m_stop.stopped())
             break;
-        }
 
         consumed += chunk.got;
         // The next chunk's first candidates may begin a few bytes before it: an ISO box's size
         // comes before the "ftyp" found.
         if (!writeAll(queue.settledBefore(chunk.position + chunk.got - 4)))
-            return capped();
+            break;
         if (hooks.progress)
             hooks.progress(consumed, m_limit);
         if (chunk.failed) {
             result.end = ScanEnd::ReadFailed;
             break;
         }
-        if (hooks.isCancelled && hooks.isCancelled()) {
-            result.end = ScanEnd::Cancelled;
-            break;
-        }
-        if (chunk.got < kChunk)
+        if (m_stop.askNow() || chunk.got < kChunk)
             break;
         if (m_spare.size() < kChunksInFlight)
             m_spare.push_back(std::move(m_chunks.front()));
         m_chunks.pop_front();
         --m_finished;
     }
-    m_source.setStop({});
-    if (!writeAll(queue.settleAll()))
-        return capped();
+    // A stop leaves the files still waiting unwritten: their ends were not yet known.
+    if (!m_stop.stopped())
+        writeAll(queue.settleAll());
+    m_source.setStop(nullptr);
+    if (m_stop.stopped())
+        result.end = ScanEnd::Cancelled;
     return result;
 }
 
@@ -714,7 +841,7 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate)
         end = CarveFormats::pdf(m_source, candidate.offset, sig.maxLen);
         break;
     case Kind::Zip:
-        end = CarveFormats::zip(m_source, candidate.offset, sig.maxLen);
+        end = CarveFormats::zip(m_source, candidate.offset, sig.maxLen, m_zipWalks);
         break;
     case Kind::Sqlite:
         end = CarveFormats::sqlite(m_source, candidate.offset, sig.maxLen);
@@ -772,7 +899,9 @@ std::pair<qint64, int> Run::copy(int out, qint64 start, qint64 length)
 {
     qint64 written = 0;
     while (written < length) {
-        qint64 want = std::min(length - written, CarveSource::kBlock);
+        if (m_stop.heard())
+            return {written, ECANCELED};
+        qint64 want = std::min(length - written, kCopyPiece);
         if (m_outputSpace >= 0) {
             const qint64 room = m_outputSpace - m_outputUsed;
             if (room <= 0)
@@ -839,12 +968,13 @@ Written Run::write(const CarveFound &found)
     if (::close(out) != 0 && error == 0 && errno != EINTR)
         error = errno; // a write the file system only now says it could not keep
     if (error != 0 || written == 0) {
-        // Half a file is no recovered file; nothing at all (the source could not be read
-        // there) is none either.
+        // Half a file is no recovered file (a stop heard while it was copied included);
+        // nothing at all (the source could not be read there) is none either.
         ::unlinkat(m_outputFd, name.constData(), 0);
         m_outputUsed -= written;
         return {std::nullopt, error};
     }
+    m_written += written;
     return {Recovered{QUuid::createUuid(), m_output + u'/' + QFile::decodeName(name), found.type,
                       found.ext, written, found.start,
                       found.end.cutShort || written < found.end.length},
@@ -928,8 +1058,11 @@ ScanResult scan(const Source &source, const QString &output, const Categories &e
                 qint64 limit, const Hooks &hooks, qint64 outputSpace)
 {
     const int fd = openForReading(source);
-    if (fd < 0)
-        return {{}, {}, ScanEnd::CouldNotOpen};
+    if (fd < 0) {
+        ScanResult none;
+        none.end = ScanEnd::CouldNotOpen;
+        return none;
+    }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     // Files are made inside the folder opened here, whatever its path comes to name later.
     const QString folder = QDir::cleanPath(output);
@@ -943,7 +1076,7 @@ ScanResult scan(const Source &source, const QString &output, const Categories &e
     }
     if (limit <= 0)
         limit = descriptorSize(fd);
-    Run run(fd, outputFd, outputError, folder, enabled, limit, outputSpace);
+    Run run(fd, outputFd, outputError, folder, enabled, limit, outputSpace, hooks.isCancelled);
     ScanResult result = run.scan(hooks);
     if (outputFd >= 0)
         ::close(outputFd);

@@ -53,7 +53,6 @@ struct Recovered
 enum class ScanEnd {
     Finished,     // the source gave no more bytes
     Cancelled,    // isCancelled answered true
-    Capped,       // the file limit was reached
     ReadFailed,   // reading the source failed part way
     CouldNotOpen, // the source could not be opened, or is not a file or disk
 };
@@ -66,11 +65,19 @@ struct ScanResult
     // stopped each: a read-only or full output, one that can't be made, ... What was begun of
     // such a file is removed.
     QMap<int, int> unwritten;
+    // Files found and not written because the run's limits were reached: kMaxFiles written, or
+    // the files written would have come to more bytes than the source holds. The whole source
+    // is searched all the same.
+    int pastFileLimit = 0;
+    int pastByteLimit = 0;
     ScanEnd end = ScanEnd::Finished;
 
     [[nodiscard]] int unwrittenCount() const;
     // Written and not.
-    [[nodiscard]] int foundCount() const { return int(files.size()) + unwrittenCount(); }
+    [[nodiscard]] int foundCount() const
+    {
+        return int(files.size()) + unwrittenCount() + pastFileLimit + pastByteLimit;
+    }
 };
 
 // What to read: a path, or a descriptor already opened for it (raw disks are opened by a
@@ -81,17 +88,21 @@ struct Source
     int descriptor = -1;
 };
 
-// The most files one run writes.
+// The most files one run writes; it searches on past them and counts those it finds.
 inline constexpr int kMaxFiles = 5000;
 
 struct Hooks
 {
+    // Asked before the first read, after every chunk and, between, every few milliseconds of
+    // work (CarveStop), so that a stop is heard at once wherever the run is.
     std::function<bool()> isCancelled;
     std::function<void(qint64 read, qint64 total)> progress;
     // A file written.
     std::function<void(const Recovered &)> found;
     // A file found that could not be written, and the error (an errno value) that stopped it.
     std::function<void(int error)> notWritten;
+    // A file found and not written because the run's limits were reached.
+    std::function<void()> pastLimit;
 };
 
 // Reads the whole source in 8 MiB chunks and writes every file of the enabled kinds it finds
@@ -100,11 +111,13 @@ struct Hooks
 // Files of every kind are followed, those not asked for too: any file found ends the one before
 // it where it was written over it (CarveQueue says how). A file whose structure was followed to
 // its end is taken whole, and what lies inside it is part of it; anything inside a file that was
-// cut short or whose end is a guess is written too. A header whose bytes just repeat one short
-// unit (a card filled with one pattern) begins no file. The end markers a format's end is searched
-// for by are found in the same pass as the headers, and searches are remembered, so a source
-// full of headers without an end is read once; isCancelled is also asked while a search takes
-// the pass far ahead. Blocks; call it off the GUI thread. The hooks run on the calling thread.
+// cut short or whose end is a guess is written too. A header is judged by the bytes after it as
+// the pass finds it (CarveHeaderCheck), and one whose bytes just repeat one short unit (a card
+// filled with one pattern) begins no file. The end markers a format's end is searched for by
+// are found in the same pass as the headers, and searches are remembered, so a source full of
+// headers without an end is read once. A stop is heard within moments wherever the run is (a
+// file half copied then is removed; files not yet settled are not written). Blocks; call it off
+// the GUI thread. The hooks run on the calling thread.
 // outputSpace stands in a drive that holds only so many bytes (tests); -1: the real one.
 ScanResult scan(const Source &source, const QString &output, const Categories &enabled,
                 qint64 limit, const Hooks &hooks, qint64 outputSpace = -1);

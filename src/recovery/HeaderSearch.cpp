@@ -1,5 +1,6 @@
 #include "HeaderSearch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -7,9 +8,10 @@
 #define KORVANE_HEADER_SIMD 1
 #endif
 
-HeaderSearch::HeaderSearch(QList<QByteArray> patterns)
+HeaderSearch::HeaderSearch(QList<QByteArray> patterns, QList<Judge> judges)
 {
-    for (const QByteArray &pattern : patterns) {
+    for (qsizetype given = 0; given < patterns.size(); ++given) {
+        const QByteArray &pattern = patterns[given];
         if (pattern.size() < 2 || m_patterns.size() >= 16)
             continue;
         const auto first = static_cast<unsigned char>(pattern[0]);
@@ -24,19 +26,117 @@ HeaderSearch::HeaderSearch(QList<QByteArray> patterns)
             m_second[pair] = second;
             ++m_pairs;
         }
+        const int k = int(m_patterns.size());
+        m_byFirst[first] |= 1u << k;
+        m_length[k] = pattern.size();
+        for (qsizetype b = 0; b < std::min<qsizetype>(pattern.size(), 8); ++b) {
+            m_prefix[k] |= quint64(static_cast<unsigned char>(pattern[b])) << (8 * b);
+            m_prefixMask[k] |= quint64(0xFF) << (8 * b);
+        }
         m_patterns.append(pattern);
+        const Judge judge = given < judges.size() ? judges[given] : Judge{};
+        m_judges.append(judge);
+        for (const Follow &follow : judge.follows) {
+            const int f = m_followCount[k];
+            if (f == 2 || !follow.fits || follow.at < 0)
+                continue;
+            m_followAt[k][f] = follow.at;
+            for (int b = 0; b < 256; ++b) {
+                if (follow.fits(static_cast<unsigned char>(b)))
+                    m_followFits[k][f][b >> 6] |= quint64(1) << (b & 63);
+            }
+            ++m_followCount[k];
+        }
     }
     m_count = int(m_patterns.size());
+
+    // For the wide search, per pair: at each distance every pattern of the pair asks about,
+    // the bytes any of them takes there (a pair stands for all its patterns).
+    for (int pair = 0; pair < m_pairs; ++pair) {
+        const auto ofPair = [&](int k) {
+            return static_cast<unsigned char>(m_patterns[k][0]) == m_first[pair] &&
+                   static_cast<unsigned char>(m_patterns[k][1]) == m_second[pair];
+        };
+        int first = 0;
+        while (!ofPair(first))
+            ++first;
+        for (int f = 0; f < m_followCount[first]; ++f) {
+            const qsizetype distance = m_followAt[first][f];
+            quint64 allowed[4] = {};
+            bool everyOne = true;
+            for (int k = 0; k < m_count && everyOne; ++k) {
+                if (!ofPair(k))
+                    continue;
+                int g = 0;
+                while (g < m_followCount[k] && m_followAt[k][g] != distance)
+                    ++g;
+                everyOne = g < m_followCount[k];
+                for (int w = 0; w < 4 && everyOne; ++w)
+                    allowed[w] |= m_followFits[k][g][w];
+            }
+            int d = 0;
+            while (d < m_followDistances && m_followDistance[d] != distance)
+                ++d;
+            if (!everyOne || d == 8)
+                continue;
+            if (d == m_followDistances) {
+                m_followDistance[d] = distance;
+                ++m_followDistances;
+                // Every pair passes at a new distance until it is asked there.
+                std::memset(m_followLow[d], 0xFF, 16);
+                std::memset(m_followHigh[d], 0xFF, 16);
+            }
+            const unsigned char bit = static_cast<unsigned char>(1u << pair);
+            for (int n = 0; n < 16; ++n) {
+                m_followLow[d][n] &= static_cast<unsigned char>(~bit);
+                m_followHigh[d][n] &= static_cast<unsigned char>(~bit);
+            }
+            for (int b = 0; b < 256; ++b) {
+                if (allowed[b >> 6] & (quint64(1) << (b & 63))) {
+                    m_followLow[d][b & 15] |= bit;
+                    m_followHigh[d][b >> 4] |= bit;
+                }
+            }
+        }
+    }
+}
+
+__attribute__((always_inline)) inline quint32 HeaderSearch::matchesAt(const unsigned char *data,
+                                                                      qsizetype size,
+                                                                      qsizetype readable,
+                                                                      qsizetype index) const
+{
+    quint32 matched = 0;
+    quint32 bits = m_byFirst[data[index]];
+    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && index + 8 <= readable) {
+        // Eight bytes at once tell most patterns apart.
+        quint64 eight = 0;
+        std::memcpy(&eight, data + index, 8);
+        for (; bits; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            if ((eight & m_prefixMask[k]) != m_prefix[k] || index + m_length[k] > size)
+                continue;
+            if (m_length[k] <= 8 || std::memcmp(data + index + 8, m_patterns[k].constData() + 8,
+                                                size_t(m_length[k] - 8)) == 0)
+                matched |= 1u << k;
+        }
+        return matched;
+    }
+    for (; bits; bits &= bits - 1) {
+        const int k = __builtin_ctz(bits);
+        if (index + m_length[k] <= size &&
+            std::memcmp(data + index, m_patterns[k].constData(), size_t(m_length[k])) == 0)
+            matched |= 1u << k;
+    }
+    return matched;
 }
 
 void HeaderSearch::confirm(const char *data, qsizetype size, qsizetype index,
                            std::vector<Hit> &hits) const
 {
-    for (int k = 0; k < m_count; ++k) {
-        const QByteArray &p = m_patterns[k];
-        if (index + p.size() <= size && std::memcmp(data + index, p.constData(), p.size()) == 0)
-            hits.push_back({index, k});
-    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    for (quint32 bits = matchesAt(bytes, size, size, index); bits; bits &= bits - 1)
+        hits.push_back({index, __builtin_ctz(bits)});
 }
 
 namespace {
@@ -70,9 +170,13 @@ qsizetype repeatsUntil(const unsigned char *bytes, qsizetype size, qsizetype ind
     if (index + span > size)
         return -1;
     const unsigned char *p = bytes + index;
+    quint64 first = 0;
+    std::memcpy(&first, p, 8);
     for (qsizetype period = 1; period <= HeaderSearch::kMostPeriod; ++period) {
-        if (p[period] != p[0] || p[period + 1] != p[1] ||
-            std::memcmp(p, p + period, size_t(span - period)) != 0)
+        // The first eight bytes again one period on, then the rest.
+        quint64 again = 0;
+        std::memcpy(&again, p + period, 8);
+        if (again != first || std::memcmp(p, p + period, size_t(span - period)) != 0)
             continue;
         qsizetype end = index + span;
         while (end + 32 <= size && std::memcmp(bytes + end, bytes + end - period, 32) == 0)
@@ -94,10 +198,18 @@ namespace {
 // byte v is pair k's byte there. A vector shuffle looks up 32 or 64 bytes at once, so the cost per
 // block stays the same however many patterns there are.
 // Each row is repeated four times, since the shuffles look up within 16-byte lanes.
+// Beside them, alike, the nibbles the byte at each distance after a pair may have
+// (HeaderSearch::m_followLow): a block's pairs whose next byte no judge would take are dropped
+// before they are handed on one by one.
 struct NibbleTables
 {
     alignas(64) unsigned char low[2][64] = {};
     alignas(64) unsigned char high[2][64] = {};
+    int distances = 0;
+    qsizetype distance[8] = {};
+    qsizetype farthest = 0;
+    alignas(64) unsigned char followLow[8][64] = {};
+    alignas(64) unsigned char followHigh[8][64] = {};
 
     NibbleTables(const unsigned char *first, const unsigned char *second, int count)
     {
@@ -108,6 +220,19 @@ struct NibbleTables
                 high[0][lane + (first[k] >> 4)] |= bit;
                 low[1][lane + (second[k] & 15)] |= bit;
                 high[1][lane + (second[k] >> 4)] |= bit;
+            }
+        }
+    }
+    void follow(int count, const qsizetype *at, const unsigned char (*lows)[16],
+                const unsigned char (*highs)[16])
+    {
+        distances = count;
+        for (int d = 0; d < count; ++d) {
+            distance[d] = at[d];
+            farthest = std::max(farthest, at[d]);
+            for (int lane = 0; lane < 64; lane += 16) {
+                std::memcpy(followLow[d] + lane, lows[d], 16);
+                std::memcpy(followHigh[d] + lane, highs[d], 16);
             }
         }
     }
@@ -152,7 +277,21 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
         const __m512i m1 = _mm512_and_si512(
             _mm512_shuffle_epi8(low1, _mm512_and_si512(v1, nibble)),
             _mm512_shuffle_epi8(high1, _mm512_and_si512(_mm512_srli_epi16(v1, 4), nibble)));
-        i = pairsInBlock(i, _mm512_test_epi8_mask(m0, m1), 64, onPair);
+        __m512i both = _mm512_and_si512(m0, m1);
+        quint64 mask = _mm512_test_epi8_mask(both, both);
+        if (mask && t.distances > 0 && i + 64 + t.farthest <= size) {
+            for (int d = 0; d < t.distances; ++d) {
+                const __m512i v = _mm512_loadu_si512(bytes + i + t.distance[d]);
+                both = _mm512_and_si512(
+                    both, _mm512_and_si512(_mm512_shuffle_epi8(_mm512_load_si512(t.followLow[d]),
+                                                               _mm512_and_si512(v, nibble)),
+                                           _mm512_shuffle_epi8(
+                                               _mm512_load_si512(t.followHigh[d]),
+                                               _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble))));
+            }
+            mask = _mm512_test_epi8_mask(both, both);
+        }
+        i = pairsInBlock(i, mask, 64, onPair);
     }
     return i;
 }
@@ -178,10 +317,29 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
         const __m256i m1 = _mm256_and_si256(
             _mm256_shuffle_epi8(low1, _mm256_and_si256(v1, nibble)),
             _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(v1, 4), nibble)));
-        const __m256i both = _mm256_and_si256(m0, m1);
+        __m256i both = _mm256_and_si256(m0, m1);
         if (_mm256_testz_si256(both, both)) {
             i += 32;
             continue;
+        }
+        if (t.distances > 0 && i + 32 + t.farthest <= size) {
+            for (int d = 0; d < t.distances; ++d) {
+                const __m256i v = _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i *>(bytes + i + t.distance[d]));
+                const __m256i lows =
+                    _mm256_load_si256(reinterpret_cast<const __m256i *>(t.followLow[d]));
+                const __m256i highs =
+                    _mm256_load_si256(reinterpret_cast<const __m256i *>(t.followHigh[d]));
+                both = _mm256_and_si256(
+                    both, _mm256_and_si256(
+                              _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble)),
+                              _mm256_shuffle_epi8(
+                                  highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble))));
+            }
+            if (_mm256_testz_si256(both, both)) {
+                i += 32;
+                continue;
+            }
         }
         const __m256i none = _mm256_cmpeq_epi8(both, _mm256_setzero_si256());
         i = pairsInBlock(i, ~quint32(_mm256_movemask_epi8(none)), 32, onPair);
@@ -234,17 +392,23 @@ Level level()
 #endif
 
 template<typename OnPair>
-void HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPair) const
+void HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPair, bool judged) const
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     qsizetype done = 0;
 #ifdef KORVANE_HEADER_SIMD
+    const auto tables = [&] {
+        NibbleTables t(m_first, m_second, m_pairs);
+        if (judged)
+            t.follow(m_followDistances, m_followDistance, m_followLow, m_followHigh);
+        return t;
+    };
     switch (level()) {
     case Level::Avx512:
-        done = scanAvx512(bytes, size, NibbleTables(m_first, m_second, m_pairs), onPair);
+        done = scanAvx512(bytes, size, tables(), onPair);
         break;
     case Level::Avx2:
-        done = scanAvx2(bytes, size, NibbleTables(m_first, m_second, m_pairs), onPair);
+        done = scanAvx2(bytes, size, tables(), onPair);
         break;
     case Level::Sse2:
         done = scanSse2(bytes, size, m_first, m_second, m_pairs, onPair);
@@ -276,20 +440,48 @@ qsizetype HeaderSearch::findFirst(const char *data, qsizetype size) const
     return hits.empty() ? -1 : hits.front().index;
 }
 
-void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, bool ends,
-                                      std::vector<Hit> &hits, std::vector<Stretch> &repeats) const
+void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetype readable,
+                                      bool ends, std::vector<Hit> &hits,
+                                      std::vector<Stretch> &repeats) const
 {
     if (m_count == 0 || size < 2)
         return;
+    readable = std::max(readable, size);
     // Occurrences that begin before this are reported here.
     const qsizetype reported = ends ? size : size - kRepeatSpan + 1;
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
-    scanPairs(data, size, [&](qsizetype index) -> qsizetype {
+    // Whether bytes repeat is asked of every occurrence reported; of headers their judges
+    // turned down once in a span at most: it decides nothing for them, and only lets the
+    // search pass over a long run at once.
+    qsizetype nextRepeatLook = 0;
+    const auto onPair = [&](qsizetype index) __attribute__((always_inline))->qsizetype
+    {
         if (index >= reported)
             return -1;
+        quint32 matched = matchesAt(bytes, size, readable, index);
+        if (matched == 0)
+            return index + 1;
+        for (quint32 bits = matched; bits; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            if (!m_judges[k].check)
+                continue;
+            bool fits = true;
+            for (int f = 0; f < m_followCount[k] && fits; ++f) {
+                const qsizetype at = index + m_followAt[k][f];
+                fits = at >= readable ||
+                       (m_followFits[k][f][bytes[at] >> 6] & (quint64(1) << (bytes[at] & 63)));
+            }
+            if (!fits || !m_judges[k].check(bytes, index, readable))
+                matched &= ~(1u << k);
+        }
+        if (matched == 0 && index < nextRepeatLook)
+            return index + 1;
         const qsizetype end = repeatsUntil(bytes, size, index);
         if (end < 0) {
-            confirm(data, size, index, hits);
+            if (matched == 0)
+                nextRepeatLook = index + kRepeatSpan;
+            for (; matched; matched &= matched - 1)
+                hits.push_back({index, __builtin_ctz(matched)});
             return index + 1;
         }
         // Every occurrence whose first kRepeatSpan bytes lie in the stretch repeats too.
@@ -299,7 +491,8 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, bool end
         else
             repeats.push_back({index, past});
         return past;
-    });
+    };
+    scanPairs(data, size, onPair, true);
 }
 
 bool HeaderSearch::useForTesting(Instructions instructions)

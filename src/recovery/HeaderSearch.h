@@ -19,10 +19,28 @@ public:
         friend bool operator==(const Hit &, const Hit &) = default;
     };
 
+    // A byte a judge asks about first, at a distance from the pattern's first byte: whether
+    // it may be there. Asked of tables made from it, by the wide search and before the judge is
+    // called: most occurrences met by chance are turned down by one such look.
+    struct Follow
+    {
+        qsizetype at = 0;
+        bool (*fits)(unsigned char byte) = nullptr;
+    };
+    // Whether an occurrence of a pattern at data[index] may begin a file, judged by the bytes
+    // around it, data[0, size) being readable (CarveHeaderCheck); and the bytes it asks about
+    // first (at most two).
+    struct Judge
+    {
+        bool (*check)(const unsigned char *data, qsizetype index, qsizetype size) = nullptr;
+        QList<Follow> follows;
+    };
+
     // Patterns of at least two bytes; at most sixteen, beginning with at most eight different
     // pairs of bytes (patterns that share their first two bytes, such as the headers and end
-    // records of one format, count once). Those past either limit are left out.
-    explicit HeaderSearch(QList<QByteArray> patterns);
+    // records of one format, count once). Those past either limit are left out. judges, when
+    // given, holds one per pattern (none for a pattern that needs no judging).
+    explicit HeaderSearch(QList<QByteArray> patterns, QList<Judge> judges = {});
 
     // Every occurrence of every pattern lying wholly in data, overlapping ones included, in
     // ascending order of index (patterns in list order at one index). Appends to hits.
@@ -44,14 +62,21 @@ public:
     // (a card filled with one header over and over) begins no file.
     static constexpr qsizetype kRepeatSpan = 64;
     static constexpr qsizetype kMostPeriod = 32;
-    // As find(), for a pass over a disk: occurrences that begin no file by the rule above are
-    // not reported. Where they lie one after another, the stretch where they begin goes to
-    // repeats instead (in order), and costs a compare per block rather than a look at each
-    // occurrence: bytes full of headers are searched about as fast as any. Occurrences whose
-    // first kRepeatSpan bytes don't all lie in data are left to the search of what follows,
-    // unless data is the last of the source (ends).
+    // As find(), for a pass over a disk: occurrences that begin no file by the rule above, or
+    // that their pattern's judge turns down, are not reported. Where repeats lie one after
+    // another, the stretch where they begin goes to repeats instead (in order), and costs a
+    // compare per block rather than a look at each occurrence: bytes full of headers are
+    // searched about as fast as any, and so are headers that vary, each turned down by a few
+    // compares. Occurrences whose first kRepeatSpan bytes don't all lie in data are left to the
+    // search of what follows, unless data is the last of the source (ends). The judges may
+    // read on up to readable (at least size).
+    void findOutsideRepeats(const char *data, qsizetype size, qsizetype readable, bool ends,
+                            std::vector<Hit> &hits, std::vector<Stretch> &repeats) const;
     void findOutsideRepeats(const char *data, qsizetype size, bool ends, std::vector<Hit> &hits,
-                            std::vector<Stretch> &repeats) const;
+                            std::vector<Stretch> &repeats) const
+    {
+        findOutsideRepeats(data, size, size, ends, hits, repeats);
+    }
 
     [[nodiscard]] const QList<QByteArray> &patterns() const { return m_patterns; }
 
@@ -61,13 +86,40 @@ public:
     static bool useForTesting(Instructions instructions);
 
 private:
+    // The patterns that begin at data[index] and lie wholly in data[0, size), as bits by their
+    // number; data[0, readable) may be read.
+    [[nodiscard]] inline quint32 matchesAt(const unsigned char *data, qsizetype size,
+                                           qsizetype readable, qsizetype index) const;
     void confirm(const char *data, qsizetype size, qsizetype index, std::vector<Hit> &hits) const;
     // Hands every place whose first two bytes match a pattern to onPair, in order. onPair
     // answers where to go on from: the next place, one further on to pass over what lies
     // between, or -1 to stop.
-    template<typename OnPair> void scanPairs(const char *data, qsizetype size, OnPair onPair) const;
+    // With judged, a place where a byte the judges ask about first (Follow) can't be is
+    // passed over as the wide search finds it: at a distance where every pattern of its pair
+    // asks, by the nibbles of the bytes they take there (which lets some more through).
+    template<typename OnPair>
+    void scanPairs(const char *data, qsizetype size, OnPair onPair, bool judged = false) const;
 
     QList<QByteArray> m_patterns;
+    QList<Judge> m_judges;
+    // Per pattern, the bytes its judge asks about first: where, and those that may be there,
+    // as bits.
+    int m_followCount[16] = {};
+    qsizetype m_followAt[16][2] = {};
+    quint64 m_followFits[16][2][4] = {};
+    // For the wide search: the distances from a pair's first byte at which its patterns' judges
+    // ask about a byte, and per distance the nibbles that byte may have, as bits by pair (all
+    // of a pair's bits set where it isn't asked at that distance).
+    int m_followDistances = 0;
+    qsizetype m_followDistance[8] = {};
+    unsigned char m_followLow[8][16] = {};
+    unsigned char m_followHigh[8][16] = {};
+    // The patterns by their first byte, as bits; each pattern's first (up to) eight bytes as a
+    // number and the mask of those that count, so that most are told apart by one compare.
+    quint32 m_byFirst[256] = {};
+    quint64 m_prefix[16] = {};
+    quint64 m_prefixMask[16] = {};
+    qsizetype m_length[16] = {};
     // The different first two bytes of the patterns: the wide search looks for these.
     unsigned char m_first[8] = {};
     unsigned char m_second[8] = {};

@@ -229,17 +229,18 @@ void MacRecoveryModel::setRecovered(const QList<Carver::Recovered> &value)
     emit carveCountsChanged();
 }
 
-void MacRecoveryModel::setCarveUnwritten(const QMap<int, int> &value)
+void MacRecoveryModel::setCarveUnwritten(const QMap<int, int> &value, int pastLimit)
 {
-    if (m_carveUnwritten == value)
+    if (m_carveUnwritten == value && m_carvePastLimit == pastLimit)
         return;
     m_carveUnwritten = value;
+    m_carvePastLimit = pastLimit;
     emit carveCountsChanged();
 }
 
 int MacRecoveryModel::carveUnwrittenCount() const
 {
-    int count = 0;
+    int count = m_carvePastLimit;
     for (const int n : m_carveUnwritten)
         count += n;
     return count;
@@ -756,7 +757,7 @@ QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> 
     }
     setIsCarving(true);
     setRecovered({});
-    setCarveUnwritten({});
+    setCarveUnwritten({}, 0);
     setCarveScanned(0);
     const qint64 total = size >= 1 ? size : Carver::fileSize(source);
     setCarveTotal(total);
@@ -791,11 +792,18 @@ QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> 
                 QMutexLocker lock(&state->lock);
                 ++state->unwritten[error];
             };
+            hooks.pastLimit = [state] {
+                QMutexLocker lock(&state->lock);
+                ++state->pastLimit;
+            };
             const Carver::Source from{source, grant ? grant->descriptor() : -1};
             Carver::ScanResult result = Carver::scan(from, output, enabled, total, hooks);
             QMutexLocker lock(&state->lock);
             state->f = std::move(result.files);
             state->unwritten = result.unwritten;
+            state->pastFileLimit = result.pastFileLimit;
+            state->pastByteLimit = result.pastByteLimit;
+            state->pastLimit = result.pastFileLimit + result.pastByteLimit;
             state->end = result.end;
             state->doneFlag = true;
         },
@@ -816,6 +824,7 @@ void MacRecoveryModel::pollCarve()
     qint64 total = 0;
     QList<Carver::Recovered> found;
     QMap<int, int> unwritten;
+    int pastLimit = 0;
     bool done = false;
     {
         QMutexLocker lock(&m_carveState->lock);
@@ -823,12 +832,13 @@ void MacRecoveryModel::pollCarve()
         total = m_carveState->t;
         found = m_carveState->f;
         unwritten = m_carveState->unwritten;
+        pastLimit = m_carveState->pastLimit;
         done = m_carveState->doneFlag;
     }
     setCarveScanned(scanned);
     setCarveTotal(total);
     setRecovered(found);
-    setCarveUnwritten(unwritten);
+    setCarveUnwritten(unwritten, pastLimit);
     if (done)
         finishCarve();
 }
@@ -837,14 +847,19 @@ void MacRecoveryModel::finishCarve()
 {
     m_poll.stop();
     Carver::ScanEnd end = Carver::ScanEnd::Finished;
+    int pastFileLimit = 0;
+    int pastByteLimit = 0;
     {
         QMutexLocker lock(&m_carveState->lock);
         end = m_carveState->end;
+        pastFileLimit = m_carveState->pastFileLimit;
+        pastByteLimit = m_carveState->pastByteLimit;
     }
     setIsCarving(false);
     const qsizetype count = m_recovered.size();
-    setCarveStatus(CarveSummary::sentence(
-        {end, int(count), m_carveUnwritten, m_runOutput, m_runName, m_carveScanned}));
+    setCarveStatus(
+        CarveSummary::sentence({end, int(count), m_carveUnwritten, m_runOutput, m_runName,
+                                m_carveScanned, pastFileLimit, pastByteLimit}));
     if (count > 0 && m_reveal)
         m_reveal(m_runOutput);
     if (m_runDone) {

@@ -237,7 +237,7 @@ private:
     void setCarveScanned(qint64 value);
     void setCarveTotal(qint64 value);
     void setRecovered(const QList<Carver::Recovered> &value);
-    void setCarveUnwritten(const QMap<int, int> &value);
+    void setCarveUnwritten(const QMap<int, int> &value, int pastLimit);
     void setDrives(const QList<Drive> &value);
     void setIsScanningDrives(bool value);
     void setSnapshots(const QList<Snapshot> &value);
@@ -266,6 +266,7 @@ private:
     qint64 m_carveTotal = 0;
     QList<Carver::Recovered> m_recovered;
     QMap<int, int> m_carveUnwritten;
+    int m_carvePastLimit = 0; // found and not written past the run's limits
     QString m_carveStatus;
     std::shared_ptr<CarveState> m_carveState;
     QList<Drive> m_drives;

@@ -14,9 +14,9 @@ LineReader::LineReader(LineHandler onLine) : m_onLine(std::move(onLine)) {}
 
 namespace {
 
-// A line longer than this (in UTF-16 units) gets a buffer of its own, so one huge line does
-// not keep its memory for the reader's life.
-constexpr qsizetype kReusedCapacity = 64 * 1024;
+// The most room kept between lines (in bytes, or UTF-16 units once decoded): the longest line
+// handed on and its cut note. Every line up to the bound then reuses the room of the last.
+constexpr qsizetype kReusedCapacity = LineReader::kMaxLineBytes + 1024;
 
 // The offset of every carriage return and line feed of [data, data + size), in order. Each
 // byte is looked for over the whole block with memchr (the C library's vector code), and the
@@ -112,6 +112,11 @@ void LineReader::keep(const char *data, qsizetype size)
         return;
     }
     const qsizetype kept = std::min(kMaxLineBytes - m_buffer.size(), size);
+    // Grown in steps that stop at the bound, so the room stays one that is kept for the next
+    // line.
+    const qsizetype needed = m_buffer.size() + kept;
+    if (needed > m_buffer.capacity())
+        m_buffer.reserve(std::min(kMaxLineBytes, std::max(needed, 2 * m_buffer.capacity())));
     m_buffer.append(data, kept);
     m_dropped = size - kept;
     if (kept == size || (uchar(data[kept]) & 0xC0) != 0x80)
@@ -144,6 +149,7 @@ void LineReader::feed(const char *data, qsizetype size)
         if (!m_buffer.isEmpty() || m_dropped > 0) {
             keep(data, ends.front());
             first.swap(m_buffer);
+            m_buffer.swap(m_spare); // the next line grows into the room of an earlier one
             firstDropped = std::exchange(m_dropped, 0);
             pending = true;
         }
@@ -154,6 +160,10 @@ void LineReader::feed(const char *data, qsizetype size)
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString line;
+    {
+        QMutexLocker locker(&m_lock);
+        line.swap(m_line);
+    }
     const auto deliver = [&](const char *bytes, qsizetype length, qint64 dropped) {
         const qsizetype cut = cutPoint(bytes, length, kMaxLineBytes);
         dropped += length - cut;
@@ -172,6 +182,14 @@ void LineReader::feed(const char *data, qsizetype size)
         }
         start = end + 1;
     }
+    // The room is kept for the next lines (within the bound, and only what no handler holds).
+    first.resize(0);
+    QMutexLocker locker(&m_lock);
+    if (first.isDetached() && first.capacity() <= kReusedCapacity &&
+        first.capacity() > m_spare.capacity())
+        m_spare.swap(first);
+    if (line.isDetached() && line.capacity() <= kReusedCapacity)
+        m_line.swap(line);
 }
 
 void LineReader::flush()

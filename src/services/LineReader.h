@@ -40,6 +40,11 @@ private:
     QMutex m_lock;
     // The unterminated rest of what was fed, at most kMaxLineBytes of it.
     QByteArray m_buffer;
+    // The room of a line handed on, kept for the next one that runs past a chunk: lines of a
+    // few hundred kilobytes then cost no allocation each. Both are kept only up to the bound.
+    QByteArray m_spare;
+    // The decoded line, kept between feeds for the same reason.
+    QString m_line;
     // Bytes of the pending line past kMaxLineBytes, not kept.
     qint64 m_dropped = 0;
     LineHandler m_onLine;

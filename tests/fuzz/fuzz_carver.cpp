@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const Carver::Categories all(Carver::allCategories().cbegin(), Carver::allCategories().cend());
     const Carver::ScanResult result = Carver::scan({input, -1}, output, all, 0, {});
-    FUZZ_CHECK(result.end == Carver::ScanEnd::Finished || result.end == Carver::ScanEnd::Capped);
+    FUZZ_CHECK(result.end == Carver::ScanEnd::Finished);
     // Files come in the order they begin, those held back until an earlier one's end is known
     // included.
     qint64 previous = 0;

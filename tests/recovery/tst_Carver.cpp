@@ -1,3 +1,5 @@
+#include "CarveHeaderCheck.h"
+#include "CarveSummary.h"
 #include "CarvedFiles.h"
 #include "Carver.h"
 #include "HeaderSearch.h"
@@ -23,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using CarvedFiles::archiveChain;
 using CarvedFiles::bigEndian32;
 using CarvedFiles::gif;
 using CarvedFiles::jpeg;
@@ -51,13 +54,14 @@ QByteArray ftypBox(const QByteArray &brand)
     return box("ftyp", brand + QByteArray(4, '\0') + QByteArray("isomiso2mp41"));
 }
 
-// An SQLite header: the magic, the page size field and the page count field.
+// An SQLite header: the magic, the page size field, the fields every database has the same
+// (format versions, payload fractions) and the page count field.
 QByteArray sqliteHeader(quint16 pageSizeField, quint32 pageCount)
 {
     QByteArray h("SQLite format 3", 16);
     h += char(pageSizeField >> 8);
     h += char(pageSizeField & 0xFF);
-    h += QByteArray(10, '\1');
+    h += QByteArray::fromHex("01010040202000000000");
     h += bigEndian32(pageCount);
     return h;
 }
@@ -319,6 +323,7 @@ QStringList carveIntoMountInChild(const QString &source, const QString &output,
 } // namespace
 
 Q_DECLARE_METATYPE(Expected)
+Q_DECLARE_METATYPE(CarvedFiles::ArchiveChain)
 Q_DECLARE_METATYPE(Carver::Categories)
 Q_DECLARE_METATYPE(HeaderSearch::Instructions)
 
@@ -503,6 +508,69 @@ private slots:
         }
     }
 
+    // With judges, the occurrences reported are those a plain search finds whose judge takes
+    // them (and that the rule above leaves in): the wide search's first looks at the bytes the
+    // judges ask about turn down none that the judge would take, whichever instructions run.
+    // Over bytes full of headers, real ones and ones met by chance, each with a byte that
+    // varies after it.
+    void headerSearchLeavesOutWhatItsJudgesTurnDown_data() { headerSearchFindsEveryHit_data(); }
+
+    void headerSearchLeavesOutWhatItsJudgesTurnDown()
+    {
+        QFETCH(HeaderSearch::Instructions, instructions);
+        if (!HeaderSearch::useForTesting(instructions))
+            QSKIP("this processor lacks those instructions");
+        const auto restore =
+            qScopeGuard([] { HeaderSearch::useForTesting(HeaderSearch::Instructions::Best); });
+
+        const QList<QByteArray> patterns = {QByteArray::fromHex("FFD8FF"),
+                                            QByteArray("%PDF-"),
+                                            QByteArray::fromHex("504B0304"),
+                                            QByteArray("ftyp"),
+                                            QByteArray("%%EOF"),
+                                            QByteArray::fromHex("504B0506")};
+        const QList<HeaderSearch::Judge> judges = {
+            {CarveHeaderCheck::jpeg, CarveHeaderCheck::jpegLooks()},
+            {CarveHeaderCheck::pdf, CarveHeaderCheck::pdfLooks()},
+            {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks()},
+            {CarveHeaderCheck::isoMedia, CarveHeaderCheck::isoMediaLooks()}};
+        const HeaderSearch search(patterns, judges);
+        const QList<QByteArray> units = {jpeg(40),
+                                         QByteArray::fromHex("FFD8FF"),
+                                         pdf(),
+                                         QByteArray("%PDF-1."),
+                                         zip({{"a.txt", "hello"}}),
+                                         QByteArray::fromHex("504B0304"),
+                                         ftypBox("isom"),
+                                         bigEndian32(24) + "ftyp",
+                                         QByteArray("%%EOF")};
+        QRandomGenerator rng(21);
+        QByteArray data;
+        while (data.size() < 400000) {
+            data += units[qsizetype(rng.bounded(quint32(units.size())))];
+            data += char(rng.bounded(256));
+        }
+        const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
+        const int span = int(HeaderSearch::kRepeatSpan);
+        std::vector<HeaderSearch::Hit> plain;
+        for (qsizetype i = 0; i + span <= data.size(); ++i) {
+            for (int k = 0; k < patterns.size(); ++k) {
+                if (data.mid(i, patterns[k].size()) != patterns[k])
+                    continue;
+                if (k < judges.size() && !judges[k].check(bytes, i, data.size()))
+                    continue;
+                plain.push_back({i, k});
+            }
+        }
+        std::vector<HeaderSearch::Hit> hits;
+        std::vector<HeaderSearch::Stretch> stretches;
+        search.findOutsideRepeats(data.constData(), data.size(), false, hits, stretches);
+        QVERIFY(stretches.empty()); // nothing here repeats
+        QCOMPARE(hits.size(), plain.size());
+        QVERIFY(hits == plain);
+        QVERIFY(!hits.empty());
+    }
+
     void carvesAsTheTableSays_data()
     {
         QTest::addColumn<QByteArray>("source");
@@ -543,7 +611,8 @@ private slots:
         QTest::newRow("PDF: a line feed and then a carriage return are one break and a byte")
             << (pdf("\n") + "\r" + QByteArray(4, '\0')) << all()
             << QList<Expected>{{"PDF", "pdf", 0, pdf("\n").size()}};
-        const QByteArray updated = QByteArray("%PDF-1.4\nbody\n%%EOF\nupdate\n%%EOF\n");
+        const QByteArray updated =
+            QByteArray("%PDF-1.4\n1 0 obj\nbody\nendobj\n%%EOF\nupdate\n%%EOF\n");
         QTest::newRow("PDF with two end markers is cut after the first and its line break")
             << (QByteArray(3, '\0') + updated) << all()
             << QList<Expected>{{"PDF", "pdf", 3, qint64(updated.indexOf("%%EOF") + 6)}};
@@ -657,14 +726,14 @@ private slots:
         QTest::newRow("a box to the end runs to the end of the source")
             << open << all() << QList<Expected>{{"MP4", "mp4", 0, qint64(open.size())}};
 
-        // An "ftyp" box with nothing after it that reads as a box is what four bytes met by
-        // chance look like: no whole movie, so what lies in it is still found.
-        const QByteArray loneBox = bigEndian32(4000) + "ftypisom" + QByteArray(188, '\0');
-        QByteArray loneSource = loneBox + png(40);
-        loneSource += QByteArray(4100 - loneSource.size(), '\0');
-        QTest::newRow("an ftyp box alone is no whole movie: a picture in it is found")
-            << loneSource << all()
-            << QList<Expected>{{"MP4", "mp4", 0, 4000}, {"PNG", "png", 200, png(40).size()}};
+        // An "ftyp" box whose brands are no text, that is too long for a list of brands or that
+        // no box follows is four bytes met by chance: nothing begins there, and the picture in
+        // what it claims is found.
+        const QByteArray chanceBox = bigEndian32(4000) + "ftypisom" + QByteArray(188, '\0');
+        QByteArray chanceSource = chanceBox + png(40);
+        chanceSource += QByteArray(4100 - chanceSource.size(), '\0');
+        QTest::newRow("an ftyp met by chance begins nothing: a picture in it is found")
+            << chanceSource << all() << QList<Expected>{{"PNG", "png", 200, png(40).size()}};
 
         const QByteArray cut = ftypBox("isom") + box("mdat", QByteArray(400, 'c')).left(100);
         QTest::newRow("an ISO file past the end is clamped and marked")
@@ -698,8 +767,10 @@ private slots:
         const QByteArray thumbnail = jpeg(12);
         const QByteArray cutWithThumbnail =
             jpegCutShort(40, jpegSegment(0xE1, QByteArray("Exif\0\0", 6) + thumbnail));
+        // Room in the source for the thumbnail written apart: what is written in all stays
+        // within the source's size.
         QTest::newRow("a JPEG cut short keeps the thumbnail it holds")
-            << (cutWithThumbnail + png(600) + QByteArray(16, '\0')) << all()
+            << (cutWithThumbnail + png(600) + QByteArray(1024, '\0')) << all()
             << QList<Expected>{{"JPEG", "jpg", 0, cutWithThumbnail.size(), true},
                                {"JPEG", "jpg", 2 + 4 + 6, thumbnail.size()},
                                {"PNG", "png", cutWithThumbnail.size(), png(600).size()}};
@@ -945,20 +1016,27 @@ private slots:
     // Headers without an end: the search for the end of each reaches as far as its format
     // allows, and what one search found (nothing) serves the next; the end markers are found in
     // the scan's own pass, so the source is read once, however many such headers it holds.
+    // A document's head has its objects to go by: each is written, cut short where they stop.
     void headersWithoutAnEndAreSearchedPastOnce_data()
     {
         QTest::addColumn<QByteArray>("header");
-        QTest::newRow("PDF") << QByteArray("%PDF-1.7\n");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("reads"); // the source's size, at most so many times
+        QTest::newRow("PDF") << QByteArray("%PDF-1.7\n1 0 obj\n<< /Type /Catalog >>\nendobj\n")
+                             << true << 1;
         // Sizes given after the data: the archive's end record is searched for.
         QTest::newRow("streamed ZIP")
             << (QByteArray::fromHex("504B0304140008000000000000000000000000000000000000000100"
                                     "0000") +
-                "a");
+                "a")
+            << false << 1;
     }
 
     void headersWithoutAnEndAreSearchedPastOnce()
     {
         QFETCH(QByteArray, header);
+        QFETCH(bool, written);
+        QFETCH(int, reads);
         if (!bytesRead())
             QSKIP("this system does not count what a process reads");
         constexpr qint64 size = 16 * MiB;
@@ -976,9 +1054,18 @@ private slots:
         const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
         const qint64 read = *bytesRead() - before;
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
-        QVERIFY(result.files.isEmpty());
+        if (written) {
+            QCOMPARE(result.files.size(), int(size / (64 * 1024)));
+            for (const Carver::Recovered &file : result.files) {
+                QCOMPARE(file.offset % (64 * 1024), 0);
+                QCOMPARE(file.bytes, header.size()); // its objects stop where zeros begin
+                QVERIFY(file.partial);
+            }
+        } else {
+            QVERIFY(result.files.isEmpty());
+        }
         QVERIFY2(
-            read <= size + size / 8,
+            read <= reads * size + size / 8,
             qPrintable(
                 QStringLiteral("read %1 MiB of a %2 MiB source").arg(read / MiB).arg(size / MiB)));
     }
@@ -1068,14 +1155,210 @@ private slots:
                  qPrintable(QStringLiteral("held %1 MiB more").arg(heapMost / MiB)));
 
         // A stop asked at the first progress is seen before the second chunk is carved.
-        int asked = 0;
         progressCalls = 0;
         Carver::Hooks stopping;
-        stopping.isCancelled = [&asked] { return ++asked > 1; };
+        stopping.isCancelled = [&progressCalls] { return progressCalls > 0; };
         stopping.progress = [&progressCalls](qint64, qint64) { ++progressCalls; };
         const Carver::ScanResult stopped = Carver::scan({path}, freshOutput(), all(), 0, stopping);
         QCOMPARE(stopped.end, Carver::ScanEnd::Cancelled);
         QCOMPARE(progressCalls, 1);
+    }
+
+    // Headers that vary, back to back (a card written full of them, each with one byte of its
+    // own after it): each is judged by the bytes after it and none begins a file, so the
+    // source is read once, little is held, and all that is written is the whole picture planted
+    // after them; a stop asked at the first progress ends the run there, before the picture.
+    // Counted, not timed.
+    void variedHeadersCostNoMoreThanAPass_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::newRow("JPEG headers") << QByteArray::fromHex("FFD8FF");
+        QTest::newRow("document headers with a version") << QByteArray("%PDF-1.");
+        QTest::newRow("archive headers") << QByteArray::fromHex("504B0304");
+        QTest::newRow("PNG signatures") << QByteArray::fromHex("89504E470D0A1A0A");
+        QTest::newRow("media type boxes") << (bigEndian32(24) + "ftyp");
+    }
+
+    void variedHeadersCostNoMoreThanAPass()
+    {
+        QFETCH(QByteArray, unit);
+        if (!bytesRead() || !heapInUse())
+            QSKIP("this system does not count what a process reads or holds");
+        constexpr qint64 size = 16 * MiB;
+        QByteArray bytes;
+        bytes.reserve(size + 4096);
+        QRandomGenerator rng(3);
+        while (bytes.size() < size) {
+            bytes += unit;
+            bytes += char(rng.bounded(256));
+        }
+        bytes.truncate(size);
+        const QByteArray photo =
+            jpeg(3000, jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14)));
+        bytes += photo + QByteArray(1000, '\0');
+        const QString path = writeSource(bytes);
+
+        const qint64 heapBefore = *heapInUse();
+        qint64 heapMost = 0;
+        int progressCalls = 0;
+        Carver::Hooks hooks;
+        hooks.progress = [&](qint64, qint64) {
+            ++progressCalls;
+            heapMost = std::max(heapMost, *heapInUse() - heapBefore);
+        };
+        const qint64 before = *bytesRead();
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, hooks);
+        const qint64 read = *bytesRead() - before;
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), 1);
+        QCOMPARE(result.files[0].offset, size);
+        QCOMPARE(result.files[0].bytes, photo.size());
+        QVERIFY(!result.files[0].partial);
+        QFile written(result.files[0].path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), photo);
+        QCOMPARE(result.foundCount(), 1);
+        QCOMPARE(progressCalls, 3);
+        QVERIFY2(read <= bytes.size() + bytes.size() / 8,
+                 qPrintable(QStringLiteral("read %1 MiB of %2").arg(read / MiB).arg(size / MiB)));
+        QVERIFY2(heapMost <= 64 * MiB,
+                 qPrintable(QStringLiteral("held %1 MiB more").arg(heapMost / MiB)));
+
+        progressCalls = 0;
+        Carver::Hooks stopping;
+        stopping.isCancelled = [&progressCalls] { return progressCalls > 0; };
+        stopping.progress = [&progressCalls](qint64, qint64) { ++progressCalls; };
+        const Carver::ScanResult stopped = Carver::scan({path}, freshOutput(), all(), 0, stopping);
+        QCOMPARE(stopped.end, Carver::ScanEnd::Cancelled);
+        QCOMPARE(progressCalls, 1);
+        QVERIFY(stopped.files.isEmpty());
+    }
+
+    // Archives each written over by the next (a disk reused again and again), from one of its
+    // entries' headers or from inside one of its entries' data: each is written on its own from
+    // its own first byte up to where the next begins, and marked cut short; the last is whole.
+    // An archive names each entry once, so the first name met again begins the next archive.
+    void archiveChainsAreWrittenArchiveByArchive_data()
+    {
+        QTest::addColumn<CarvedFiles::ArchiveChain>("chain");
+        QTest::newRow("each cut at an entry's header") << archiveChain(50, true, 11);
+        QTest::newRow("each cut inside an entry's data") << archiveChain(50, false, 11);
+        // The first archive's walk, passing over the data the second was written into, lands
+        // on the second's next entry by chance: the first still ends where the second begins.
+        const QByteArray second =
+            zip({{"dir0/file0.txt", QByteArray(163, 'b')}, {"dir0/file1.txt", "second"}});
+        const QByteArray first = zip(
+            {{"dir0/file0.txt", QByteArray(71, 'a')}, {"dir0/file1.txt", QByteArray(257, 'c')}});
+        const qint64 firstData = 2 * (30 + 14) + 71; // where its second entry's data begins
+        CarvedFiles::ArchiveChain landing;
+        landing.bytes =
+            QByteArray(512, '\0') + first.left(firstData + 50) + second + QByteArray(512, '\0');
+        landing.archives = {{512, firstData + 50, true},
+                            {512 + firstData + 50, second.size(), false}};
+        landing.last = second;
+        QTest::newRow("a walk that lands on the next archive's second entry") << landing;
+    }
+
+    void archiveChainsAreWrittenArchiveByArchive()
+    {
+        QFETCH(CarvedFiles::ArchiveChain, chain);
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(chain.bytes)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), chain.archives.size());
+        for (qsizetype i = 0; i < chain.archives.size(); ++i) {
+            const CarvedFiles::ChainedArchive &archive = chain.archives[i];
+            const Carver::Recovered &file = result.files[i];
+            QCOMPARE(file.type, QStringLiteral("ZIP/Office"));
+            QCOMPARE(file.offset, archive.offset);
+            QCOMPARE(file.bytes, archive.length);
+            QCOMPARE(file.partial, archive.cut);
+        }
+        QFile last(result.files.last().path);
+        QVERIFY(last.open(QIODevice::ReadOnly));
+        QCOMPARE(last.readAll(), chain.last);
+    }
+
+    // An archive whose entries share a name is still one archive when its end record says it
+    // began at its first entry.
+    void archiveNamingAnEntryTwiceIsOne()
+    {
+        const QByteArray archive =
+            zip({{"a.txt", "first"}, {"b.txt", "second"}, {"a.txt", "again"}});
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(QByteArray(64, '\0') + archive + QByteArray(64, '\0'))},
+                         freshOutput(), all(), 0, {});
+        QCOMPARE(result.files.size(), 1);
+        QCOMPARE(result.files[0].offset, 64);
+        QCOMPARE(result.files[0].bytes, archive.size());
+        QVERIFY(!result.files[0].partial);
+    }
+
+    // A document whose end was written over is written, cut short, whether or not another
+    // document's end marker lies later: up to where what was written over it begins, or where
+    // its objects stop, or the source ends.
+    void documentWithoutAnEndIsWrittenCutShort_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QList<Expected>>("expected");
+        const QByteArray objects = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\n"
+                                   "endobj\n2 0 obj\n<< /Type /Pages /Count 0 >>\nendobj\n";
+        const QByteArray stream = "3 0 obj\n<< /Length 5000 >>\nstream\n" + QByteArray(300, 'z');
+        QTest::newRow("cut inside a stream by a picture")
+            << (objects + stream + png(40) + QByteArray(2048, '\0'))
+            << QList<Expected>{{"PDF", "pdf", 0, objects.size() + stream.size(), true},
+                               {"PNG", "png", objects.size() + stream.size(), png(40).size()}};
+        QTest::newRow("cut between its objects by a photo")
+            << (objects + jpeg(300) + QByteArray(2048, '\0'))
+            << QList<Expected>{{"PDF", "pdf", 0, objects.size(), true},
+                               {"JPEG", "jpg", objects.size(), jpeg(300).size()}};
+        const QByteArray holding = "4 0 obj\n<< /Length 999 /Filter /DCTDecode >>\nstream\n" +
+                                   jpeg(200) + "\nendstream\nendobj\n";
+        QTest::newRow("its picture kept, its end written over by another")
+            << (objects + holding + stream + jpeg(100) + QByteArray(4096, '\0'))
+            << QList<Expected>{
+                   {"PDF", "pdf", 0, objects.size() + holding.size() + stream.size(), true},
+                   {"JPEG", "jpg", objects.size() + holding.indexOf("\xFF\xD8"), jpeg(200).size()},
+                   {"JPEG", "jpg", objects.size() + holding.size() + stream.size(),
+                    jpeg(100).size()}};
+        // Another document's end further on, with its head or without: the first is cut short
+        // all the same.
+        QTest::newRow("cut by a picture, another document after it")
+            << (objects + stream + png(40) + QByteArray(2048, '\0') + pdf())
+            << QList<Expected>{{"PDF", "pdf", 0, objects.size() + stream.size(), true},
+                               {"PNG", "png", objects.size() + stream.size(), png(40).size()},
+                               {"PDF", "pdf",
+                                objects.size() + stream.size() + png(40).size() + 2048,
+                                pdf().size()}};
+        const QByteArray otherTail = pdf().mid(pdf().indexOf("xref"));
+        QTest::newRow("cut by a picture, another document's end after it")
+            << (objects + jpeg(300) + QByteArray(2048, '\0') + otherTail + QByteArray(64, '\0'))
+            << QList<Expected>{{"PDF", "pdf", 0, objects.size(), true},
+                               {"JPEG", "jpg", objects.size(), jpeg(300).size()}};
+        QTest::newRow("cut inside a stream by a picture, another document's end after it")
+            << (objects + stream + png(40) + QByteArray(2048, '\0') + otherTail +
+                QByteArray(64, '\0'))
+            << QList<Expected>{{"PDF", "pdf", 0, objects.size() + stream.size(), true},
+                               {"PNG", "png", objects.size() + stream.size(), png(40).size()}};
+        const QByteArray sourceEnd = objects + stream;
+        QTest::newRow("cut by the source's end")
+            << sourceEnd << QList<Expected>{{"PDF", "pdf", 0, sourceEnd.size(), true}};
+    }
+
+    void documentWithoutAnEndIsWrittenCutShort()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QList<Expected>, expected);
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(result.files[i].type, expected[i].type);
+            QCOMPARE(result.files[i].offset, expected[i].offset);
+            QCOMPARE(result.files[i].bytes, expected[i].bytes);
+            QCOMPARE(result.files[i].partial, expected[i].partial);
+        }
     }
 
     // The entries of an archive are pieces of it: found inside its walk, they are not walked
@@ -1193,47 +1476,69 @@ private slots:
         QCOMPARE(result.files[1].offset, after);
     }
 
-    // The search for a far end hears a stop as it reads: it is seen before the chunk that
-    // holds the header is done.
+    // The search for a far end hears a stop as it reads: the one document head at the start
+    // of a gigabyte without an end marker is followed through the whole source, and the stop
+    // asked right after the first question ends the run long before that; no chunk is done,
+    // and much less than the source is read. Counted, not timed.
     void stopIsHeardDuringALongSearch()
     {
+        const std::optional<qint64> readBefore = bytesRead();
+        if (!readBefore)
+            QSKIP("this system does not count what a process reads");
+        constexpr qint64 size = 1024 * MiB;
         const QString path = m_dir.filePath(QStringLiteral("one-bare-header.img"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(48 * MiB));
-        file.write("%PDF-1.7\n");
+        QVERIFY(file.resize(size));
+        file.write("%PDF-1.7\n1 0 obj\n<< /Length 100 >>\nstream\n");
         file.close();
 
-        QStringList events;
+        int asked = 0;
+        int progressCalls = 0;
         Carver::Hooks hooks;
-        // Before the first read, then a stop.
-        hooks.isCancelled = [&events] {
-            events << QStringLiteral("asked");
-            return events.count(QStringLiteral("asked")) > 1;
-        };
-        hooks.progress = [&events](qint64, qint64) { events << QStringLiteral("progress"); };
+        hooks.isCancelled = [&asked] { return ++asked > 1; }; // before the first read, then stop
+        hooks.progress = [&progressCalls](qint64, qint64) { ++progressCalls; };
         const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, hooks);
+        const qint64 read = *bytesRead() - *readBefore;
+        QFile::remove(path);
         QCOMPARE(result.end, Carver::ScanEnd::Cancelled);
-        QCOMPARE(events, QStringList({QStringLiteral("asked"), QStringLiteral("asked")}));
+        QVERIFY(result.files.isEmpty());
+        QCOMPARE(asked, 2);
+        QCOMPARE(progressCalls, 0);
+        QVERIFY2(read < size / 4,
+                 qPrintable(QStringLiteral("read %1 MiB of %2").arg(read / MiB).arg(size / MiB)));
     }
 
-    void stopsAfterFiveThousandFiles()
+    // The file limit bounds what is written, not what is searched: past it the scan goes on to
+    // the end of the source and counts what it finds, which the closing sentence tells.
+    void writesAtMostTheFileLimitAndSearchesOn()
     {
         QByteArray source;
         for (int i = 0; i < Carver::kMaxFiles + 20; ++i)
             source += jpeg(4);
+        source += QByteArray(9 * MiB, '\0') + png(30); // in a later chunk
         const QString output = freshOutput();
         int progressCalls = 0;
+        int pastLimitCalls = 0;
         Carver::Hooks hooks;
         hooks.progress = [&](qint64, qint64) { ++progressCalls; };
+        hooks.pastLimit = [&] { ++pastLimitCalls; };
         const Carver::ScanResult result =
             Carver::scan({writeSource(source)}, output, all(), 0, hooks);
-        QCOMPARE(result.end, Carver::ScanEnd::Capped);
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
         QCOMPARE(result.files.size(), Carver::kMaxFiles);
         QCOMPARE(QFileInfo(result.files.last().path).fileName(),
                  QStringLiteral("recovered_05000.jpg"));
-        QCOMPARE(progressCalls, 0);
+        QCOMPARE(result.pastFileLimit, 21); // the last 20 pictures and the PNG
+        QCOMPARE(pastLimitCalls, 21);
+        QCOMPARE(result.foundCount(), Carver::kMaxFiles + 21);
+        QCOMPARE(progressCalls, 2);
         QCOMPARE(QDir(output).entryList(QDir::Files).size(), Carver::kMaxFiles);
+        QCOMPARE(CarveSummary::sentence({result.end, int(result.files.size()), result.unwritten,
+                                         QStringLiteral("/out"), QStringLiteral("card.img"), 0,
+                                         result.pastFileLimit, result.pastByteLimit}),
+                 QStringLiteral("Recovered 5000 files to /out. 21 more were found and not "
+                                "written: one scan writes at most 5000 files."));
     }
 
     void cancelTakesEffectAfterTheChunk()
@@ -1248,13 +1553,15 @@ private slots:
         }
         file.close();
 
-        int asked = 0;
+        // Stopped as the first chunk's progress is published.
+        int progressCalls = 0;
         Carver::Hooks hooks;
-        hooks.isCancelled = [&asked] { return ++asked > 1; }; // before the first read, then stop
+        hooks.isCancelled = [&progressCalls] { return progressCalls > 0; };
+        hooks.progress = [&progressCalls](qint64, qint64) { ++progressCalls; };
         const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, hooks);
         QCOMPARE(result.end, Carver::ScanEnd::Cancelled);
         QCOMPARE(result.files.size(), 2); // both files of the first chunk
-        QCOMPARE(asked, 2);
+        QCOMPARE(progressCalls, 1);
 
         Carver::Hooks before;
         bool progressed = false;

@@ -122,6 +122,43 @@ private slots:
         QCOMPARE(lines, expected);
     }
 
+    // Long lines one after another, shorter and longer by turns, while the handler keeps no
+    // line of its own (the reader then reuses the room of the last for the next): each comes
+    // whole, with nothing of the one before it, whatever the chunks.
+    void longLinesOneAfterAnotherComeWhole_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("64 KiB chunks") << 64 * 1024;
+        QTest::newRow("4 KiB chunks") << 4096;
+        QTest::newRow("777-byte chunks") << 777;
+    }
+
+    void longLinesOneAfterAnotherComeWhole()
+    {
+        QFETCH(int, chunk);
+        constexpr qsizetype max = LineReader::kMaxLineBytes;
+        const QList<QByteArray> lines = {QByteArray(300000, 'a'),
+                                         QByteArray(70000, 'b'),
+                                         QByteArray(max, 'c'),
+                                         QByteArray(100, 'd'),
+                                         QByteArray(200000, 'e') + "\xc3\xa9",
+                                         QByteArray(max + 5, 'f'),
+                                         QByteArray(90000, 'g')};
+        QByteArray input;
+        for (const QByteArray &line : lines)
+            input += line + '\n';
+        QList<QByteArray> got;
+        LineReader reader([&got](const QString &line) { got.append(line.toUtf8()); });
+        for (qsizetype at = 0; at < input.size(); at += chunk)
+            reader.feed(input.constData() + at, std::min<qsizetype>(chunk, input.size() - at));
+        reader.flush();
+        QList<QByteArray> expected = lines;
+        expected[5] = QByteArray(max, 'f') + LineReader::cutLineNote(5).toUtf8();
+        QCOMPARE(got.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QVERIFY2(got[i] == expected[i], qPrintable(QStringLiteral("line %1").arg(i)));
+    }
+
     // A child printing without a break is not held whole: the memory the reader keeps stays
     // near the bound, however much of the line has come.
     void endlessLineKeepsItsBound()

@@ -1,5 +1,7 @@
 #include "CarvedFiles.h"
 
+#include <QRandomGenerator>
+
 namespace CarvedFiles {
 
 namespace {
@@ -75,8 +77,12 @@ QByteArray jpeg(int scanSize, const QByteArray &segments)
         scan.replace(2, 2, QByteArray::fromHex("FF00"));
         scan.replace(5, 2, QByteArray::fromHex("FFD0"));
     }
-    return QByteArray::fromHex("FFD8") + segments + jpegSegment(0xDB, QByteArray(65, 'q')) +
-           jpegSegment(0xDA, QByteArray(10, 'h')) + scan + QByteArray::fromHex("FFD9");
+    // A quantisation table (8-bit values, table 0), then the scan's header: three components
+    // with their tables, the whole spectrum.
+    return QByteArray::fromHex("FFD8") + segments +
+           jpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, 'q')) +
+           jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) + scan +
+           QByteArray::fromHex("FFD9");
 }
 
 QByteArray gif(const QByteArray &imageData)
@@ -122,6 +128,87 @@ QByteArray zip(const QList<std::pair<QByteArray, QByteArray>> &entries, const QB
            littleEndian16(quint16(entries.size())) + littleEndian16(quint16(entries.size())) +
            littleEndian32(quint32(directory.size())) + littleEndian32(quint32(local.size())) +
            littleEndian16(quint16(comment.size())) + comment;
+}
+
+namespace {
+
+// Where each local entry's header and its data begin in an archive of stored entries made by
+// zip() above.
+struct EntryPlace
+{
+    qint64 header = 0;
+    qint64 data = 0;
+    qint64 size = 0;
+};
+
+QList<EntryPlace> entryPlaces(const QList<std::pair<QByteArray, QByteArray>> &entries)
+{
+    QList<EntryPlace> places;
+    qint64 at = 0;
+    for (const auto &[name, data] : entries) {
+        places.append({at, at + 30 + name.size(), data.size()});
+        at += 30 + name.size() + data.size();
+    }
+    return places;
+}
+
+} // namespace
+
+ArchiveChain archiveChain(int count, bool atHeaders, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    static const char *const words[] = {"alpha", "beta", "gamma", "delta", "file", "line", "note"};
+    const auto makeEntries = [&rng] {
+        QList<std::pair<QByteArray, QByteArray>> entries;
+        const int n = 3 + int(rng.bounded(6u));
+        for (int j = 0; j < n; ++j) {
+            QByteArray text;
+            const int length = 8 + int(rng.bounded(50u));
+            for (int w = 0; w < length; ++w)
+                text += QByteArray(words[rng.bounded(7u)]) + ' ';
+            entries.append({"dir0/file" + QByteArray::number(j) + ".txt", text});
+        }
+        return entries;
+    };
+    ArchiveChain chain;
+    chain.bytes = QByteArray(4096, '\0');
+    qint64 position = chain.bytes.size();
+    QList<std::pair<QByteArray, QByteArray>> entries = makeEntries();
+    for (int k = 0; k < count; ++k) {
+        const quint16 method = k % 2 ? 8 : 0;
+        const QByteArray archive = zip(entries, {}, method);
+        chain.bytes.truncate(position);
+        chain.bytes += archive;
+        if (k == count - 1) {
+            chain.archives.append({position, archive.size(), false});
+            chain.last = archive;
+            break;
+        }
+        // The next archive begins at one of this one's entries past the first, or inside one
+        // one's data, and runs past this one's end.
+        const QList<EntryPlace> places = entryPlaces(entries);
+        QList<std::pair<QByteArray, QByteArray>> next;
+        qint64 cut = -1;
+        while (cut < 0) {
+            next = makeEntries();
+            const qint64 nextLength = zip(next, {}, method).size();
+            QList<qint64> cuts;
+            for (qsizetype j = 1; j < places.size(); ++j) {
+                const EntryPlace &p = places[j];
+                const qint64 at =
+                    atHeaders ? p.header : p.data + 1 + qint64(rng.bounded(quint32(p.size - 1)));
+                if (at + nextLength > archive.size())
+                    cuts.append(at);
+            }
+            if (!cuts.isEmpty())
+                cut = cuts[qsizetype(rng.bounded(quint32(cuts.size())))];
+        }
+        chain.archives.append({position, cut, true});
+        position += cut;
+        entries = next;
+    }
+    chain.bytes += QByteArray(4096, '\0');
+    return chain;
 }
 
 QByteArray pdf(const QByteArray &lineBreak)

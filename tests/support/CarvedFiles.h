@@ -36,4 +36,25 @@ namespace CarvedFiles {
 // follows the end marker.
 [[nodiscard]] QByteArray pdf(const QByteArray &lineBreak = "\n");
 
+// Archives written one over the other, as a disk reused again and again holds them: each
+// written over by the next from one of its entries' headers (atHeaders) or from inside one of
+// its entries' data, the next always running past its end, so only the last is whole. Their
+// entries are text files named as one program names them (dir0/file0.txt, dir0/file1.txt, ...),
+// stored or, every other archive, standing for compressed data.
+struct ChainedArchive
+{
+    qint64 offset = 0; // in the chain's bytes
+    qint64 length = 0; // what is left of it there
+    bool cut = false;  // all but the last
+};
+
+struct ArchiveChain
+{
+    QByteArray bytes;
+    QList<ChainedArchive> archives;
+    QByteArray last; // the last archive, whole
+};
+
+[[nodiscard]] ArchiveChain archiveChain(int count, bool atHeaders, quint32 seed);
+
 } // namespace CarvedFiles

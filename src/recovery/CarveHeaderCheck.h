@@ -1,0 +1,46 @@
+#pragma once
+
+#include "HeaderSearch.h"
+
+#include <QList>
+#include <QtGlobal>
+
+// Whether a header found in the scan's pass can begin a file, judged by the few hundred bytes
+// after it while the pass still holds them: a JPEG's first segments (each marker one that
+// opens a segment there, with a length its kind allows and the fields it reads), a document's
+// version and first object, an archive entry's fields, a database's fixed header values, a
+// media file's brand. Three or four header bytes turn up by chance, and a disk can hold
+// millions of them one after another (a card written full of varied headers): each judged
+// here costs a few comparisons, not a walk over the source, and only those that may begin a
+// file are followed.
+//
+// Each answers for the pattern at data[index], with data[0, size) readable. Bytes before
+// index may be read too (an ISO media file's box size comes before "ftyp"). True when the
+// bytes run out before they say no: the format's rule decides then.
+namespace CarveHeaderCheck {
+
+// The bytes after a header these judges may look at; fewer near the source's end.
+inline constexpr qsizetype kLook = 512;
+
+[[nodiscard]] bool jpeg(const unsigned char *data, qsizetype index, qsizetype size);
+[[nodiscard]] bool png(const unsigned char *data, qsizetype index, qsizetype size);
+[[nodiscard]] bool gif(const unsigned char *data, qsizetype index, qsizetype size);
+[[nodiscard]] bool pdf(const unsigned char *data, qsizetype index, qsizetype size);
+[[nodiscard]] bool zip(const unsigned char *data, qsizetype index, qsizetype size);
+[[nodiscard]] bool sqlite(const unsigned char *data, qsizetype index, qsizetype size);
+// At the "ftyp" of a box: the box's size before it, its brands after.
+[[nodiscard]] bool isoMedia(const unsigned char *data, qsizetype index, qsizetype size);
+
+// The bytes each of those asks about first, at their distance from the header's first byte
+// (CarveHeaderCheck::firstLooks): the header search asks them of tables, in its wide search and
+// before it calls the judge.
+[[nodiscard]] QList<HeaderSearch::Follow> jpegLooks();
+[[nodiscard]] QList<HeaderSearch::Follow> pngLooks();
+[[nodiscard]] QList<HeaderSearch::Follow> gifLooks();
+[[nodiscard]] QList<HeaderSearch::Follow> pdfLooks();
+[[nodiscard]] QList<HeaderSearch::Follow> zipLooks();
+[[nodiscard]] QList<HeaderSearch::Follow> sqliteLooks();
+// Counted from the "ftyp".
+[[nodiscard]] QList<HeaderSearch::Follow> isoMediaLooks();
+
+} // namespace CarveHeaderCheck
