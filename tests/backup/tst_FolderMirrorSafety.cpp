@@ -791,11 +791,11 @@ private slots:
         QTest::newRow("an empty file system mounted there since")
             << false << QByteArray("nas") << "Docs/nas mounted";
         QTest::newRow("a name that is not text, unmounted since")
-            << true << QByteArray("caf\xe9") << "Docs/caf\\xE9 not mounted";
+            << true << QByteArray("caf\xe9") << QStringLiteral("Docs/caf\uFFFDE9 not mounted");
         QTest::newRow("a name of two bytes that are not text, unmounted since")
-            << true << QByteArray("\xff\xfe") << "Docs/\\xFF\\xFE not mounted";
+            << true << QByteArray("\xff\xfe") << QStringLiteral("Docs/\uFFFDFF\uFFFDFE not mounted");
         QTest::newRow("a name that is not text, deeper, unmounted since")
-            << true << QByteArray("sub/caf\xe9") << "Docs/sub/caf\\xE9 not mounted";
+            << true << QByteArray("sub/caf\xe9") << QStringLiteral("Docs/sub/caf\uFFFDE9 not mounted");
     }
     void aMountInsideASourceIsNotedAndKept()
     {

@@ -167,7 +167,7 @@ private slots:
             << QByteArrayList{"Projects/link-to-keep"} << QString() << QString();
         QTest::newRow("the look-alike of a name that is not text: its own bytes")
             << M::Folder << false << "Projects"
-            << QStringList{QStringLiteral("click:") + listed(kLookAlike)}
+            << QStringList{QStringLiteral("click:") + escaped(kLookAlike)}
             << QByteArrayList{"Projects/" + kLookAlike} << QString() << oneNotText;
         QTest::newRow("a name that is not text, for a tool of text names: not chosen")
             << M::Folder << false << "Projects"

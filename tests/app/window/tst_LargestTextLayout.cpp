@@ -120,12 +120,13 @@ const QHash<QString, std::pair<QString, QString>> openedFolders{
 };
 
 // The shown text item under root of that name that reads text, if any.
-QQuickItem *shownTextNamed(QQuickItem *root, const QString &objectName, const QString &text)
+Found<QQuickItem> shownTextNamed(QQuickItem *root, const QString &objectName, const QString &text)
 {
     const QList<QQuickItem *> found = ScreenQuery::findItems(root, [&](QQuickItem *i) {
         return i->objectName() == objectName && shown(i) && i->property("text").toString() == text;
     });
-    return found.isEmpty() ? nullptr : found.first();
+    return {found.isEmpty() ? nullptr : found.first(),
+            objectName + QStringLiteral(" reading ") + text};
 }
 
 // The texts under root that are cut, each as a fault of where; a deliberate cut only when it
@@ -569,10 +570,11 @@ private slots:
         }
         if (openedFolders.contains(name)) {
             const auto &[rowName, folder] = openedFolders.value(name);
-            QQuickItem *row = nullptr;
+            Found<QQuickItem> row;
             QVERIFY2(
                 QTest::qWaitFor(
-                    [&] { return (row = shownTextNamed(topPage(root), rowName, folder)); }, 30000),
+                    [&] { return (row = shownTextNamed(topPage(root), rowName, folder)).get(); },
+                    30000),
                 qPrintable(name + QStringLiteral(": no row ") + folder));
             (void)ScreenQuery::scrollIntoView(row);
             harness.settle(50);
@@ -580,7 +582,8 @@ private slots:
             // Opened: its row is gone, its own items listed in its place.
             QVERIFY2(
                 Outcome::waitFor([&] {
-                    return !shownTextNamed(topPage(root), rowName, folder) && atRest(model, root);
+                    return !shownTextNamed(topPage(root), rowName, folder).get() &&
+                           atRest(model, root);
                 }),
                 qPrintable(name + QStringLiteral(": ") + folder + QStringLiteral(" not opened")));
             harness.settle(100);

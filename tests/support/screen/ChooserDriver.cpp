@@ -64,6 +64,23 @@ QPushButton *acceptButton(ChooserPanel *panel)
     return nullptr;
 }
 
+// Key by key as a keyboard sends them: ASCII by its key, anything else (an escape's U+FFFD, a
+// letter of another script) as the text of a key the keyboard has no code for, as an input
+// method sends it.
+void typeText(QWidget *field, const QString &text)
+{
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype length = text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+        const QChar c = text.at(at);
+        if (length == 1 && c.unicode() < 0x80)
+            QTest::keyClick(field, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, text.mid(at, length),
+                                Qt::NoModifier);
+        at += length;
+    }
+}
+
 } // namespace
 
 namespace ChooserDriver {
@@ -156,7 +173,7 @@ bool typePath(ChooserPanel *panel, const QString &text)
     if (text.isEmpty())
         QTest::keyClick(field, Qt::Key_Backspace);
     else
-        QTest::keyClicks(field, text);
+        typeText(field, text);
     if (field->text() != text)
         return false;
     pressKey(panel, Qt::Key_Return);
