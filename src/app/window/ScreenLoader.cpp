@@ -17,8 +17,7 @@ void ScreenLoader::setSource(const QUrl &value)
         return;
     m_source = value;
     emit sourceChanged();
-    if (isComponentComplete())
-        reload();
+    reloadSoon();
 }
 
 void ScreenLoader::setArguments(const QVariantMap &value)
@@ -27,8 +26,26 @@ void ScreenLoader::setArguments(const QVariantMap &value)
         return;
     m_arguments = value;
     emit argumentsChanged();
-    if (isComponentComplete())
-        reload();
+    reloadSoon();
+}
+
+// The source and the arguments are bound apart and follow the same page: a screen made as
+// soon as one of them changed would get the other page's arguments (a model of the wrong
+// type, which its required property reads as null). Both are taken once the bindings ran.
+void ScreenLoader::reloadSoon()
+{
+    if (!isComponentComplete() || m_reloadPending)
+        return;
+    m_reloadPending = true;
+    // Not made yet: what waits for the screen waits for this one.
+    setLoading(true);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_reloadPending)
+                reload();
+        },
+        Qt::QueuedConnection);
 }
 
 void ScreenLoader::componentComplete()
@@ -64,6 +81,7 @@ void ScreenLoader::setLoading(bool value)
 
 void ScreenLoader::reload()
 {
+    m_reloadPending = false;
     clear();
     // A screen still loading for the source before is not made.
     m_component.reset();

@@ -24,7 +24,8 @@ class ScreenLoader : public QQuickItem
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QVariantMap arguments READ arguments WRITE setArguments NOTIFY argumentsChanged)
     Q_PROPERTY(QQuickItem *item READ item NOTIFY itemChanged)
-    // The screen's files are still being compiled.
+    // The screen is not made yet: its files are still being compiled, or a new source and
+    // its arguments wait to be taken together.
     Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
 
 public:
@@ -50,6 +51,7 @@ protected:
 
 private:
     void reload();
+    void reloadSoon();
     void create();
     void clear();
     void setLoading(bool value);
@@ -60,4 +62,5 @@ private:
     // The screen's component, kept while it loads and while what it made lives.
     std::unique_ptr<QQmlComponent> m_component;
     bool m_loading = false;
+    bool m_reloadPending = false;
 };

@@ -327,8 +327,8 @@ private slots:
     void aFirstVisitShowsItsPageInTheNextFrame()
     {
         TempHome home;
+        AppModel model; // outlives the window that shows it
         ScreenHarness harness;
-        AppModel model;
         QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
                              QSize(980, 640)));
         QQuickItem *root = harness.rootItem();
