@@ -177,6 +177,40 @@ private slots:
         QCOMPARE(workers.startedCount(), 2);
     }
 
+    // A request that ends its process says which limit it passed, with the figure: the
+    // processor time its picture may take, or the memory. The HEIC's boxes say 400 x 400 over a
+    // coded picture of 8000 x 7990; under ample time it runs out of memory, under ample memory
+    // out of time.
+    void deathsSayWhichLimitWasPassed_data()
+    {
+        QTest::addColumn<int>("baseMs");
+        QTest::addColumn<qint64>("memoryMb");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("time") << 500 << qint64(2048)
+                              << QStringLiteral("decoding it took longer than the ");
+        QTest::newRow("memory") << 600000 << qint64(2048)
+                                << QStringLiteral("decoding it needed more than the ");
+    }
+    void deathsSayWhichLimitWasPassed()
+    {
+        QFETCH(int, baseMs);
+        QFETCH(qint64, memoryMb);
+        QFETCH(QString, said);
+        const QByteArray bytes = lyingHeic(QSize(400, 400));
+        if (bytes.isEmpty())
+            QSKIP("no such picture in this build");
+        DecodeBudget::Limits limits;
+        limits.baseMs = baseMs;
+        limits.maxMs = std::max(baseMs, limits.maxMs);
+        limits.memoryBytes = memoryMb << 20;
+        DecodeWorkers workers(settingsWith(limits, 1));
+        OutsideDecode::setWorkers(&workers);
+        const DecodedPicture refused =
+            OutsideDecode::picture(m_home.write(QStringLiteral("lie.heic"), bytes), 160);
+        QVERIFY(refused.isNull());
+        QVERIFY2(refused.why.startsWith(said), qPrintable(refused.why));
+    }
+
     // What a file declares is refused before it is decoded, and said: a picture as a backup
     // photo is never handed to the video decoder once the picture decoder has refused it; a
     // video's frames are held to a pixel budget, whether its container or only its frames
@@ -260,7 +294,9 @@ private slots:
         DecodeWorkers standard(DecodeWorkers::standardSettings());
         OutsideDecode::setWorkers(&standard);
         const OutsideDecode::Metadata refused = OutsideDecode::metadata(bomb, true);
-        QVERIFY2(!refused.why.isEmpty(), "no reason was given");
+        QVERIFY2(
+            refused.why.startsWith(QStringLiteral("reading its metadata took longer than the")),
+            qPrintable(refused.why));
         QCOMPARE(refused.sections.size(), 1);
         QCOMPARE(refused.sections.first().section, QStringLiteral("File"));
         QVERIFY(OutsideDecode::metadata(plain, true).why.isEmpty());
