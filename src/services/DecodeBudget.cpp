@@ -13,12 +13,12 @@ constexpr qint64 kMegabyte = qint64(1024) * 1024;
 // busy-machine load (two busy loops per core and a syncing writer, on a machine of 8 shared
 // processors): processor time varies with the load several times over, memory does not, and
 // both get the same margin. The worst figures measured, still or tile at 160 and 1600 pixels:
-//   video still, one key frame decoded: 4K60 10-bit HEVC 0.8 s / 40 MB (an open group of
+//   video still, one key frame decoded: 4K60 10-bit HEVC 0.9 s / 40 MB (an open group of
 //     pictures, whose key frame brings four stand-in frames: 2.2 s / 158 MB); 4K30 HEVC 0.7 s;
-//     4K H.264 0.5 s; 4K ProRes 0.7 s; 1080p HEVC 0.35 s / 17 MB
+//     4K H.264 0.6 s; 4K ProRes 0.7 s; 1080p HEVC 0.35 s / 17 MB
 //   JPEG 12 MP: baseline 0.6 s / 88 MB, progressive 1.0 s (1.5 M scan blocks);
 //     200 MP: baseline at an eighth 1.2 s / 88 MB, progressive 9.8 s / 588 MB (25 M blocks)
-//   HEIC at 1600: 12 MP 4.9 s / 167 MB, 48 MP 16.4 s / 446 MB; from its thumbnail 0.2 s
+//   HEIC at 1600: 12 MP 5.4 s / 167 MB, 48 MP 16.8 s / 446 MB; from its thumbnail 0.24 s
 //   8K (33 MP): PNG 0.9 s / 15 MB, WebP 1.7 s / 196 MB, TIFF 5.6 s / 275 MB
 //   played, frames of 1600, per second of video: 4K60 10-bit HEVC 5.2 s / 331 MB, 4K ProRes
 //     4.9 s, 4K30 HEVC 4.0 s, 4K H.264 2.8 s, 1080p60 HEVC 1.7 s / 94 MB
@@ -31,7 +31,7 @@ constexpr qint64 kMegabyte = qint64(1024) * 1024;
 constexpr double kJpegSourceMsPerMegapixel = 15;
 constexpr double kJpegDecodedMsPerMegapixel = 250;
 constexpr double kJpegScanMsPerMillionBlocks = 1500;
-constexpr double kHeifMsPerMegapixel = 1300;
+constexpr double kHeifMsPerMegapixel = 1500;
 constexpr double kOtherMsPerMegapixel = 700;
 // The PNG reader takes in a picture's text before its pixels (0.12 s a megabyte).
 constexpr double kPngTextMsPerMegabyte = 400;

@@ -22,7 +22,7 @@ struct Limits
 {
     qint64 memoryBytes = qint64(2048) * 1024 * 1024; // most working memory of one request
     int baseMs = 1000;     // processor time any request may take (opening, headers, small work)
-    int maxMs = 90000;     // the most any request may take (a 48 MP HEIC may take 64 s)
+    int maxMs = 90000;     // the most any request may take (a 48 MP HEIC may take 74 s)
     int metadataMs = 1500; // a metadata read (exiv2 and the XMP toolkit)
     friend bool operator==(const Limits &, const Limits &) = default;
 };

@@ -178,31 +178,35 @@ private slots:
     }
 
     // A request that ends its process says which limit it passed, with the figure: the
-    // processor time its picture may take, or the memory. The HEIC's boxes say 400 x 400 over a
-    // coded picture of 8000 x 7990; under ample time it runs out of memory, under ample memory
-    // out of time.
+    // processor time its picture may take, or the memory. The HEIC holds a coded picture of
+    // 8000 x 7990 (9 to 13 s and over 500 MB to decode) and says it is smaller: saying
+    // 400 x 400 under ample time, it runs out of memory; saying 4000 x 4000 (memory enough)
+    // under a bound of a second, out of time.
     void deathsSayWhichLimitWasPassed_data()
     {
+        QTest::addColumn<QSize>("declared");
         QTest::addColumn<int>("baseMs");
-        QTest::addColumn<qint64>("memoryMb");
+        QTest::addColumn<int>("maxMs");
         QTest::addColumn<QString>("said");
-        QTest::newRow("time") << 500 << qint64(2048)
-                              << QStringLiteral("decoding it took longer than the ");
-        QTest::newRow("memory") << 600000 << qint64(2048)
+        QTest::newRow("time") << QSize(4000, 4000) << 500 << 1000
+                              << QStringLiteral("decoding it took longer than the 1.0 s of "
+                                                "processor time it may take");
+        QTest::newRow("memory") << QSize(400, 400) << 600000 << 600000
                                 << QStringLiteral("decoding it needed more than the ");
     }
     void deathsSayWhichLimitWasPassed()
     {
+        QFETCH(QSize, declared);
         QFETCH(int, baseMs);
-        QFETCH(qint64, memoryMb);
+        QFETCH(int, maxMs);
         QFETCH(QString, said);
-        const QByteArray bytes = lyingHeic(QSize(400, 400));
+        const QByteArray bytes = lyingHeic(declared);
         if (bytes.isEmpty())
             QSKIP("no such picture in this build");
         DecodeBudget::Limits limits;
         limits.baseMs = baseMs;
-        limits.maxMs = std::max(baseMs, limits.maxMs);
-        limits.memoryBytes = memoryMb << 20;
+        limits.maxMs = maxMs;
+        limits.metadataMs = std::min(limits.metadataMs, maxMs);
         DecodeWorkers workers(settingsWith(limits, 1));
         OutsideDecode::setWorkers(&workers);
         const DecodedPicture refused =
