@@ -15,6 +15,11 @@ packages=(
   qml6-module-qttest qml6-module-qtqml-models
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libssl-dev libplist-dev libplist++-dev libexiv2-dev libheif-dev
+  # Video stills and playing videos in the decoding process.
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  # The encoders the tests make real camera and phone files with (HEVC, H.264, ProRes, WebP,
+  # TIFF; HEIC; baseline and progressive JPEG).
+  ffmpeg libheif-examples libjpeg-turbo-progs
   libbenchmark-dev fonts-materialdesignicons-webfont
   # The marks that stand for a line break or another control character in a name or a
   # cell (␊, ␀ …): no other installed font draws them, so they showed as boxes.
@@ -28,7 +33,7 @@ packages=(
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
   echo "On macOS, install the dependencies with Homebrew:"
-  echo "  brew install cmake ninja qt sqlite openssl@3 libplist exiv2 libheif google-benchmark poppler fdupes jdupes netcdf"
+  echo "  brew install cmake ninja qt sqlite openssl@3 libplist exiv2 libheif ffmpeg jpeg-turbo google-benchmark poppler fdupes jdupes netcdf"
   echo "and the Material Design Icons webfont (materialdesignicons-webfont.ttf) under /usr/local/share/fonts."
   exit 0
 fi

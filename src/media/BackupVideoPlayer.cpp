@@ -1,23 +1,50 @@
 #include "BackupVideoPlayer.h"
 
-#include "VideoFrame.h"
-#include "VideoFrameImage.h"
+#include "DecodeProtocol.h"
+#include "DecodeWorkers.h"
+#include "OutsideDecode.h"
+#include "VideoPlayback.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QMediaDevices>
 #include <QPainter>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include <QQuickWindow>
+
+#include <algorithm>
+
+namespace {
+
+// How often the shown frame and the sound are brought up to where playing has got.
+constexpr int kTickMs = 10;
+// Sound this late is dropped, so a pause in what arrived doesn't leave the sound behind.
+constexpr qint64 kLateSoundMs = 200;
+// Sound handed to the device ahead of where playing has got; the device's buffer is kept as
+// short, so the sound lags the picture no more than that.
+constexpr qint64 kSoundAheadMs = 100;
+// The frames' longer side when the item has no size yet; and the largest asked for.
+constexpr int kDefaultSide = 1600;
+constexpr int kLargestSide = 3840;
+
+constexpr qint64 bytesPerMs()
+{
+    return qint64(DecodeProtocol::soundRate) * DecodeProtocol::soundChannels * 2 / 1000;
+}
+
+} // namespace
 
 BackupVideoPlayer::BackupVideoPlayer(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
+    m_ticks.setInterval(kTickMs);
+    m_ticks.setTimerType(Qt::PreciseTimer);
+    connect(&m_ticks, &QTimer::timeout, this, &BackupVideoPlayer::tick);
 }
 
 BackupVideoPlayer::~BackupVideoPlayer()
 {
-    if (m_player)
-        m_player->stop();
+    endSession();
 }
 
 void BackupVideoPlayer::setSource(const QUrl &source)
@@ -26,88 +53,194 @@ void BackupVideoPlayer::setSource(const QUrl &source)
         return;
     m_source = source;
     m_frame = QImage();
+    update();
+    endSession();
     m_ended = false;
     m_failed = false;
-    update();
-    if (!m_player) {
-        VideoFrame::chooseBackend();
-        m_player = new QMediaPlayer(this);
-        m_audio = new QAudioOutput(this);
-        m_sink = new QVideoSink(this);
-        m_player->setAudioOutput(m_audio);
-        m_player->setVideoSink(m_sink);
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-            const QImage image = VideoFrameImage::convert(frame);
-            if (image.isNull())
-                return;
-            m_frame = image;
-            ++m_framesShown;
-            emit frameShown();
-            update();
-        });
-        connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-                &BackupVideoPlayer::stateChanged);
-        connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-                [this](QMediaPlayer::MediaStatus status) {
-                    const bool ended = status == QMediaPlayer::EndOfMedia;
-                    const bool failed = status == QMediaPlayer::InvalidMedia;
-                    if (ended != m_ended || failed != m_failed) {
-                        m_ended = ended;
-                        m_failed = failed;
-                        emit stateChanged();
-                    }
-                });
-        connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-            if (error != QMediaPlayer::NoError && !m_failed) {
-                m_failed = true;
-                emit stateChanged();
-            }
-        });
-        connect(m_player, &QMediaPlayer::positionChanged, this,
-                &BackupVideoPlayer::positionChanged);
-        connect(m_player, &QMediaPlayer::durationChanged, this,
-                &BackupVideoPlayer::positionChanged);
-    }
-    m_player->stop();
-    m_player->setSource(source);
+    m_failure.clear();
+    m_positionMs = 0;
+    m_durationMs = 0;
     if (!source.isEmpty())
-        m_player->play();
+        startAt(0);
     emit sourceChanged();
     emit stateChanged();
+    emit positionChanged();
 }
 
-bool BackupVideoPlayer::paused() const
+int BackupVideoPlayer::frameSide() const
 {
-    return !m_player || m_player->playbackState() != QMediaPlayer::PlayingState;
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const int side = int(std::max(width(), height()) * ratio);
+    return side > 0 ? std::min(side, kLargestSide) : kDefaultSide;
 }
 
-qint64 BackupVideoPlayer::position() const
+void BackupVideoPlayer::startAt(qint64 positionMs)
 {
-    return m_player ? m_player->position() : 0;
+    endSession();
+    m_startMs = std::max<qint64>(positionMs, 0);
+    m_clockBaseMs = m_startMs;
+    m_clockRunning = false;
+    m_paused = false;
+    m_ended = false;
+    m_failed = false;
+    m_failure.clear();
+    const QString path = m_source.toLocalFile();
+    m_session = VideoPlayback::start(path, frameSide(), m_startMs,
+                                     OutsideDecode::currentWorkers().settings());
+    m_ticks.start();
 }
 
-qint64 BackupVideoPlayer::duration() const
+void BackupVideoPlayer::endSession()
 {
-    return m_player ? m_player->duration() : 0;
+    m_ticks.stop();
+    stopSound();
+    // Letting go ends its process; the session's own thread reaps it.
+    m_session.reset();
+    m_clockRunning = false;
+}
+
+qint64 BackupVideoPlayer::clockMs() const
+{
+    return m_clockBaseMs + (m_clockRunning && !m_paused ? m_clock.elapsed() : 0);
+}
+
+void BackupVideoPlayer::tick()
+{
+    if (!m_session)
+        return;
+    const VideoPlayback::State state = m_session->state();
+    if (state.known && state.lengthMs != m_durationMs) {
+        m_durationMs = state.lengthMs;
+        emit positionChanged();
+    }
+    // The clock starts with the first frame or sound to show, not while the process opens the
+    // file and finds its place.
+    if (!m_clockRunning && !m_paused) {
+        if (const std::optional<qint64> first = m_session->firstWaitingMs()) {
+            m_clockBaseMs = std::max(m_startMs, *first);
+            m_clock.start();
+            m_clockRunning = true;
+            if (state.hasAudio)
+                startSound();
+        }
+    }
+    const qint64 clock = clockMs();
+    m_session->setClock(clock);
+    if (std::optional<VideoPlayback::Frame> frame = m_session->frameDue(clock)) {
+        m_frame = frame->image;
+        ++m_framesShown;
+        emit frameShown();
+        update();
+    }
+    feedSound(clock);
+    const qint64 shownAt = m_durationMs > 0 ? std::min(clock, m_durationMs) : clock;
+    if (m_clockRunning && shownAt != m_positionMs) {
+        m_positionMs = shownAt;
+        emit positionChanged();
+    }
+    if (m_session->drained()) {
+        m_ticks.stop();
+        stopSound();
+        m_clockBaseMs = clock;
+        m_clockRunning = false;
+        if (state.why.isEmpty()) {
+            m_ended = true;
+        } else {
+            m_failed = true;
+            m_failure = state.why;
+        }
+        emit stateChanged();
+    }
+}
+
+void BackupVideoPlayer::startSound()
+{
+    stopSound();
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull())
+        return;
+    QAudioFormat format;
+    format.setSampleRate(DecodeProtocol::soundRate);
+    format.setChannelCount(DecodeProtocol::soundChannels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format))
+        return;
+    m_sound = new QAudioSink(device, format, this);
+    m_sound->setBufferSize(int(kSoundAheadMs * bytesPerMs()));
+    m_soundOut = m_sound->start();
+    if (!m_soundOut)
+        stopSound();
+}
+
+void BackupVideoPlayer::stopSound()
+{
+    if (m_sound) {
+        m_sound->stop();
+        m_sound->deleteLater();
+    }
+    m_sound = nullptr;
+    m_soundOut = nullptr;
+    m_soundWaiting.clear();
+}
+
+void BackupVideoPlayer::feedSound(qint64 clockMs)
+{
+    if (!m_clockRunning)
+        return;
+    // Taken whether or not there is a device: what is held ahead is bounded.
+    const QList<VideoPlayback::Sound> sound = m_session->takeSound(clockMs + kSoundAheadMs);
+    if (!m_soundOut)
+        return;
+    for (const VideoPlayback::Sound &piece : sound) {
+        const qint64 lengthMs = piece.samples.size() / bytesPerMs();
+        if (piece.atMs + lengthMs < clockMs - kLateSoundMs)
+            continue;
+        m_soundWaiting += piece.samples;
+    }
+    // At most what the device takes now; the rest waits for the next tick, within bounds.
+    const qint64 room = std::min<qint64>(m_sound->bytesFree(), m_soundWaiting.size());
+    if (room > 0) {
+        const qint64 written = m_soundOut->write(m_soundWaiting.constData(), room);
+        if (written > 0)
+            m_soundWaiting.remove(0, written);
+    }
+    const qint64 most = 2 * VideoPlayback::aheadMs * bytesPerMs();
+    if (m_soundWaiting.size() > most)
+        m_soundWaiting.remove(0, m_soundWaiting.size() - most);
 }
 
 void BackupVideoPlayer::togglePause()
 {
-    if (!m_player || m_source.isEmpty())
+    if (m_source.isEmpty())
         return;
-    if (m_player->playbackState() == QMediaPlayer::PlayingState) {
-        m_player->pause();
-    } else {
-        if (m_ended)
-            m_player->setPosition(0);
-        m_player->play();
+    if (!m_session || m_ended || m_failed) {
+        startAt(0);
+        emit stateChanged();
+        return;
     }
+    if (m_paused) {
+        m_paused = false;
+        if (m_clockRunning)
+            m_clock.start();
+        if (m_sound)
+            m_sound->resume();
+    } else {
+        m_clockBaseMs = clockMs();
+        m_paused = true;
+        if (m_sound)
+            m_sound->suspend();
+    }
+    emit stateChanged();
 }
 
 void BackupVideoPlayer::seek(qint64 position)
 {
-    if (m_player)
-        m_player->setPosition(position);
+    if (m_source.isEmpty())
+        return;
+    startAt(position);
+    m_positionMs = m_startMs;
+    emit positionChanged();
+    emit stateChanged();
 }
 
 void BackupVideoPlayer::paint(QPainter *painter)

@@ -1,16 +1,23 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-class QAudioOutput;
-class QMediaPlayer;
-class QVideoSink;
+#include <memory>
+
+class QAudioSink;
+class QIODevice;
+class VideoPlayback;
 
 // Inline playback of one video file: the frames drawn whole inside the item (letterboxed),
-// with sound, started as soon as a source is set. Setting an empty source stops it.
+// with sound, started as soon as a source is set. Setting an empty source stops it. The video
+// is decoded by a decoding process of its own (VideoPlayback), which hands back frames already
+// scaled to the item and the sound as samples: nothing of the file is decoded in the app, and
+// a file the process refuses or can't play says why (failure).
 class BackupVideoPlayer : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -20,6 +27,8 @@ class BackupVideoPlayer : public QQuickPaintedItem
     Q_PROPERTY(bool paused READ paused NOTIFY stateChanged)
     Q_PROPERTY(bool ended READ ended NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
+    // Why it can't be played ("" while it plays or when it was not refused)
+    Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
     Q_PROPERTY(qint64 position READ position NOTIFY positionChanged)
     Q_PROPERTY(qint64 duration READ duration NOTIFY positionChanged)
     // Frames drawn so far (a test sees playback move)
@@ -31,11 +40,12 @@ public:
 
     [[nodiscard]] QUrl source() const { return m_source; }
     void setSource(const QUrl &source);
-    [[nodiscard]] bool paused() const;
+    [[nodiscard]] bool paused() const { return !m_session || m_paused || m_ended; }
     [[nodiscard]] bool ended() const { return m_ended; }
     [[nodiscard]] bool failed() const { return m_failed; }
-    [[nodiscard]] qint64 position() const;
-    [[nodiscard]] qint64 duration() const;
+    [[nodiscard]] QString failure() const { return m_failure; }
+    [[nodiscard]] qint64 position() const { return m_positionMs; }
+    [[nodiscard]] qint64 duration() const { return m_durationMs; }
     [[nodiscard]] int framesShown() const { return m_framesShown; }
 
     Q_INVOKABLE void togglePause();
@@ -50,12 +60,32 @@ signals:
     void frameShown();
 
 private:
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_audio = nullptr;
-    QVideoSink *m_sink = nullptr;
+    void startAt(qint64 positionMs);
+    void endSession();
+    void tick();
+    void feedSound(qint64 clockMs);
+    void startSound();
+    void stopSound();
+    [[nodiscard]] qint64 clockMs() const;
+    [[nodiscard]] int frameSide() const;
+
     QUrl m_source;
+    std::shared_ptr<VideoPlayback> m_session;
+    QTimer m_ticks;
+    // Where playing has got: clockBaseMs when the clock (re)started, plus the time since.
+    QElapsedTimer m_clock;
+    bool m_clockRunning = false;
+    qint64 m_clockBaseMs = 0;
+    qint64 m_startMs = 0;
+    bool m_paused = false;
+    QAudioSink *m_sound = nullptr;
+    QIODevice *m_soundOut = nullptr;
+    QByteArray m_soundWaiting;
     QImage m_frame;
+    qint64 m_positionMs = 0;
+    qint64 m_durationMs = 0;
     bool m_ended = false;
     bool m_failed = false;
+    QString m_failure;
     int m_framesShown = 0;
 };

@@ -76,6 +76,19 @@ Rectangle {
                     anchors.fill: parent
                     onClicked: player.togglePause()
                 }
+                // A video the decoder can't play says why, in place of its frames.
+                Text {
+                    objectName: "playerFailure"
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 48, 420)
+                    visible: player.failed
+                    text: "Can't be played: " + player.failure + "."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font: Theme.font(Appearance.Callout)
+                    color: Qt.rgba(1, 1, 1, 0.75)
+                }
                 // The transport: play / pause and how far it has got.
                 Rectangle {
                     anchors.left: parent.left

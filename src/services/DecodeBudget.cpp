@@ -8,26 +8,57 @@ namespace {
 
 constexpr qint64 kMegabyte = qint64(1024) * 1024;
 
-// Processor time per megapixel, each several times what the decoders take here: JPEG's
-// entropy decoding walks the picture as stored (even when read at an eighth), its output
-// is the pixels made; libheif's HEVC decoder is slow (a 64-megapixel picture took 9 to 13 s);
-// the other formats decode their picture whole and are scaled after.
-constexpr double kJpegSourceMsPerMegapixel = 30;
-constexpr double kJpegDecodedMsPerMegapixel = 30;
-constexpr double kHeifMsPerMegapixel = 400;
-constexpr double kOtherMsPerMegapixel = 80;
-// A video's still decodes from the key frame before one second: a few dozen frames.
-constexpr double kVideoMsPerMegapixel = 400;
+// The rates are three times or more what the decoding process took for real camera, phone and
+// screen files (tests/support/RealMedia, measured by bench/bench_RealMedia) beside the
+// busy-machine load (two busy loops per core and a syncing writer, on a machine of 8 shared
+// processors): processor time varies with the load several times over, memory does not, and
+// both get the same margin. The worst figures measured, still or tile at 160 and 1600 pixels:
+//   video still, one key frame decoded: 4K60 10-bit HEVC 0.9 s / 40 MB (an open group of
+//     pictures, whose key frame brings four stand-in frames: 2.2 s / 158 MB); 4K30 HEVC 0.7 s;
+//     4K H.264 0.6 s; 4K ProRes 0.7 s; 1080p HEVC 0.35 s / 17 MB
+//   JPEG 12 MP: baseline 0.6 s / 88 MB, progressive 1.0 s (1.5 M scan blocks);
+//     200 MP: baseline at an eighth 1.2 s / 88 MB, progressive 9.8 s / 588 MB (25 M blocks)
+//   HEIC at 1600: 12 MP 5.4 s / 167 MB, 48 MP 16.8 s / 446 MB; from its thumbnail 0.24 s
+//   8K (33 MP): PNG 0.9 s / 15 MB, WebP 1.7 s / 196 MB, TIFF 5.6 s / 275 MB
+//   played, frames of 1600, per second of video: 4K60 10-bit HEVC 5.2 s / 331 MB, 4K ProRes
+//     4.9 s, 4K30 HEVC 4.0 s, 4K H.264 2.8 s, 1080p60 HEVC 1.7 s / 94 MB
+// (What is held includes the libraries a first request loads, 50 to 80 MB of them.)
+
+// Processor time. JPEG's entropy decoding walks the picture as stored even when it is read at
+// an eighth; the pixels made cost on top, and a progressive picture decodes every scan over
+// all the blocks of the scan's components. libheif's HEVC decoder is slow. The other readers
+// decode their picture whole and scale it after.
+constexpr double kJpegSourceMsPerMegapixel = 15;
+constexpr double kJpegDecodedMsPerMegapixel = 250;
+constexpr double kJpegScanMsPerMillionBlocks = 1500;
+constexpr double kHeifMsPerMegapixel = 1500;
+constexpr double kOtherMsPerMegapixel = 700;
+// The PNG reader takes in a picture's text before its pixels (0.12 s a megabyte).
+constexpr double kPngTextMsPerMegabyte = 400;
+// A video's still decodes its key frame at or before one second, alone.
+constexpr double kVideoMsPerMegapixel = 500;
 constexpr int kVideoBaseMs = 3000;
 
-// Working memory beyond what the header's estimate covers: the scaled copy, the readers' own
-// buffers. HEIC's decoder holds the picture several times over (its reference frames, the
-// converted picture). A video player holds a few frames in flight per decoding thread.
+// Working memory: three times the decoder's own (a JPEG's as its header says: the picture at
+// the scale read, every coefficient of a picture held whole; a HEIC's or another picture's
+// per pixel decoded), and room for the readers' buffers and the scaled copy.
 constexpr qint64 kPictureSlack = 64 * kMegabyte;
-constexpr qint64 kHeifBytesPerPixel = 12;
+constexpr qint64 kJpegWorkTimes = 3;
+constexpr qint64 kHeifBytesPerPixel = 30;
+constexpr qint64 kOtherBytesPerPixel = 25;
+// A video still: a frame and the decoder's tables, stand-in frames for the references of an
+// open group of pictures.
 constexpr qint64 kVideoBytesPerPixel = 24;
 constexpr qint64 kVideoSlack = 256 * kMegabyte;
 constexpr qint64 kHeaderBytes = 64 * kMegabyte;
+// Playing: a few decoding threads with the frames each holds, the sound, the frame scaled;
+// processor time for every second played, the frames made for the view cost as much as a
+// small video's decoding.
+constexpr int kPlaybackBaseMs = 3000;
+constexpr double kPlaybackMsPerSecond = 4000;
+constexpr double kPlaybackMsPerMegapixelSecond = 1500;
+constexpr qint64 kPlaybackBytesPerPixel = 100;
+constexpr qint64 kPlaybackSlack = 256 * kMegabyte;
 constexpr qint64 kMetadataBytes = 512 * kMegabyte;
 
 qint64 ms(double megapixels, double rate)
@@ -53,17 +84,20 @@ Allowance forPicture(const ImageDecode::Plan &plan, const Limits &limits)
     const double source = double(plan.sourcePixels) / 1e6;
     const double decoded = double(plan.decodedPixels) / 1e6;
     qint64 cpu = limits.baseMs;
-    qint64 memory = plan.workBytes + kPictureSlack;
+    qint64 memory = plan.workBytes * kJpegWorkTimes + kPictureSlack;
     switch (plan.codec) {
     case ImageDecode::Plan::Codec::Jpeg:
-        cpu += ms(source, kJpegSourceMsPerMegapixel) + ms(decoded, kJpegDecodedMsPerMegapixel);
+        cpu += ms(source, kJpegSourceMsPerMegapixel) + ms(decoded, kJpegDecodedMsPerMegapixel) +
+               ms(double(plan.scanBlocks) / 1e6, kJpegScanMsPerMillionBlocks);
         break;
     case ImageDecode::Plan::Codec::Heif:
         cpu += ms(decoded, kHeifMsPerMegapixel);
         memory = plan.decodedPixels * kHeifBytesPerPixel + kPictureSlack;
         break;
     case ImageDecode::Plan::Codec::Other:
-        cpu += ms(decoded, kOtherMsPerMegapixel);
+        cpu += ms(decoded, kOtherMsPerMegapixel) +
+               ms(double(plan.textBytes) / double(kMegabyte), kPngTextMsPerMegabyte);
+        memory = plan.decodedPixels * kOtherBytesPerPixel + kPictureSlack;
         // A reader that could not tell the size is held to its own allocation limit.
         if (plan.decodedPixels <= 0)
             memory = ImageDecode::decodeBudget + kPictureSlack;
@@ -79,6 +113,18 @@ Allowance forVideo(QSize size, const Limits &limits)
     const qint64 counted = pixels > 0 ? pixels : qint64(3840) * 2160;
     return capped(kVideoBaseMs + ms(double(counted) / 1e6, kVideoMsPerMegapixel),
                   counted * kVideoBytesPerPixel + kVideoSlack, limits);
+}
+
+Allowance forPlayback(QSize size, double playedSeconds, const Limits &limits)
+{
+    const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
+    const qint64 counted = pixels > 0 ? pixels : qint64(3840) * 2160;
+    const double megapixels = double(counted) / 1e6;
+    const qint64 cpu = kPlaybackBaseMs +
+                       qint64(std::max(playedSeconds, 0.0) *
+                              (kPlaybackMsPerSecond + megapixels * kPlaybackMsPerMegapixelSecond));
+    return {std::max<qint64>(cpu, limits.baseMs),
+            std::min(counted * kPlaybackBytesPerPixel + kPlaybackSlack, limits.memoryBytes)};
 }
 
 Allowance forMetadata(const Limits &limits)

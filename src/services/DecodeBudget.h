@@ -12,16 +12,17 @@
 // A file that declares a small picture and holds a large one (a HEIC whose boxes say 400 x 400
 // over a coded picture of 8000 x 7990) gets the allowance of the small one, so the decoder is
 // ended within a second rather than after fifteen: the work is bounded by what it really is,
-// whatever the file claims. The rates are what this machine's decoders need with a margin of
-// several times, so every honest picture is well inside its allowance.
+// whatever the file claims. The rates are three times what real camera, phone and screen
+// files were measured to take on a busy machine (see DecodeBudget.cpp), so every honest
+// picture is well inside its allowance.
 namespace DecodeBudget {
 
 // Set when a decoding process starts, from its command line.
 struct Limits
 {
-    qint64 memoryBytes = qint64(1024) * 1024 * 1024; // most working memory of one request
+    qint64 memoryBytes = qint64(2048) * 1024 * 1024; // most working memory of one request
     int baseMs = 1000;     // processor time any request may take (opening, headers, small work)
-    int maxMs = 30000;     // the most any request may take
+    int maxMs = 90000;     // the most any request may take (a 48 MP HEIC may take 74 s)
     int metadataMs = 1500; // a metadata read (exiv2 and the XMP toolkit)
     friend bool operator==(const Limits &, const Limits &) = default;
 };
@@ -36,8 +37,11 @@ struct Allowance
 // Before the decoder has said what it will do: reading headers.
 [[nodiscard]] Allowance beforePlan(const Limits &limits);
 [[nodiscard]] Allowance forPicture(const ImageDecode::Plan &plan, const Limits &limits);
-// A video still, once the player has said the video's size (invalid: unknown).
+// A video still, once the container has said the video's size (invalid: unknown).
 [[nodiscard]] Allowance forVideo(QSize size, const Limits &limits);
+// A video played, once so many seconds of it have been decoded: its processor time grows with
+// what is played, and is not held to maxMs.
+[[nodiscard]] Allowance forPlayback(QSize size, double playedSeconds, const Limits &limits);
 [[nodiscard]] Allowance forMetadata(const Limits &limits);
 
 // The limits on a decoding process's command line, and back; none for anything malformed.

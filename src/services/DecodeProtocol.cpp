@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace DecodeProtocol {
@@ -31,8 +32,11 @@ constexpr quint8 kArgb32 = 2;
 constexpr quint8 kArgb32Premultiplied = 3;
 
 // The picture's header (its type byte included) is a multiple of four bytes, so its pixels
-// stay aligned for QImage.
+// stay aligned for QImage; a frame's has its time too.
 constexpr qsizetype kPictureHeaderBytes = 12;
+constexpr qsizetype kFrameHeaderBytes = 20;
+// A sound message's header: type, three bytes of padding, its time.
+constexpr qsizetype kSoundHeaderBytes = 12;
 
 class Writer
 {
@@ -155,13 +159,15 @@ QImage sharedImage(const QByteArray &body, qsizetype at, int width, int height,
 }
 
 std::optional<Answer> pictureAnswer(Reader &reader, const QByteArray &body, const Request &request,
-                                    qint64 maxWholePixels)
+                                    qint64 maxWholePixels, bool frame)
 {
     const quint8 layout = reader.u8();
     reader.skip(2); // alignment
     const qint32 width = reader.i32();
     const qint32 height = reader.i32();
-    if (!reader.ok() || reader.at() != kPictureHeaderBytes || width <= 0 || height <= 0)
+    const qint64 atMs = frame ? reader.i64() : 0;
+    if (!reader.ok() || reader.at() != (frame ? kFrameHeaderBytes : kPictureHeaderBytes) ||
+        width <= 0 || height <= 0)
         return std::nullopt;
     // No larger than asked for: a side of at most largestSide, or the whole-picture budget.
     const qint64 pixels = qint64(width) * height;
@@ -185,9 +191,60 @@ std::optional<Answer> pictureAnswer(Reader &reader, const QByteArray &body, cons
     if (reader.left() != pixels * 4)
         return std::nullopt;
     Answer answer;
-    answer.type = Answer::Type::Picture;
+    answer.type = frame ? Answer::Type::Frame : Answer::Type::Picture;
+    answer.atMs = atMs;
     answer.image = sharedImage(body, reader.at(), width, height, format);
     return answer;
+}
+
+// Two numbers, the whole of an Allowance or Spent message; none when either is negative.
+std::optional<Answer> figuresAnswer(Reader &reader, Answer::Type type)
+{
+    Answer answer;
+    answer.type = type;
+    answer.cpuMs = reader.i64();
+    answer.memoryBytes = reader.i64();
+    if (!reader.ok() || !reader.atEnd() || answer.cpuMs < 0 || answer.memoryBytes < 0)
+        return std::nullopt;
+    return answer;
+}
+
+// The messages only a played video has.
+std::optional<Answer> playAnswer(Reader &reader, const QByteArray &body, Answer::Type type)
+{
+    Answer answer;
+    answer.type = type;
+    switch (type) {
+    case Answer::Type::VideoInfo: {
+        answer.atMs = reader.i64();
+        const qint32 width = reader.i32();
+        const qint32 height = reader.i32();
+        const quint8 hasAudio = reader.u8();
+        if (!reader.ok() || !reader.atEnd() || answer.atMs < 0 || width < 0 || height < 0 ||
+            hasAudio > 1)
+            return std::nullopt;
+        answer.size = QSize(width, height);
+        answer.hasAudio = hasAudio == 1;
+        return answer;
+    }
+    case Answer::Type::Sound: {
+        reader.skip(3); // alignment
+        answer.atMs = reader.i64();
+        const qint64 bytes = reader.left();
+        const qint64 frameBytes = 2 * soundChannels;
+        if (!reader.ok() || reader.at() != kSoundHeaderBytes || answer.atMs < 0 ||
+            bytes > maxSoundBytes || bytes % frameBytes != 0)
+            return std::nullopt;
+        answer.sound = body.mid(reader.at());
+        return answer;
+    }
+    case Answer::Type::End:
+        if (!reader.atEnd())
+            return std::nullopt;
+        return answer;
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<Answer> metadataAnswer(Reader &reader)
@@ -254,6 +311,7 @@ QByteArray encodeRequest(const Request &request)
     writer.u8(quint8(request.kind));
     writer.i32(request.largestSide);
     writer.u8(request.sections ? 1 : 0);
+    writer.i64(request.startMs);
     return writer.bytes();
 }
 
@@ -264,15 +322,18 @@ std::optional<Request> decodeRequest(const QByteArray &message)
     const quint8 kind = reader.u8();
     request.largestSide = reader.i32();
     const quint8 sections = reader.u8();
-    if (!reader.ok() || !reader.atEnd() || kind < 1 || kind > 3 || request.largestSide < 0 ||
-        sections > 1)
+    request.startMs = reader.i64();
+    if (!reader.ok() || !reader.atEnd() || kind < 1 || kind > 4 || request.largestSide < 0 ||
+        sections > 1 || request.startMs < 0)
         return std::nullopt;
     request.kind = Kind(kind);
     request.sections = sections == 1;
     return request;
 }
 
-QByteArray encodePicture(const QImage &image)
+namespace {
+
+QByteArray pictureMessage(const QImage &image, std::optional<qint64> atMs)
 {
     QImage pixels = image;
     quint8 layout = kArgb32Premultiplied;
@@ -288,14 +349,96 @@ QByteArray encodePicture(const QImage &image)
     }
     Writer writer;
     const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
-    writer.reserve(kPictureHeaderBytes + rowBytes * pixels.height());
-    writer.u8(quint8(Answer::Type::Picture));
+    writer.reserve(kFrameHeaderBytes + rowBytes * pixels.height());
+    writer.u8(quint8(atMs ? Answer::Type::Frame : Answer::Type::Picture));
     writer.u8(layout);
     writer.raw("\0\0", 2);
     writer.i32(pixels.width());
     writer.i32(pixels.height());
+    if (atMs)
+        writer.i64(*atMs);
     for (int y = 0; y < pixels.height(); ++y)
         writer.raw(reinterpret_cast<const char *>(pixels.constScanLine(y)), rowBytes);
+    return writer.bytes();
+}
+
+QByteArray figuresMessage(Answer::Type type, qint64 cpuMs, qint64 memoryBytes)
+{
+    Writer writer;
+    writer.u8(quint8(type));
+    writer.i64(std::max<qint64>(cpuMs, 0));
+    writer.i64(std::max<qint64>(memoryBytes, 0));
+    return writer.bytes();
+}
+
+} // namespace
+
+QByteArray encodePicture(const QImage &image)
+{
+    return pictureMessage(image, std::nullopt);
+}
+
+QByteArray encodeFrame(qint64 atMs, const QImage &image)
+{
+    return pictureMessage(image, std::max<qint64>(atMs, 0));
+}
+
+void encodeFrameInto(QByteArray &message, qint64 atMs, const QImage &image)
+{
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
+        message = encodeFrame(atMs, image);
+        return;
+    }
+    const qsizetype rowBytes = qsizetype(image.width()) * 4;
+    message.resize(kFrameHeaderBytes + rowBytes * image.height());
+    char *at = message.data();
+    at[0] = char(Answer::Type::Frame);
+    at[1] = char(image.format() == QImage::Format_RGB32 ? kRgb32 : kArgb32);
+    at[2] = at[3] = 0;
+    qToLittleEndian(qint32(image.width()), at + 4);
+    qToLittleEndian(qint32(image.height()), at + 8);
+    qToLittleEndian(std::max<qint64>(atMs, 0), at + 12);
+    at += kFrameHeaderBytes;
+    for (int y = 0; y < image.height(); ++y, at += rowBytes)
+        std::memcpy(at, image.constScanLine(y), size_t(rowBytes));
+}
+
+QByteArray encodeAllowance(qint64 cpuMs, qint64 memoryBytes)
+{
+    return figuresMessage(Answer::Type::Allowance, cpuMs, memoryBytes);
+}
+
+QByteArray encodeSpent(qint64 cpuMs, qint64 memoryBytes)
+{
+    return figuresMessage(Answer::Type::Spent, cpuMs, memoryBytes);
+}
+
+QByteArray encodeVideoInfo(qint64 lengthMs, QSize size, bool hasAudio)
+{
+    Writer writer;
+    writer.u8(quint8(Answer::Type::VideoInfo));
+    writer.i64(std::max<qint64>(lengthMs, 0));
+    writer.i32(std::max(size.width(), 0));
+    writer.i32(std::max(size.height(), 0));
+    writer.u8(hasAudio ? 1 : 0);
+    return writer.bytes();
+}
+
+QByteArray encodeSound(qint64 atMs, const QByteArray &samples)
+{
+    Writer writer;
+    writer.reserve(kSoundHeaderBytes + samples.size());
+    writer.u8(quint8(Answer::Type::Sound));
+    writer.raw("\0\0\0", 3);
+    writer.i64(std::max<qint64>(atMs, 0));
+    writer.raw(samples.constData(), samples.size());
+    return writer.bytes();
+}
+
+QByteArray encodeEnd()
+{
+    Writer writer;
+    writer.u8(quint8(Answer::Type::End));
     return writer.bytes();
 }
 
@@ -388,11 +531,25 @@ std::optional<Answer> decodeAnswer(const QByteArray &body, const Request &reques
     const quint8 type = reader.u8();
     if (!reader.ok())
         return std::nullopt;
+    const bool playing = request.kind == Kind::Play;
     switch (Answer::Type(type)) {
     case Answer::Type::Picture:
-        if (request.kind == Kind::Metadata)
+        if (request.kind == Kind::Metadata || playing)
             return std::nullopt;
-        return pictureAnswer(reader, body, request, maxWholePixels);
+        return pictureAnswer(reader, body, request, maxWholePixels, false);
+    case Answer::Type::Frame:
+        if (!playing)
+            return std::nullopt;
+        return pictureAnswer(reader, body, request, maxWholePixels, true);
+    case Answer::Type::Allowance:
+    case Answer::Type::Spent:
+        return figuresAnswer(reader, Answer::Type(type));
+    case Answer::Type::VideoInfo:
+    case Answer::Type::Sound:
+    case Answer::Type::End:
+        if (!playing)
+            return std::nullopt;
+        return playAnswer(reader, body, Answer::Type(type));
     case Answer::Type::Refused: {
         Answer answer;
         answer.type = Answer::Type::Refused;

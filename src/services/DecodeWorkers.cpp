@@ -38,20 +38,47 @@ constexpr qint64 kCpuMarginMs = 2000;
 // Its exit statuses (see the program), and what they mean for the one who asked.
 constexpr int kExitTime = 3;
 constexpr int kExitMemory = 4;
+// Messages of what a request may take and took, before its answer, at most.
+constexpr int kMostFigures = 16;
 
-QString tooLongText(const DecodeProtocol::Request &request, const DecodeBudget::Limits &limits)
+// What is being decoded, for the reasons below.
+QString whatOf(const DecodeProtocol::Request &request)
 {
-    if (request.kind == DecodeProtocol::Kind::Metadata)
-        return QStringLiteral("reading its metadata took longer than %1 s")
-            .arg(QString::number(limits.metadataMs / 1000.0, 'g', 3));
-    return QStringLiteral("decoding it took longer than a picture of its size may");
+    switch (request.kind) {
+    case DecodeProtocol::Kind::Metadata:
+        return QStringLiteral("reading its metadata");
+    case DecodeProtocol::Kind::Play:
+        return QStringLiteral("playing it");
+    default:
+        return QStringLiteral("decoding it");
+    }
 }
 
-QString tooLargeText(const DecodeProtocol::Request &request)
+QString seconds(qint64 ms)
 {
+    return QString::number(double(ms) / 1000.0, 'f', ms < 10000 ? 1 : 0);
+}
+
+QString tooLongText(const DecodeProtocol::Request &request, const DecodeBudget::Limits &limits,
+                    const std::optional<DecodeBudget::Allowance> &allowance)
+{
+    if (allowance)
+        return QStringLiteral("%1 took longer than the %2 s of processor time it may take")
+            .arg(whatOf(request), seconds(allowance->cpuMs));
     if (request.kind == DecodeProtocol::Kind::Metadata)
-        return QStringLiteral("reading its metadata needed more memory than it may");
-    return QStringLiteral("decoding it needed more memory than a picture of its size may");
+        return QStringLiteral("reading its metadata took longer than %1 s")
+            .arg(seconds(limits.metadataMs));
+    return QStringLiteral("%1 took longer than a file of its size may").arg(whatOf(request));
+}
+
+QString tooLargeText(const DecodeProtocol::Request &request,
+                     const std::optional<DecodeBudget::Allowance> &allowance)
+{
+    if (allowance)
+        return QStringLiteral("%1 needed more than the %2 MB of memory it may take")
+            .arg(whatOf(request))
+            .arg(allowance->memoryBytes / (1024 * 1024));
+    return QStringLiteral("%1 needed more memory than a file of its size may").arg(whatOf(request));
 }
 
 QString stoppedText()
@@ -114,22 +141,37 @@ public:
         // Its processor time is looked at only once it has taken a while (most requests are
         // answered in a few milliseconds): counted from then, the margin covers the rest.
         m_lastProgress.start();
-        QByteArray prefix;
-        if (!readExactly(prefix, 4))
-            return ended();
-        const std::optional<qint64> length = DecodeProtocol::messageLength(prefix);
-        if (!length || *length > answerBound(m_request))
-            return nonsense();
-        QByteArray answerBytes;
-        if (!readExactly(answerBytes, *length))
-            return ended();
-        DecodeWorkers::Outcome outcome;
-        outcome.answer =
-            DecodeProtocol::decodeAnswer(answerBytes, m_request, ImageDecode::maxPixels);
-        if (!outcome.answer)
-            return nonsense();
-        healthy = true;
-        return outcome;
+        // What it may take and what it took come first, a few at most; then the answer.
+        for (int said = 0; said <= kMostFigures; ++said) {
+            QByteArray prefix;
+            if (!readExactly(prefix, 4))
+                return ended();
+            const std::optional<qint64> length = DecodeProtocol::messageLength(prefix);
+            if (!length || *length > answerBound(m_request))
+                return nonsense();
+            QByteArray answerBytes;
+            if (!readExactly(answerBytes, *length))
+                return ended();
+            std::optional<DecodeProtocol::Answer> answer =
+                DecodeProtocol::decodeAnswer(answerBytes, m_request, ImageDecode::maxPixels);
+            if (!answer)
+                return nonsense();
+            using Type = DecodeProtocol::Answer::Type;
+            if (answer->type == Type::Allowance) {
+                m_outcome.allowance = DecodeBudget::Allowance{answer->cpuMs, answer->memoryBytes};
+                continue;
+            }
+            if (answer->type == Type::Spent) {
+                m_outcome.spent = DecodeBudget::Allowance{answer->cpuMs, answer->memoryBytes};
+                continue;
+            }
+            if (!answer->isFinal())
+                return nonsense();
+            m_outcome.answer = std::move(answer);
+            healthy = true;
+            return m_outcome;
+        }
+        return nonsense();
     }
 
     // The process had ended before the request could be sent (while it was idle).
@@ -184,7 +226,11 @@ private:
             m_lastCpu = now;
             m_lastProgress.restart();
         }
-        return m_cpuAtStart >= 0 && now >= 0 && now - m_cpuAtStart > m_limits.maxMs + kCpuMarginMs;
+        // What the process said the request may take, else the most any may.
+        const qint64 allowed = m_outcome.allowance
+                                   ? std::min<qint64>(m_outcome.allowance->cpuMs, m_limits.maxMs)
+                                   : m_limits.maxMs;
+        return m_cpuAtStart >= 0 && now >= 0 && now - m_cpuAtStart > allowed + kCpuMarginMs;
     }
 
     [[nodiscard]] bool stuck() const { return m_lastProgress.hasExpired(kStuckMs); }
@@ -194,19 +240,13 @@ private:
     {
         m_worker.kill();
         const int status = m_worker.wait();
-        DecodeWorkers::Outcome outcome;
+        DecodeWorkers::Outcome outcome = m_outcome;
         // A cancel ends the process at once, so its end may be seen before the cancel is.
         if (m_stopped || (m_cancel && m_cancel->isCancelled())) {
             outcome.stopped = true;
             return outcome;
         }
-        if (m_tooLong || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) ||
-            (WIFEXITED(status) && WEXITSTATUS(status) == kExitTime))
-            outcome.why = tooLongText(m_request, m_limits);
-        else if (WIFEXITED(status) && WEXITSTATUS(status) == kExitMemory)
-            outcome.why = tooLargeText(m_request);
-        else
-            outcome.why = stoppedText();
+        outcome.why = DecodeWorkers::endedText(m_request, status, m_tooLong, m_outcome.allowance);
         qCDebug(lcDecodeWorkers) << "decoding process" << m_worker.processId()
                                  << "ended:" << outcome.why;
         return outcome;
@@ -219,7 +259,7 @@ private:
             << "decoding process" << m_worker.processId() << "gave a malformed answer";
         m_worker.kill();
         m_worker.wait();
-        DecodeWorkers::Outcome outcome;
+        DecodeWorkers::Outcome outcome = m_outcome;
         outcome.why = QStringLiteral("the decoder gave no answer that can be read");
         return outcome;
     }
@@ -231,6 +271,7 @@ private:
     qint64 m_cpuAtStart = -1;
     qint64 m_lastCpu = -1;
     QElapsedTimer m_lastProgress;
+    DecodeWorkers::Outcome m_outcome;
     bool m_stopped = false;
     bool m_tooLong = false;
     bool m_notSent = false;
@@ -369,6 +410,19 @@ DecodeWorkers::Outcome DecodeWorkers::run(const DecodeProtocol::Request &request
         if (!exchange.notSent() || attempt > 0)
             return outcome;
     }
+}
+
+QString DecodeWorkers::endedText(const DecodeProtocol::Request &request, int status, bool tooLong,
+                                 const std::optional<DecodeBudget::Allowance> &allowance)
+{
+    const DecodeBudget::Limits limits;
+    if (tooLong || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) ||
+        (WIFEXITED(status) && WEXITSTATUS(status) == kExitTime))
+        return tooLongText(request, limits, allowance);
+    // It ends itself so when an allocation was refused at its limit (see HelperLimits).
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kExitMemory)
+        return tooLargeText(request, allowance);
+    return stoppedText();
 }
 
 QList<qint64> DecodeWorkers::processIds() const

@@ -49,6 +49,10 @@ public:
         std::optional<DecodeProtocol::Answer> answer;
         QString why;          // no answer: why not
         bool stopped = false; // no answer because the request was cancelled
+        // What the process said the request might take (its last word on it) and what it took;
+        // none when it did not say.
+        std::optional<DecodeBudget::Allowance> allowance;
+        std::optional<DecodeBudget::Allowance> spent;
     };
 
     // Hands the request and the file (an open descriptor the caller keeps) to a free process
@@ -61,6 +65,14 @@ public:
     [[nodiscard]] int startedCount() const;
     // Ends every process; a request on one of them ends without an answer. For quitting.
     void stopAll();
+
+    // Why a request ended without an answer, from how its process ended (a wait status):
+    // past its processor time (its own timer, the kernel's limit, or ended by the app for it:
+    // tooLong), past its memory, or stopped otherwise. allowance: what the process last said
+    // the request might take, named in the text.
+    [[nodiscard]] static QString endedText(const DecodeProtocol::Request &request, int status,
+                                           bool tooLong,
+                                           const std::optional<DecodeBudget::Allowance> &allowance);
 
     [[nodiscard]] const Settings &settings() const { return m_settings; }
 

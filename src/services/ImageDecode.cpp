@@ -16,6 +16,10 @@
 #ifdef KORVANE_HAVE_HEIF
 #include <libheif/heif.h>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include <memory>
 #endif
 
@@ -298,17 +302,23 @@ qint64 jpegDecodeBytes(const JpegLayout &layout, qint64 targetWidth, qint64 targ
     return bytes;
 }
 
-// Whether every chunk of a PNG fits in the bytes that follow its header. The PNG reader
-// allocates and clears a text, profile or other known chunk whole, at the length it declares,
-// before reading it: a file of 700 bytes declaring a text chunk of 1.7 GB took that memory and
-// seconds of clearing it, only to fail. The picture data (IDAT) is read as it streams, so a
-// file cut short in it is left to the reader. True for what is no PNG. The device is left
-// where it was.
-bool pngChunksFit(QIODevice *device)
+// What the chunks of a PNG say before it is read: whether every chunk fits in the bytes that
+// follow its header, and how many bytes of text they carry. The PNG reader allocates and clears
+// a text, profile or other known chunk whole, at the length it declares, before reading it: a
+// file of 700 bytes declaring a text chunk of 1.7 GB took that memory and seconds of clearing
+// it, only to fail. The picture data (IDAT) is read as it streams, so a file cut short in it is
+// left to the reader. Nothing for what is no PNG. The device is left where it was.
+struct PngChunks
+{
+    bool fit = true;
+    qint64 textBytes = 0; // tEXt, zTXt and iTXt, as stored
+};
+
+PngChunks pngChunks(QIODevice *device)
 {
     const qint64 start = device->pos();
     ByteWalk walk(device);
-    bool fits = true;
+    PngChunks chunks;
     if (device->peek(8) == QByteArray("\x89PNG\r\n\x1a\n", 8) && walk.skip(8)) {
         qint64 at = start + 8;
         const qint64 end = device->size();
@@ -323,9 +333,13 @@ bool pngChunksFit(QIODevice *device)
             const bool pictureData = type0 == 0x4944 && type1 == 0x4154; // "IDAT"
             at += 8;
             if (!pictureData && length > end - at) {
-                fits = false;
+                chunks.fit = false;
                 break;
             }
+            // "tEXt", "zTXt", "iTXt"
+            if ((type0 == 0x7445 && type1 == 0x5874) || (type0 == 0x7A54 && type1 == 0x5874) ||
+                (type0 == 0x6954 && type1 == 0x5874))
+                chunks.textBytes += length;
             if (type0 == 0x4945 && type1 == 0x4E44) // "IEND"
                 break;
             at += length + 4;
@@ -334,7 +348,7 @@ bool pngChunksFit(QIODevice *device)
         }
     }
     device->seek(start);
-    return fits;
+    return chunks;
 }
 
 QString megapixels(qint64 pixels)
@@ -388,9 +402,17 @@ QString jpegRefusal(const JpegLayout &jpeg, qint64 targetWidth, qint64 targetHei
 
 DecodedPicture readScaled(QIODevice *device, int largestSide, const PlanObserver &observer)
 {
-    if (!pngChunksFit(device))
+    const PngChunks png = pngChunks(device);
+    if (!png.fit)
         return DecodedPicture::refused(
             QStringLiteral("it is damaged (a part of it claims more bytes than the file holds)"));
+    // The reader takes in every text chunk, before the picture: megabytes of it cost seconds.
+    if (png.textBytes > maxPngTextBytes)
+        return DecodedPicture::refused(
+            QStringLiteral("it carries %1 MB of text beside its picture, more than the %2 MB a "
+                           "picture may")
+                .arg(QString::number(double(png.textBytes) / (1024 * 1024), 'f', 1))
+                .arg(maxPngTextBytes / (1024 * 1024)));
     const std::optional<JpegLayout> jpeg = jpegLayout(device);
     QImageReader reader(device);
     reader.setAutoTransform(true);
@@ -416,6 +438,7 @@ DecodedPicture readScaled(QIODevice *device, int largestSide, const PlanObserver
         plan = {Plan::Codec::Jpeg, jpeg->width * jpeg->height,
                 jpegDecodedPixels(*jpeg, targetWidth, targetHeight),
                 jpegDecodeBytes(*jpeg, targetWidth, targetHeight)};
+        plan.scanBlocks = jpeg->wholePicture ? jpeg->scanBlocks : 0;
     } else if (size.isValid()) {
         // Other readers decode the whole picture and scale it afterwards.
         const qint64 pixels = qint64(size.width()) * size.height();
@@ -424,6 +447,7 @@ DecodedPicture readScaled(QIODevice *device, int largestSide, const PlanObserver
             return DecodedPicture::refused(why);
         plan = {Plan::Codec::Other, pixels, pixels,
                 pixels * 4 + qint64(target.width()) * target.height() * 4};
+        plan.textBytes = png.textBytes;
         if (plan.workBytes > decodeBudget)
             return DecodedPicture::refused(memoryRefusal(size.width(), size.height()));
     }
@@ -506,7 +530,8 @@ std::optional<HeifHandle> heifToDecode(heif_context *context, const heif_image_h
         return enough;
     if (largest && largestSide > 0 && largestSide <= thumbnailSide &&
         2 * std::max(heif_image_handle_get_width(largest->get()),
-                     heif_image_handle_get_height(largest->get())) >= largestSide)
+                     heif_image_handle_get_height(largest->get())) >=
+            largestSide)
         return largest;
     const qint64 pixels = heifPixels(primary);
     if (pixels > 0 && pixels <= maxHeifPixels && pixels * 4 <= decodeBudget) {
@@ -516,6 +541,137 @@ std::optional<HeifHandle> heifToDecode(heif_context *context, const heif_image_h
         return std::nullopt;
     }
     return largest;
+}
+
+struct HeifImageFree
+{
+    void operator()(heif_image *image) const { heif_image_release(image); }
+};
+
+// The layout swscale knows for a picture libheif decoded as coded; none for any other.
+std::optional<AVPixelFormat> codedLayout(const heif_image *image)
+{
+    const int bits = heif_image_get_bits_per_pixel_range(image, heif_channel_Y);
+    if (heif_image_get_colorspace(image) == heif_colorspace_monochrome) {
+        switch (bits) {
+        case 8:
+            return AV_PIX_FMT_GRAY8;
+        case 10:
+            return AV_PIX_FMT_GRAY10LE;
+        case 12:
+            return AV_PIX_FMT_GRAY12LE;
+        default:
+            return std::nullopt;
+        }
+    }
+    if (heif_image_get_colorspace(image) != heif_colorspace_YCbCr)
+        return std::nullopt;
+    const heif_chroma chroma = heif_image_get_chroma_format(image);
+    const auto pick = [bits](AVPixelFormat eight, AVPixelFormat ten,
+                             AVPixelFormat twelve) -> std::optional<AVPixelFormat> {
+        switch (bits) {
+        case 8:
+            return eight;
+        case 10:
+            return ten;
+        case 12:
+            return twelve;
+        default:
+            return std::nullopt;
+        }
+    };
+    // libheif keeps samples of more than 8 bits in 16-bit words of this machine's order.
+    switch (chroma) {
+    case heif_chroma_420:
+        return pick(AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV420P10, AV_PIX_FMT_YUV420P12);
+    case heif_chroma_422:
+        return pick(AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV422P10, AV_PIX_FMT_YUV422P12);
+    case heif_chroma_444:
+        return pick(AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUV444P10, AV_PIX_FMT_YUV444P12);
+    default:
+        return std::nullopt;
+    }
+}
+
+// The colour matrix and range the picture says it was coded with (BT.601, full range, when
+// it says nothing, as libheif assumes).
+std::pair<int, bool> codedColours(const heif_image_handle *handle)
+{
+    heif_color_profile_nclx *nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return {SWS_CS_ITU601, true};
+    int space = SWS_CS_ITU601;
+    switch (nclx->matrix_coefficients) {
+    case heif_matrix_coefficients_ITU_R_BT_709_5:
+        space = SWS_CS_ITU709;
+        break;
+    case heif_matrix_coefficients_US_FCC_T47:
+        space = SWS_CS_FCC;
+        break;
+    case heif_matrix_coefficients_SMPTE_240M:
+        space = SWS_CS_SMPTE240M;
+        break;
+    case heif_matrix_coefficients_ITU_R_BT_2020_2_non_constant_luminance:
+    case heif_matrix_coefficients_ITU_R_BT_2020_2_constant_luminance:
+        space = SWS_CS_BT2020;
+        break;
+    default:
+        break;
+    }
+    const bool full = nclx->full_range_flag != 0;
+    heif_nclx_color_profile_free(nclx);
+    return {space, full};
+}
+
+// The picture decoded as coded (its rotation and mirroring applied), scaled and made RGB in one
+// step; none when it is coded in a layout this path doesn't take (libheif's RGB then).
+std::optional<DecodedPicture> decodeHeifCoded(const heif_image_handle *handle, int largestSide)
+{
+    heif_image *raw = nullptr;
+    if (heif_decode_image(handle, &raw, heif_colorspace_undefined, heif_chroma_undefined, nullptr)
+                .code != heif_error_Ok ||
+        !raw)
+        return DecodedPicture::refused(damagedText());
+    const std::unique_ptr<heif_image, HeifImageFree> image(raw);
+    const std::optional<AVPixelFormat> layout = codedLayout(raw);
+    if (!layout)
+        return std::nullopt;
+    const int width = heif_image_get_width(raw, heif_channel_Y);
+    const int height = heif_image_get_height(raw, heif_channel_Y);
+    if (width <= 0 || height <= 0)
+        return DecodedPicture::refused(damagedText());
+    const uint8_t *planes[4] = {};
+    int strides[4] = {};
+    const bool grey = *layout == AV_PIX_FMT_GRAY8 || *layout == AV_PIX_FMT_GRAY10LE ||
+                      *layout == AV_PIX_FMT_GRAY12LE;
+    const heif_channel channels[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
+    for (int i = 0; i < (grey ? 1 : 3); ++i) {
+        planes[i] = heif_image_get_plane_readonly(raw, channels[i], &strides[i]);
+        if (!planes[i])
+            return DecodedPicture::refused(damagedText());
+    }
+    QSize shown(width, height);
+    if (largestSide > 0 && std::max(width, height) > largestSide)
+        shown = shown.scaled(largestSide, largestSide, Qt::KeepAspectRatio);
+    QImage picture(shown, QImage::Format_RGB32);
+    SwsContext *scaler = sws_getContext(width, height, *layout, shown.width(), shown.height(),
+                                        AV_PIX_FMT_RGB32, SWS_AREA, nullptr, nullptr, nullptr);
+    if (picture.isNull() || !scaler) {
+        sws_freeContext(scaler);
+        return DecodedPicture::refused(damagedText());
+    }
+    const auto [space, full] = codedColours(handle);
+    sws_setColorspaceDetails(scaler, sws_getCoefficients(space), full ? 1 : 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    uint8_t *out[4] = {picture.bits(), nullptr, nullptr, nullptr};
+    const int outStrides[4] = {int(picture.bytesPerLine()), 0, 0, 0};
+    const int made = sws_scale(scaler, planes, strides, 0, height, out, outStrides);
+    sws_freeContext(scaler);
+    if (made <= 0)
+        return DecodedPicture::refused(damagedText());
+    DecodedPicture decoded;
+    decoded.image = picture;
+    return decoded;
 }
 
 // The picture decoded with its rotation and mirroring applied (libheif applies them).
@@ -538,6 +694,13 @@ DecodedPicture decodeHeif(heif_context *context, int largestSide, const PlanObse
     // picture turns out to be.
     const qint64 pixels = heifPixels(chosen->get());
     tell(observer, {Plan::Codec::Heif, pixels, pixels, pixels * 4});
+    // Without transparency, the picture as coded, converted to RGB at the size shown in one
+    // step: a third less time and memory than libheif's own RGB of the whole picture.
+    if (!heif_image_handle_has_alpha_channel(chosen->get())) {
+        std::optional<DecodedPicture> coded = decodeHeifCoded(chosen->get(), largestSide);
+        if (coded)
+            return *coded;
+    }
     heif_image *rawImage = nullptr;
     if (heif_decode_image(chosen->get(), &rawImage, heif_colorspace_RGB,
                           heif_chroma_interleaved_RGBA, nullptr)

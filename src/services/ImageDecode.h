@@ -41,7 +41,13 @@ class QIODevice;
 namespace ImageDecode {
 
 constexpr qint64 maxFileBytes = qint64(512) * 1024 * 1024;
-constexpr qint64 decodeBudget = qint64(512) * 1024 * 1024;
+// The decoder's working memory: what the decoding process may give one picture (its gigabyte,
+// less the room its own buffers need). A 200-megapixel progressive JPEG holds its 600 MB of
+// coefficients whatever the scale it is read at.
+constexpr qint64 decodeBudget = qint64(896) * 1024 * 1024;
+// Text a PNG may carry beside its picture (the reader takes all of it in first): prompts and
+// workflows that image generators store run to a few hundred kilobytes.
+constexpr qint64 maxPngTextBytes = qint64(4) * 1024 * 1024;
 constexpr qint64 maxPixels = qint64(100) * 1000 * 1000;
 constexpr qint64 maxHeifPixels = qint64(50) * 1000 * 1000;
 constexpr qint64 maxJpegSourcePixels = qint64(1000) * 1000 * 1000;
@@ -49,7 +55,7 @@ constexpr qint64 maxJpegSourcePixels = qint64(1000) * 1000 * 1000;
 constexpr int thumbnailSide = 512;
 constexpr int maxSide = 65535;
 constexpr qint64 maxJpegScans = 300;
-constexpr qint64 maxJpegScanBlocks = qint64(40) * 1000 * 1000;
+constexpr qint64 maxJpegScanBlocks = qint64(60) * 1000 * 1000;
 
 // What a decode is about to do, told before the decoder starts: the decoding process sets its
 // time and memory limits from it.
@@ -60,6 +66,8 @@ struct Plan
     qint64 sourcePixels = 0;  // the picture as stored (the thumbnail when that is decoded)
     qint64 decodedPixels = 0; // what the decoder makes
     qint64 workBytes = 0;     // its working memory, as estimated from the header
+    qint64 scanBlocks = 0;    // a JPEG held whole: the 8 x 8 blocks its scans visit in all
+    qint64 textBytes = 0;     // a PNG's text, which its reader takes in first
 };
 using PlanObserver = std::function<void(const Plan &)>;
 

@@ -228,14 +228,22 @@ std::optional<QString> ImageMeta::camera() const
             --end;
         return text.mid(begin, end - begin);
     };
-    QStringList parts;
-    for (const auto &part : {cameraMake, cameraModel}) {
-        if (part && !trimmed(*part).isEmpty())
-            parts.append(trimmed(*part));
-    }
-    if (parts.isEmpty())
+    const QString make = cameraMake ? trimmed(*cameraMake) : QString();
+    const QString model = cameraModel ? trimmed(*cameraModel) : QString();
+    if (make.isEmpty() && model.isEmpty())
         return std::nullopt;
-    return parts.join(u' ');
+    if (make.isEmpty() || model.isEmpty())
+        return make.isEmpty() ? model : make;
+    // Most makers write their name into the model too ("Canon" and "Canon EOS 80D"; "NIKON
+    // CORPORATION" and "NIKON D850"): the model alone then, not the name twice.
+    const auto begins = [&model](const QString &name) {
+        return model.startsWith(name, Qt::CaseInsensitive) &&
+               (model.size() == name.size() || !model.at(name.size()).isLetterOrNumber());
+    };
+    const QString makeWord = make.section(u' ', 0, 0);
+    if (begins(make) || begins(makeWord))
+        return model;
+    return make + u' ' + model;
 }
 
 std::optional<QString> ImageMeta::exposureSummary() const

@@ -80,7 +80,7 @@ public:
     [[nodiscard]] static ImageMeta read(const QByteArray &data, const QString &path);
 
     [[nodiscard]] std::optional<QString> dimensions() const;      // "4032 × 3024"
-    [[nodiscard]] std::optional<QString> camera() const;          // "Make Model"
+    [[nodiscard]] std::optional<QString> camera() const;          // "Make Model" (or "Model")
     [[nodiscard]] std::optional<QString> exposureSummary() const; // "ƒ/1.8  ·  1/100s  ·  ..."
 
     // Every property as titled sections: "File" first, then "Image" and one per block.

@@ -50,19 +50,7 @@ public:
     static Source file(const QString &path)
     {
         Source source;
-        // Non-blocking, so opening a pipe returns at once instead of waiting for a writer.
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        struct stat st = {};
-        if (fd < 0)
-            source.why = errno == ENOENT ? QStringLiteral("the file is gone")
-                                         : QStringLiteral("the file can't be opened");
-        else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-            source.why = QStringLiteral("it is not a regular file");
-        else
-            source.m_fd = fd;
-        if (fd >= 0 && source.m_fd < 0)
-            ::close(fd);
+        source.m_fd = openRegular(path, &source.why);
         return source;
     }
     static Source memory(const QByteArray &bytes)
@@ -169,6 +157,30 @@ Metadata metadataOf(const Source &source, bool sections, const Cancel &cancel, c
 }
 
 } // namespace
+
+int openRegular(const QString &path, QString *why)
+{
+    // Non-blocking, so opening a pipe returns at once instead of waiting for a writer.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st = {};
+    if (fd < 0) {
+        *why = errno == ENOENT ? QStringLiteral("the file is gone")
+                               : QStringLiteral("the file can't be opened");
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = QStringLiteral("it is not a regular file");
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+DecodeWorkers &currentWorkers()
+{
+    return workers();
+}
 
 void setWorkers(DecodeWorkers *given)
 {

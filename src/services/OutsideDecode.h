@@ -53,6 +53,11 @@ struct Metadata
 
 // The pool the calls use; tests give their own (nullptr: the app's).
 void setWorkers(DecodeWorkers *workers);
+[[nodiscard]] DecodeWorkers &currentWorkers();
+
+// The file at path opened for a decoding process to read: a regular file only (no pipe or
+// device), close-on-exec. -1 when it can't be, and why says why.
+[[nodiscard]] int openRegular(const QString &path, QString *why);
 
 // Threads for a caller that hands many files at once (the photo map's thousands): as many as
 // there are decoding processes, so none waits for a process while holding a thread.

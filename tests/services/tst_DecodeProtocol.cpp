@@ -67,6 +67,7 @@ private slots:
         QTest::newRow("a whole picture") << Request{Kind::Picture, 0, true};
         QTest::newRow("a still") << Request{Kind::Still, 480, true};
         QTest::newRow("a summary only") << Request{Kind::Metadata, 0, false};
+        QTest::newRow("a video played from 90 s") << Request{Kind::Play, 640, true, 90000};
     }
     void requestsReadBack()
     {
@@ -83,7 +84,8 @@ private slots:
         QTest::newRow("cut short") << tile.chopped(1);
         QTest::newRow("a byte more") << tile + 'x';
         QTest::newRow("an unknown kind") << QByteArray(1, '\x09') + tile.mid(1);
-        QTest::newRow("a negative size") << tile.left(1) + little32(quint32(-5)) + tile.right(1);
+        QTest::newRow("a negative size") << tile.left(1) + little32(quint32(-5)) + tile.mid(5);
+        QTest::newRow("played from before its start") << tile.left(6) + QByteArray(8, '\xFF');
     }
     void malformedRequests()
     {
@@ -135,6 +137,62 @@ private slots:
         QCOMPARE(metadata->sections, kSections);
     }
 
+    // What a request may take and took, said before its answer.
+    void figuresReadBack()
+    {
+        const auto allowance =
+            DecodeProtocol::decodeAnswer(DecodeProtocol::encodeAllowance(6300, qint64(700) << 20),
+                                         {Kind::Still, 160, true}, 1000);
+        QVERIFY(allowance);
+        QCOMPARE(allowance->type, DecodeProtocol::Answer::Type::Allowance);
+        QCOMPARE(allowance->cpuMs, 6300);
+        QCOMPARE(allowance->memoryBytes, qint64(700) << 20);
+        QVERIFY(!allowance->isFinal());
+        const auto spent = DecodeProtocol::decodeAnswer(DecodeProtocol::encodeSpent(12, 34),
+                                                        {Kind::Metadata, 0, true}, 1000);
+        QVERIFY(spent);
+        QCOMPARE(spent->type, DecodeProtocol::Answer::Type::Spent);
+        QCOMPARE(spent->cpuMs, 12);
+        QCOMPARE(spent->memoryBytes, 34);
+    }
+
+    // A played video's facts, frames with their time, sound with its time, and its end.
+    void playedVideoReadsBack()
+    {
+        const Request play{Kind::Play, 160, true, 0};
+        const auto info = DecodeProtocol::decodeAnswer(
+            DecodeProtocol::encodeVideoInfo(61500, QSize(160, 90), true), play, 1000);
+        QVERIFY(info);
+        QCOMPARE(info->type, DecodeProtocol::Answer::Type::VideoInfo);
+        QCOMPARE(info->atMs, 61500);
+        QCOMPARE(info->size, QSize(160, 90));
+        QVERIFY(info->hasAudio);
+
+        const QImage frame = gradient(16, 9, QImage::Format_RGB32);
+        // Written into the bytes of a larger frame before: the same message.
+        QByteArray reused = DecodeProtocol::encodeFrame(0, gradient(40, 30, QImage::Format_RGB32));
+        DecodeProtocol::encodeFrameInto(reused, 2040, frame);
+        for (const QByteArray &message : {DecodeProtocol::encodeFrame(2040, frame), reused}) {
+            const auto shown = DecodeProtocol::decodeAnswer(message, play, 1000);
+            QVERIFY(shown);
+            QCOMPARE(shown->type, DecodeProtocol::Answer::Type::Frame);
+            QCOMPARE(shown->atMs, 2040);
+            QCOMPARE(shown->image, frame);
+        }
+
+        const QByteArray samples(4 * 480, '\x11');
+        const auto sound =
+            DecodeProtocol::decodeAnswer(DecodeProtocol::encodeSound(2000, samples), play, 1000);
+        QVERIFY(sound);
+        QCOMPARE(sound->type, DecodeProtocol::Answer::Type::Sound);
+        QCOMPARE(sound->atMs, 2000);
+        QCOMPARE(sound->sound, samples);
+
+        const auto end = DecodeProtocol::decodeAnswer(DecodeProtocol::encodeEnd(), play, 1000);
+        QVERIFY(end);
+        QVERIFY(end->isFinal());
+    }
+
     // Each of these is refused as a whole: the app then ends the process that said it.
     void answersThatAreNone_data()
     {
@@ -145,7 +203,7 @@ private slots:
             DecodeProtocol::encodePicture(gradient(4, 4, QImage::Format_RGB32));
         const QByteArray metadata = DecodeProtocol::encodeMetadata(summary(), kSections);
         QTest::newRow("nothing") << QByteArray() << tile;
-        QTest::newRow("an unknown type") << QByteArray("\x07", 1) << tile;
+        QTest::newRow("an unknown type") << QByteArray("\x0B", 1) << tile;
         QTest::newRow("a picture cut short") << picture.chopped(1) << tile;
         QTest::newRow("a picture with a byte more") << picture + 'x' << tile;
         QTest::newRow("a picture larger than asked for")
@@ -172,6 +230,24 @@ private slots:
             << Request{Kind::Metadata, 0, true};
         QTest::newRow("a refusal that says it is no picture in a strange way")
             << QByteArray("\x02\x05", 2) + little32(0) << tile;
+        const Request play{Kind::Play, 160, true, 0};
+        const QByteArray frame =
+            DecodeProtocol::encodeFrame(40, gradient(16, 9, QImage::Format_RGB32));
+        QTest::newRow("a frame for a picture request") << frame << tile;
+        QTest::newRow("a picture for a played video") << picture << play;
+        QTest::newRow("a frame larger than asked for")
+            << DecodeProtocol::encodeFrame(40, gradient(200, 9, QImage::Format_RGB32)) << play;
+        QTest::newRow("the end of a video for a picture request")
+            << DecodeProtocol::encodeEnd() << tile;
+        QTest::newRow("sound cut inside a sample")
+            << DecodeProtocol::encodeSound(0, QByteArray(4 * 10, '\0')).chopped(1) << play;
+        QTest::newRow("sound past its bound")
+            << DecodeProtocol::encodeSound(0, QByteArray(DecodeProtocol::maxSoundBytes + 4, '\0'))
+            << play;
+        QTest::newRow("a negative allowance")
+            << QByteArray(1, '\x04') + QByteArray(8, '\xFF') + QByteArray(8, '\0') << tile;
+        QTest::newRow("facts of a video cut short")
+            << DecodeProtocol::encodeVideoInfo(10, QSize(4, 4), false).chopped(1) << play;
     }
     void answersThatAreNone()
     {

@@ -177,6 +177,44 @@ private slots:
         QCOMPARE(workers.startedCount(), 2);
     }
 
+    // A request that ends its process says which limit it passed, with the figure: the
+    // processor time its picture may take, or the memory. The HEIC holds a coded picture of
+    // 8000 x 7990 (9 to 13 s and over 500 MB to decode) and says it is smaller: saying
+    // 400 x 400 under ample time, it runs out of memory; saying 4000 x 4000 (memory enough)
+    // under a bound of a second, out of time.
+    void deathsSayWhichLimitWasPassed_data()
+    {
+        QTest::addColumn<QSize>("declared");
+        QTest::addColumn<int>("baseMs");
+        QTest::addColumn<int>("maxMs");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("time") << QSize(4000, 4000) << 500 << 1000
+                              << QStringLiteral("decoding it took longer than the 1.0 s of "
+                                                "processor time it may take");
+        QTest::newRow("memory") << QSize(400, 400) << 600000 << 600000
+                                << QStringLiteral("decoding it needed more than the ");
+    }
+    void deathsSayWhichLimitWasPassed()
+    {
+        QFETCH(QSize, declared);
+        QFETCH(int, baseMs);
+        QFETCH(int, maxMs);
+        QFETCH(QString, said);
+        const QByteArray bytes = lyingHeic(declared);
+        if (bytes.isEmpty())
+            QSKIP("no such picture in this build");
+        DecodeBudget::Limits limits;
+        limits.baseMs = baseMs;
+        limits.maxMs = maxMs;
+        limits.metadataMs = std::min(limits.metadataMs, maxMs);
+        DecodeWorkers workers(settingsWith(limits, 1));
+        OutsideDecode::setWorkers(&workers);
+        const DecodedPicture refused =
+            OutsideDecode::picture(m_home.write(QStringLiteral("lie.heic"), bytes), 160);
+        QVERIFY(refused.isNull());
+        QVERIFY2(refused.why.startsWith(said), qPrintable(refused.why));
+    }
+
     // What a file declares is refused before it is decoded, and said: a picture as a backup
     // photo is never handed to the video decoder once the picture decoder has refused it; a
     // video's frames are held to a pixel budget, whether its container or only its frames
@@ -260,7 +298,9 @@ private slots:
         DecodeWorkers standard(DecodeWorkers::standardSettings());
         OutsideDecode::setWorkers(&standard);
         const OutsideDecode::Metadata refused = OutsideDecode::metadata(bomb, true);
-        QVERIFY2(!refused.why.isEmpty(), "no reason was given");
+        QVERIFY2(
+            refused.why.startsWith(QStringLiteral("reading its metadata took longer than the")),
+            qPrintable(refused.why));
         QCOMPARE(refused.sections.size(), 1);
         QCOMPARE(refused.sections.first().section, QStringLiteral("File"));
         QVERIFY(OutsideDecode::metadata(plain, true).why.isEmpty());

@@ -1,3 +1,4 @@
+#include "DecoderBombs.h"
 #include "ImageDecode.h"
 #include "TestHeif.h"
 
@@ -176,7 +177,8 @@ private slots:
     }
 
     // The memory really taken, not only the answer: a small file declaring 20000 x 20000
-    // makes a decoder that plans for it take 2.4 GB for one thumbnail. The smaller rows are
+    // makes a decoder that plans for it take 2.4 GB for one thumbnail (a 200-megapixel
+    // progressive picture's 600 MB are within the budget; these are past it). The smaller rows are
     // ones a decoder ignoring the budget could still allocate under the child's cap, so its
     // peak would show it: a PNG's text chunk is allocated and cleared whole at the length it
     // declares, before the reader finds the file holds no such chunk.
@@ -184,7 +186,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("declares 20000 x 20000") << jpegDeclaring(20000, 20000, true);
-        QTest::newRow("declares 14000 x 14000") << jpegDeclaring(14000, 14000, true);
+        QTest::newRow("declares 18000 x 18000") << jpegDeclaring(18000, 18000, true);
         QTest::newRow("PNG declaring a text chunk of 500 MB") << pngWithChunk(500 << 20);
     }
     void peakMemoryOfAnOversizedPicture()
@@ -331,8 +333,8 @@ private slots:
         QTest::newRow("300 more, their data full of 0xFF")
             << withScans(small, 300, busyData) << QSize();
         // Few scans, but each over a picture of 6000 x 6000: more blocks than a decode may visit.
-        QTest::newRow("70 empty scans more of a large picture")
-            << withScans(jpegDeclaring(6000, 6000, true), 70, {}) << QSize();
+        QTest::newRow("110 empty scans more of a large picture")
+            << withScans(jpegDeclaring(6000, 6000, true), 110, {}) << QSize();
     }
     void scansAgainstTheLimits()
     {
@@ -450,6 +452,35 @@ private slots:
         QTest::newRow("a text chunk past the end") << pngWithChunk(4096) << true;
         QTest::newRow("cut short in its picture data") << whole.left(whole.size() - 20) << false;
     }
+    // The PNG reader takes in all of a picture's text before its pixels (15 MB of it took
+    // seconds): a picture with more than a few megabytes of text is refused and says so; the
+    // prompts and workflows image generators keep there pass.
+    void pngTextAgainstItsBound_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("said"); // empty: shown
+        QTest::newRow("a workflow of 300 KB") << pngWithText(300 * 1024, 1) << QString();
+        QTest::newRow("15 MB in one chunk")
+            << pngWithText(15 * 1024 * 1024, 1)
+            << QStringLiteral("it carries 15.0 MB of text beside its picture");
+        // (Each chunk's key counts too.)
+        QTest::newRow("15 MB in 15,000 chunks")
+            << pngWithText(15 * 1024 * 1024, 15000)
+            << QStringLiteral("it carries 15.2 MB of text beside its picture");
+    }
+    void pngTextAgainstItsBound()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, said);
+        const DecodedPicture picture = ImageDecode::decodeBytes(bytes, 160);
+        if (said.isEmpty()) {
+            QVERIFY2(!picture.isNull(), qPrintable(picture.why));
+        } else {
+            QVERIFY(picture.isNull());
+            QVERIFY2(picture.why.startsWith(said), qPrintable(picture.why));
+        }
+    }
+
     void pngChunksAgainstTheFile()
     {
         QFETCH(QByteArray, bytes);

@@ -156,10 +156,30 @@ private slots:
             << QVariantMap{{"{TIFF}", QVariantMap{{"Make", ""}, {"Model", ""}}}} << ""
             << ""
             << "";
-        QTest::newRow("model repeating the make is kept")
-            << QVariantMap{{"{TIFF}", QVariantMap{{"Make", "Acme"}, {"Model", "Acme X"}}}} << ""
-            << "Acme Acme X"
+        const auto camera = [](const char *make, const char *model) {
+            return QVariantMap{{"{TIFF}", QVariantMap{{"Make", make}, {"Model", model}}}};
+        };
+        QTest::newRow("model starting with the make: the model alone")
+            << camera("Canon", "Canon EOS 80D") << ""
+            << "Canon EOS 80D"
             << "";
+        QTest::newRow("model starting with the make's first word")
+            << camera("NIKON CORPORATION", "NIKON D850") << ""
+            << "NIKON D850"
+            << "";
+        QTest::newRow("make in another case") << camera("HUAWEI", "Huawei P30") << ""
+                                              << "Huawei P30"
+                                              << "";
+        QTest::newRow("model without the make: both") << camera("Acme", "Phone 12") << ""
+                                                      << "Acme Phone 12"
+                                                      << "";
+        QTest::newRow("model merely beginning with the make's letters: both")
+            << camera("Leica", "LeicaFlex Q") << ""
+            << "Leica LeicaFlex Q"
+            << "";
+        QTest::newRow("model only") << camera("", " Pixel 7 ") << ""
+                                    << "Pixel 7"
+                                    << "";
         QTest::newRow("all four parts")
             << exif({{"FNumber", 1.8},
                      {"ExposureTime", 0.01},

@@ -6,8 +6,12 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 
@@ -115,6 +119,61 @@ QByteArray mjpegMp4Declaring(QSize container, QSize frames)
                           bigEndian16(quint16(container.height())));
     }
     return bytes;
+}
+
+QByteArray pngMovDeclaring(QSize container, QSize frames)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    QTemporaryDir dir;
+    if (ffmpeg.isEmpty() || !dir.isValid())
+        return {};
+    const QSize real(64, 48);
+    const QString path = dir.filePath(QStringLiteral("clip.mov"));
+    QProcess encoder;
+    encoder.setStandardInputFile(QProcess::nullDevice());
+    encoder.start(ffmpeg,
+                  {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("color=c=red:s=64x48:r=2"), QStringLiteral("-frames:v"),
+                   QStringLiteral("2"), QStringLiteral("-c:v"), QStringLiteral("png"), path});
+    if (!encoder.waitForFinished(120000) || encoder.exitCode() != 0)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    // Each frame's header chunk: its width and height, and the chunk's CRC after them.
+    const QByteArray ownSize =
+        bigEndian32(quint32(real.width())) + bigEndian32(quint32(real.height()));
+    for (qsizetype at = bytes.indexOf("IHDR"); at >= 0; at = bytes.indexOf("IHDR", at + 4)) {
+        if (bytes.mid(at + 4, 8) != ownSize)
+            continue;
+        bytes.replace(at + 4, 8,
+                      bigEndian32(quint32(frames.width())) + bigEndian32(quint32(frames.height())));
+        bytes.replace(at + 17, 4, bigEndian32(pngCrc(bytes.mid(at, 17))));
+    }
+    replaceAll(bytes,
+               bigEndian32(quint32(real.width()) << 16) + bigEndian32(quint32(real.height()) << 16),
+               bigEndian32(quint32(container.width()) << 16) +
+                   bigEndian32(quint32(container.height()) << 16));
+    const qsizetype entry = bytes.indexOf("png ");
+    if (entry >= 0)
+        bytes.replace(entry + 4 + 6 + 2 + 16, 4,
+                      bigEndian16(quint16(container.width())) +
+                          bigEndian16(quint16(container.height())));
+    return bytes;
+}
+
+QByteArray pngWithText(qint64 textBytes, int chunks)
+{
+    const QByteArray png = smallPngBytes();
+    QByteArray text;
+    const qint64 each = textBytes / std::max(chunks, 1);
+    for (int i = 0; i < chunks; ++i) {
+        const QByteArray key = "Comment" + QByteArray::number(i);
+        text += pngChunkOf("tEXt", key + '\0' + QByteArray(qsizetype(each), 'w'));
+    }
+    return png.left(33) + text + png.mid(33);
 }
 
 QByteArray pngWithXmpProperties(int count)

@@ -20,6 +20,14 @@
 // frames declare frames as their size (a decoder makes frames of that size).
 [[nodiscard]] QByteArray mjpegMp4Declaring(QSize container, QSize frames);
 
+// The same as a QuickTime movie of PNG frames (as screen recorders write them), made with
+// ffmpeg; empty when ffmpeg is missing.
+[[nodiscard]] QByteArray pngMovDeclaring(QSize container, QSize frames);
+
+// A small PNG carrying textBytes of text in chunks text chunks (tEXt), each whole and valid,
+// before its picture.
+[[nodiscard]] QByteArray pngWithText(qint64 textBytes, int chunks);
+
 // A small PNG whose XMP packet holds count distinct properties (the XMP toolkit's parse grows
 // much faster than the packet: 82 s for 100,000).
 [[nodiscard]] QByteArray pngWithXmpProperties(int count);

@@ -13,10 +13,11 @@ QString fakeDecoder(const TempHome &home, const QByteArray &pictureAnswer,
         QFile::encodeName(home.write(QStringLiteral("fake-decode/picture"), pictureAnswer));
     const QByteArray metadata =
         QFile::encodeName(home.write(QStringLiteral("fake-decode/metadata"), metadataAnswer));
-    // A request is ten bytes: its length (four), then its kind, size and a flag.
+    // A request is eighteen bytes: its length (four), then its kind, size, a flag and where
+    // a played video starts.
     return home.installScript(QStringLiteral("fake-decode"),
                               "#!/bin/sh\n"
-                              "while request=$(dd bs=1 count=10 <&3 2>/dev/null | od -An -tu1) && "
+                              "while request=$(dd bs=1 count=18 <&3 2>/dev/null | od -An -tu1) && "
                               "[ -n \"$request\" ]; do\n"
                               "  set -- $request\n"
                               "  if [ \"$5\" = 3 ]; then cat '" +

@@ -8,7 +8,6 @@
 #include "TestHeif.h"
 #include "TestVideo.h"
 #include "ThumbnailImage.h"
-#include "VideoFrame.h"
 
 #include <QImage>
 #include <QLoggingCategory>
@@ -204,7 +203,7 @@ private slots:
         // Red for the first second, then green: the still is the green frame at one second.
         const QString clip = dir.filePath("clip.MOV");
         QVERIFY(writeTestVideo(clip, {Qt::red, Qt::red, Qt::green, Qt::green}, 2));
-        const QImage frame = VideoFrame::grab(clip, 32);
+        const QImage frame = OutsideDecode::still(clip, 32).image;
         QVERIFY(!frame.isNull());
         QCOMPARE(frame.size(), QSize(32, 24));
         const QRgb middle = frame.pixel(16, 12);
@@ -212,7 +211,7 @@ private slots:
         // Half a second long: no frame at one second, so the first one.
         const QString shortClip = dir.filePath("short.avi");
         QVERIFY(writeTestVideo(shortClip, {Qt::blue}, 2));
-        const QImage first = VideoFrame::grab(shortClip, 0);
+        const QImage first = OutsideDecode::still(shortClip, 0).image;
         QCOMPARE(first.size(), QSize(64, 48));
         QVERIFY(qBlue(first.pixel(32, 24)) > 150 && qRed(first.pixel(32, 24)) < 100);
         // Not a video, or no regular file: nothing, and nothing blocks.
@@ -220,10 +219,10 @@ private slots:
         QVERIFY(fake.open(QIODevice::WriteOnly));
         fake.write("not a video at all");
         fake.close();
-        QVERIFY(VideoFrame::grab(fake.fileName(), 160).isNull());
+        QVERIFY(OutsideDecode::still(fake.fileName(), 160).isNull());
         const QString fifo = dir.filePath("pipe.mov");
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        QVERIFY(VideoFrame::grab(fifo, 160).isNull());
+        QVERIFY(OutsideDecode::still(fifo, 160).isNull());
 
         // The item shows a video's still when told the path is a video.
         ScreenHarness harness;

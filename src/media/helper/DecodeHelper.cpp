@@ -1,8 +1,9 @@
-// korvane-decode: decodes outside pictures, video stills and picture metadata for the app, one
-// request at a time, under hard limits (HelperLimits). The app starts it (DecodeWorkers) with
-// its limits on the command line and a socket as descriptor 3; each request arrives with the
-// file it is about as a descriptor the app opened and checked. Ends when the app closes the
-// socket (or goes away), or when a request passes its limits.
+// korvane-decode: decodes outside pictures, video stills and picture metadata for the app, and
+// plays its videos, one request at a time, under hard limits (HelperLimits). The app starts it
+// (DecodeWorkers, VideoPlayback) with its limits on the command line and a socket as
+// descriptor 3; each request arrives with the file it is about as a descriptor the app opened
+// and checked. Ends when the app closes the socket (or goes away), or when a request passes
+// its limits.
 
 #include "HelperLimits.h"
 
@@ -13,7 +14,8 @@
 #include "ImageDecode.h"
 #include "ImageMeta.h"
 #include "ImageProperties.h"
-#include "VideoFrame.h"
+#include "VideoPlay.h"
+#include "VideoStill.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -83,6 +85,15 @@ void answer(const QByteArray &body)
         ::_exit(0); // the app has gone
 }
 
+// What the request may take from now: set, and told to the app, which can then say which
+// limit a request that ends without an answer passed.
+void grant(const DecodeBudget::Allowance &allowance)
+{
+    HelperLimits::allow(allowance);
+    const DecodeBudget::Allowance limit = HelperLimits::enforced(allowance);
+    answer(DecodeProtocol::encodeAllowance(limit.cpuMs, limit.memoryBytes));
+}
+
 QByteArray refusal(const DecodedPicture &picture)
 {
     // Every refusal says why, even one a decoder gave without a word.
@@ -111,16 +122,15 @@ QByteArray decodePicture(int fd, int largestSide, const DecodeBudget::Limits &li
             QStringLiteral("the file is larger than %1 MB").arg(ImageDecode::maxFileBytes >> 20)));
     const DecodedPicture picture =
         ImageDecode::decodeDevice(&file, largestSide, [&limits](const ImageDecode::Plan &plan) {
-            HelperLimits::allow(DecodeBudget::forPicture(plan, limits));
+            grant(DecodeBudget::forPicture(plan, limits));
         });
     return pictureAnswer(picture);
 }
 
 QByteArray decodeStill(int fd, int largestSide, const DecodeBudget::Limits &limits)
 {
-    return pictureAnswer(VideoFrame::still(descriptorPath(fd), largestSide, [&limits](QSize size) {
-        HelperLimits::allow(DecodeBudget::forVideo(size, limits));
-    }));
+    return pictureAnswer(VideoStill::still(
+        fd, largestSide, [&limits](QSize size) { grant(DecodeBudget::forVideo(size, limits)); }));
 }
 
 QByteArray readMetadata(int fd, bool sections)
@@ -148,6 +158,10 @@ QByteArray handle(const Received &received, const DecodeBudget::Limits &limits)
         return decodeStill(received.file, side, limits);
     case DecodeProtocol::Kind::Metadata:
         return readMetadata(received.file, received.request.sections);
+    case DecodeProtocol::Kind::Play:
+        // Its messages go as they come; End or a refusal is the last.
+        VideoPlay::play(received.file, side, received.request.startMs, limits, answer, grant);
+        return {};
     }
     return refusal(DecodedPicture::refused(QStringLiteral("the request is unknown")));
 }
@@ -164,6 +178,8 @@ DecodeBudget::Allowance firstAllowance(DecodeProtocol::Kind kind,
         return DecodeBudget::forVideo(QSize(), limits);
     case DecodeProtocol::Kind::Metadata:
         return DecodeBudget::forMetadata(limits);
+    case DecodeProtocol::Kind::Play:
+        return DecodeBudget::forPlayback(QSize(), 0, limits);
     }
     return DecodeBudget::beforePlan(limits);
 }
@@ -195,11 +211,24 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     endWithTheApp();
     while (const std::optional<Received> received = receive()) {
-        HelperLimits::beginRequest(firstAllowance(received->request.kind, *limits));
+        const DecodeBudget::Allowance first = firstAllowance(received->request.kind, *limits);
+        HelperLimits::beginRequest(first);
+        const DecodeBudget::Allowance limit = HelperLimits::enforced(first);
+        answer(DecodeProtocol::encodeAllowance(limit.cpuMs, limit.memoryBytes));
         const QByteArray body = handle(*received, *limits);
+        const bool refused =
+            !body.isEmpty() && quint8(body.at(0)) == quint8(DecodeProtocol::Answer::Type::Refused);
+        // A decoder that gave up because an allocation was refused: a death for memory.
+        if (refused)
+            HelperLimits::endIfOutOfMemory();
+        const DecodeBudget::Allowance spent = HelperLimits::spent();
         HelperLimits::endRequest();
         ::close(received->file);
-        answer(body);
+        // (A played video has had its last message already.)
+        if (received->request.kind != DecodeProtocol::Kind::Play) {
+            answer(DecodeProtocol::encodeSpent(spent.cpuMs, spent.memoryBytes));
+            answer(body);
+        }
     }
     return 0;
 }

@@ -1,10 +1,13 @@
 #include "HelperLimits.h"
 
+#include "AllocationWatch.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <malloc.h>
 #include <new>
 #include <sys/prctl.h>
@@ -31,6 +34,40 @@ rlim_t hardAddress = RLIM_INFINITY;
 rlim_t softCpu = 0;
 rlim_t softAddress = 0;
 
+// Address space this close to its limit at a crash: an allocation (a thread's stack, a
+// decoder's mapping) was refused for it.
+constexpr qint64 kNearLimit = 32 * kMegabyte;
+
+// The first number of a /proc/self file's line that starts with key ("VmPeak:"), or of the
+// file when key is empty; -1 when absent. Async-signal-safe: no allocation, no stdio.
+long long procNumber(const char *file, const char *key)
+{
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[4096];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return -1;
+    text[got] = '\0';
+    const char *at = text;
+    if (key[0] != '\0') {
+        at = std::strstr(text, key);
+        if (!at)
+            return -1;
+        at += std::strlen(key);
+    }
+    while (*at == ' ' || *at == '\t')
+        ++at;
+    if (*at < '0' || *at > '9')
+        return -1;
+    long long value = 0;
+    while (*at >= '0' && *at <= '9')
+        value = value * 10 + (*at++ - '0');
+    return value;
+}
+
 qint64 addressSpaceNow()
 {
     // /proc/self/statm: the first field is the size of the address space, in pages.
@@ -53,6 +90,40 @@ void outOfMemory()
     ::_exit(kExitMemory);
 }
 
+bool nearTheLimit()
+{
+    const long long pages = procNumber("/proc/self/statm", "");
+    return pages > 0 && softAddress > 0 &&
+           qint64(pages) * ::sysconf(_SC_PAGESIZE) + kNearLimit >= qint64(softAddress);
+}
+
+// A crash: for memory when an allocation was refused or the address space is at its limit;
+// otherwise the crash it is.
+void crashed(int signal)
+{
+    if (AllocationWatch::failed() || nearTheLimit())
+        ::_exit(kExitMemory);
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// A stack of its own for crashed(): a thread that ran out of stack has none left.
+alignas(16) char crashStack[64 * 1024];
+
+void watchCrashes()
+{
+    stack_t stack = {};
+    stack.ss_sp = crashStack;
+    stack.ss_size = sizeof crashStack;
+    ::sigaltstack(&stack, nullptr);
+    struct sigaction onCrash = {};
+    onCrash.sa_handler = crashed;
+    onCrash.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&onCrash.sa_mask);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE})
+        ::sigaction(signal, &onCrash, nullptr);
+}
+
 bool setLimit(int resource, rlim_t soft, rlim_t hard)
 {
     const rlimit limit{soft, hard};
@@ -70,6 +141,7 @@ bool applyHard(const DecodeBudget::Limits &limits)
     // picture holds no more than after a small one.
     ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     std::set_new_handler(outOfMemory);
+    watchCrashes();
     // A write to a file fails (rather than ending the process) and the limit below refuses it.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
@@ -94,6 +166,7 @@ bool applyHard(const DecodeBudget::Limits &limits)
 
 void beginRequest(const DecodeBudget::Allowance &allowance)
 {
+    AllocationWatch::reset();
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &requestStart);
     addressAtStart = addressSpaceNow();
     allow(allowance);
@@ -127,6 +200,36 @@ void endRequest()
 {
     const itimerspec off = {};
     ::timer_settime(cpuTimer, 0, &off, nullptr);
+}
+
+DecodeBudget::Allowance enforced(const DecodeBudget::Allowance &allowance)
+{
+    qint64 memory = allowance.memoryBytes + kHeadroom;
+    if (addressAtStart > 0 && hardAddress != RLIM_INFINITY)
+        memory = std::min<qint64>(memory, qint64(hardAddress) - addressAtStart);
+    return {allowance.cpuMs, memory};
+}
+
+DecodeBudget::Allowance spent()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    const qint64 cpuMs = (qint64(now.tv_sec) - requestStart.tv_sec) * 1000 +
+                         (qint64(now.tv_nsec) - requestStart.tv_nsec) / 1000000;
+    const long long peakKb = procNumber("/proc/self/status", "VmPeak:");
+    const qint64 peak = peakKb > 0 && addressAtStart > 0 ? peakKb * 1024 - addressAtStart : 0;
+    return {std::max<qint64>(cpuMs, 0), std::max<qint64>(peak, 0)};
+}
+
+void endIfOutOfMemory()
+{
+    if (AllocationWatch::failed() || nearTheLimit())
+        endForMemory();
+}
+
+void endForMemory()
+{
+    ::_exit(kExitMemory);
 }
 
 } // namespace HelperLimits

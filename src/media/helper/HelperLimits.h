@@ -25,4 +25,19 @@ void allow(const DecodeBudget::Allowance &allowance);
 // The request is answered: the timer stops.
 void endRequest();
 
+// What a request given allowance may really take before it is ended: its processor time, and
+// the address space above what the process held at the request's start (the allowance's
+// memory and the room for libraries and threads).
+[[nodiscard]] DecodeBudget::Allowance enforced(const DecodeBudget::Allowance &allowance);
+
+// What the request has taken so far: its processor time, and the most address space the
+// process has held above what it held when the request began (over the process's life: for
+// the first request of a process, that request's own).
+[[nodiscard]] DecodeBudget::Allowance spent();
+
+// The request ran out of memory (an allocation failed, or the address space is at its limit):
+// the process ends with kExitMemory. Returns otherwise.
+void endIfOutOfMemory();
+[[noreturn]] void endForMemory();
+
 } // namespace HelperLimits

@@ -1,0 +1,276 @@
+#include "VideoPlay.h"
+
+#include "DecodeProtocol.h"
+#include "DecodedPicture.h"
+#include "HelperLimits.h"
+#include "VideoInput.h"
+#include "VideoScaler.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// Decoding threads for the video: as many as keep a phone's 4K video at its pace, few enough
+// that the frames each holds stay within the allowance.
+constexpr int kMostVideoThreads = 4;
+
+void endIfMemory(int error)
+{
+    if (error == AVERROR(ENOMEM))
+        HelperLimits::endForMemory();
+}
+
+struct SwrFree
+{
+    void operator()(SwrContext *context) const { swr_free(&context); }
+};
+using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+
+class Player
+{
+public:
+    Player(VideoInput &input, int largestSide, qint64 startMs, const DecodeBudget::Limits &limits,
+           const std::function<void(const QByteArray &)> &send,
+           const std::function<void(const DecodeBudget::Allowance &)> &grant)
+        : m_input(input), m_startMs(startMs), m_limits(limits), m_send(send), m_grant(grant),
+          m_scaler(largestSide, input.quarterTurns()), m_largestSide(largestSide)
+    {
+    }
+
+    // Why it can't be played; empty when it played to its end.
+    QString run()
+    {
+        QSize size = m_input.declaredSize();
+        if (m_input.video() && !size.isValid() && m_input.readStreamFacts())
+            size = m_input.declaredSize();
+        m_size = size;
+        m_grant(DecodeBudget::forPlayback(size, 0, m_limits));
+        if (const QString refusal = VideoInput::framePixelsRefusal(size); !refusal.isEmpty())
+            return refusal;
+        if (const QString why = openDecoders(); !why.isEmpty())
+            return why;
+        m_send(
+            DecodeProtocol::encodeVideoInfo(m_input.lengthMs(), shownSize(), m_sound != nullptr));
+        if (m_startMs > 0) {
+            const int64_t at = m_startMs * 1000 + zeroMicroseconds();
+            avformat_seek_file(m_input.format(), -1, INT64_MIN, at, at, 0);
+        }
+        PacketPtr packet(av_packet_alloc());
+        m_frame.reset(av_frame_alloc());
+        if (!packet || !m_frame)
+            HelperLimits::endForMemory();
+        for (;;) {
+            const int status = av_read_frame(m_input.format(), packet.get());
+            endIfMemory(status);
+            if (status < 0)
+                break;
+            AVCodecContext *decoder = decoderOf(packet->stream_index);
+            if (decoder) {
+                endIfMemory(avcodec_send_packet(decoder, packet.get()));
+                drain(decoder);
+            }
+            av_packet_unref(packet.get());
+        }
+        for (AVCodecContext *decoder : {m_video.get(), m_sound.get()}) {
+            if (decoder) {
+                avcodec_send_packet(decoder, nullptr);
+                drain(decoder);
+            }
+        }
+        if (m_framesSent == 0 && m_soundSent == 0)
+            return QStringLiteral("no frame of it could be decoded");
+        return {};
+    }
+
+private:
+    QString openDecoders()
+    {
+        int error = 0;
+        if (AVStream *video = m_input.video()) {
+            const int threads = std::clamp(QThread::idealThreadCount(), 1, kMostVideoThreads);
+            m_video.reset(m_input.openDecoder(video, threads, &error));
+            endIfMemory(error);
+        }
+        if (AVStream *audio = m_input.audio()) {
+            m_sound.reset(m_input.openDecoder(audio, 1, &error));
+            endIfMemory(error);
+            if (m_sound && !openResampler())
+                m_sound.reset();
+        }
+        if (!m_video && !m_sound)
+            return QStringLiteral("it is in a form this app can't play");
+        return {};
+    }
+
+    bool openResampler()
+    {
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        SwrContext *made = nullptr;
+        if (swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_S16, DecodeProtocol::soundRate,
+                                &m_sound->ch_layout, m_sound->sample_fmt, m_sound->sample_rate, 0,
+                                nullptr) < 0 ||
+            !made)
+            return false;
+        m_resampler.reset(made);
+        return swr_init(made) >= 0;
+    }
+
+    QSize shownSize() const
+    {
+        if (!m_size.isValid())
+            return {};
+        const AVStream *video = m_input.video();
+        QSize shown = VideoScaler::shownSize(m_size, video->sample_aspect_ratio.num,
+                                             video->sample_aspect_ratio.den, m_largestSide);
+        return m_input.quarterTurns() % 2 ? shown.transposed() : shown;
+    }
+
+    // Where the file's time starts, in microseconds: every time sent is counted from there.
+    int64_t zeroMicroseconds() const
+    {
+        const int64_t start = m_input.format()->start_time;
+        return start != AV_NOPTS_VALUE ? start : 0;
+    }
+
+    qint64 msOf(int64_t timestamp, AVRational base) const
+    {
+        if (timestamp == AV_NOPTS_VALUE)
+            return -1;
+        return (av_rescale_q(timestamp, base, AV_TIME_BASE_Q) - zeroMicroseconds()) / 1000;
+    }
+
+    AVCodecContext *decoderOf(int stream) const
+    {
+        if (m_video && m_input.video()->index == stream)
+            return m_video.get();
+        if (m_sound && m_input.audio()->index == stream)
+            return m_sound.get();
+        return nullptr;
+    }
+
+    void drain(AVCodecContext *decoder)
+    {
+        for (;;) {
+            const int got = avcodec_receive_frame(decoder, m_frame.get());
+            endIfMemory(got);
+            if (got < 0)
+                return;
+            if (decoder == m_video.get())
+                sendFrame();
+            else
+                sendSound();
+            av_frame_unref(m_frame.get());
+        }
+    }
+
+    void sendFrame()
+    {
+        const qint64 atMs = msOf(m_frame->best_effort_timestamp, m_input.video()->time_base);
+        // Decoded on the way from the key frame to where playing starts: not shown.
+        if (atMs >= 0 && atMs < m_startMs)
+            return;
+        const qint64 shownAt = atMs >= 0 ? atMs : m_lastMs;
+        QImage picture = m_scaler.picture(m_frame.get());
+        if (picture.isNull())
+            return;
+        played(shownAt);
+        DecodeProtocol::encodeFrameInto(m_message, shownAt, picture);
+        m_send(m_message);
+        ++m_framesSent;
+    }
+
+    void sendSound()
+    {
+        const qint64 atMs = msOf(m_frame->best_effort_timestamp, m_input.audio()->time_base);
+        const int samples = m_frame->nb_samples;
+        if (samples <= 0)
+            return;
+        const qint64 lengthMs = qint64(samples) * 1000 / std::max(m_sound->sample_rate, 1);
+        if (atMs >= 0 && atMs + lengthMs < m_startMs)
+            return;
+        const int room = swr_get_out_samples(m_resampler.get(), samples);
+        if (room <= 0)
+            return;
+        QByteArray bytes(qsizetype(room) * 2 * DecodeProtocol::soundChannels, Qt::Uninitialized);
+        auto *out = reinterpret_cast<uint8_t *>(bytes.data());
+        const int made = swr_convert(m_resampler.get(), &out, room,
+                                     const_cast<const uint8_t **>(m_frame->extended_data), samples);
+        if (made <= 0)
+            return;
+        bytes.truncate(qsizetype(made) * 2 * DecodeProtocol::soundChannels);
+        const qint64 shownAt = atMs >= 0 ? atMs : m_lastMs;
+        played(shownAt);
+        m_send(DecodeProtocol::encodeSound(shownAt, bytes));
+        ++m_soundSent;
+    }
+
+    // The allowance grows a second at a time with what has been decoded.
+    void played(qint64 atMs)
+    {
+        m_lastMs = std::max(m_lastMs, atMs);
+        const qint64 seconds = (m_lastMs - m_startMs) / 1000 + 1;
+        if (seconds > m_grantedSeconds) {
+            m_grantedSeconds = seconds;
+            m_grant(DecodeBudget::forPlayback(m_size, double(seconds + 1), m_limits));
+        }
+    }
+
+    VideoInput &m_input;
+    const qint64 m_startMs;
+    const DecodeBudget::Limits &m_limits;
+    const std::function<void(const QByteArray &)> &m_send;
+    const std::function<void(const DecodeBudget::Allowance &)> &m_grant;
+    VideoScaler m_scaler;
+    const int m_largestSide;
+    QSize m_size;
+    CodecContextPtr m_video;
+    CodecContextPtr m_sound;
+    SwrPtr m_resampler;
+    FramePtr m_frame;
+    QByteArray m_message; // a frame's, its bytes reused for the next
+    qint64 m_lastMs = 0;
+    qint64 m_grantedSeconds = 0;
+    qint64 m_framesSent = 0;
+    qint64 m_soundSent = 0;
+};
+
+} // namespace
+
+namespace VideoPlay {
+
+void play(int fd, int largestSide, qint64 startMs, const DecodeBudget::Limits &limits,
+          const std::function<void(const QByteArray &)> &send,
+          const std::function<void(const DecodeBudget::Allowance &)> &grant)
+{
+    const auto refuse = [&send](const QString &why, bool notAVideo = false) {
+        send(DecodeProtocol::encodeRefusal(why, notAVideo));
+    };
+    QString why;
+    bool notAVideo = false;
+    const std::unique_ptr<VideoInput> input = VideoInput::open(fd, &why, &notAVideo);
+    if (!input)
+        return refuse(why, notAVideo);
+    if (!input->video() && !input->audio())
+        return refuse(QStringLiteral("it holds no video"));
+    Player player(*input, largestSide, startMs, limits, send, grant);
+    why = player.run();
+    if (!why.isEmpty()) {
+        HelperLimits::endIfOutOfMemory();
+        return refuse(why);
+    }
+    const DecodeBudget::Allowance spent = HelperLimits::spent();
+    send(DecodeProtocol::encodeSpent(spent.cpuMs, spent.memoryBytes));
+    send(DecodeProtocol::encodeEnd());
+}
+
+} // namespace VideoPlay

@@ -1,0 +1,218 @@
+#include "BackupVideoPlayer.h"
+#include "DecodeWorkers.h"
+#include "DecoderBombs.h"
+#include "OutsideDecode.h"
+#include "SourceScan.h"
+#include "TempHome.h"
+#include "TestVideo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+// The processes this one started that still run under the decoding program's name.
+QList<qint64> decodingChildren()
+{
+    QList<qint64> found;
+    const QString self = QString::number(::getpid());
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> after = line.mid(close + 2).split(' ');
+        // Field 3 is the state (a zombie has ended), field 4 the parent.
+        if (line.mid(open + 1, close - open - 1) == "korvane-decode" && after.size() > 1 &&
+            after.at(0) != "Z" && after.at(1) == self.toLatin1())
+            found.append(pid);
+    }
+    return found;
+}
+
+// The most memory this process has held (its resident high-water mark), in bytes.
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The high-water mark starts again from what is held now.
+void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+std::unique_ptr<BackupVideoPlayer> player()
+{
+    auto made = std::make_unique<BackupVideoPlayer>();
+    made->setSize(QSizeF(320, 240));
+    return made;
+}
+
+} // namespace
+
+// Playing a video in the viewer: the file is decoded by a decoding process of its own, which
+// hands back frames already scaled to the view; nothing of it is decoded in the app, so a file
+// made to take gigabytes costs the app nothing; Stop and closing end that process.
+class TestBackupVideoPlayer : public QObject
+{
+    Q_OBJECT
+
+    TempHome m_home;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!DecodeWorkers::installedProgram().isEmpty(),
+                 "korvane-decode is not beside the test program");
+    }
+
+    // No code of the app decodes a video: no media player, video sink or frame of Qt's own,
+    // and no FFmpeg outside the decoding process.
+    void theAppHasNoVideoDecoder()
+    {
+        static const QRegularExpression decoder(
+            QStringLiteral("\\b(QMediaPlayer|QVideoSink|QVideoFrame|QVideoWidget|VideoOutput|"
+                           "MediaPlayer)\\b|libav(codec|format)/"));
+        // Each with why it decodes no video in the app.
+        const QMap<QString, QString> allowed{
+            {QStringLiteral("media/helper/VideoInput.cpp"), QStringLiteral("the decoding process")},
+            {QStringLiteral("media/helper/VideoStill.cpp"), QStringLiteral("the decoding process")},
+            {QStringLiteral("media/helper/VideoPlay.cpp"), QStringLiteral("the decoding process")},
+            {QStringLiteral("media/helper/VideoScaler.cpp"),
+             QStringLiteral("the decoding process")},
+            {QStringLiteral("privacy/RecordingPlayer.h"),
+             QStringLiteral("sound of a recording only: its player is given no video output")},
+            {QStringLiteral("privacy/RecordingPlayer.cpp"),
+             QStringLiteral("sound of a recording only: its player is given no video output")},
+        };
+        const QStringList inApp = sourceLinesMatching(
+            {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")}, decoder,
+            allowed.keys());
+        QVERIFY2(inApp.isEmpty(), qPrintable(inApp.join(u'\n')));
+    }
+
+    // A clip plays to its end: its frames come from a decoding process this one started,
+    // scaled to the view, in order (red for the first second, then green).
+    void aClipPlaysThroughADecodingProcess()
+    {
+        const QString clip = m_home.file(QStringLiteral("clip.avi"));
+        QVERIFY(writeTestVideo(clip, {Qt::red, Qt::red, Qt::green, Qt::green}, 2, QSize(640, 480)));
+        auto shown = player();
+        QSignalSpy frames(shown.get(), &BackupVideoPlayer::frameShown);
+        shown->setSource(QUrl::fromLocalFile(clip));
+        QTRY_VERIFY(!decodingChildren().isEmpty() || shown->framesShown() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), 60000);
+        QVERIFY2(!shown->failed(), qPrintable(shown->failure()));
+        QVERIFY(shown->framesShown() >= 2);
+        QCOMPARE(shown->duration(), 2000);
+        QVERIFY(shown->paused());
+        // Its process is gone with the end of the video.
+        QTRY_COMPARE(decodingChildren(), QList<qint64>());
+        // Played again from the start.
+        const int before = shown->framesShown();
+        shown->togglePause();
+        QTRY_VERIFY_WITH_TIMEOUT(shown->framesShown() > before, 60000);
+    }
+
+    // Stop (the source taken away) and closing (the item gone) end the process at once.
+    void stopAndClosingEndTheProcess()
+    {
+        const QString clip = m_home.file(QStringLiteral("long.avi"));
+        QList<QColor> colours;
+        for (int i = 0; i < 40; ++i)
+            colours.append(i % 2 ? Qt::blue : Qt::yellow);
+        QVERIFY(writeTestVideo(clip, colours, 2));
+        for (const bool closing : {false, true}) {
+            auto shown = player();
+            shown->setSource(QUrl::fromLocalFile(clip));
+            QTRY_VERIFY_WITH_TIMEOUT(shown->framesShown() > 0, 60000);
+            QVERIFY(!decodingChildren().isEmpty());
+            if (closing)
+                shown.reset();
+            else
+                shown->setSource(QUrl());
+            QTRY_COMPARE(decodingChildren(), QList<qint64>());
+        }
+    }
+
+    // Files made to take gigabytes in the app's old player (3.46 GB and 4.03 GB): the app's
+    // memory stays where it was, and the process says why the video can't be played.
+    void hugeFramesCostTheAppNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("16000 x 16000 Motion-JPEG MP4")
+            << mjpegMp4Declaring(QSize(16000, 16000), QSize(16000, 16000))
+            << QStringLiteral("16000 × 16000");
+        QTest::newRow("16000 x 16000 PNG movie")
+            << pngMovDeclaring(QSize(16000, 16000), QSize(16000, 16000))
+            << QStringLiteral("16000 × 16000");
+        QTest::newRow("frames alone of 16000 x 16000 in a small MP4")
+            << mjpegMp4Declaring(QSize(64, 48), QSize(16000, 16000)) << QString();
+        QTest::newRow("frames alone of 16000 x 16000 in a small PNG movie")
+            << pngMovDeclaring(QSize(64, 48), QSize(16000, 16000)) << QString();
+    }
+    void hugeFramesCostTheAppNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, said);
+        QVERIFY(!bytes.isEmpty());
+        const QString path = m_home.write(QStringLiteral("huge.mov"), bytes);
+        resetPeakResident();
+        const qint64 before = peakResidentBytes();
+        QVERIFY(before > 0);
+        auto shown = player();
+        shown->setSource(QUrl::fromLocalFile(path));
+        QTRY_VERIFY_WITH_TIMEOUT(shown->failed() || shown->ended(), 60000);
+        QVERIFY(shown->failed());
+        QVERIFY2(!shown->failure().isEmpty(), "no reason was given");
+        QVERIFY2(shown->failure().contains(said), qPrintable(shown->failure()));
+        QCOMPARE(shown->framesShown(), 0);
+        const qint64 grown = peakResidentBytes() - before;
+        QVERIFY2(grown < qint64(100) * 1024 * 1024,
+                 qPrintable(QStringLiteral("the app grew by %1 MB").arg(grown >> 20)));
+    }
+
+    // Without the decoding program nothing plays, and it says so.
+    void withoutTheProgramNothingPlays()
+    {
+        DecodeWorkers::Settings settings = DecodeWorkers::standardSettings();
+        settings.program = m_home.file(QStringLiteral("no-such-program"));
+        DecodeWorkers workers(settings);
+        OutsideDecode::setWorkers(&workers);
+        const QString clip = m_home.file(QStringLiteral("short.avi"));
+        QVERIFY(writeTestVideo(clip, {Qt::red}, 2));
+        auto shown = player();
+        shown->setSource(QUrl::fromLocalFile(clip));
+        QTRY_VERIFY(shown->failed());
+        QVERIFY2(shown->failure().contains(QStringLiteral("korvane-decode")),
+                 qPrintable(shown->failure()));
+        OutsideDecode::setWorkers(nullptr);
+    }
+};
+
+QTEST_MAIN(TestBackupVideoPlayer)
+#include "tst_BackupVideoPlayer.moc"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// Camera, phone and screen files of every kind the app shows, made by the encoders the project
+// installs (ffmpeg with x265, x264, ProRes, WebP and TIFF; libheif's heif-enc; libjpeg's cjpeg
+// and jpegtran), at the sizes and in the forms real devices write them: 4K60 10-bit HEVC and
+// 4K30 with a key frame a second, 1080p60 HEVC, 4K H.264, 4K ProRes (every frame a key frame),
+// a turned portrait clip, HEIC of 12 and 48 megapixels with their own thumbnails, JPEG baseline
+// and progressive of 12 and 200 megapixels, PNG, WebP and TIFF of 8K. The pictures have the
+// grain of a sensor, so they cost a decoder what a real one does; the clips are a second long
+// (with sound) so a suite on two processors makes them in a moment.
+struct RealMediaFile
+{
+    QString name; // what it stands for
+    QString path;
+    bool video = false;
+    QSize size;           // its pictures as stored
+    int quarterTurns = 0; // a clip shown turned (its track says so)
+};
+
+// The table's files, made into folder. Each is made once per process (asked for again, the
+// same file comes back); one whose encoder is missing or failed is left out and named in
+// missing with why. Blocks for as long as the encoders take (a minute or so of processor
+// time in all): call it off the GUI thread.
+[[nodiscard]] QList<RealMediaFile> realMediaTable(const QString &folder, QStringList *missing);
