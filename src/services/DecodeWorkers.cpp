@@ -144,8 +144,10 @@ public:
         // What it may take and what it took come first, a few at most; then the answer.
         for (int said = 0; said <= kMostFigures; ++said) {
             QByteArray prefix;
-            if (!readExactly(prefix, 4))
+            if (!readExactly(prefix, 4)) {
+                m_nothingHeard = said == 0 && !m_tooLong && !m_stopped;
                 return ended();
+            }
             const std::optional<qint64> length = DecodeProtocol::messageLength(prefix);
             if (!length || *length > answerBound(m_request))
                 return nonsense();
@@ -174,8 +176,10 @@ public:
         return nonsense();
     }
 
-    // The process had ended before the request could be sent (while it was idle).
-    [[nodiscard]] bool notSent() const { return m_notSent; }
+    // The process had ended before the request could be sent (while it was idle), or ended
+    // before a word of its answer: an idle process ended meanwhile may still take the
+    // request into its socket while it goes.
+    [[nodiscard]] bool notTaken() const { return m_notSent || m_nothingHeard; }
 
 private:
     // Reads count bytes into bytes, watching the cancel, the processor time and the quiet
@@ -247,8 +251,11 @@ private:
             return outcome;
         }
         outcome.why = DecodeWorkers::endedText(m_request, status, m_tooLong, m_outcome.allowance);
-        qCDebug(lcDecodeWorkers) << "decoding process" << m_worker.processId()
-                                 << "ended:" << outcome.why;
+        qCDebug(lcDecodeWorkers) << "decoding process" << m_worker.processId() << "ended"
+                                 << (WIFSIGNALED(status) ? "by signal" : "with")
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status))
+                                 << "after its answer's" << (m_outcome.allowance ? "allowance" : "start")
+                                 << ":" << outcome.why;
         return outcome;
     }
 
@@ -275,6 +282,7 @@ private:
     bool m_stopped = false;
     bool m_tooLong = false;
     bool m_notSent = false;
+    bool m_nothingHeard = false;
 };
 
 } // namespace
@@ -362,6 +370,7 @@ DecodeWorkers::Taken DecodeWorkers::take(const std::shared_ptr<DecodeCancel> &ca
         return taken;
     }
     ++m_started;
+    taken.fresh = true;
     taken.worker = std::move(started);
     m_busy.append(taken.worker.get());
     return taken;
@@ -386,8 +395,10 @@ DecodeWorkers::Outcome DecodeWorkers::run(const DecodeProtocol::Request &request
                                           const std::shared_ptr<DecodeCancel> &cancel)
 {
     // An idle process may have ended meanwhile (its limit on processor time over its whole
-    // life): the request then goes to a fresh one, once.
-    for (int attempt = 0;; ++attempt) {
+    // life, or every idle one ended at once by the system or at a quit): the request then goes
+    // to the next, until one takes it or one started for it can't (a file that ends every
+    // process that reads it is read twice at most).
+    for (;;) {
         Taken taken = take(cancel);
         if (!taken.worker) {
             Outcome outcome;
@@ -407,7 +418,7 @@ DecodeWorkers::Outcome DecodeWorkers::run(const DecodeProtocol::Request &request
         if (cancel)
             cancel->detach();
         giveBack(std::move(taken.worker), healthy);
-        if (!exchange.notSent() || attempt > 0)
+        if (!exchange.notTaken() || taken.fresh)
             return outcome;
     }
 }

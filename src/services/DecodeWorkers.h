@@ -82,6 +82,7 @@ private:
         std::unique_ptr<HelperProcess> worker;
         QString why; // none could be started: why
         bool stopped = false;
+        bool fresh = false; // started for this request, not an idle one taken again
     };
     [[nodiscard]] Taken take(const std::shared_ptr<DecodeCancel> &cancel);
     void giveBack(std::unique_ptr<HelperProcess> worker, bool healthy);

@@ -23,7 +23,7 @@ Q_LOGGING_CATEGORY(lcVideoPlayback, "korvane.playback", QtInfoMsg)
 namespace {
 
 // How often a wait for the process looks whether playing was stopped.
-constexpr int kLookMs = 100;
+constexpr int kStopLookMs = 100;
 
 // The most bytes one message of a played video may hold: a frame of the size asked for, or
 // sound, or a refusal's text.
@@ -159,7 +159,7 @@ bool VideoPlayback::waitForRoom()
             last = std::max(last, m_sound.last().atMs);
         if (m_heldBytes <= aheadBytes && last <= m_clockMs + aheadMs)
             return true;
-        m_room.wait(&m_lock, kLookMs);
+        m_room.wait(&m_lock, kStopLookMs);
     }
 }
 
@@ -232,7 +232,7 @@ void VideoPlayback::run()
                     return false;
             }
             pollfd ready = {socket, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, kLookMs);
+            const int polled = ::poll(&ready, 1, kStopLookMs);
             if (polled < 0 && errno != EINTR)
                 return false;
             if (polled <= 0)

@@ -335,6 +335,8 @@ private slots:
             bytes = jpegBytes(50, 50).left(40);
         }
         const DecodedPicture picture = BackupThumbnail::start(bytes, 220).result();
+        if (picture.image.size() != expected)
+            qWarning().noquote() << "not shown:" << picture.why;
         QCOMPARE(picture.image.size(), expected);
         // What can't be shown says why.
         QCOMPARE(picture.why.isEmpty(), !picture.image.isNull());

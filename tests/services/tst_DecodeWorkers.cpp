@@ -1,3 +1,4 @@
+#include "Awaited.h"
 #include "DecodeCancel.h"
 #include "DecodeWorkers.h"
 #include "DecoderBombs.h"
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +129,46 @@ private slots:
         QVERIFY(limits.value(QStringLiteral("Max address space")) != QStringLiteral("unlimited"));
         QVERIFY(limits.value(QStringLiteral("Max cpu time")) != QStringLiteral("unlimited"));
         QCOMPARE(qint64(::getpgid(pid_t(ids.first()))), ids.first());
+    }
+
+    // Idle processes ended meanwhile (the system's memory killer, a quit of the app's other
+    // children), gone or still going: the next request is answered by a process that lives,
+    // however many of the idle ones were ended.
+    void idleProcessesEndedMeanwhileAreNotAnAnswer_data()
+    {
+        QTest::addColumn<bool>("waitUntilGone");
+        QTest::newRow("ended and gone") << true;
+        QTest::newRow("ended just now") << false;
+    }
+    void idleProcessesEndedMeanwhileAreNotAnAnswer()
+    {
+        QFETCH(bool, waitUntilGone);
+        DecodeWorkers workers(settingsWith(DecodeBudget::Limits{}, 3));
+        OutsideDecode::setWorkers(&workers);
+        const QString path =
+            m_home.write(QStringLiteral("idle.png"), encoded(filled(64, 48, Qt::darkCyan), "png"));
+        // Three at once, so that three processes wait idle after.
+        QList<QFuture<DecodedPicture>> first;
+        for (int i = 0; i < 3; ++i)
+            first << QtConcurrent::run([path] { return OutsideDecode::picture(path, 32); });
+        for (QFuture<DecodedPicture> &f : first)
+            QCOMPARE(awaited(f).image.size(), QSize(32, 24));
+        const QList<qint64> idle = workers.processIds();
+        QVERIFY(!idle.isEmpty());
+        for (const qint64 pid : idle)
+            QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        if (waitUntilGone) {
+            // Ended: a zombie until its owner reaps it.
+            QVERIFY(QTest::qWaitFor([&idle] {
+                return std::all_of(idle.cbegin(), idle.cend(), [](qint64 pid) {
+                    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+                    return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+                });
+            }));
+        }
+        const DecodedPicture after = OutsideDecode::picture(path, 32);
+        QVERIFY2(after.why.isEmpty(), qPrintable(after.why));
+        QCOMPARE(after.image.size(), QSize(32, 24));
     }
 
     // Decoding writes nothing anywhere: not beside the file, not in the home, not in the

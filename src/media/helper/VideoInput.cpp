@@ -1,5 +1,7 @@
 #include "VideoInput.h"
 
+#include "HelperLimits.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -234,4 +236,10 @@ AVCodecContext *VideoInput::openDecoder(AVStream *stream, int threads, int *erro
         return nullptr;
     }
     return context;
+}
+
+void endIfAllocationRefused(int libavError)
+{
+    if (libavError == AVERROR(ENOMEM))
+        HelperLimits::endForMemory();
 }

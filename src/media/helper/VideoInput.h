@@ -66,6 +66,10 @@ private:
     static int64_t seek(void *self, int64_t offset, int whence);
 };
 
+// A libav error: a refused allocation ends the process for memory; anything else is the
+// file's, for the caller to say.
+void endIfAllocationRefused(int libavError);
+
 // The libav objects freed with their owner.
 struct CodecContextFree
 {

@@ -24,12 +24,6 @@ namespace {
 // that the frames each holds stay within the allowance.
 constexpr int kMostVideoThreads = 4;
 
-void endIfMemory(int error)
-{
-    if (error == AVERROR(ENOMEM))
-        HelperLimits::endForMemory();
-}
-
 struct SwrFree
 {
     void operator()(SwrContext *context) const { swr_free(&context); }
@@ -71,12 +65,12 @@ public:
             HelperLimits::endForMemory();
         for (;;) {
             const int status = av_read_frame(m_input.format(), packet.get());
-            endIfMemory(status);
+            endIfAllocationRefused(status);
             if (status < 0)
                 break;
             AVCodecContext *decoder = decoderOf(packet->stream_index);
             if (decoder) {
-                endIfMemory(avcodec_send_packet(decoder, packet.get()));
+                endIfAllocationRefused(avcodec_send_packet(decoder, packet.get()));
                 drain(decoder);
             }
             av_packet_unref(packet.get());
@@ -99,11 +93,11 @@ private:
         if (AVStream *video = m_input.video()) {
             const int threads = std::clamp(QThread::idealThreadCount(), 1, kMostVideoThreads);
             m_video.reset(m_input.openDecoder(video, threads, &error));
-            endIfMemory(error);
+            endIfAllocationRefused(error);
         }
         if (AVStream *audio = m_input.audio()) {
             m_sound.reset(m_input.openDecoder(audio, 1, &error));
-            endIfMemory(error);
+            endIfAllocationRefused(error);
             if (m_sound && !openResampler())
                 m_sound.reset();
         }
@@ -162,7 +156,7 @@ private:
     {
         for (;;) {
             const int got = avcodec_receive_frame(decoder, m_frame.get());
-            endIfMemory(got);
+            endIfAllocationRefused(got);
             if (got < 0)
                 return;
             if (decoder == m_video.get())

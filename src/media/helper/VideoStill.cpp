@@ -25,13 +25,6 @@ QString noFrameText()
     return QStringLiteral("no frame of it could be decoded");
 }
 
-// A libav error: a refused allocation ends the process for memory; anything else is the file.
-void endIfMemory(int error)
-{
-    if (error == AVERROR(ENOMEM))
-        HelperLimits::endForMemory();
-}
-
 struct Found
 {
     FramePtr frame;
@@ -51,7 +44,7 @@ Found firstFrame(const VideoInput &input, AVCodecContext *decoder, bool keyOnly,
     const int stream = input.video()->index;
     const auto receive = [&]() -> bool {
         const int got = avcodec_receive_frame(decoder, frame.get());
-        endIfMemory(got);
+        endIfAllocationRefused(got);
         if (got >= 0) {
             found.frame = std::move(frame);
             return true;
@@ -64,7 +57,7 @@ Found firstFrame(const VideoInput &input, AVCodecContext *decoder, bool keyOnly,
     };
     for (int read = 0; read < mostPackets; ++read) {
         const int status = av_read_frame(input.format(), packet.get());
-        endIfMemory(status);
+        endIfAllocationRefused(status);
         if (status < 0)
             break;
         const bool ours = packet->stream_index == stream;
@@ -75,7 +68,7 @@ Found firstFrame(const VideoInput &input, AVCodecContext *decoder, bool keyOnly,
         }
         const int sent = avcodec_send_packet(decoder, packet.get());
         av_packet_unref(packet.get());
-        endIfMemory(sent);
+        endIfAllocationRefused(sent);
         if (keyOnly) {
             // The key frame alone: the decoder gives what it holds.
             avcodec_send_packet(decoder, nullptr);
@@ -120,7 +113,7 @@ DecodedPicture still(int fd, int largestSide, const std::function<void(QSize)> &
     AVStream *video = input->video();
     int error = 0;
     CodecContextPtr decoder(input->openDecoder(video, 1, &error));
-    endIfMemory(error);
+    endIfAllocationRefused(error);
     if (!decoder)
         return DecodedPicture::refused(
             QStringLiteral("its video is in a form this app can't read"));
@@ -137,7 +130,7 @@ DecodedPicture still(int fd, int largestSide, const std::function<void(QSize)> &
         // No key frame gave a picture there: the video from its start, every frame decoded up
         // to its first.
         decoder.reset(input->openDecoder(video, 1, &error));
-        endIfMemory(error);
+        endIfAllocationRefused(error);
         if (!decoder)
             return DecodedPicture::refused(noFrameText());
         av_seek_frame(input->format(), video->index, 0, AVSEEK_FLAG_BACKWARD);

@@ -656,8 +656,11 @@ private slots:
                  QStringLiteral("Resuming backup of Anna's iPhone. Keep the phone unlocked."));
         const QList<QStringList> calls = b.backupCalls();
         QCOMPARE(calls.size(), 2);
-        QCOMPARE(calls.at(1),
-                 (QStringList{"-u", FakeDevices::kAnna, "backup", calls.at(0).constLast()}));
+        // Resumed in the same folder, handed over as the first run's was: by a descriptor held
+        // on the folder checked again (its number is the new run's own).
+        QCOMPARE(calls.at(1).mid(0, 3), (QStringList{"-u", FakeDevices::kAnna, "backup"}));
+        QCOMPARE(calls.at(1).size(), 4);
+        QVERIFY2(isHeldFolder(calls.at(1).constLast()), qPrintable(calls.at(1).constLast()));
         QVERIFY(m.status().startsWith(QStringLiteral("Backup complete in ")));
         QVERIFY(!m.canResume());
     }
