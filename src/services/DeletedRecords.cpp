@@ -108,6 +108,23 @@ public:
         std::fill(m_transactionEnd.begin() + first, m_transactionEnd.end(), last);
     }
     void setLog(int handle) { m_log = handle; }
+    // The file's free pages and free-list trunks, when the file alone is the database's state
+    // (no log holds newer pages): a deleted record's overflow pages were freed with it, so
+    // one that is in use now (another record's overflow page, a b-tree page, a page the
+    // vacuum moved there) or a trunk (whose bytes the list overwrote) was used again and no
+    // longer holds its payload.
+    void setFreePages(const std::vector<bool> *free, const std::vector<bool> *trunks)
+    {
+        m_free = free;
+        m_trunks = trunks;
+    }
+    [[nodiscard]] bool mayHoldFreedPayload(quint32 number, SourceId source) const
+    {
+        if (!m_free || source > m_filePages)
+            return true;
+        return number < m_free->size() && (*m_free)[number] &&
+               !(number < m_trunks->size() && (*m_trunks)[number]);
+    }
 
     [[nodiscard]] SourceId frameSource(qint64 frame) const { return m_filePages + 1 + frame; }
     // How many pages there are to read, the log's versions counted.
@@ -146,6 +163,8 @@ public:
 private:
     int m_file = -1;
     int m_log = -1;
+    const std::vector<bool> *m_free = nullptr;
+    const std::vector<bool> *m_trunks = nullptr;
     qint64 m_filePages = 0;
     quint32 m_pageSize = 0;
     QHash<quint32, QList<qint64>> m_framesOf;
@@ -161,6 +180,7 @@ struct RecordRead
     const uchar *end = nullptr; // where the cell ends on its page
     qint64 payload = 0;
     int columns = 0;
+    int wholeValues = 0; // the values read whole (all of them, unless it was cut)
     bool lastIsInteger = false;
     bool cut = false; // its overflow pages were overwritten: the texts stop where its page did
     // Its first serial type may have been overwritten with the cell's start, a value without
@@ -170,6 +190,12 @@ struct RecordRead
     QByteArray classes;             // each value's storage class: Null, Integer, Real, Text, Blob
     std::optional<qint64> rowId;    // when the cell's own was read with it
     std::vector<SourceId> overflow; // the pages its payload continued on
+    // Of a record cut short by the cell written after it: its body on the page, its serial
+    // types, and where its bytes stop reading as its values (the cell after it starts there
+    // or a little before, since the first bytes of a cell may read as text too).
+    const uchar *body = nullptr;
+    std::vector<quint64> types;
+    const uchar *readTo = nullptr;
 };
 
 // Reads records from the bytes of one page, following overflow chains through the file and
@@ -238,8 +264,13 @@ public:
         for (const quint64 type : m_columns) {
             const qint64 size = serialSize(type);
             if (isTextType(type) && size > 0 && offset + size <= localEnd - typesEnd &&
-                !decodeText(typesEnd + offset, size, m_header.encoding))
-                return std::nullopt;
+                !decodeText(typesEnd + offset, size, m_header.encoding)) {
+                // A cell written over its end within the stretch: what lies before it is all
+                // there is of it.
+                if (!m_mayRunPast || !m_cutsAllowed)
+                    return std::nullopt;
+                return cutShort(typesEnd, end, total);
+            }
             offset += size;
         }
 
@@ -327,7 +358,7 @@ private:
             visited.insert(page);
             --m_overflowReads;
             const auto source = m_pages.read(page, m_origin, m_page);
-            if (!source)
+            if (!source || !m_pages.mayHoldFreedPayload(page, *source))
                 return false;
             const auto *bytes = reinterpret_cast<const uchar *>(m_page.constData());
             const qint64 take = std::min(rest, perPage);
@@ -336,7 +367,9 @@ private:
             rest -= take;
             page = be32(bytes);
         }
-        return true;
+        // The last page of a chain names no next one: a page that does is another chain's
+        // (the page was used again), and the payload read from it is not this record's.
+        return page == 0;
     }
 
     // The record's values from its body (available bytes of it; fewer than the record's when
@@ -348,13 +381,16 @@ private:
         RecordIdentity identity;
         bool readable = false;
         qint64 offset = 0;
+        m_readBytes = 0;
         for (const quint64 type : m_columns) {
             const qint64 size = serialSize(type);
+            m_readBytes = offset;
             if (offset + size > available) {
                 // What is left of a field whose overflow is lost.
                 if (isTextType(type)) {
                     const qsizetype keep =
                         textPrefix(body + offset, available - offset, m_header.encoding);
+                    m_readBytes = offset + keep;
                     auto text = decodeText(body + offset, keep, m_header.encoding);
                     if (text && !text->isEmpty()) {
                         readable = readable || text->size() >= 4;
@@ -398,14 +434,18 @@ private:
                 identity.addInteger(integerValue(type, value));
             }
             offset += size;
+            m_readBytes = offset;
+            ++record.wholeValues;
         }
         if (!readable)
             return std::nullopt;
         const quint64 last = m_columns.back();
         record.columns = int(m_columns.size());
         record.lastIsInteger = last >= 1 && last <= 9 && last != 7;
-        // A record cut short is its own: never the same as a whole one.
-        record.key = record.cut ? QByteArray("cut") + identity.key() : identity.key();
+        // A record cut short is its own: never the same as a whole one, nor as another cut
+        // short whose values read before the cut are alike (none, say) but whose texts differ.
+        record.key = record.cut ? QByteArray("cut") + identity.key() + char(0x1E) + record.textsKey
+                                : identity.key();
         return record;
     }
 
@@ -430,9 +470,57 @@ private:
         record.cut = true;
         record.end = end;
         record.payload = payload;
-        return fields(std::move(record), body, end - body);
+        // Its values are read up to the first text that doesn't read as one: the cell written
+        // over it may begin before the end of the stretch.
+        qint64 readable = end - body;
+        qint64 offset = 0;
+        for (const quint64 type : m_columns) {
+            const qint64 size = serialSize(type);
+            if (offset >= readable)
+                break;
+            if (isTextType(type) && size > 0) {
+                const qint64 within = std::min(size, readable - offset);
+                const qsizetype valid = textPrefix(body + offset, within, m_header.encoding);
+                if (valid < within) {
+                    readable = offset + valid;
+                    break;
+                }
+            }
+            offset += size;
+        }
+        auto read = fields(std::move(record), body, readable);
+        if (read) {
+            read->body = body;
+            read->types = m_columns;
+            read->readTo = body + m_readBytes;
+        }
+        return read;
     }
 
+public:
+    // A record cut short read again as ending at end (no later than where it was read to):
+    // none when nothing readable is left of it.
+    std::optional<RecordRead> shortened(const RecordRead &record, const uchar *end) const
+    {
+        if (!record.body || end <= record.body)
+            return std::nullopt;
+        m_columns = record.types;
+        RecordRead shorter;
+        shorter.cut = true;
+        shorter.end = end;
+        shorter.payload = record.payload;
+        shorter.firstMayBeLost = record.firstMayBeLost;
+        shorter.rowId = record.rowId;
+        auto read = fields(std::move(shorter), record.body, end - record.body);
+        if (read) {
+            read->body = record.body;
+            read->types = record.types;
+            read->readTo = record.body + m_readBytes;
+        }
+        return read;
+    }
+
+private:
     Header m_header;
     const OverflowPages &m_pages;
     qint64 m_origin = -1;
@@ -440,6 +528,7 @@ private:
     bool m_cutsAllowed = true;
     mutable qint64 m_overflowReads = 0; // pages, for all chains of a file
     mutable std::vector<quint64> m_columns;
+    mutable qint64 m_readBytes = 0; // of the body, by the last fields()
     mutable QByteArray m_page;
 };
 
@@ -463,11 +552,15 @@ class RecordCollector
 public:
     RecordCollector(const Header &header, const OverflowPages &pages,
                     QList<LiveRecords::Shape> shapes, qint64 bytes)
-        : m_reader(header, pages), m_withLoose(header.encoding == TextEncoding::Utf8),
-          m_shapes(std::move(shapes)),
+        : m_reader(header, pages), m_pageSize(header.pageSize), m_shapes(std::move(shapes)),
           m_budget(std::min<qint64>(kMostCandidates, 64 * bytes + 65536))
     {
         m_reader.setCutsAllowed(!m_shapes.isEmpty());
+        // A printable run of bytes no record was read from may join the fields of two
+        // records, or a record's field and its neighbour's header: where the database's tables
+        // say what its records are, only records are read. Of a database SQLite can't read,
+        // the runs are all there is (a database in UTF-16 keeps none a byte scan could read).
+        m_withLoose = header.encoding == TextEncoding::Utf8 && m_shapes.isEmpty();
     }
 
     [[nodiscard]] bool full() const
@@ -484,6 +577,7 @@ public:
                   bool loose = true)
     {
         m_source = source;
+        m_pageEnd = page + m_pageSize;
         m_looseHere = loose;
         m_reader.setOrigin(frame);
         switch (page[firstPage ? 100 : 0]) {
@@ -638,10 +732,7 @@ public:
         }
         dropIndexEntries(gone);
         dropDamagedCopies(gone);
-        QStringList fields; // of every record read, deleted or live, for the loose texts
-        for (const CarvedPiece &piece : std::as_const(m_pieces))
-            fields += piece.texts;
-        dropLiveCopies(database, gone, loose, fields);
+        dropLiveCopies(database, gone);
 
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             if (gone[size_t(i)])
@@ -649,7 +740,14 @@ public:
             const CarvedPiece &piece = m_pieces.at(i);
             out.pieces.append(piece.texts);
             out.rowIds.append(piece.rowId ? QList<qint64>{*piece.rowId} : QList<qint64>());
+            out.partial.append(piece.cut);
         }
+
+        // Loose texts are read only where SQLite can't read the database (see the
+        // constructor), so the records read are all the fields they may copy.
+        QStringList fields;
+        for (const CarvedPiece &piece : std::as_const(m_pieces))
+            fields += piece.texts;
 
         const auto copies = fieldsByStart(fields);
         // What is left may begin inside a field: a record whose start was overwritten (by a
@@ -668,6 +766,8 @@ public:
             }
             out.pieces.append(QStringList{text});
             out.rowIds.append(QList<qint64>());
+            // A run of bytes says nothing of where its record's field began or ended.
+            out.partial.append(true);
         }
         return out;
     }
@@ -844,18 +944,105 @@ private:
     // freeblock too small for any record). Of two readings as long, the one with fewer cells
     // cut short is better (a misread record's body may always seem to run on under the next
     // cell), then the one of least cost.
+    // Of readings alike so far, the one that reads more values whole, then the one whose
+    // records cut short claim fewer bytes that were never read: bytes read a byte off may
+    // make one long text of a record's first few, which then seems cut.
     struct Reading
     {
         qsizetype covered = 0;
         int cuts = 0;
         int cost = 0;
+        int values = 0;
+        qint64 unread = 0;
         [[nodiscard]] bool betterThan(const Reading &other) const
         {
             if (covered != other.covered)
                 return covered > other.covered;
-            return cuts != other.cuts ? cuts < other.cuts : cost < other.cost;
+            if (cuts != other.cuts)
+                return cuts < other.cuts;
+            if (cost != other.cost)
+                return cost < other.cost;
+            return values != other.values ? values > other.values : unread < other.unread;
         }
     };
+
+    // A record cut short by the cell written after it ends where that cell starts: where its
+    // bytes stop reading as its values, or up to a cell header's length before (a header's
+    // first bytes, its lengths and row id, may read as text). The reading goes on from there;
+    // the record runs to the end when its bytes read as its values up to there; when no cell
+    // is read after it, it ends where its bytes stop reading as its values.
+    // Of the places a reading goes on from as
+    // well, the last: bytes of the record's own text may read as some small record too, while
+    // a place past the cell's start reads it without its first bytes, at a higher cost.
+    template<typename From, typename Consider>
+    void considerCutShort(const RecordRead &record, int depth, const From &from,
+                          const Consider &consider)
+    {
+        constexpr qsizetype kHeaderReach = 24;
+        const uchar *first = std::max(record.body, record.readTo - kHeaderReach);
+        // Read up to the end, it ran under a cell that is no part of these bytes.
+        const uchar *last = record.readTo < record.end ? record.readTo : first - 1;
+        bool split = false;
+        for (const uchar *q = last; q >= first && m_budget > 0; --q) {
+            if (from(q, depth + 1).covered == 0)
+                continue;
+            // The reading from q set the reader's own state; this record's is read again.
+            if (auto shorter = m_reader.shortened(record, q)) {
+                consider(*shorter, shorter->rowId ? 3 : 4, true);
+                split = true;
+            }
+        }
+        if (split)
+            return;
+        // No cell reads after it, but the header of the one written over it may still be
+        // there (its body written over in turn, or lying past the stretch, in a cell the page
+        // holds): the record ends where that header begins.
+        // Bytes past where it stops reading as its values are none of it either: a reading
+        // that takes them in would seem to explain them, and win over the readings that do.
+        const uchar *ends = record.readTo;
+        for (const uchar *q = record.readTo - 1; q >= first; --q) {
+            if (cellHeaderAt(q, m_pageEnd)) {
+                ends = q;
+                break;
+            }
+        }
+        if (auto shorter = m_reader.shortened(record, ends))
+            consider(*shorter, record.rowId ? 3 : 4, true);
+    }
+
+    // Whether a cell's start lies at p, its body perhaps written over: its payload's length,
+    // perhaps a row id, and a record header whose serial types add up to that length.
+    static bool cellHeaderAt(const uchar *p, const uchar *end)
+    {
+        const auto payload = readVarint(p, end);
+        if (!payload || payload->value < 2 || payload->value > quint64(kMaxRecordPayload))
+            return false;
+        for (const bool withRowId : {true, false}) {
+            const uchar *header = p + payload->length;
+            if (withRowId) {
+                const auto rowId = readVarint(header, end);
+                if (!rowId)
+                    continue;
+                header += rowId->length;
+            }
+            const auto length = readVarint(header, end);
+            if (!length || length->value < 2 || length->value > 4096 ||
+                qint64(length->value) > end - header || length->value > payload->value)
+                continue;
+            qint64 total = qint64(length->value);
+            bool valid = true;
+            for (const uchar *at = header + length->length; valid && at < header + length->value;) {
+                const auto type = readVarint(at, header + length->value);
+                const qint64 size = type ? serialSize(type->value) : -1;
+                valid = size >= 0;
+                total += std::max<qint64>(size, 0);
+                at += type ? type->length : 0;
+            }
+            if (valid && quint64(total) == payload->value)
+                return true;
+        }
+        return false;
+    }
 
     // Reads cells freed one after another (their first four bytes perhaps overwritten) from
     // each of starts up to no further than end, and takes the reading that reaches furthest
@@ -883,8 +1070,13 @@ private:
                 const Reading rest = from(record.end, depth + 1);
                 if (!alone && rest.covered == 0 && end - record.end > 3)
                     return;
+                const qint64 unread =
+                    record.readTo
+                        ? std::max<qint64>(0, record.payload - (record.readTo - record.body))
+                        : 0;
                 const Reading reading{(record.end - p) + rest.covered,
-                                      rest.cuts + (record.cut ? 1 : 0), rest.cost + cost};
+                                      rest.cuts + (record.cut ? 1 : 0), rest.cost + cost,
+                                      rest.values + record.wholeValues, rest.unread + unread};
                 if (reading.betterThan(found)) {
                     found = reading;
                     firstCell.insert(p, record);
@@ -899,14 +1091,20 @@ private:
                 consider(skip, 1, false);
             }
             // A cell cut short by the one after it is read only where no whole one is: a
-            // misread record's body may always seem to run on under the next cell.
+            // misread record's body may always seem to run on under the next cell. A cell
+            // read with its row id (its start intact) costs less than one read without: of
+            // two readings alike, the one that reads more cells whole is the better.
             for (const bool cut : {false, true}) {
                 if (depth >= kMostCells || m_budget <= 0 || (cut && found.covered > 0))
                     break;
                 m_reader.setMayRunPast(cut);
                 clobberedCells(p, end, [&](const RecordRead &record) {
-                    if (record.end > p + 4 && record.cut == cut)
-                        consider(record, 4, true);
+                    if (record.end > p + 4 && record.cut == cut) {
+                        if (record.readTo)
+                            considerCutShort(record, depth, from, consider);
+                        else
+                            consider(record, record.rowId ? 3 : 4, true);
+                    }
                     // The readings after this one set their own.
                     m_reader.setMayRunPast(cut);
                     return m_budget > 0;
@@ -922,10 +1120,11 @@ private:
             const Reading reading = from(start, 0);
             const uchar *ends = start + reading.covered;
             // As far as the reading chosen: the better one by the same measure.
-            const Reading asFar{0, reading.cuts, reading.cost};
-            if (ends > reach ||
-                (ends == reach && ends > start &&
-                 asFar.betterThan(Reading{0, chosenReading.cuts, chosenReading.cost}))) {
+            Reading asFar = reading;
+            asFar.covered = 0;
+            Reading chosenAsFar = chosenReading;
+            chosenAsFar.covered = 0;
+            if (ends > reach || (ends == reach && ends > start && asFar.betterThan(chosenAsFar))) {
                 chosen = start;
                 reach = ends;
                 chosenReading = reading;
@@ -1022,18 +1221,22 @@ private:
         }
     }
 
-    // Takes out the records the database still holds: the same values as a live row (under
-    // the row id it was read with, when one was), or the first text of the live row of its row
-    // id (an older version of it). The live texts that loose ones may be copies of are added
-    // to fields.
-    void dropLiveCopies(const LiveRecords &database, std::vector<bool> &gone,
-                        const QStringList &loose, QStringList &fields) const
+    // Takes out the records the database still holds: the same values as a live row, under
+    // the row id it was read with when one was (an older copy of a row with the same values, a
+    // cell a page kept after moving it). So are those with all of a live row's texts and
+    // numbers of their own: the last bytes of a copy a page kept are often written over by
+    // the cells written after it, and a number reads as one whatever its bytes (a version
+    // that changed only a number can't be told from such a copy, and would show the live
+    // row's texts as a trace). A record cut short is the database's when its texts are the
+    // start of a live row's. An older version of a row whose texts differ is a trace of its
+    // own, as is a deleted row whose row id a new row took.
+    void dropLiveCopies(const LiveRecords &database, std::vector<bool> &gone) const
     {
         if (!database.isOpen())
             return;
         constexpr qsizetype kCutStart = 16;
         QHash<QByteArray, QList<qsizetype>> byKey;
-        QHash<qint64, QList<qsizetype>> byRowId;
+        QHash<QByteArray, QList<qsizetype>> byTexts;
         // Records cut short are matched by their texts: the start of a live row's.
         QHash<QByteArray, QList<qsizetype>> cutByStart;
         QList<qsizetype> shortCut;
@@ -1048,9 +1251,9 @@ private:
                     shortCut.append(i);
             } else {
                 byKey[piece.key].append(i);
+                if (!piece.textsKey.isEmpty())
+                    byTexts[piece.textsKey].append(i);
             }
-            if (piece.rowId)
-                byRowId[*piece.rowId].append(i);
         }
         const auto compatible = [this](qsizetype i, const LiveRecords::Record &live) {
             const auto rowId = m_pieces.at(i).rowId;
@@ -1060,18 +1263,20 @@ private:
             const QByteArray &texts = m_pieces.at(i).textsKey;
             return !texts.isEmpty() && live.texts.startsWith(texts);
         };
-        // Every stretch of eight characters of the loose texts: a live text that starts or
-        // ends with one of them may be what a loose text was cut from.
-        QSet<QStringView> looseWindows;
-        for (const QString &text : loose) {
-            for (qsizetype at = 0; at + 8 <= text.size(); ++at)
-                looseWindows.insert(QStringView(text).sliced(at, 8));
-        }
         database.forEach([&](const LiveRecords::Record &live) {
             if (const auto same = byKey.constFind(live.key); same != byKey.constEnd()) {
                 for (const qsizetype i : *same) {
                     if (compatible(i, live))
                         gone[size_t(i)] = true;
+                }
+            }
+            // An index's entries are the row's values again, and no copy of the row.
+            if (live.rowId && !live.texts.isEmpty()) {
+                if (const auto same = byTexts.constFind(live.texts); same != byTexts.constEnd()) {
+                    for (const qsizetype i : *same) {
+                        if (compatible(i, live))
+                            gone[size_t(i)] = true;
+                    }
                 }
             }
             if (live.texts.size() >= kCutStart) {
@@ -1086,24 +1291,6 @@ private:
             for (const qsizetype i : std::as_const(shortCut)) {
                 if (compatible(i, live) && startsLive(i, live))
                     gone[size_t(i)] = true;
-            }
-            // An older version of a live row, or a copy of it the page later wrote over: its
-            // row id with the same first text (a row's guid, say).
-            if (live.rowId && !live.textFields.isEmpty()) {
-                if (const auto row = byRowId.constFind(*live.rowId); row != byRowId.constEnd()) {
-                    for (const qsizetype i : *row) {
-                        const QStringList &texts = m_pieces.at(i).texts;
-                        if (!texts.isEmpty() && texts.first() == live.textFields.first())
-                            gone[size_t(i)] = true;
-                    }
-                }
-            }
-            if (looseWindows.isEmpty())
-                return;
-            for (const QString &field : live.textFields) {
-                if (field.size() >= 8 && (looseWindows.contains(QStringView(field).first(8)) ||
-                                          looseWindows.contains(QStringView(field).last(8))))
-                    fields.append(field);
             }
         });
     }
@@ -1247,6 +1434,8 @@ private:
     }
 
     RecordReader m_reader;
+    quint32 m_pageSize = 0;
+    const uchar *m_pageEnd = nullptr; // of the page the bytes handed in lie on
     bool m_withLoose = true;
     bool m_looseHere = true;
     enum class PageKind { Unknown, Table, Index };
@@ -1344,6 +1533,8 @@ DeletedFragments deletedFragments(const QString &path, Links links)
     };
     if (!frames.empty())
         header->encoding = encodingInLog(log, pageSize).value_or(header->encoding);
+    else
+        pages.setFreePages(&isFree, &isTrunk);
     // With a log the file's own pages are an older state: rows live in them may be deleted
     // in the log, so their cells are read too (those still live are left out at the end).
     const bool olderState = !frames.empty();
