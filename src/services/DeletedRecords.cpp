@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,9 @@ using namespace DatabasePages;
 
 constexpr qsizetype kMaxCarvedPieces = 20000;
 constexpr qsizetype kMinLoose = 8;
+constexpr qsizetype kMinCutText = 8; // bytes of the texts left of a record cut short
+// The most bytes at the end of a record cut short that may be those of what was written over it.
+constexpr qsizetype kForeignTail = 4;
 constexpr qint64 kMostCandidates = 20'000'000;
 constexpr int kMaxRecordColumns = 500;
 // The most payload one record is read with; a longer one keeps what lies on its own page.
@@ -61,9 +65,11 @@ char classOf(quint64 type)
 
 // Whether a value of this class can stand in a column of this affinity (or of this kind, where
 // live rows showed one: 'N' numbers): a column of text affinity holds no numbers, a numeric one
-// no texts, and only a column without affinity blobs.
+// no texts, and only a column without affinity blobs; the row id's alias holds NULL.
 bool suitsColumn(char value, char affinity)
 {
+    if (affinity == 'A')
+        return value == 'N';
     switch (value) {
     case 'N':
         return true;
@@ -172,6 +178,14 @@ private:
     std::vector<qint64> m_transactionEnd; // by frame
 };
 
+// What a record read across its overflow pages is without them: the texts on its own page.
+struct LocalPart
+{
+    QStringList texts;
+    QByteArray key;
+    QByteArray textsKey;
+};
+
 struct RecordRead
 {
     QStringList texts;          // the text fields, in column order
@@ -190,6 +204,7 @@ struct RecordRead
     QByteArray classes;             // each value's storage class: Null, Integer, Real, Text, Blob
     std::optional<qint64> rowId;    // when the cell's own was read with it
     std::vector<SourceId> overflow; // the pages its payload continued on
+    std::shared_ptr<const LocalPart> localPart; // when it was read across overflow pages
     // Of a record cut short by the cell written after it: its body on the page, its serial
     // types, and where its bytes stop reading as its values (the cell after it starts there
     // or a little before, since the first bytes of a cell may read as text too).
@@ -289,8 +304,14 @@ public:
         QByteArray whole(reinterpret_cast<const char *>(typesEnd), localEnd - typesEnd);
         if (gatherOverflow(first, total - local, whole, record.overflow)) {
             if (auto read =
-                    fields(record, reinterpret_cast<const uchar *>(whole.constData()), bodySize))
+                    fields(record, reinterpret_cast<const uchar *>(whole.constData()), bodySize)) {
+                RecordRead onPage;
+                onPage.cut = true;
+                auto part = fields(std::move(onPage), typesEnd, localEnd - typesEnd);
+                read->localPart = std::make_shared<const LocalPart>(
+                    part ? LocalPart{part->texts, part->key, part->textsKey} : LocalPart());
                 return read;
+            }
         }
         // Overflow pages since reused (a free-list trunk's entries, another record): what
         // lies on the record's own page is all there is of it.
@@ -539,6 +560,8 @@ struct CarvedPiece
     QByteArray textsKey;
     std::optional<qint64> rowId;
     std::vector<SourceId> sources;
+    std::vector<SourceId> overflow;
+    std::shared_ptr<const LocalPart> localPart;
     int columns = 0;
     bool lastIsInteger = false;
     bool cut = false; // its values after some point were lost
@@ -578,6 +601,7 @@ public:
     {
         m_source = source;
         m_pageEnd = page + m_pageSize;
+        m_table = -1;
         m_looseHere = loose;
         m_reader.setOrigin(frame);
         switch (page[firstPage ? 100 : 0]) {
@@ -594,6 +618,11 @@ public:
             break;
         }
     }
+
+    // The table whose b-tree the page handed in belongs to (its place in the database's
+    // tableRoots), when known.
+    void setTable(int table) { m_table = table; }
+    void setSchemaTable(int table) { m_schemaTable = table; }
 
     // Whether a record's payload continued on this page: then it holds no records of its own.
     [[nodiscard]] bool claimed(SourceId source) const { return m_claimed.contains(source); }
@@ -730,14 +759,17 @@ public:
             gone[size_t(i)] = std::all_of(sources.cbegin(), sources.cend(),
                                           [this](SourceId s) { return m_claimed.contains(s); });
         }
+        keepOwnPagesOfSharedChains(gone);
         dropIndexEntries(gone);
         dropDamagedCopies(gone);
         dropLiveCopies(database, gone);
 
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
-            if (gone[size_t(i)])
-                continue;
             const CarvedPiece &piece = m_pieces.at(i);
+            // A few characters left of a record say nothing, and the last of them may be the
+            // first bytes of what was written over it.
+            if (gone[size_t(i)] || (piece.cut && piece.textsKey.size() < kMinCutText))
+                continue;
             out.pieces.append(piece.texts);
             out.rowIds.append(piece.rowId ? QList<qint64>{*piece.rowId} : QList<qint64>());
             out.partial.append(piece.cut);
@@ -789,6 +821,7 @@ private:
             return;
         for (const SourceId source : record.overflow)
             m_claimed.insert(source);
+
         // The same record seen again (a page and its copy in the log, a cell and the older
         // copy a page kept of it) is one record; two with the same values and different row
         // ids are two. So is one row read twice with the same texts: an older version of it,
@@ -828,6 +861,8 @@ private:
         piece.lastIsInteger = record.lastIsInteger;
         piece.cut = record.cut;
         piece.indexEntry = record.indexEntry;
+        piece.overflow = std::move(record.overflow);
+        piece.localPart = std::move(record.localPart);
         m_pieces.append(std::move(piece));
     }
 
@@ -872,7 +907,17 @@ private:
                         starts.push_back(start);
                 }
             }
-            starts.push_back(begin);
+            if (std::find(starts.cbegin(), starts.cend(), begin) == starts.cend())
+                starts.push_back(begin);
+            // The stretch may begin with a byte or three of what lay there before (a cell
+            // pointer the page no longer has): a freed cell's header may follow them.
+            for (int skip = 1; skip <= 3 && end - (begin + skip) >= 8; ++skip) {
+                const uchar *start = begin + skip;
+                const quint32 size = be16(start + 2);
+                if (size >= 8 && size <= m_pageSize &&
+                    std::find(starts.cbegin(), starts.cend(), start) == starts.cend())
+                    starts.push_back(start);
+            }
             std::vector<RecordRead> records;
             const auto [start, read] = readCells(starts, end, records);
             if (read <= start)
@@ -947,6 +992,7 @@ private:
     // Of readings alike so far, the one that reads more values whole, then the one whose
     // records cut short claim fewer bytes that were never read: bytes read a byte off may
     // make one long text of a record's first few, which then seems cut.
+    static constexpr qsizetype kCutWorth = 16;
     struct Reading
     {
         qsizetype covered = 0;
@@ -956,6 +1002,12 @@ private:
         qint64 unread = 0;
         [[nodiscard]] bool betterThan(const Reading &other) const
         {
+            // A cell cut short claims that another was written over it: the bytes it
+            // explains count less than those of a cell read whole.
+            const qsizetype worth = covered - kCutWorth * cuts;
+            const qsizetype otherWorth = other.covered - kCutWorth * other.cuts;
+            if (worth != otherWorth)
+                return worth > otherWorth;
             if (covered != other.covered)
                 return covered > other.covered;
             if (cuts != other.cuts)
@@ -976,7 +1028,8 @@ private:
     // a place past the cell's start reads it without its first bytes, at a higher cost.
     template<typename From, typename Consider>
     void considerCutShort(const RecordRead &record, int depth, const From &from,
-                          const Consider &consider)
+                          const Consider &consider,
+                          const QHash<const uchar *, RecordRead> &firstCell)
     {
         constexpr qsizetype kHeaderReach = 24;
         const uchar *first = std::max(record.body, record.readTo - kHeaderReach);
@@ -984,7 +1037,15 @@ private:
         const uchar *last = record.readTo < record.end ? record.readTo : first - 1;
         bool split = false;
         for (const uchar *q = last; q >= first && m_budget > 0; --q) {
+            // The cell written over it was written whole, its start intact, or freed since,
+            // its header's length and first type lost: a single value read where its start
+            // was lost fits too much to end another record at (NULLs count for nothing: a
+            // text in UTF-16 is half zeros).
             if (from(q, depth + 1).covered == 0)
+                continue;
+            if (const auto next = firstCell.constFind(q);
+                next == firstCell.constEnd() ||
+                (!next->rowId && next->classes.size() - next->classes.count('N') < 2))
                 continue;
             // The reading from q set the reader's own state; this record's is read again.
             if (auto shorter = m_reader.shortened(record, q)) {
@@ -1101,7 +1162,7 @@ private:
                 clobberedCells(p, end, [&](const RecordRead &record) {
                     if (record.end > p + 4 && record.cut == cut) {
                         if (record.readTo)
-                            considerCutShort(record, depth, from, consider);
+                            considerCutShort(record, depth, from, consider, firstCell);
                         else
                             consider(record, record.rowId ? 3 : 4, true);
                     }
@@ -1116,15 +1177,17 @@ private:
         const uchar *chosen = starts.front();
         const uchar *reach = chosen;
         Reading chosenReading;
+        const uchar *origin = *std::min_element(starts.cbegin(), starts.cend());
         for (const uchar *start : starts) {
             const Reading reading = from(start, 0);
             const uchar *ends = start + reading.covered;
-            // As far as the reading chosen: the better one by the same measure.
+            // Readings from different starts are held to the same origin: how far each
+            // reaches, its cells cut short counted against it.
             Reading asFar = reading;
-            asFar.covered = 0;
+            asFar.covered = ends - origin;
             Reading chosenAsFar = chosenReading;
-            chosenAsFar.covered = 0;
-            if (ends > reach || (ends == reach && ends > start && asFar.betterThan(chosenAsFar))) {
+            chosenAsFar.covered = reach - origin;
+            if (ends > start && asFar.betterThan(chosenAsFar)) {
                 chosen = start;
                 reach = ends;
                 chosenReading = reading;
@@ -1144,6 +1207,58 @@ private:
         return {chosen, reach};
     }
 
+    // A page is one record's overflow page at a time: where two records read as different
+    // both continued on one page, it was used again after one of them was deleted (and
+    // perhaps freed again), and neither can say whose bytes it holds. Each is then what lies
+    // on its own page, partial; one of which nothing readable is left there is none.
+    void keepOwnPagesOfSharedChains(std::vector<bool> &gone)
+    {
+        QHash<SourceId, qsizetype> owner;
+        QSet<qsizetype> shared;
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            for (const SourceId source : m_pieces.at(i).overflow) {
+                const auto it = owner.constFind(source);
+                if (it == owner.constEnd()) {
+                    owner.insert(source, i);
+                } else if (*it != i) {
+                    shared.insert(i);
+                    shared.insert(*it);
+                }
+            }
+        }
+        for (const qsizetype i : std::as_const(shared)) {
+            CarvedPiece &piece = m_pieces[i];
+            if (!piece.localPart || piece.localPart->texts.isEmpty()) {
+                gone[size_t(i)] = true;
+                continue;
+            }
+            piece.texts = piece.localPart->texts;
+            piece.key = piece.localPart->key;
+            piece.textsKey = piece.localPart->textsKey;
+            piece.cut = true;
+        }
+    }
+
+    // Whether texts (of a record, joined by 0x1F) begin with what a record cut short says of
+    // its own. Its last few bytes may be those of what was written over it (a cell's lengths,
+    // an interior cell's row id) that happen to read as text: without them, enough of it must
+    // be left to tell the record.
+    static bool beginsWithCut(QByteArrayView texts, const CarvedPiece &cut)
+    {
+        constexpr qsizetype kEnough = 16;
+        if (cut.textsKey.isEmpty())
+            return false;
+        if (texts.startsWith(cut.textsKey))
+            return true;
+        const qsizetype last = cut.texts.isEmpty() ? 0 : cut.texts.last().toUtf8().size();
+        for (qsizetype chop = 1; chop <= std::min(kForeignTail, last); ++chop) {
+            const QByteArrayView start = QByteArrayView(cut.textsKey).chopped(chop);
+            if (start.size() >= kEnough && texts.startsWith(start))
+                return true;
+        }
+        return false;
+    }
+
     // Records cut short (their overflow pages reused, or their end written over) that another
     // record read says all of: the same row, its texts starting with theirs. Of two cut alike,
     // the first stays.
@@ -1161,7 +1276,7 @@ private:
             const CarvedPiece &piece = m_pieces.at(other);
             return other != cut && (!piece.cut || other < cut) &&
                    (!damaged.rowId || !piece.rowId || *damaged.rowId == *piece.rowId) &&
-                   piece.textsKey.startsWith(damaged.textsKey);
+                   beginsWithCut(piece.textsKey, damaged);
         };
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             const CarvedPiece &piece = m_pieces.at(i);
@@ -1260,8 +1375,7 @@ private:
             return !rowId || !live.rowId || *rowId == *live.rowId;
         };
         const auto startsLive = [this](qsizetype i, const LiveRecords::Record &live) {
-            const QByteArray &texts = m_pieces.at(i).textsKey;
-            return !texts.isEmpty() && live.texts.startsWith(texts);
+            return beginsWithCut(live.texts, m_pieces.at(i));
         };
         database.forEach([&](const LiveRecords::Record &live) {
             if (const auto same = byKey.constFind(live.key); same != byKey.constEnd()) {
@@ -1400,11 +1514,16 @@ private:
         // A row of the schema: the kind of object, its name, its table's, its page, its SQL.
         static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
                                           QStringLiteral("view"), QStringLiteral("trigger")};
-        if (!record.texts.isEmpty() && kinds.contains(record.texts.first()) &&
-            suitsShape(record.classes, "TTTIT") && record.classes.size() == 5)
+        if ((m_table < 0 || m_table == m_schemaTable) && !record.texts.isEmpty() &&
+            kinds.contains(record.texts.first()) && suitsShape(record.classes, "TTTIT") &&
+            record.classes.size() == 5)
             return Fit::Row;
         Fit found = Fit::None;
         for (qsizetype i = 0; i < m_shapes.size(); ++i) {
+            // A page of a table's b-tree holds its rows: a record that would be another
+            // table's is bytes that only look like one (a small table's form fits much).
+            if (m_table >= 0 && m_shapes.at(i).table != m_table)
+                continue;
             const QByteArray &shape = m_shapes.at(i).columns;
             for (const qsizetype first : {0, 1}) {
                 if (first == 1 && !record.firstMayBeLost)
@@ -1435,6 +1554,8 @@ private:
 
     RecordReader m_reader;
     quint32 m_pageSize = 0;
+    int m_table = -1;                 // whose b-tree the page belongs to, when known
+    int m_schemaTable = -1;           // sqlite_master's place among the tables
     const uchar *m_pageEnd = nullptr; // of the page the bytes handed in lie on
     bool m_withLoose = true;
     bool m_looseHere = true;
@@ -1468,6 +1589,50 @@ bool continuesPayload(const uchar *page, qint64 number, qint64 pageCount,
         return false;
     return std::any_of(page + 4, page + 36, [](uchar b) { return b != 0; });
 }
+
+// Which table each page of a file's b-trees belongs to: the interior pages of tables name
+// their children, and a table's pages are those reached from its root.
+class TableTrees
+{
+public:
+    void addPage(quint32 number, const uchar *page, quint32 pageSize)
+    {
+        const bool firstPage = number == 1;
+        if (page[firstPage ? 100 : 0] != 5)
+            return;
+        std::vector<quint32> &children = m_children[number];
+        for (const quint32 offset : pageCells(page, pageSize, firstPage)) {
+            if (offset + 4 <= pageSize)
+                children.push_back(be32(page + offset));
+        }
+        children.push_back(be32(page + (firstPage ? 100 : 0) + 8));
+    }
+
+    // By page number (the vector has room for pageCount + 1): the place in roots of the table
+    // the page belongs to, or -1. A page reached from two roots, or twice, is taken once.
+    [[nodiscard]] std::vector<int> owners(const QList<quint32> &roots, qint64 pageCount) const
+    {
+        std::vector<int> owner(size_t(pageCount) + 1, -1);
+        std::vector<quint32> next;
+        for (qsizetype t = 0; t < roots.size(); ++t) {
+            next.assign(1, roots.at(t));
+            while (!next.empty()) {
+                const quint32 number = next.back();
+                next.pop_back();
+                if (number < 1 || number > pageCount || owner[number] >= 0)
+                    continue;
+                owner[number] = int(t);
+                const auto children = m_children.constFind(number);
+                if (children != m_children.constEnd())
+                    next.insert(next.end(), children->cbegin(), children->cend());
+            }
+        }
+        return owner;
+    }
+
+private:
+    QHash<quint32, std::vector<quint32>> m_children;
+};
 
 // The frames of a write-ahead log, in order: the page each holds (0 for a frame whose header
 // names none).
@@ -1543,6 +1708,8 @@ DeletedFragments deletedFragments(const QString &path, Links links)
     // still live that carved ones may be copies of.
     const LiveRecords live(path, links);
     RecordCollector out(*header, pages, live.recordShapes(), fileSize + log.size());
+    out.setSchemaTable(int(live.tableRoots().indexOf(1)));
+    TableTrees tree;
 
     // First every page once, in order, by chunks of whole pages (memory stays flat however
     // large the file is): the widths of the records the database holds, the cells of an older
@@ -1574,6 +1741,8 @@ DeletedFragments deletedFragments(const QString &path, Links links)
                 out.noteShapes(onPage, pageSize, number == 1);
                 if (olderState)
                     out.addPointedCells(onPage, pageSize, number == 1);
+                else
+                    tree.addPage(quint32(number), onPage, pageSize);
                 withFreeSpace.push_back(quint32(number));
             }
         }
@@ -1602,12 +1771,16 @@ DeletedFragments deletedFragments(const QString &path, Links links)
                 return true;
             });
     };
+    // Without a log, the file is the database's state, and each of its b-tree pages belongs
+    // to the table whose root it is reached from.
+    const std::vector<int> owners = tree.owners(live.tableRoots(), pageCount);
     for (const quint32 number : withFreeSpace) {
         if (out.full())
             break;
         if (!readAt(file.handle(), qint64(number - 1) * pageSize, page.data(), pageSize))
             continue;
         out.setPlace(number, -1, bytes, number == 1);
+        out.setTable(owners[number]);
         freeSpace(number == 1);
     }
     for (const size_t i : btreeFrames) {
