@@ -188,10 +188,11 @@ struct LocalPart
 
 struct RecordRead
 {
-    QStringList texts;          // the text fields, in column order
-    QByteArray key;             // RecordIdentity
-    QByteArray textsKey;        // the non-empty texts, UTF-8, joined by 0x1F
-    const uchar *end = nullptr; // where the cell ends on its page
+    QStringList texts;                  // the text fields, in column order
+    QByteArray key;                     // RecordIdentity
+    QByteArray textsKey;                // the non-empty texts, UTF-8, joined by 0x1F
+    const uchar *end = nullptr;         // where the cell ends on its page
+    const uchar *headerStart = nullptr; // where its payload starts
     qint64 payload = 0;
     int columns = 0;
     int wholeValues = 0; // the values read whole (all of them, unless it was cut)
@@ -200,7 +201,10 @@ struct RecordRead
     // Its first serial type may have been overwritten with the cell's start, a value without
     // bytes taken for it.
     bool firstMayBeLost = false;
-    bool indexEntry = false;        // it fits only an index of the database
+    bool indexEntry = false; // it fits only an index of the database
+    // Read from a cell whose first four bytes were lost, which don't read as the freeblock
+    // header SQLite writes there when it frees a cell.
+    bool oddStart = false;
     QByteArray classes;             // each value's storage class: Null, Integer, Real, Text, Blob
     std::optional<qint64> rowId;    // when the cell's own was read with it
     std::vector<SourceId> overflow; // the pages its payload continued on
@@ -270,7 +274,7 @@ public:
             // before that is all there is of it.
             if (!m_mayRunPast || !m_cutsAllowed || typesEnd >= end)
                 return std::nullopt;
-            return cutShort(typesEnd, end, total);
+            return cutShort(headerStart, typesEnd, end, total);
         }
 
         // The fields on the page are judged before any overflow page is read: bytes that
@@ -284,13 +288,14 @@ public:
                 // there is of it.
                 if (!m_mayRunPast || !m_cutsAllowed)
                     return std::nullopt;
-                return cutShort(typesEnd, end, total);
+                return cutShort(headerStart, typesEnd, end, total);
             }
             offset += size;
         }
 
         RecordRead record;
         record.payload = total;
+        record.headerStart = headerStart;
         record.end = localEnd + (local < total ? 4 : 0);
 
         if (local == total)
@@ -485,12 +490,14 @@ private:
 
     // The record of the serial types read, whose body runs from body past end, the bytes there
     // overwritten: its values before end, the text that end cuts kept up to there.
-    std::optional<RecordRead> cutShort(const uchar *body, const uchar *end, qint64 payload) const
+    std::optional<RecordRead> cutShort(const uchar *headerStart, const uchar *body,
+                                       const uchar *end, qint64 payload) const
     {
         RecordRead record;
         record.cut = true;
         record.end = end;
         record.payload = payload;
+        record.headerStart = headerStart;
         // Its values are read up to the first text that doesn't read as one: the cell written
         // over it may begin before the end of the stretch.
         qint64 readable = end - body;
@@ -530,8 +537,10 @@ public:
         shorter.cut = true;
         shorter.end = end;
         shorter.payload = record.payload;
+        shorter.headerStart = record.headerStart;
         shorter.firstMayBeLost = record.firstMayBeLost;
         shorter.rowId = record.rowId;
+        shorter.oddStart = record.oddStart;
         auto read = fields(std::move(shorter), record.body, end - record.body);
         if (read) {
             read->body = record.body;
@@ -575,7 +584,8 @@ class RecordCollector
 public:
     RecordCollector(const Header &header, const OverflowPages &pages,
                     QList<LiveRecords::Shape> shapes, qint64 bytes)
-        : m_reader(header, pages), m_pageSize(header.pageSize), m_shapes(std::move(shapes)),
+        : m_reader(header, pages), m_pageSize(header.pageSize), m_usableSize(header.usableSize),
+          m_shapes(std::move(shapes)),
           m_budget(std::min<qint64>(kMostCandidates, 64 * bytes + 65536))
     {
         m_reader.setCutsAllowed(!m_shapes.isEmpty());
@@ -942,8 +952,11 @@ private:
         // payload's own length took fewer.
         for (int skip = 4; skip <= 12 && p + skip < end && m_budget > 0; ++skip, --m_budget) {
             auto record = m_reader.recordAt(p + skip, end, true, std::nullopt);
-            if (record && lostLengths(p, skip, record->payload) && admit(*record) && !take(*record))
-                return;
+            if (record && lostLengths(p, skip, record->payload) && admit(*record)) {
+                record->oddStart = !freedAs(p, *record);
+                if (!take(*record))
+                    return;
+            }
         }
         // Only the header's length lost (payload length and row id took 3 bytes), or with it
         // the first serial type, taken to be of a column without bytes (a NULL row id alias):
@@ -961,10 +974,29 @@ private:
                 record = m_reader.read(p + 2, types, at, end, true, std::nullopt);
             if (record && varintLength(quint64(record->payload)) <= 2) {
                 record->firstMayBeLost = true;
+                record->oddStart = !freedAs(p, *record);
                 if (admit(*record) && !take(*record))
                     return;
             }
         }
+    }
+
+    // Whether the four bytes a cell's start lost can be the header SQLite wrote there when it
+    // freed the cell: the offset of the next freeblock (none, or one past this block) and the
+    // block's size, which covers at least the cell (more where it took in space after it).
+    // A reading a byte or two off takes bytes of the cell's own header for them.
+    [[nodiscard]] bool freedAs(const uchar *p, const RecordRead &record) const
+    {
+        const qint64 offset = p - (m_pageEnd - m_pageSize);
+        if (offset < 0 || offset >= qint64(m_pageSize))
+            return true; // no page to hold the bytes against
+        const qint64 next = be16(p);
+        const qint64 size = be16(p + 2);
+        const qint64 local = localPayload(record.payload, m_usableSize, true);
+        const qint64 cell = std::max<qint64>(record.end - p, (record.headerStart - p) + local +
+                                                                 (local < record.payload ? 4 : 0));
+        return size >= cell && offset + size <= qint64(m_pageSize) &&
+               (next == 0 || next >= offset + size);
     }
 
     // Whether the bytes before a record header at p + skip can be the payload length and row
@@ -988,10 +1020,11 @@ private:
     // many of its cells were cut short by the cell after it, and at what cost (4 a cell, 1 a
     // freeblock too small for any record). Of two readings as long, the one with fewer cells
     // cut short is better (a misread record's body may always seem to run on under the next
-    // cell), then the one of least cost.
-    // Of readings alike so far, the one that reads more values whole, then the one whose
-    // records cut short claim fewer bytes that were never read: bytes read a byte off may
-    // make one long text of a record's first few, which then seems cut.
+    // cell), then the one with fewer cells whose lost start reads as no freeblock's header,
+    // then the one of least cost. Of readings alike so far, the one that reads more values
+    // whole, then the one whose records cut short claim fewer bytes that were never read:
+    // bytes read a byte off may make one long text of a record's first few, which then seems
+    // cut.
     static constexpr qsizetype kCutWorth = 16;
     struct Reading
     {
@@ -1000,6 +1033,7 @@ private:
         int cost = 0;
         int values = 0;
         qint64 unread = 0;
+        int odd = 0;
         [[nodiscard]] bool betterThan(const Reading &other) const
         {
             // A cell cut short claims that another was written over it: the bytes it
@@ -1012,6 +1046,8 @@ private:
                 return covered > other.covered;
             if (cuts != other.cuts)
                 return cuts < other.cuts;
+            if (odd != other.odd)
+                return odd < other.odd;
             if (cost != other.cost)
                 return cost < other.cost;
             return values != other.values ? values > other.values : unread < other.unread;
@@ -1136,8 +1172,11 @@ private:
                         ? std::max<qint64>(0, record.payload - (record.readTo - record.body))
                         : 0;
                 const Reading reading{(record.end - p) + rest.covered,
-                                      rest.cuts + (record.cut ? 1 : 0), rest.cost + cost,
-                                      rest.values + record.wholeValues, rest.unread + unread};
+                                      rest.cuts + (record.cut ? 1 : 0),
+                                      rest.cost + cost,
+                                      rest.values + record.wholeValues,
+                                      rest.unread + unread,
+                                      rest.odd + (record.oddStart ? 1 : 0)};
                 if (reading.betterThan(found)) {
                     found = reading;
                     firstCell.insert(p, record);
@@ -1554,6 +1593,7 @@ private:
 
     RecordReader m_reader;
     quint32 m_pageSize = 0;
+    quint32 m_usableSize = 0;
     int m_table = -1;                 // whose b-tree the page belongs to, when known
     int m_schemaTable = -1;           // sqlite_master's place among the tables
     const uchar *m_pageEnd = nullptr; // of the page the bytes handed in lie on
