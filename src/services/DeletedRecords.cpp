@@ -613,6 +613,7 @@ public:
         m_pageEnd = page + m_pageSize;
         m_table = -1;
         m_looseHere = loose;
+        m_gapOfLivePage = false;
         m_reader.setOrigin(frame);
         switch (page[firstPage ? 100 : 0]) {
         case 5:
@@ -628,6 +629,9 @@ public:
             break;
         }
     }
+
+    // Whether the bytes handed in next are the gaps and freeblocks of a b-tree page in use.
+    void setGapOfLivePage(bool gap) { m_gapOfLivePage = gap; }
 
     // The table whose b-tree the page handed in belongs to (its place in the database's
     // tableRoots), when known.
@@ -928,6 +932,26 @@ private:
                     std::find(starts.cbegin(), starts.cend(), start) == starts.cend())
                     starts.push_back(start);
             }
+            // A cell freed at the start of the cell content area is taken into the gap, yet
+            // SQLite writes a freeblock's header over its first four bytes all the same: the
+            // next freeblock's offset and the size of what was freed, which ends within the
+            // stretch. Older bytes before it (a cell the page wrote there earlier, since
+            // overwritten in part) read as nothing whole, so the header is where the reading
+            // starts.
+            // Only in the gap of a page in use, and only where a cell read from there fits
+            // in the size the header gives it: elsewhere any two bytes may read as a size.
+            const uchar *pageBegin = m_pageEnd - m_pageSize;
+            for (const uchar *q = begin; m_gapOfLivePage && end - q >= 8 && starts.size() < 64;
+                 ++q) {
+                const qint64 offset = q - pageBegin;
+                const qint64 next = be16(q);
+                const qint64 size = be16(q + 2);
+                if (size >= 8 && size <= end - q && (next == 0 || next >= offset + size) &&
+                    next < qint64(m_pageSize) &&
+                    std::find(starts.cbegin(), starts.cend(), q) == starts.cend() &&
+                    freedCellsAt(q, size))
+                    starts.push_back(q);
+            }
             std::vector<RecordRead> records;
             const auto [start, read] = readCells(starts, end, records);
             if (read <= start)
@@ -979,6 +1003,25 @@ private:
                     return;
             }
         }
+    }
+
+    // Whether cells SQLite freed lie at p, as many as the freeblock header written over the
+    // first one says: they read whole, none cut short, one after another up to the end of the
+    // size it gives (but for a fragment of up to three bytes), the first one's lost start
+    // read as that header. Two bytes of a text may read as any size; cells that fill it
+    // exactly rarely follow.
+    bool freedCellsAt(const uchar *p, qint64 size)
+    {
+        std::vector<RecordRead> records;
+        const auto [start, read] = readCells({p}, p + size, records);
+        // A freeblock too small for a cell may close the size (readCells leaves one at the
+        // end unread): its header names the rest exactly.
+        const qint64 rest = p + size - read;
+        const bool closed = rest == 0 || (rest >= 4 && rest <= 9 && be16(read + 2) == rest);
+        return start == p && read > p && closed && !records.empty() &&
+               !records.front().oddStart &&
+               std::none_of(records.cbegin(), records.cend(),
+                            [](const RecordRead &record) { return record.cut; });
     }
 
     // Whether the four bytes a cell's start lost can be the header SQLite wrote there when it
@@ -1226,7 +1269,17 @@ private:
             asFar.covered = ends - origin;
             Reading chosenAsFar = chosenReading;
             chosenAsFar.covered = reach - origin;
-            if (ends > start && asFar.betterThan(chosenAsFar)) {
+            // Of two that reach as far, alike in cells cut short and starts that read as no
+            // freeblock's header, the one that reads more of the bytes: the later one leaves
+            // whole cells before it unread.
+            const qsizetype worth = asFar.covered - kCutWorth * asFar.cuts;
+            const qsizetype chosenWorth = chosenAsFar.covered - kCutWorth * chosenAsFar.cuts;
+            const bool alike = ends == reach && worth == chosenWorth &&
+                               reading.cuts == chosenReading.cuts &&
+                               reading.odd == chosenReading.odd;
+            const bool better = alike ? reading.covered > chosenReading.covered
+                                      : asFar.betterThan(chosenAsFar);
+            if (ends > start && better) {
                 chosen = start;
                 reach = ends;
                 chosenReading = reading;
@@ -1599,6 +1652,7 @@ private:
     const uchar *m_pageEnd = nullptr; // of the page the bytes handed in lie on
     bool m_withLoose = true;
     bool m_looseHere = true;
+    bool m_gapOfLivePage = false;
     enum class PageKind { Unknown, Table, Index };
     PageKind m_kind = PageKind::Unknown;
     QList<LiveRecords::Shape> m_shapes;
@@ -1821,12 +1875,14 @@ DeletedFragments deletedFragments(const QString &path, Links links)
             continue;
         out.setPlace(number, -1, bytes, number == 1);
         out.setTable(owners[number]);
+        out.setGapOfLivePage(true);
         freeSpace(number == 1);
     }
     for (const size_t i : btreeFrames) {
         if (out.full() || !readFrame(i))
             break;
         out.setPlace(pages.frameSource(qint64(i)), qint64(i), bytes, frames[i] == 1);
+        out.setGapOfLivePage(true);
         freeSpace(frames[i] == 1);
     }
 
