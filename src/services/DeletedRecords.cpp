@@ -1146,6 +1146,13 @@ private:
                 break;
             }
         }
+        // Where its bytes stop reading as its values before the stretch ends and no header
+        // says where what was written over it begins, the last few bytes that still read may
+        // be that cell's first ones (a page number's low byte, a length): they are left out,
+        // since a trace cut a little early is still its record's start, and one with a
+        // stranger's byte at its end is no one's.
+        if (ends == record.readTo && record.readTo < record.end)
+            ends = std::max(record.body, record.readTo - kForeignTail);
         if (auto shorter = m_reader.shortened(record, ends))
             consider(*shorter, record.rowId ? 3 : 4, true);
     }
