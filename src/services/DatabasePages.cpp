@@ -44,6 +44,16 @@ int scriptGroup(QChar::Script script)
 // picked at random; real words keep to one.
 bool readsAsWritten(QStringView text)
 {
+    // Text in the other byte order: ASCII read a byte off or byte-swapped is one CJK
+    // ideograph or sign after another whose low byte is 0 (U+6400 for "d"). Written text
+    // holds few of them.
+    qsizetype swapped = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        swapped += (unit & 0xFF) == 0 && unit >= 0x2000 && unit <= 0x7E00 ? 1 : 0;
+    }
+    if (swapped >= 2 && swapped * 2 > text.size())
+        return false;
     int group = -1; // the current word's script; -1 between words
     bool afterLetter = false;
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,9 @@ using namespace DatabasePages;
 
 constexpr qsizetype kMaxCarvedPieces = 20000;
 constexpr qsizetype kMinLoose = 8;
+constexpr qsizetype kMinCutText = 8; // bytes of the texts left of a record cut short
+// The most bytes at the end of a record cut short that may be those of what was written over it.
+constexpr qsizetype kForeignTail = 4;
 constexpr qint64 kMostCandidates = 20'000'000;
 constexpr int kMaxRecordColumns = 500;
 // The most payload one record is read with; a longer one keeps what lies on its own page.
@@ -61,9 +65,11 @@ char classOf(quint64 type)
 
 // Whether a value of this class can stand in a column of this affinity (or of this kind, where
 // live rows showed one: 'N' numbers): a column of text affinity holds no numbers, a numeric one
-// no texts, and only a column without affinity blobs.
+// no texts, and only a column without affinity blobs; the row id's alias holds NULL.
 bool suitsColumn(char value, char affinity)
 {
+    if (affinity == 'A')
+        return value == 'N';
     switch (value) {
     case 'N':
         return true;
@@ -108,6 +114,23 @@ public:
         std::fill(m_transactionEnd.begin() + first, m_transactionEnd.end(), last);
     }
     void setLog(int handle) { m_log = handle; }
+    // The file's free pages and free-list trunks, when the file alone is the database's state
+    // (no log holds newer pages): a deleted record's overflow pages were freed with it, so
+    // one that is in use now (another record's overflow page, a b-tree page, a page the
+    // vacuum moved there) or a trunk (whose bytes the list overwrote) was used again and no
+    // longer holds its payload.
+    void setFreePages(const std::vector<bool> *free, const std::vector<bool> *trunks)
+    {
+        m_free = free;
+        m_trunks = trunks;
+    }
+    [[nodiscard]] bool mayHoldFreedPayload(quint32 number, SourceId source) const
+    {
+        if (!m_free || source > m_filePages)
+            return true;
+        return number < m_free->size() && (*m_free)[number] &&
+               !(number < m_trunks->size() && (*m_trunks)[number]);
+    }
 
     [[nodiscard]] SourceId frameSource(qint64 frame) const { return m_filePages + 1 + frame; }
     // How many pages there are to read, the log's versions counted.
@@ -146,6 +169,8 @@ public:
 private:
     int m_file = -1;
     int m_log = -1;
+    const std::vector<bool> *m_free = nullptr;
+    const std::vector<bool> *m_trunks = nullptr;
     qint64 m_filePages = 0;
     quint32 m_pageSize = 0;
     QHash<quint32, QList<qint64>> m_framesOf;
@@ -153,23 +178,43 @@ private:
     std::vector<qint64> m_transactionEnd; // by frame
 };
 
+// What a record read across its overflow pages is without them: the texts on its own page.
+struct LocalPart
+{
+    QStringList texts;
+    QByteArray key;
+    QByteArray textsKey;
+};
+
 struct RecordRead
 {
-    QStringList texts;          // the text fields, in column order
-    QByteArray key;             // RecordIdentity
-    QByteArray textsKey;        // the non-empty texts, UTF-8, joined by 0x1F
-    const uchar *end = nullptr; // where the cell ends on its page
+    QStringList texts;                  // the text fields, in column order
+    QByteArray key;                     // RecordIdentity
+    QByteArray textsKey;                // the non-empty texts, UTF-8, joined by 0x1F
+    const uchar *end = nullptr;         // where the cell ends on its page
+    const uchar *headerStart = nullptr; // where its payload starts
     qint64 payload = 0;
     int columns = 0;
+    int wholeValues = 0; // the values read whole (all of them, unless it was cut)
     bool lastIsInteger = false;
     bool cut = false; // its overflow pages were overwritten: the texts stop where its page did
     // Its first serial type may have been overwritten with the cell's start, a value without
     // bytes taken for it.
     bool firstMayBeLost = false;
-    bool indexEntry = false;        // it fits only an index of the database
+    bool indexEntry = false; // it fits only an index of the database
+    // Read from a cell whose first four bytes were lost, which don't read as the freeblock
+    // header SQLite writes there when it frees a cell.
+    bool oddStart = false;
     QByteArray classes;             // each value's storage class: Null, Integer, Real, Text, Blob
     std::optional<qint64> rowId;    // when the cell's own was read with it
     std::vector<SourceId> overflow; // the pages its payload continued on
+    std::shared_ptr<const LocalPart> localPart; // when it was read across overflow pages
+    // Of a record cut short by the cell written after it: its body on the page, its serial
+    // types, and where its bytes stop reading as its values (the cell after it starts there
+    // or a little before, since the first bytes of a cell may read as text too).
+    const uchar *body = nullptr;
+    std::vector<quint64> types;
+    const uchar *readTo = nullptr;
 };
 
 // Reads records from the bytes of one page, following overflow chains through the file and
@@ -229,7 +274,7 @@ public:
             // before that is all there is of it.
             if (!m_mayRunPast || !m_cutsAllowed || typesEnd >= end)
                 return std::nullopt;
-            return cutShort(typesEnd, end, total);
+            return cutShort(headerStart, typesEnd, end, total);
         }
 
         // The fields on the page are judged before any overflow page is read: bytes that
@@ -238,13 +283,19 @@ public:
         for (const quint64 type : m_columns) {
             const qint64 size = serialSize(type);
             if (isTextType(type) && size > 0 && offset + size <= localEnd - typesEnd &&
-                !decodeText(typesEnd + offset, size, m_header.encoding))
-                return std::nullopt;
+                !decodeText(typesEnd + offset, size, m_header.encoding)) {
+                // A cell written over its end within the stretch: what lies before it is all
+                // there is of it.
+                if (!m_mayRunPast || !m_cutsAllowed)
+                    return std::nullopt;
+                return cutShort(headerStart, typesEnd, end, total);
+            }
             offset += size;
         }
 
         RecordRead record;
         record.payload = total;
+        record.headerStart = headerStart;
         record.end = localEnd + (local < total ? 4 : 0);
 
         if (local == total)
@@ -258,8 +309,14 @@ public:
         QByteArray whole(reinterpret_cast<const char *>(typesEnd), localEnd - typesEnd);
         if (gatherOverflow(first, total - local, whole, record.overflow)) {
             if (auto read =
-                    fields(record, reinterpret_cast<const uchar *>(whole.constData()), bodySize))
+                    fields(record, reinterpret_cast<const uchar *>(whole.constData()), bodySize)) {
+                RecordRead onPage;
+                onPage.cut = true;
+                auto part = fields(std::move(onPage), typesEnd, localEnd - typesEnd);
+                read->localPart = std::make_shared<const LocalPart>(
+                    part ? LocalPart{part->texts, part->key, part->textsKey} : LocalPart());
                 return read;
+            }
         }
         // Overflow pages since reused (a free-list trunk's entries, another record): what
         // lies on the record's own page is all there is of it.
@@ -327,7 +384,7 @@ private:
             visited.insert(page);
             --m_overflowReads;
             const auto source = m_pages.read(page, m_origin, m_page);
-            if (!source)
+            if (!source || !m_pages.mayHoldFreedPayload(page, *source))
                 return false;
             const auto *bytes = reinterpret_cast<const uchar *>(m_page.constData());
             const qint64 take = std::min(rest, perPage);
@@ -336,7 +393,9 @@ private:
             rest -= take;
             page = be32(bytes);
         }
-        return true;
+        // The last page of a chain names no next one: a page that does is another chain's
+        // (the page was used again), and the payload read from it is not this record's.
+        return page == 0;
     }
 
     // The record's values from its body (available bytes of it; fewer than the record's when
@@ -348,13 +407,16 @@ private:
         RecordIdentity identity;
         bool readable = false;
         qint64 offset = 0;
+        m_readBytes = 0;
         for (const quint64 type : m_columns) {
             const qint64 size = serialSize(type);
+            m_readBytes = offset;
             if (offset + size > available) {
                 // What is left of a field whose overflow is lost.
                 if (isTextType(type)) {
                     const qsizetype keep =
                         textPrefix(body + offset, available - offset, m_header.encoding);
+                    m_readBytes = offset + keep;
                     auto text = decodeText(body + offset, keep, m_header.encoding);
                     if (text && !text->isEmpty()) {
                         readable = readable || text->size() >= 4;
@@ -398,14 +460,18 @@ private:
                 identity.addInteger(integerValue(type, value));
             }
             offset += size;
+            m_readBytes = offset;
+            ++record.wholeValues;
         }
         if (!readable)
             return std::nullopt;
         const quint64 last = m_columns.back();
         record.columns = int(m_columns.size());
         record.lastIsInteger = last >= 1 && last <= 9 && last != 7;
-        // A record cut short is its own: never the same as a whole one.
-        record.key = record.cut ? QByteArray("cut") + identity.key() : identity.key();
+        // A record cut short is its own: never the same as a whole one, nor as another cut
+        // short whose values read before the cut are alike (none, say) but whose texts differ.
+        record.key = record.cut ? QByteArray("cut") + identity.key() + char(0x1E) + record.textsKey
+                                : identity.key();
         return record;
     }
 
@@ -424,15 +490,67 @@ private:
 
     // The record of the serial types read, whose body runs from body past end, the bytes there
     // overwritten: its values before end, the text that end cuts kept up to there.
-    std::optional<RecordRead> cutShort(const uchar *body, const uchar *end, qint64 payload) const
+    std::optional<RecordRead> cutShort(const uchar *headerStart, const uchar *body,
+                                       const uchar *end, qint64 payload) const
     {
         RecordRead record;
         record.cut = true;
         record.end = end;
         record.payload = payload;
-        return fields(std::move(record), body, end - body);
+        record.headerStart = headerStart;
+        // Its values are read up to the first text that doesn't read as one: the cell written
+        // over it may begin before the end of the stretch.
+        qint64 readable = end - body;
+        qint64 offset = 0;
+        for (const quint64 type : m_columns) {
+            const qint64 size = serialSize(type);
+            if (offset >= readable)
+                break;
+            if (isTextType(type) && size > 0) {
+                const qint64 within = std::min(size, readable - offset);
+                const qsizetype valid = textPrefix(body + offset, within, m_header.encoding);
+                if (valid < within) {
+                    readable = offset + valid;
+                    break;
+                }
+            }
+            offset += size;
+        }
+        auto read = fields(std::move(record), body, readable);
+        if (read) {
+            read->body = body;
+            read->types = m_columns;
+            read->readTo = body + m_readBytes;
+        }
+        return read;
     }
 
+public:
+    // A record cut short read again as ending at end (no later than where it was read to):
+    // none when nothing readable is left of it.
+    std::optional<RecordRead> shortened(const RecordRead &record, const uchar *end) const
+    {
+        if (!record.body || end <= record.body)
+            return std::nullopt;
+        m_columns = record.types;
+        RecordRead shorter;
+        shorter.cut = true;
+        shorter.end = end;
+        shorter.payload = record.payload;
+        shorter.headerStart = record.headerStart;
+        shorter.firstMayBeLost = record.firstMayBeLost;
+        shorter.rowId = record.rowId;
+        shorter.oddStart = record.oddStart;
+        auto read = fields(std::move(shorter), record.body, end - record.body);
+        if (read) {
+            read->body = record.body;
+            read->types = record.types;
+            read->readTo = record.body + m_readBytes;
+        }
+        return read;
+    }
+
+private:
     Header m_header;
     const OverflowPages &m_pages;
     qint64 m_origin = -1;
@@ -440,6 +558,7 @@ private:
     bool m_cutsAllowed = true;
     mutable qint64 m_overflowReads = 0; // pages, for all chains of a file
     mutable std::vector<quint64> m_columns;
+    mutable qint64 m_readBytes = 0; // of the body, by the last fields()
     mutable QByteArray m_page;
 };
 
@@ -450,6 +569,8 @@ struct CarvedPiece
     QByteArray textsKey;
     std::optional<qint64> rowId;
     std::vector<SourceId> sources;
+    std::vector<SourceId> overflow;
+    std::shared_ptr<const LocalPart> localPart;
     int columns = 0;
     bool lastIsInteger = false;
     bool cut = false; // its values after some point were lost
@@ -463,11 +584,16 @@ class RecordCollector
 public:
     RecordCollector(const Header &header, const OverflowPages &pages,
                     QList<LiveRecords::Shape> shapes, qint64 bytes)
-        : m_reader(header, pages), m_withLoose(header.encoding == TextEncoding::Utf8),
+        : m_reader(header, pages), m_pageSize(header.pageSize), m_usableSize(header.usableSize),
           m_shapes(std::move(shapes)),
           m_budget(std::min<qint64>(kMostCandidates, 64 * bytes + 65536))
     {
         m_reader.setCutsAllowed(!m_shapes.isEmpty());
+        // A printable run of bytes no record was read from may join the fields of two
+        // records, or a record's field and its neighbour's header: where the database's tables
+        // say what its records are, only records are read. Of a database SQLite can't read,
+        // the runs are all there is (a database in UTF-16 keeps none a byte scan could read).
+        m_withLoose = header.encoding == TextEncoding::Utf8 && m_shapes.isEmpty();
     }
 
     [[nodiscard]] bool full() const
@@ -484,7 +610,10 @@ public:
                   bool loose = true)
     {
         m_source = source;
+        m_pageEnd = page + m_pageSize;
+        m_table = -1;
         m_looseHere = loose;
+        m_gapOfLivePage = false;
         m_reader.setOrigin(frame);
         switch (page[firstPage ? 100 : 0]) {
         case 5:
@@ -500,6 +629,14 @@ public:
             break;
         }
     }
+
+    // Whether the bytes handed in next are the gaps and freeblocks of a b-tree page in use.
+    void setGapOfLivePage(bool gap) { m_gapOfLivePage = gap; }
+
+    // The table whose b-tree the page handed in belongs to (its place in the database's
+    // tableRoots), when known.
+    void setTable(int table) { m_table = table; }
+    void setSchemaTable(int table) { m_schemaTable = table; }
 
     // Whether a record's payload continued on this page: then it holds no records of its own.
     [[nodiscard]] bool claimed(SourceId source) const { return m_claimed.contains(source); }
@@ -636,20 +773,27 @@ public:
             gone[size_t(i)] = std::all_of(sources.cbegin(), sources.cend(),
                                           [this](SourceId s) { return m_claimed.contains(s); });
         }
+        keepOwnPagesOfSharedChains(gone);
         dropIndexEntries(gone);
         dropDamagedCopies(gone);
-        QStringList fields; // of every record read, deleted or live, for the loose texts
-        for (const CarvedPiece &piece : std::as_const(m_pieces))
-            fields += piece.texts;
-        dropLiveCopies(database, gone, loose, fields);
+        dropLiveCopies(database, gone);
 
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
-            if (gone[size_t(i)])
-                continue;
             const CarvedPiece &piece = m_pieces.at(i);
+            // A few characters left of a record say nothing, and the last of them may be the
+            // first bytes of what was written over it.
+            if (gone[size_t(i)] || (piece.cut && piece.textsKey.size() < kMinCutText))
+                continue;
             out.pieces.append(piece.texts);
             out.rowIds.append(piece.rowId ? QList<qint64>{*piece.rowId} : QList<qint64>());
+            out.partial.append(piece.cut);
         }
+
+        // Loose texts are read only where SQLite can't read the database (see the
+        // constructor), so the records read are all the fields they may copy.
+        QStringList fields;
+        for (const CarvedPiece &piece : std::as_const(m_pieces))
+            fields += piece.texts;
 
         const auto copies = fieldsByStart(fields);
         // What is left may begin inside a field: a record whose start was overwritten (by a
@@ -668,6 +812,8 @@ public:
             }
             out.pieces.append(QStringList{text});
             out.rowIds.append(QList<qint64>());
+            // A run of bytes says nothing of where its record's field began or ended.
+            out.partial.append(true);
         }
         return out;
     }
@@ -689,6 +835,7 @@ private:
             return;
         for (const SourceId source : record.overflow)
             m_claimed.insert(source);
+
         // The same record seen again (a page and its copy in the log, a cell and the older
         // copy a page kept of it) is one record; two with the same values and different row
         // ids are two. So is one row read twice with the same texts: an older version of it,
@@ -728,6 +875,8 @@ private:
         piece.lastIsInteger = record.lastIsInteger;
         piece.cut = record.cut;
         piece.indexEntry = record.indexEntry;
+        piece.overflow = std::move(record.overflow);
+        piece.localPart = std::move(record.localPart);
         m_pieces.append(std::move(piece));
     }
 
@@ -772,7 +921,37 @@ private:
                         starts.push_back(start);
                 }
             }
-            starts.push_back(begin);
+            if (std::find(starts.cbegin(), starts.cend(), begin) == starts.cend())
+                starts.push_back(begin);
+            // The stretch may begin with a byte or three of what lay there before (a cell
+            // pointer the page no longer has): a freed cell's header may follow them.
+            for (int skip = 1; skip <= 3 && end - (begin + skip) >= 8; ++skip) {
+                const uchar *start = begin + skip;
+                const quint32 size = be16(start + 2);
+                if (size >= 8 && size <= m_pageSize &&
+                    std::find(starts.cbegin(), starts.cend(), start) == starts.cend())
+                    starts.push_back(start);
+            }
+            // A cell freed at the start of the cell content area is taken into the gap, yet
+            // SQLite writes a freeblock's header over its first four bytes all the same: the
+            // next freeblock's offset and the size of what was freed, which ends within the
+            // stretch. Older bytes before it (a cell the page wrote there earlier, since
+            // overwritten in part) read as nothing whole, so the header is where the reading
+            // starts.
+            // Only in the gap of a page in use, and only where a cell read from there fits
+            // in the size the header gives it: elsewhere any two bytes may read as a size.
+            const uchar *pageBegin = m_pageEnd - m_pageSize;
+            for (const uchar *q = begin; m_gapOfLivePage && end - q >= 8 && starts.size() < 64;
+                 ++q) {
+                const qint64 offset = q - pageBegin;
+                const qint64 next = be16(q);
+                const qint64 size = be16(q + 2);
+                if (size >= 8 && size <= end - q && (next == 0 || next >= offset + size) &&
+                    next < qint64(m_pageSize) &&
+                    std::find(starts.cbegin(), starts.cend(), q) == starts.cend() &&
+                    freedCellsAt(q, size))
+                    starts.push_back(q);
+            }
             std::vector<RecordRead> records;
             const auto [start, read] = readCells(starts, end, records);
             if (read <= start)
@@ -797,8 +976,11 @@ private:
         // payload's own length took fewer.
         for (int skip = 4; skip <= 12 && p + skip < end && m_budget > 0; ++skip, --m_budget) {
             auto record = m_reader.recordAt(p + skip, end, true, std::nullopt);
-            if (record && lostLengths(p, skip, record->payload) && admit(*record) && !take(*record))
-                return;
+            if (record && lostLengths(p, skip, record->payload) && admit(*record)) {
+                record->oddStart = !freedAs(p, *record);
+                if (!take(*record))
+                    return;
+            }
         }
         // Only the header's length lost (payload length and row id took 3 bytes), or with it
         // the first serial type, taken to be of a column without bytes (a NULL row id alias):
@@ -816,10 +998,48 @@ private:
                 record = m_reader.read(p + 2, types, at, end, true, std::nullopt);
             if (record && varintLength(quint64(record->payload)) <= 2) {
                 record->firstMayBeLost = true;
+                record->oddStart = !freedAs(p, *record);
                 if (admit(*record) && !take(*record))
                     return;
             }
         }
+    }
+
+    // Whether cells SQLite freed lie at p, as many as the freeblock header written over the
+    // first one says: they read whole, none cut short, one after another up to the end of the
+    // size it gives (but for a fragment of up to three bytes), the first one's lost start
+    // read as that header. Two bytes of a text may read as any size; cells that fill it
+    // exactly rarely follow.
+    bool freedCellsAt(const uchar *p, qint64 size)
+    {
+        std::vector<RecordRead> records;
+        const auto [start, read] = readCells({p}, p + size, records);
+        // A freeblock too small for a cell may close the size (readCells leaves one at the
+        // end unread): its header names the rest exactly.
+        const qint64 rest = p + size - read;
+        const bool closed = rest == 0 || (rest >= 4 && rest <= 9 && be16(read + 2) == rest);
+        return start == p && read > p && closed && !records.empty() &&
+               !records.front().oddStart &&
+               std::none_of(records.cbegin(), records.cend(),
+                            [](const RecordRead &record) { return record.cut; });
+    }
+
+    // Whether the four bytes a cell's start lost can be the header SQLite wrote there when it
+    // freed the cell: the offset of the next freeblock (none, or one past this block) and the
+    // block's size, which covers at least the cell (more where it took in space after it).
+    // A reading a byte or two off takes bytes of the cell's own header for them.
+    [[nodiscard]] bool freedAs(const uchar *p, const RecordRead &record) const
+    {
+        const qint64 offset = p - (m_pageEnd - m_pageSize);
+        if (offset < 0 || offset >= qint64(m_pageSize))
+            return true; // no page to hold the bytes against
+        const qint64 next = be16(p);
+        const qint64 size = be16(p + 2);
+        const qint64 local = localPayload(record.payload, m_usableSize, true);
+        const qint64 cell = std::max<qint64>(record.end - p, (record.headerStart - p) + local +
+                                                                 (local < record.payload ? 4 : 0));
+        return size >= cell && offset + size <= qint64(m_pageSize) &&
+               (next == 0 || next >= offset + size);
     }
 
     // Whether the bytes before a record header at p + skip can be the payload length and row
@@ -843,19 +1063,133 @@ private:
     // many of its cells were cut short by the cell after it, and at what cost (4 a cell, 1 a
     // freeblock too small for any record). Of two readings as long, the one with fewer cells
     // cut short is better (a misread record's body may always seem to run on under the next
-    // cell), then the one of least cost.
+    // cell), then the one with fewer cells whose lost start reads as no freeblock's header,
+    // then the one of least cost. Of readings alike so far, the one that reads more values
+    // whole, then the one whose records cut short claim fewer bytes that were never read:
+    // bytes read a byte off may make one long text of a record's first few, which then seems
+    // cut.
+    static constexpr qsizetype kCutWorth = 16;
     struct Reading
     {
         qsizetype covered = 0;
         int cuts = 0;
         int cost = 0;
+        int values = 0;
+        qint64 unread = 0;
+        int odd = 0;
         [[nodiscard]] bool betterThan(const Reading &other) const
         {
+            // A cell cut short claims that another was written over it: the bytes it
+            // explains count less than those of a cell read whole.
+            const qsizetype worth = covered - kCutWorth * cuts;
+            const qsizetype otherWorth = other.covered - kCutWorth * other.cuts;
+            if (worth != otherWorth)
+                return worth > otherWorth;
             if (covered != other.covered)
                 return covered > other.covered;
-            return cuts != other.cuts ? cuts < other.cuts : cost < other.cost;
+            if (cuts != other.cuts)
+                return cuts < other.cuts;
+            if (odd != other.odd)
+                return odd < other.odd;
+            if (cost != other.cost)
+                return cost < other.cost;
+            return values != other.values ? values > other.values : unread < other.unread;
         }
     };
+
+    // A record cut short by the cell written after it ends where that cell starts: where its
+    // bytes stop reading as its values, or up to a cell header's length before (a header's
+    // first bytes, its lengths and row id, may read as text). The reading goes on from there;
+    // the record runs to the end when its bytes read as its values up to there; when no cell
+    // is read after it, it ends where its bytes stop reading as its values.
+    // Of the places a reading goes on from as
+    // well, the last: bytes of the record's own text may read as some small record too, while
+    // a place past the cell's start reads it without its first bytes, at a higher cost.
+    template<typename From, typename Consider>
+    void considerCutShort(const RecordRead &record, int depth, const From &from,
+                          const Consider &consider,
+                          const QHash<const uchar *, RecordRead> &firstCell)
+    {
+        constexpr qsizetype kHeaderReach = 24;
+        const uchar *first = std::max(record.body, record.readTo - kHeaderReach);
+        // Read up to the end, it ran under a cell that is no part of these bytes.
+        const uchar *last = record.readTo < record.end ? record.readTo : first - 1;
+        bool split = false;
+        for (const uchar *q = last; q >= first && m_budget > 0; --q) {
+            // The cell written over it was written whole, its start intact, or freed since,
+            // its header's length and first type lost: a single value read where its start
+            // was lost fits too much to end another record at (NULLs count for nothing: a
+            // text in UTF-16 is half zeros).
+            if (from(q, depth + 1).covered == 0)
+                continue;
+            if (const auto next = firstCell.constFind(q);
+                next == firstCell.constEnd() ||
+                (!next->rowId && next->classes.size() - next->classes.count('N') < 2))
+                continue;
+            // The reading from q set the reader's own state; this record's is read again.
+            if (auto shorter = m_reader.shortened(record, q)) {
+                consider(*shorter, shorter->rowId ? 3 : 4, true);
+                split = true;
+            }
+        }
+        if (split)
+            return;
+        // No cell reads after it, but the header of the one written over it may still be
+        // there (its body written over in turn, or lying past the stretch, in a cell the page
+        // holds): the record ends where that header begins.
+        // Bytes past where it stops reading as its values are none of it either: a reading
+        // that takes them in would seem to explain them, and win over the readings that do.
+        const uchar *ends = record.readTo;
+        for (const uchar *q = record.readTo - 1; q >= first; --q) {
+            if (cellHeaderAt(q, m_pageEnd)) {
+                ends = q;
+                break;
+            }
+        }
+        // Where its bytes stop reading as its values before the stretch ends and no header
+        // says where what was written over it begins, the last few bytes that still read may
+        // be that cell's first ones (a page number's low byte, a length): they are left out,
+        // since a trace cut a little early is still its record's start, and one with a
+        // stranger's byte at its end is no one's.
+        if (ends == record.readTo && record.readTo < record.end)
+            ends = std::max(record.body, record.readTo - kForeignTail);
+        if (auto shorter = m_reader.shortened(record, ends))
+            consider(*shorter, record.rowId ? 3 : 4, true);
+    }
+
+    // Whether a cell's start lies at p, its body perhaps written over: its payload's length,
+    // perhaps a row id, and a record header whose serial types add up to that length.
+    static bool cellHeaderAt(const uchar *p, const uchar *end)
+    {
+        const auto payload = readVarint(p, end);
+        if (!payload || payload->value < 2 || payload->value > quint64(kMaxRecordPayload))
+            return false;
+        for (const bool withRowId : {true, false}) {
+            const uchar *header = p + payload->length;
+            if (withRowId) {
+                const auto rowId = readVarint(header, end);
+                if (!rowId)
+                    continue;
+                header += rowId->length;
+            }
+            const auto length = readVarint(header, end);
+            if (!length || length->value < 2 || length->value > 4096 ||
+                qint64(length->value) > end - header || length->value > payload->value)
+                continue;
+            qint64 total = qint64(length->value);
+            bool valid = true;
+            for (const uchar *at = header + length->length; valid && at < header + length->value;) {
+                const auto type = readVarint(at, header + length->value);
+                const qint64 size = type ? serialSize(type->value) : -1;
+                valid = size >= 0;
+                total += std::max<qint64>(size, 0);
+                at += type ? type->length : 0;
+            }
+            if (valid && quint64(total) == payload->value)
+                return true;
+        }
+        return false;
+    }
 
     // Reads cells freed one after another (their first four bytes perhaps overwritten) from
     // each of starts up to no further than end, and takes the reading that reaches furthest
@@ -883,8 +1217,16 @@ private:
                 const Reading rest = from(record.end, depth + 1);
                 if (!alone && rest.covered == 0 && end - record.end > 3)
                     return;
+                const qint64 unread =
+                    record.readTo
+                        ? std::max<qint64>(0, record.payload - (record.readTo - record.body))
+                        : 0;
                 const Reading reading{(record.end - p) + rest.covered,
-                                      rest.cuts + (record.cut ? 1 : 0), rest.cost + cost};
+                                      rest.cuts + (record.cut ? 1 : 0),
+                                      rest.cost + cost,
+                                      rest.values + record.wholeValues,
+                                      rest.unread + unread,
+                                      rest.odd + (record.oddStart ? 1 : 0)};
                 if (reading.betterThan(found)) {
                     found = reading;
                     firstCell.insert(p, record);
@@ -899,14 +1241,20 @@ private:
                 consider(skip, 1, false);
             }
             // A cell cut short by the one after it is read only where no whole one is: a
-            // misread record's body may always seem to run on under the next cell.
+            // misread record's body may always seem to run on under the next cell. A cell
+            // read with its row id (its start intact) costs less than one read without: of
+            // two readings alike, the one that reads more cells whole is the better.
             for (const bool cut : {false, true}) {
                 if (depth >= kMostCells || m_budget <= 0 || (cut && found.covered > 0))
                     break;
                 m_reader.setMayRunPast(cut);
                 clobberedCells(p, end, [&](const RecordRead &record) {
-                    if (record.end > p + 4 && record.cut == cut)
-                        consider(record, 4, true);
+                    if (record.end > p + 4 && record.cut == cut) {
+                        if (record.readTo)
+                            considerCutShort(record, depth, from, consider, firstCell);
+                        else
+                            consider(record, record.rowId ? 3 : 4, true);
+                    }
                     // The readings after this one set their own.
                     m_reader.setMayRunPast(cut);
                     return m_budget > 0;
@@ -918,14 +1266,27 @@ private:
         const uchar *chosen = starts.front();
         const uchar *reach = chosen;
         Reading chosenReading;
+        const uchar *origin = *std::min_element(starts.cbegin(), starts.cend());
         for (const uchar *start : starts) {
             const Reading reading = from(start, 0);
             const uchar *ends = start + reading.covered;
-            // As far as the reading chosen: the better one by the same measure.
-            const Reading asFar{0, reading.cuts, reading.cost};
-            if (ends > reach ||
-                (ends == reach && ends > start &&
-                 asFar.betterThan(Reading{0, chosenReading.cuts, chosenReading.cost}))) {
+            // Readings from different starts are held to the same origin: how far each
+            // reaches, its cells cut short counted against it.
+            Reading asFar = reading;
+            asFar.covered = ends - origin;
+            Reading chosenAsFar = chosenReading;
+            chosenAsFar.covered = reach - origin;
+            // Of two that reach as far, alike in cells cut short and starts that read as no
+            // freeblock's header, the one that reads more of the bytes: the later one leaves
+            // whole cells before it unread.
+            const qsizetype worth = asFar.covered - kCutWorth * asFar.cuts;
+            const qsizetype chosenWorth = chosenAsFar.covered - kCutWorth * chosenAsFar.cuts;
+            const bool alike = ends == reach && worth == chosenWorth &&
+                               reading.cuts == chosenReading.cuts &&
+                               reading.odd == chosenReading.odd;
+            const bool better = alike ? reading.covered > chosenReading.covered
+                                      : asFar.betterThan(chosenAsFar);
+            if (ends > start && better) {
                 chosen = start;
                 reach = ends;
                 chosenReading = reading;
@@ -945,6 +1306,58 @@ private:
         return {chosen, reach};
     }
 
+    // A page is one record's overflow page at a time: where two records read as different
+    // both continued on one page, it was used again after one of them was deleted (and
+    // perhaps freed again), and neither can say whose bytes it holds. Each is then what lies
+    // on its own page, partial; one of which nothing readable is left there is none.
+    void keepOwnPagesOfSharedChains(std::vector<bool> &gone)
+    {
+        QHash<SourceId, qsizetype> owner;
+        QSet<qsizetype> shared;
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            for (const SourceId source : m_pieces.at(i).overflow) {
+                const auto it = owner.constFind(source);
+                if (it == owner.constEnd()) {
+                    owner.insert(source, i);
+                } else if (*it != i) {
+                    shared.insert(i);
+                    shared.insert(*it);
+                }
+            }
+        }
+        for (const qsizetype i : std::as_const(shared)) {
+            CarvedPiece &piece = m_pieces[i];
+            if (!piece.localPart || piece.localPart->texts.isEmpty()) {
+                gone[size_t(i)] = true;
+                continue;
+            }
+            piece.texts = piece.localPart->texts;
+            piece.key = piece.localPart->key;
+            piece.textsKey = piece.localPart->textsKey;
+            piece.cut = true;
+        }
+    }
+
+    // Whether texts (of a record, joined by 0x1F) begin with what a record cut short says of
+    // its own. Its last few bytes may be those of what was written over it (a cell's lengths,
+    // an interior cell's row id) that happen to read as text: without them, enough of it must
+    // be left to tell the record.
+    static bool beginsWithCut(QByteArrayView texts, const CarvedPiece &cut)
+    {
+        constexpr qsizetype kEnough = 16;
+        if (cut.textsKey.isEmpty())
+            return false;
+        if (texts.startsWith(cut.textsKey))
+            return true;
+        const qsizetype last = cut.texts.isEmpty() ? 0 : cut.texts.last().toUtf8().size();
+        for (qsizetype chop = 1; chop <= std::min(kForeignTail, last); ++chop) {
+            const QByteArrayView start = QByteArrayView(cut.textsKey).chopped(chop);
+            if (start.size() >= kEnough && texts.startsWith(start))
+                return true;
+        }
+        return false;
+    }
+
     // Records cut short (their overflow pages reused, or their end written over) that another
     // record read says all of: the same row, its texts starting with theirs. Of two cut alike,
     // the first stays.
@@ -962,7 +1375,7 @@ private:
             const CarvedPiece &piece = m_pieces.at(other);
             return other != cut && (!piece.cut || other < cut) &&
                    (!damaged.rowId || !piece.rowId || *damaged.rowId == *piece.rowId) &&
-                   piece.textsKey.startsWith(damaged.textsKey);
+                   beginsWithCut(piece.textsKey, damaged);
         };
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             const CarvedPiece &piece = m_pieces.at(i);
@@ -1022,18 +1435,22 @@ private:
         }
     }
 
-    // Takes out the records the database still holds: the same values as a live row (under
-    // the row id it was read with, when one was), or the first text of the live row of its row
-    // id (an older version of it). The live texts that loose ones may be copies of are added
-    // to fields.
-    void dropLiveCopies(const LiveRecords &database, std::vector<bool> &gone,
-                        const QStringList &loose, QStringList &fields) const
+    // Takes out the records the database still holds: the same values as a live row, under
+    // the row id it was read with when one was (an older copy of a row with the same values, a
+    // cell a page kept after moving it). So are those with all of a live row's texts and
+    // numbers of their own: the last bytes of a copy a page kept are often written over by
+    // the cells written after it, and a number reads as one whatever its bytes (a version
+    // that changed only a number can't be told from such a copy, and would show the live
+    // row's texts as a trace). A record cut short is the database's when its texts are the
+    // start of a live row's. An older version of a row whose texts differ is a trace of its
+    // own, as is a deleted row whose row id a new row took.
+    void dropLiveCopies(const LiveRecords &database, std::vector<bool> &gone) const
     {
         if (!database.isOpen())
             return;
         constexpr qsizetype kCutStart = 16;
         QHash<QByteArray, QList<qsizetype>> byKey;
-        QHash<qint64, QList<qsizetype>> byRowId;
+        QHash<QByteArray, QList<qsizetype>> byTexts;
         // Records cut short are matched by their texts: the start of a live row's.
         QHash<QByteArray, QList<qsizetype>> cutByStart;
         QList<qsizetype> shortCut;
@@ -1048,30 +1465,31 @@ private:
                     shortCut.append(i);
             } else {
                 byKey[piece.key].append(i);
+                if (!piece.textsKey.isEmpty())
+                    byTexts[piece.textsKey].append(i);
             }
-            if (piece.rowId)
-                byRowId[*piece.rowId].append(i);
         }
         const auto compatible = [this](qsizetype i, const LiveRecords::Record &live) {
             const auto rowId = m_pieces.at(i).rowId;
             return !rowId || !live.rowId || *rowId == *live.rowId;
         };
         const auto startsLive = [this](qsizetype i, const LiveRecords::Record &live) {
-            const QByteArray &texts = m_pieces.at(i).textsKey;
-            return !texts.isEmpty() && live.texts.startsWith(texts);
+            return beginsWithCut(live.texts, m_pieces.at(i));
         };
-        // Every stretch of eight characters of the loose texts: a live text that starts or
-        // ends with one of them may be what a loose text was cut from.
-        QSet<QStringView> looseWindows;
-        for (const QString &text : loose) {
-            for (qsizetype at = 0; at + 8 <= text.size(); ++at)
-                looseWindows.insert(QStringView(text).sliced(at, 8));
-        }
         database.forEach([&](const LiveRecords::Record &live) {
             if (const auto same = byKey.constFind(live.key); same != byKey.constEnd()) {
                 for (const qsizetype i : *same) {
                     if (compatible(i, live))
                         gone[size_t(i)] = true;
+                }
+            }
+            // An index's entries are the row's values again, and no copy of the row.
+            if (live.rowId && !live.texts.isEmpty()) {
+                if (const auto same = byTexts.constFind(live.texts); same != byTexts.constEnd()) {
+                    for (const qsizetype i : *same) {
+                        if (compatible(i, live))
+                            gone[size_t(i)] = true;
+                    }
                 }
             }
             if (live.texts.size() >= kCutStart) {
@@ -1086,24 +1504,6 @@ private:
             for (const qsizetype i : std::as_const(shortCut)) {
                 if (compatible(i, live) && startsLive(i, live))
                     gone[size_t(i)] = true;
-            }
-            // An older version of a live row, or a copy of it the page later wrote over: its
-            // row id with the same first text (a row's guid, say).
-            if (live.rowId && !live.textFields.isEmpty()) {
-                if (const auto row = byRowId.constFind(*live.rowId); row != byRowId.constEnd()) {
-                    for (const qsizetype i : *row) {
-                        const QStringList &texts = m_pieces.at(i).texts;
-                        if (!texts.isEmpty() && texts.first() == live.textFields.first())
-                            gone[size_t(i)] = true;
-                    }
-                }
-            }
-            if (looseWindows.isEmpty())
-                return;
-            for (const QString &field : live.textFields) {
-                if (field.size() >= 8 && (looseWindows.contains(QStringView(field).first(8)) ||
-                                          looseWindows.contains(QStringView(field).last(8))))
-                    fields.append(field);
             }
         });
     }
@@ -1213,11 +1613,16 @@ private:
         // A row of the schema: the kind of object, its name, its table's, its page, its SQL.
         static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
                                           QStringLiteral("view"), QStringLiteral("trigger")};
-        if (!record.texts.isEmpty() && kinds.contains(record.texts.first()) &&
-            suitsShape(record.classes, "TTTIT") && record.classes.size() == 5)
+        if ((m_table < 0 || m_table == m_schemaTable) && !record.texts.isEmpty() &&
+            kinds.contains(record.texts.first()) && suitsShape(record.classes, "TTTIT") &&
+            record.classes.size() == 5)
             return Fit::Row;
         Fit found = Fit::None;
         for (qsizetype i = 0; i < m_shapes.size(); ++i) {
+            // A page of a table's b-tree holds its rows: a record that would be another
+            // table's is bytes that only look like one (a small table's form fits much).
+            if (m_table >= 0 && m_shapes.at(i).table != m_table)
+                continue;
             const QByteArray &shape = m_shapes.at(i).columns;
             for (const qsizetype first : {0, 1}) {
                 if (first == 1 && !record.firstMayBeLost)
@@ -1247,8 +1652,14 @@ private:
     }
 
     RecordReader m_reader;
+    quint32 m_pageSize = 0;
+    quint32 m_usableSize = 0;
+    int m_table = -1;                 // whose b-tree the page belongs to, when known
+    int m_schemaTable = -1;           // sqlite_master's place among the tables
+    const uchar *m_pageEnd = nullptr; // of the page the bytes handed in lie on
     bool m_withLoose = true;
     bool m_looseHere = true;
+    bool m_gapOfLivePage = false;
     enum class PageKind { Unknown, Table, Index };
     PageKind m_kind = PageKind::Unknown;
     QList<LiveRecords::Shape> m_shapes;
@@ -1279,6 +1690,50 @@ bool continuesPayload(const uchar *page, qint64 number, qint64 pageCount,
         return false;
     return std::any_of(page + 4, page + 36, [](uchar b) { return b != 0; });
 }
+
+// Which table each page of a file's b-trees belongs to: the interior pages of tables name
+// their children, and a table's pages are those reached from its root.
+class TableTrees
+{
+public:
+    void addPage(quint32 number, const uchar *page, quint32 pageSize)
+    {
+        const bool firstPage = number == 1;
+        if (page[firstPage ? 100 : 0] != 5)
+            return;
+        std::vector<quint32> &children = m_children[number];
+        for (const quint32 offset : pageCells(page, pageSize, firstPage)) {
+            if (offset + 4 <= pageSize)
+                children.push_back(be32(page + offset));
+        }
+        children.push_back(be32(page + (firstPage ? 100 : 0) + 8));
+    }
+
+    // By page number (the vector has room for pageCount + 1): the place in roots of the table
+    // the page belongs to, or -1. A page reached from two roots, or twice, is taken once.
+    [[nodiscard]] std::vector<int> owners(const QList<quint32> &roots, qint64 pageCount) const
+    {
+        std::vector<int> owner(size_t(pageCount) + 1, -1);
+        std::vector<quint32> next;
+        for (qsizetype t = 0; t < roots.size(); ++t) {
+            next.assign(1, roots.at(t));
+            while (!next.empty()) {
+                const quint32 number = next.back();
+                next.pop_back();
+                if (number < 1 || number > pageCount || owner[number] >= 0)
+                    continue;
+                owner[number] = int(t);
+                const auto children = m_children.constFind(number);
+                if (children != m_children.constEnd())
+                    next.insert(next.end(), children->cbegin(), children->cend());
+            }
+        }
+        return owner;
+    }
+
+private:
+    QHash<quint32, std::vector<quint32>> m_children;
+};
 
 // The frames of a write-ahead log, in order: the page each holds (0 for a frame whose header
 // names none).
@@ -1344,6 +1799,8 @@ DeletedFragments deletedFragments(const QString &path, Links links)
     };
     if (!frames.empty())
         header->encoding = encodingInLog(log, pageSize).value_or(header->encoding);
+    else
+        pages.setFreePages(&isFree, &isTrunk);
     // With a log the file's own pages are an older state: rows live in them may be deleted
     // in the log, so their cells are read too (those still live are left out at the end).
     const bool olderState = !frames.empty();
@@ -1352,6 +1809,8 @@ DeletedFragments deletedFragments(const QString &path, Links links)
     // still live that carved ones may be copies of.
     const LiveRecords live(path, links);
     RecordCollector out(*header, pages, live.recordShapes(), fileSize + log.size());
+    out.setSchemaTable(int(live.tableRoots().indexOf(1)));
+    TableTrees tree;
 
     // First every page once, in order, by chunks of whole pages (memory stays flat however
     // large the file is): the widths of the records the database holds, the cells of an older
@@ -1383,6 +1842,8 @@ DeletedFragments deletedFragments(const QString &path, Links links)
                 out.noteShapes(onPage, pageSize, number == 1);
                 if (olderState)
                     out.addPointedCells(onPage, pageSize, number == 1);
+                else
+                    tree.addPage(quint32(number), onPage, pageSize);
                 withFreeSpace.push_back(quint32(number));
             }
         }
@@ -1411,18 +1872,24 @@ DeletedFragments deletedFragments(const QString &path, Links links)
                 return true;
             });
     };
+    // Without a log, the file is the database's state, and each of its b-tree pages belongs
+    // to the table whose root it is reached from.
+    const std::vector<int> owners = tree.owners(live.tableRoots(), pageCount);
     for (const quint32 number : withFreeSpace) {
         if (out.full())
             break;
         if (!readAt(file.handle(), qint64(number - 1) * pageSize, page.data(), pageSize))
             continue;
         out.setPlace(number, -1, bytes, number == 1);
+        out.setTable(owners[number]);
+        out.setGapOfLivePage(true);
         freeSpace(number == 1);
     }
     for (const size_t i : btreeFrames) {
         if (out.full() || !readFrame(i))
             break;
         out.setPlace(pages.frameSource(qint64(i)), qint64(i), bytes, frames[i] == 1);
+        out.setGapOfLivePage(true);
         freeSpace(frames[i] == 1);
     }
 

@@ -102,14 +102,14 @@ LiveRecords::LiveRecords(const QString &path, SQLite::Links links)
     if (!m_db)
         return;
     const LiveStatement schema = livePrepared(
-        m_db, "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master WHERE type IN "
-              "('table', 'index')");
+        m_db, "SELECT type, name, tbl_name, coalesce(sql, ''), rootpage FROM sqlite_master "
+              "WHERE type IN ('table', 'index')");
     if (!schema) {
         SQLite::close(m_db);
         m_db = nullptr;
         return;
     }
-    QList<QByteArray> names{"sqlite_master"};
+    QList<QPair<QByteArray, quint32>> names{{"sqlite_master", 1}};
     QList<QPair<QByteArray, QByteArray>> indexes; // name, table
     while (sqlite3_step(schema.get()) == SQLITE_ROW) {
         const QByteArray type = liveColumnText(schema.get(), 0);
@@ -117,11 +117,12 @@ LiveRecords::LiveRecords(const QString &path, SQLite::Links links)
         if (type == "index")
             indexes.append({name, liveColumnText(schema.get(), 2)});
         else if (!liveColumnText(schema.get(), 3).trimmed().toUpper().startsWith("CREATE VIRTUAL"))
-            names.append(name);
+            names.append({name, quint32(sqlite3_column_int64(schema.get(), 4))});
     }
-    for (const QByteArray &name : std::as_const(names)) {
+    for (const auto &[name, root] : std::as_const(names)) {
         Table table;
         table.name = name;
+        table.rootPage = root;
         const LiveStatement info =
             livePrepared(m_db, "PRAGMA table_xinfo(" + quotedName(name) + ")");
         if (!info)
@@ -179,22 +180,36 @@ LiveRecords::~LiveRecords()
 QList<LiveRecords::Shape> LiveRecords::recordShapes() const
 {
     QList<Shape> shapes;
-    for (const Table &table : m_tables) {
-        // The schema's own rows have a form of their own (see the header).
-        if (table.name == "sqlite_master")
+    for (int t = 0; t < m_tables.size(); ++t) {
+        const Table &table = m_tables.at(t);
+        // The schema's own rows have a form of their own (see the header); the other tables
+        // SQLite keeps for itself (the counters of AUTOINCREMENT, statistics) hold no one's
+        // content, and their forms of a name and a number or two fit much that isn't a record.
+        if (table.name.startsWith("sqlite_"))
             continue;
-        for (const QByteArray &columns : observedShapes(table))
-            shapes.append(Shape{columns, false});
+        for (QByteArray columns : observedShapes(table)) {
+            if (table.rowIdAlias >= 0 && table.rowIdAlias < columns.size())
+                columns[table.rowIdAlias] = 'A';
+            shapes.append(Shape{columns, false, t});
+        }
         for (const QList<int> &index : table.indexes) {
             QByteArray columns;
             for (const int cid : index) {
                 const qsizetype at = table.cids.indexOf(cid);
                 columns.append(at >= 0 ? table.affinities.at(at) : 'I');
             }
-            shapes.append(Shape{columns, true});
+            shapes.append(Shape{columns, true, t});
         }
     }
     return shapes;
+}
+
+QList<quint32> LiveRecords::tableRoots() const
+{
+    QList<quint32> roots;
+    for (const Table &table : m_tables)
+        roots.append(table.rootPage);
+    return roots;
 }
 
 // A table's record shapes: its columns' affinities, where a column has none (it takes

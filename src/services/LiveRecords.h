@@ -35,15 +35,21 @@ public:
     [[nodiscard]] bool isOpen() const { return m_db != nullptr; }
 
     // The column affinities of each table's records and each index's entries, one letter per
-    // value: 'I' integer, 'R' real, 'N' numeric, 'T' text, 'B' none (anything goes); a column
-    // without affinity by the kinds of value its rows hold. Not sqlite_master's: its rows'
-    // five columns of texts and a number fit too much, and its first names a kind of object.
+    // value: 'I' integer, 'R' real, 'N' numeric, 'T' text, 'B' none (anything goes), 'A' the
+    // column that aliases the row id (its record holds NULL there); a column without affinity
+    // by the kinds of value its rows hold. Not sqlite_master's (its rows' five columns of
+    // texts and a number fit too much, and its first names a kind of object), nor those of the
+    // other tables SQLite keeps for itself.
     struct Shape
     {
         QByteArray columns;
         bool index = false; // an index's entries rather than a table's rows
+        int table = -1;     // the table's, or the indexed table's, place in tableRoots()
     };
     [[nodiscard]] QList<Shape> recordShapes() const;
+
+    // The root page of each table (sqlite_master's first), in the order Shape::table counts.
+    [[nodiscard]] QList<quint32> tableRoots() const;
 
     // Calls visit with each live record.
     void forEach(const std::function<void(const Record &)> &visit) const;
@@ -59,6 +65,7 @@ private:
         QList<int> cids;
         QByteArray affinities;
         int rowIdAlias = -1;
+        quint32 rootPage = 0;
         QList<QList<int>> indexes;
     };
     void visitTable(const Table &table, const std::function<void(const Record &)> &visit) const;

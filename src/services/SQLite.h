@@ -126,23 +126,30 @@ inline constexpr qsizetype kDeletedTextCap = 4000;
 [[nodiscard]] QStringList deletedText(const QString &path);
 
 // What was carved from one database's deleted space and its write-ahead log: one piece per
-// deleted record (its text fields in column order, read in the database's text encoding, whole
-// across its overflow pages, or up to where its own page ends when those were used again),
-// then one piece per printable run of eight characters or more of the bytes no record was read
-// from (of UTF-8 databases). A record found more than once (a page and its copy in the log, a
-// cell and the older copy a page kept of it) is one piece; two deletions of the same values
-// are two. What the database still holds as SQLite reads it with its log (a live row, an older
-// version of one, an index's entries) is no piece, nor is a loose run that only copies records.
-// Where SQLite can read the database, a record must suit the columns of one of its tables.
-// read is false when the file is missing, no regular file (reached through a link when links
-// are refused) or no database. At most 20000 pieces (cut says the list stopped there). rowIds
-// has one entry per piece: the row id its record was read with (none for loose text or a
-// record whose first bytes the page overwrote).
+// deleted record, its text fields in column order, read in the database's text encoding, whole
+// across its overflow pages. A record the database partly overwrote (its overflow pages used
+// again, its end written over by the cell after it) is read up to where its own bytes stop and
+// marked partial: never continued with another record's bytes. Of a UTF-8 database SQLite
+// can't read, the printable runs of eight characters or more of the bytes no record was read
+// from come after, each a piece of one text marked partial; where SQLite reads the database,
+// bytes that read as no record of its tables give nothing (their runs may join the fields of
+// two records). A record found more than once (a page and its copy in the log, a cell and the
+// older copy a page kept of it) is one piece; two deletions of the same values are two. What
+// the database still holds as SQLite reads it with its log (a live row, under its row id with
+// its values, on any page and in any overflow chain; an older copy of one with the same
+// values; an index's entries) is no piece, nor is a loose run that only copies records. Where
+// SQLite can read the database, a record must suit the columns of one of its tables. read is
+// false when the file is missing, no regular file (reached through a link when links are
+// refused) or no database. At most 20000 pieces (cut says the list stopped there). rowIds and
+// partial have one entry per piece: the row id its record was read with (none for loose text
+// or a record whose first bytes the page overwrote), and whether the piece is less than its
+// record.
 struct DeletedFragments
 {
     bool read = false;
     QList<QStringList> pieces;
     QList<QList<qint64>> rowIds;
+    QList<bool> partial;
     bool cut = false;
 };
 [[nodiscard]] DeletedFragments deletedFragments(const QString &path, Links links = Links::Follow);

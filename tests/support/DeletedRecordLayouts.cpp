@@ -103,6 +103,21 @@ public:
         exec("DELETE FROM message WHERE ROWID = " + QByteArray::number(rowId));
     }
 
+    void update(qint64 rowId, const QString &text, qint64 date)
+    {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(m_db.get(), "UPDATE message SET text = ?1, date = ?2 WHERE ROWID = ?3",
+                           -1, &statement, nullptr);
+        const QByteArray textBytes = text.toUtf8();
+        sqlite3_bind_text(statement, 1, textBytes.constData(), int(textBytes.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int64(statement, 2, date);
+        sqlite3_bind_int64(statement, 3, rowId);
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            qWarning("layout update failed: %s", sqlite3_errmsg(m_db.get()));
+        sqlite3_finalize(statement);
+    }
+
 private:
     std::unique_ptr<sqlite3, LayoutDbCloser> m_db;
 };
@@ -202,6 +217,70 @@ bool stillThere(const QByteArray &bytes, const QByteArray &guid, const QByteArra
     return true;
 }
 
+QByteArray layoutVarint(quint64 value)
+{
+    // Big-endian groups of seven bits, each but the last with its high bit set (values here
+    // stay well below the nine-byte form).
+    QByteArray bytes;
+    bytes.prepend(char(value & 0x7F));
+    for (value >>= 7; value > 0; value >>= 7)
+        bytes.prepend(char(0x80 | (value & 0x7F)));
+    return bytes;
+}
+
+// A message's record exactly as SQLite writes it: the header (its length, then the serial
+// types of ROWID (NULL, the row id's alias), guid, text, handle_id, service, date and
+// is_from_me), then the body.
+QByteArray layoutPayload(qint64 rowId, const QByteArray &guid, const QByteArray &text,
+                         const QByteArray &service, qint64 date)
+{
+    const qint64 handle = 1 + rowId % 3;
+    const QList<quint64> types = {0,
+                                  quint64(13 + 2 * guid.size()),
+                                  quint64(13 + 2 * text.size()),
+                                  handle == 1 ? 9u : 1u,
+                                  quint64(13 + 2 * service.size()),
+                                  4,
+                                  rowId % 2 ? 9u : 8u};
+    QByteArray header;
+    for (const quint64 type : types)
+        header += layoutVarint(type);
+    header.prepend(layoutVarint(quint64(header.size() + 1)));
+    QByteArray body = guid + text;
+    if (handle != 1)
+        body += char(handle);
+    body += service;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        body += char((date >> shift) & 0xFF);
+    return header + body;
+}
+
+// Whether a deleted message's record lies whole in the bytes: its cell on its page but for
+// the first four bytes (SQLite writes a freeblock's header over them when it frees the cell),
+// and of a long one each piece of the payload its overflow pages held. A record whose bytes
+// a later write took, in part or whole, can't be read whole by anyone.
+bool recordThere(const QByteArray &bytes, qint64 rowId, const QByteArray &payload, qint64 usable)
+{
+    const qint64 total = payload.size();
+    const qint64 maxLocal = usable - 35;
+    const qint64 minLocal = (usable - 12) * 32 / 255 - 23;
+    qint64 local = total;
+    if (total > maxLocal) {
+        local = minLocal + (total - minLocal) % (usable - 4);
+        if (local > maxLocal)
+            local = minLocal;
+    }
+    const qint64 lengths = layoutVarint(quint64(total)).size() + layoutVarint(quint64(rowId)).size();
+    const qint64 lost = std::max<qint64>(0, 4 - lengths);
+    if (!bytes.contains(payload.mid(lost, local - lost)))
+        return false;
+    for (qint64 at = local; at < total; at += usable - 4) {
+        if (!bytes.contains(payload.mid(at, usable - 4)))
+            return false;
+    }
+    return true;
+}
+
 Layout layout(const char *name, const std::function<void(Layout &)> &shape)
 {
     Layout made;
@@ -260,7 +339,7 @@ QList<Layout> layouts()
         layout("utf-8, 8192, incremental vacuum, a range freed",
                [](Layout &l) {
                    l.pageSize = 8192;
-                   l.incrementalVacuum = true;
+                   l.vacuum = AutoVacuum::Incremental;
                    l.deletion = D::Range;
                    l.rows = 400;
                }),
@@ -297,7 +376,7 @@ QList<Layout> layouts()
         layout("utf-8, 32768, incremental vacuum, long messages, log never checkpointed",
                [](Layout &l) {
                    l.pageSize = 32768;
-                   l.incrementalVacuum = true;
+                   l.vacuum = AutoVacuum::Incremental;
                    l.longTexts = true;
                    l.journal = J::Log;
                    l.rows = 40;
@@ -310,6 +389,46 @@ QList<Layout> layouts()
                    l.deletion = D::Range;
                }),
     };
+}
+
+QList<Layout> recordLayouts()
+{
+    using D = Deletion;
+    using V = AutoVacuum;
+    QList<Layout> made;
+    // Each page size with deletions of three patterns, long rows on overflow pages with two
+    // of them, each auto_vacuum mode and rows rewritten in place; one of each three in UTF-16.
+    const QList<D> patterns = {D::First, D::Runs, D::Last, D::Range, D::BesideLive, D::Runs};
+    int turn = 0;
+    for (const int pageSize : {512, 1024, 2048, 4096, 8192, 16384, 32768, 65536}) {
+        for (int variant = 0; variant < 3; ++variant, ++turn) {
+            Layout layout;
+            layout.pageSize = pageSize;
+            layout.deletion = patterns.at(turn % patterns.size());
+            layout.vacuum = variant == 0 ? V::None : variant == 1 ? V::Full : V::Incremental;
+            layout.longTexts = variant != 1 || pageSize >= 16384;
+            layout.rewritten = true;
+            layout.encoding = turn % 3 == 2 ? Encoding::Utf16le : Encoding::Utf8;
+            layout.shuffled = variant == 2;
+            // Large pages hold many rows each: fewer rows keep the files small.
+            layout.rows = pageSize >= 16384 ? 90 : 160;
+            static const char *const patternNames[] = {
+                "nothing deleted",   "deleted beside live ones", "a range deleted",
+                "the table emptied", "the first fifth deleted",  "the last fifth deleted",
+                "runs deleted"};
+            layout.name =
+                QStringLiteral("%1, %2, auto_vacuum %3%4%5, rows rewritten")
+                    .arg(pageSize)
+                    .arg(QLatin1StringView(patternNames[int(layout.deletion)]))
+                    .arg(QLatin1StringView(variant == 0   ? "none"
+                                           : variant == 1 ? "full"
+                                                          : "incremental"))
+                    .arg(QLatin1StringView(layout.longTexts ? ", long rows" : ""))
+                    .arg(QLatin1StringView(layout.encoding == Encoding::Utf8 ? "" : ", utf-16le"));
+            made.append(layout);
+        }
+    }
+    return made;
 }
 
 Database make(const Layout &layout, const QString &folder)
@@ -348,6 +467,7 @@ Database make(const Layout &layout, const QString &folder)
                                 .toUpper());
     }
 
+    const QHash<qint64, QString> insertedTexts = texts;
     QList<qint64> deleted;
     switch (layout.deletion) {
     case Deletion::None:
@@ -367,6 +487,66 @@ Database make(const Layout &layout, const QString &folder)
         for (qint64 rowId = 1; rowId <= layout.rows; ++rowId)
             deleted.append(rowId);
         break;
+    case Deletion::First:
+        for (qint64 rowId = 1; rowId <= layout.rows / 5; ++rowId)
+            deleted.append(rowId);
+        break;
+    case Deletion::Last:
+        for (qint64 rowId = layout.rows - layout.rows / 5 + 1; rowId <= layout.rows; ++rowId)
+            deleted.append(rowId);
+        break;
+    case Deletion::Runs:
+        for (qint64 rowId = 1; rowId <= layout.rows; ++rowId) {
+            if ((rowId / 7) % 3 == 0)
+                deleted.append(rowId);
+        }
+        std::shuffle(deleted.begin(), deleted.end(), random);
+        break;
+    }
+
+    // Rows rewritten before the deletions, each in one of four ways; the versions they
+    // replaced whose texts differ from the row's now.
+    QHash<qint64, qint64> dates;
+    for (qint64 rowId = 1; rowId <= layout.rows; ++rowId)
+        dates.insert(rowId, 700000000 + rowId * 37);
+    struct Rewrite
+    {
+        qint64 rowId;
+        QString text; // the text to write
+        qint64 date;
+    };
+    QList<Rewrite> rewrites;
+    if (layout.rewritten) {
+        for (qint64 rowId = 3; rowId <= layout.rows; rowId += 10) {
+            const QString before = texts.value(rowId);
+            QString after = before;
+            switch (rowId % 4) {
+            case 0: // made longer
+                after = before + QStringLiteral(" edited ") + phrase(random, 12);
+                break;
+            case 1: // made shorter
+                after = before.left(std::max<qsizetype>(6, before.size() / 2)) +
+                        QStringLiteral(" (cut %1)").arg(rowId);
+                break;
+            case 2: // only its date
+                break;
+            default: // changed, then changed back
+                rewrites.append(
+                    {rowId, before + QStringLiteral(" for a while"), dates.value(rowId)});
+                made.olderRows.append(
+                    Row{rowId,
+                        {guids.value(rowId), before + QStringLiteral(" for a while"),
+                         QLatin1StringView(rowId % 4 ? "iMessage" : "SMS")}});
+                break;
+            }
+            if (after != before)
+                made.olderRows.append(Row{rowId,
+                                          {guids.value(rowId), before,
+                                           QLatin1StringView(rowId % 4 ? "iMessage" : "SMS")}});
+            texts.insert(rowId, after);
+            dates.insert(rowId, dates.value(rowId) + (rowId % 4 == 2 ? 1 : 0));
+            rewrites.append({rowId, after, dates.value(rowId)});
+        }
     }
 
     {
@@ -374,8 +554,10 @@ Database make(const Layout &layout, const QString &folder)
         writer.exec(
             "PRAGMA secure_delete=OFF; PRAGMA page_size=" + QByteArray::number(layout.pageSize) +
             "; PRAGMA encoding='" + encodingName(layout.encoding) + "';");
-        if (layout.incrementalVacuum)
+        if (layout.vacuum == AutoVacuum::Incremental)
             writer.exec("PRAGMA auto_vacuum=INCREMENTAL;");
+        else if (layout.vacuum == AutoVacuum::Full)
+            writer.exec("PRAGMA auto_vacuum=FULL;");
         if (layout.journal != Journal::Rollback)
             writer.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
         writer.exec("CREATE TABLE handle(ROWID INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT);"
@@ -386,10 +568,17 @@ Database make(const Layout &layout, const QString &folder)
                     "CREATE INDEX message_idx_date ON message(date);");
         writer.exec("BEGIN;");
         for (const qint64 rowId : std::as_const(order))
-            writer.insert(rowId, guids.value(rowId), texts.value(rowId), 700000000 + rowId * 37);
+            writer.insert(rowId, guids.value(rowId), insertedTexts.value(rowId),
+                          700000000 + rowId * 37);
         writer.exec("COMMIT;");
         if (layout.journal == Journal::LogAfterCheckpoint)
             writer.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+        if (!rewrites.isEmpty()) {
+            writer.exec("BEGIN;");
+            for (const Rewrite &rewrite : std::as_const(rewrites))
+                writer.update(rewrite.rowId, rewrite.text, rewrite.date);
+            writer.exec("COMMIT;");
+        }
         if (layout.deletion == Deletion::Everything) {
             writer.exec("DELETE FROM message;");
         } else {
@@ -410,20 +599,34 @@ Database make(const Layout &layout, const QString &folder)
     const QByteArray bytes =
         fileBytes(made.path) + fileBytes(made.log.value_or(made.path + QStringLiteral("-wal")));
     const QSet<qint64> gone(deleted.cbegin(), deleted.cend());
+    made.liveRows = {Row{1, {QStringLiteral("+4915112345678")}},
+                     Row{2, {QStringLiteral("anna@example.com")}}};
     for (qint64 rowId = 1; rowId <= layout.rows; ++rowId) {
         const QString &text = texts.value(rowId);
+        const QString serviceName = QLatin1StringView(rowId % 4 ? "iMessage" : "SMS");
+        const Row row{rowId, {guids.value(rowId), text, serviceName}};
         if (!gone.contains(rowId)) {
             made.live.append(text);
+            made.liveRows.append(row);
             continue;
         }
         made.deleted.append(text);
+        made.deletedRows.append(row);
         const QByteArray guid = encoded(guids.value(rowId), layout.encoding);
         const QByteArray body = encoded(text, layout.encoding);
-        const QByteArray service =
-            encoded(QLatin1StringView(rowId % 4 ? "iMessage" : "SMS"), layout.encoding);
+        const QByteArray service = encoded(serviceName, layout.encoding);
         if (stillThere(bytes, guid, body, layoutRecord(rowId, guid, body, service),
                        layout.pageSize))
             made.recoverable.append(text);
+        // A row whose date alone was rewritten left its older record too: the same fields,
+        // and as good a trace of the deletion.
+        const qint64 date = dates.value(rowId);
+        bool whole = recordThere(bytes, rowId, layoutPayload(rowId, guid, body, service, date),
+                                 layout.pageSize);
+        if (!whole && layout.rewritten && rowId % 10 == 3 && rowId % 4 == 2)
+            whole = recordThere(bytes, rowId, layoutPayload(rowId, guid, body, service, date - 1),
+                                layout.pageSize);
+        made.recoverableRows.append(whole);
     }
     return made;
 }
@@ -474,6 +677,115 @@ Score score(const Database &database, const QStringList &traces)
         result.missed += std::max(0, it.value() - found);
         if (it.value() > found && result.missedExamples.size() < 5)
             result.missedExamples.append(it.key().left(80));
+    }
+    return result;
+}
+
+} // namespace DeletedRecordLayouts
+
+namespace DeletedRecordLayouts {
+
+namespace {
+
+// Whether texts are the start of a row's: its first fields whole, the last perhaps cut.
+bool startOf(const QStringList &texts, const QStringList &row)
+{
+    if (texts.isEmpty() || texts.size() > row.size())
+        return false;
+    for (qsizetype i = 0; i + 1 < texts.size(); ++i) {
+        if (texts.at(i) != row.at(i))
+            return false;
+    }
+    return row.at(texts.size() - 1).startsWith(texts.last());
+}
+
+bool sameRow(const std::optional<qint64> &rowId, const Row &row)
+{
+    return !rowId || *rowId == row.rowId;
+}
+
+} // namespace
+
+PieceScore scorePieces(const Database &database, const QList<QStringList> &pieces,
+                       const QList<QList<qint64>> &rowIds, const QList<bool> &partial)
+{
+    PieceScore result;
+    QList<const Row *> traces; // the rows a piece may be
+    for (const Row &row : database.deletedRows)
+        traces.append(&row);
+    for (const Row &row : database.olderRows)
+        traces.append(&row);
+    // The rows already given whole: texts may repeat under other row ids, so a piece without
+    // one is the first row of its texts not yet given.
+    QSet<const Row *> found;
+    const auto wrong = [&result](const char *kind, const QStringList &piece) {
+        if (result.examples.size() < 6)
+            result.examples.append(QStringLiteral("%1: %2").arg(
+                QLatin1StringView(kind), piece.join(QStringLiteral(" | ")).left(100)));
+    };
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QStringList &piece = pieces.at(i);
+        const std::optional<qint64> rowId =
+            rowIds.value(i).isEmpty() ? std::nullopt : std::optional(rowIds.value(i).first());
+        const bool marked = partial.value(i);
+        const Row *whole = nullptr;
+        const Row *start = nullptr;
+        for (const Row *row : std::as_const(traces)) {
+            if (!sameRow(rowId, *row))
+                continue;
+            if (!whole && row->texts == piece && !found.contains(row))
+                whole = row;
+            if (!start && startOf(piece, row->texts))
+                start = row;
+        }
+        if (!whole) {
+            for (const Row *row : std::as_const(traces)) {
+                if (sameRow(rowId, *row) && row->texts == piece) {
+                    whole = row;
+                    break;
+                }
+            }
+        }
+        if (whole && !marked) {
+            if (found.contains(whole) && rowId) {
+                ++result.twice;
+                wrong("twice", piece);
+                continue;
+            }
+            found.insert(whole);
+            ++result.whole;
+            continue;
+        }
+        if ((whole || start) && marked) {
+            ++result.partial;
+            continue;
+        }
+        const bool live =
+            std::any_of(database.liveRows.cbegin(), database.liveRows.cend(), [&](const Row &row) {
+                return sameRow(rowId, row) && startOf(piece, row.texts);
+            });
+        if (live) {
+            ++result.live;
+            wrong("live", piece);
+        } else if (start) {
+            ++result.unmarked;
+            wrong("cut, unmarked", piece);
+        } else {
+            ++result.foreign;
+            wrong("no one record's", piece);
+        }
+    }
+    for (qsizetype i = 0; i < database.deletedRows.size(); ++i) {
+        if (!database.recoverableRows.value(i))
+            continue;
+        ++result.recoverable;
+        const Row &row = database.deletedRows.at(i);
+        if (found.contains(&row))
+            continue;
+        ++result.missed;
+        if (result.missedExamples.size() < 6)
+            result.missedExamples.append(
+                QStringLiteral("%1: %2").arg(row.rowId).arg(row.texts.value(1).left(40)));
     }
     return result;
 }

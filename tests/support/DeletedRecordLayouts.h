@@ -9,9 +9,10 @@
 // Message databases made by SQLite itself in the layouts a reader of deleted records meets on
 // a phone: every text encoding, page sizes from 512 to 65536, long messages on overflow pages,
 // rows deleted one by one beside live ones (freeblocks and the page's free gap) or whole pages
-// freed, rollback journals and write-ahead logs, auto_vacuum none and incremental, texts that
-// repeat. Each database comes with what was deleted and what is still live, so a reader's
-// traces can be scored against the truth rather than against the reader's own idea of it.
+// freed, the first, middle or last rows or runs of them, rollback journals and write-ahead
+// logs, auto_vacuum none, full and incremental, texts that repeat, rows rewritten in place.
+// Each database comes with what was deleted and what is still live, so a reader's traces can
+// be scored against the truth rather than against the reader's own idea of it.
 namespace DeletedRecordLayouts {
 
 enum class Encoding { Utf8, Utf16le, Utf16be };
@@ -23,9 +24,13 @@ enum class Journal {
 enum class Deletion {
     None,       // nothing deleted: every trace is a false one
     BesideLive, // rows deleted one by one among rows that stay
-    Range,      // a run of neighbouring rows, whole pages freed
+    Range,      // a run of neighbouring rows in the middle, whole pages freed
     Everything, // the table emptied with one statement
+    First,      // the first fifth of the rows
+    Last,       // the last fifth
+    Runs,       // runs of seven rows, every third run
 };
+enum class AutoVacuum { None, Full, Incremental };
 
 struct Layout
 {
@@ -33,9 +38,12 @@ struct Layout
     Encoding encoding = Encoding::Utf8;
     int pageSize = 4096;
     Journal journal = Journal::Rollback;
-    bool incrementalVacuum = false;
+    AutoVacuum vacuum = AutoVacuum::None;
     Deletion deletion = Deletion::BesideLive;
-    bool longTexts = false;  // messages longer than a page: their ends lie on overflow pages
+    bool longTexts = false; // messages longer than a page: their ends lie on overflow pages
+    // A tenth of the rows rewritten before the deletions: a text made longer, one made
+    // shorter, only a number changed, a text changed and changed back.
+    bool rewritten = false;
     bool duplicates = false; // the messages' texts drawn from seven only
     bool shuffled = false;   // rows inserted out of order: pages split and are rebalanced
     bool logApart = false;   // the log stored under a name of its own, as a backup keeps it
@@ -44,6 +52,19 @@ struct Layout
 
 // The layouts the reader is held to, each small enough to make in a few milliseconds.
 [[nodiscard]] QList<Layout> layouts();
+
+// Layouts for the records themselves: every page size from 512 to 65536, each with deletions
+// of another pattern, long rows on overflow pages, the three auto_vacuum modes and rows
+// rewritten in place.
+[[nodiscard]] QList<Layout> recordLayouts();
+
+// A row's record as a reader gives it: its row id and its non-empty text fields in column
+// order.
+struct Row
+{
+    qint64 rowId = 0;
+    QStringList texts;
+};
 
 struct Database
 {
@@ -54,6 +75,17 @@ struct Database
     // The deleted messages whose record still lies whole in the file or its log (its body's
     // bytes; of a long one, the start and the end): what a reader can find at all.
     QStringList recoverable;
+    // The same as records: the deleted rows (recoverable says which of them are still whole
+    // in the file), the rows of every table SQLite reads now, and the older versions of rows
+    // rewritten in place whose texts differ from the row's now (a version that changed only
+    // a number reads as the live row, and is none).
+    QList<Row> deletedRows;
+    // By deletedRows: whether the row's record lies whole in the file or its log (its cell
+    // but for the first four bytes a freed cell loses, and every piece its overflow pages
+    // held), byte for byte: what a reader of records can give whole at all.
+    QList<bool> recoverableRows;
+    QList<Row> liveRows;
+    QList<Row> olderRows;
 };
 
 // Makes the layout's database in folder (which must exist). Deterministic: the same layout
@@ -78,5 +110,31 @@ struct Score
     QStringList missedExamples; // a few of the recoverable deletions that didn't come back
 };
 [[nodiscard]] Score score(const Database &database, const QStringList &traces);
+
+// A reader's pieces held against the records: whole counts those that are a deleted row or
+// an older version of one, read whole (each once); partial those marked partial that are
+// the start of one (its fields in order, the last perhaps cut); missed the deleted rows still
+// whole in the file that came back neither way. Every other piece is wrong: live counts those
+// that are a row SQLite still reads (its row id, when the piece has one, and its texts),
+// unmarked those that are the start of a deleted row but not marked partial, foreign those
+// that are no one record's fields (glued to a neighbour's, read a byte off), twice a row
+// given again.
+struct PieceScore
+{
+    qsizetype whole = 0;
+    qsizetype partial = 0;
+    qsizetype missed = 0;
+    qsizetype recoverable = 0;
+    qsizetype live = 0;
+    qsizetype unmarked = 0;
+    qsizetype foreign = 0;
+    qsizetype twice = 0;
+    QStringList examples;       // a few of the wrong pieces, for a failure message
+    QStringList missedExamples; // a few of the missed rows: row id and text's start
+    [[nodiscard]] qsizetype wrong() const { return live + unmarked + foreign + twice; }
+};
+[[nodiscard]] PieceScore scorePieces(const Database &database, const QList<QStringList> &pieces,
+                                     const QList<QList<qint64>> &rowIds,
+                                     const QList<bool> &partial);
 
 } // namespace DeletedRecordLayouts
