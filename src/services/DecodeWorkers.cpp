@@ -254,8 +254,9 @@ private:
         qCDebug(lcDecodeWorkers) << "decoding process" << m_worker.processId() << "ended"
                                  << (WIFSIGNALED(status) ? "by signal" : "with")
                                  << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status))
-                                 << "after its answer's" << (m_outcome.allowance ? "allowance" : "start")
-                                 << ":" << outcome.why;
+                                 << "after its answer's"
+                                 << (m_outcome.allowance ? "allowance" : "start") << ":"
+                                 << outcome.why;
         return outcome;
     }
 

@@ -33,7 +33,6 @@
 
 namespace {
 
-
 class MountedFor
 {
 public:
@@ -793,9 +792,11 @@ private slots:
         QTest::newRow("a name that is not text, unmounted since")
             << true << QByteArray("caf\xe9") << QStringLiteral("Docs/caf\uFFFDE9 not mounted");
         QTest::newRow("a name of two bytes that are not text, unmounted since")
-            << true << QByteArray("\xff\xfe") << QStringLiteral("Docs/\uFFFDFF\uFFFDFE not mounted");
+            << true << QByteArray("\xff\xfe")
+            << QStringLiteral("Docs/\uFFFDFF\uFFFDFE not mounted");
         QTest::newRow("a name that is not text, deeper, unmounted since")
-            << true << QByteArray("sub/caf\xe9") << QStringLiteral("Docs/sub/caf\uFFFDE9 not mounted");
+            << true << QByteArray("sub/caf\xe9")
+            << QStringLiteral("Docs/sub/caf\uFFFDE9 not mounted");
     }
     void aMountInsideASourceIsNotedAndKept()
     {

@@ -64,12 +64,11 @@ private slots:
                                 .arg(score.examples.join(QStringLiteral(" || ")))));
         // What the database overwrote can't come back; nearly every deletion still whole in
         // the file does, whole.
-        QVERIFY2(
-            score.missed * 100 <= score.recoverable * 15,
-            qPrintable(QStringLiteral("%1 of %2 missed: %3")
-                           .arg(score.missed)
-                           .arg(score.recoverable)
-                           .arg(score.missedExamples.join(QStringLiteral(" || ")))));
+        QVERIFY2(score.missed * 100 <= score.recoverable * 15,
+                 qPrintable(QStringLiteral("%1 of %2 missed: %3")
+                                .arg(score.missed)
+                                .arg(score.recoverable)
+                                .arg(score.missedExamples.join(QStringLiteral(" || ")))));
     }
 
 private:

@@ -270,7 +270,8 @@ bool recordThere(const QByteArray &bytes, qint64 rowId, const QByteArray &payloa
         if (local > maxLocal)
             local = minLocal;
     }
-    const qint64 lengths = layoutVarint(quint64(total)).size() + layoutVarint(quint64(rowId)).size();
+    const qint64 lengths =
+        layoutVarint(quint64(total)).size() + layoutVarint(quint64(rowId)).size();
     const qint64 lost = std::max<qint64>(0, 4 - lengths);
     if (!bytes.contains(payload.mid(lost, local - lost)))
         return false;

@@ -341,8 +341,8 @@ private slots:
             harness.window()->requestUpdate();
             QVERIFY2(swapped.wait(30000), qPrintable(page.name));
             auto top = WindowPages::topPage(root);
-            QVERIFY2(top && top->property("module").toInt() ==
-                                (page.module ? int(*page.module) : -1),
+            QVERIFY2(top &&
+                         top->property("module").toInt() == (page.module ? int(*page.module) : -1),
                      qPrintable(page.name));
             auto loader = top->objectName() == QLatin1String("rootPage")
                               ? Found<QQuickItem>(top.get(), QStringLiteral("the root page"))

@@ -669,12 +669,12 @@ private slots:
             const QString database = window.home.file(QStringLiteral("Databases/sms.db"));
             // Column names as a phone's own tables have them, each a word.
             if (!QFileInfo::exists(database))
-                QVERIFY(execSql(database,
-                                "CREATE TABLE message (ROWID INTEGER, guid TEXT, text TEXT, "
-                                "handle_id INTEGER, service_center TEXT, "
-                                "cache_has_attachments INTEGER, is_from_me INTEGER, "
-                                "date_delivered INTEGER);"
-                                "INSERT INTO message VALUES (1, 'g1', 'hello', 2, 'SMS', 0, 1, 0);"));
+                QVERIFY(execSql(
+                    database, "CREATE TABLE message (ROWID INTEGER, guid TEXT, text TEXT, "
+                              "handle_id INTEGER, service_center TEXT, "
+                              "cache_has_attachments INTEGER, is_from_me INTEGER, "
+                              "date_delivered INTEGER);"
+                              "INSERT INTO message VALUES (1, 'g1', 'hello', 2, 'SMS', 0, 1, 0);"));
             QVERIFY2(WindowPages::show(model, root, *shownPage), qPrintable(page));
             QVERIFY2(Outcome::waitFor([&] { return atRest(model, root); }), qPrintable(page));
             harness.settle(100);
@@ -887,7 +887,8 @@ private slots:
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                              QSize(980, 640)));
         QQuickItem *root = harness.rootItem();
-        QVERIFY(WindowPages::show(model, root, {QStringLiteral("dashboard"), Nav::dashboard(), {}}));
+        QVERIFY(
+            WindowPages::show(model, root, {QStringLiteral("dashboard"), Nav::dashboard(), {}}));
         QTRY_VERIFY_WITH_TIMEOUT(atRest(model, root), 30000);
         harness.settle(100);
         const auto scrollers = [](QQuickItem *under) {

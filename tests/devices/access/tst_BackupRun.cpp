@@ -871,7 +871,8 @@ private slots:
         const QString archives = b.home.mkdir(QStringLiteral("Archives"));
         SettingsStore::setValue(QStringLiteral("vxAutoArchive"), true);
         SettingsStore::setValue(QStringLiteral("vxArchiveDest"), archives);
-        SettingsStore::setValue(QStringLiteral("vxArchiveCats"), QStringList{QStringLiteral("photos")});
+        SettingsStore::setValue(QStringLiteral("vxArchiveCats"),
+                                QStringList{QStringLiteral("photos")});
         b.fakes.setScenario(QStringLiteral("anna"));
         b.script(1, {"Backup Successful.", "@exit 0"});
         DeviceModel m;
