@@ -47,12 +47,9 @@ private slots:
         // a guid's start glued to bytes after it). Marked here so the run shows them as
         // expected failures, and an unexpected pass when the reader is fixed.
         for (const char *tag :
-             {"512, the last fifth deleted, auto_vacuum incremental, long rows, utf-16le, rows "
-              "rewritten",
-              "1024, runs deleted, auto_vacuum incremental, long rows, utf-16le, rows rewritten",
-              "8192, the last fifth deleted, auto_vacuum incremental, long rows, utf-16le, rows "
-              "rewritten",
-              "16384, runs deleted, auto_vacuum incremental, long rows, utf-16le, rows rewritten"})
+             {"1024, runs deleted, auto_vacuum incremental, long rows, utf-16le, rows rewritten",
+             "8192, the last fifth deleted, auto_vacuum incremental, long rows, utf-16le, rows "
+             "rewritten"})
             QEXPECT_FAIL(tag, "pieces of no one record from freed pages in UTF-16", Continue);
         QVERIFY2(score.wrong() == 0,
                  qPrintable(QStringLiteral("%1 live, %2 cut unmarked, %3 of no one record, %4 "
