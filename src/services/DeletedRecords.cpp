@@ -1023,8 +1023,7 @@ private:
         // end unread): its header names the rest exactly.
         const qint64 rest = p + size - read;
         const bool closed = rest == 0 || (rest >= 4 && rest <= 9 && be16(read + 2) == rest);
-        return start == p && read > p && closed && !records.empty() &&
-               !records.front().oddStart &&
+        return start == p && read > p && closed && !records.empty() && !records.front().oddStart &&
                std::none_of(records.cbegin(), records.cend(),
                             [](const RecordRead &record) { return record.cut; });
     }
@@ -1289,8 +1288,8 @@ private:
             const bool alike = ends == reach && worth == chosenWorth &&
                                reading.cuts == chosenReading.cuts &&
                                reading.odd == chosenReading.odd;
-            const bool better = alike ? reading.covered > chosenReading.covered
-                                      : asFar.betterThan(chosenAsFar);
+            const bool better =
+                alike ? reading.covered > chosenReading.covered : asFar.betterThan(chosenAsFar);
             if (ends > start && better) {
                 chosen = start;
                 reach = ends;
