@@ -833,6 +833,11 @@ private:
     {
         if (full())
             return;
+        // A record both cut short and taken to have lost its first value rests on two guesses
+        // about bytes that are gone: read from a cell whose header was overwritten, it as often
+        // splits one field in pieces or joins two records' bytes. Left out rather than guessed.
+        if (record.cut && record.firstMayBeLost)
+            return;
         for (const SourceId source : record.overflow)
             m_claimed.insert(source);
 
