@@ -1,6 +1,7 @@
 #include "ChosenPath.h"
 
 #include "NativePath.h"
+#include "TypedPath.h"
 
 #include <QFile>
 #include <QList>
@@ -40,17 +41,7 @@ Resolved resolve(const QByteArray &answered, Last last, bool textOnly)
 {
     if (!answered.startsWith('/'))
         return refused(QStringLiteral("Only a file or folder on this computer can be chosen."));
-    QList<QByteArray> parts;
-    for (const QByteArray &part : answered.split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
-            continue;
-        }
-        parts.append(part);
-    }
+    const QList<QByteArray> parts = TypedPath::components(answered);
     QByteArray path("/");
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QByteArray &part = parts.at(i);

@@ -559,6 +559,22 @@ bool writeWholly(int fd, const char *data, qint64 size)
     return true;
 }
 
+bool copyRest(int from, int to, qsizetype pieceBytes)
+{
+    QByteArray piece(pieceBytes, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(from, piece.data(), size_t(piece.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!writeWholly(to, piece.constData(), got))
+            return false;
+    }
+}
+
 QString trimmedBlanks(const QString &text)
 {
     qsizetype start = 0;

@@ -55,6 +55,9 @@ TrashedInto moveBytesToTrashNow(const QByteArray &nativePath,
 // Writes all size bytes of data to the open descriptor fd, again after an interrupted or
 // partial write; false when the system refuses a write.
 [[nodiscard]] bool writeWholly(int fd, const char *data, qint64 size);
+// Copies what is left to read of from into to, through both descriptors, in pieces of
+// pieceBytes; false when a read or a write is refused.
+[[nodiscard]] bool copyRest(int from, int to, qsizetype pieceBytes = qsizetype(1) << 20);
 
 // The text without the spaces and tabs at either end (other white space, a line feed
 // included, stays): the trimming the system's tools' output is read with.

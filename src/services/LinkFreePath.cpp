@@ -248,7 +248,11 @@ Opened openChild(int parentFd, const QByteArray &parentPath, const QByteArray &n
     return opened;
 }
 
-Opened openParent(const QByteArray &path, QByteArray *name)
+namespace {
+
+// The folder that holds path, held open, and the item's name in it; chosen: see
+// openParentOfChosen.
+Opened openParentOf(const QByteArray &path, QByteArray *name, bool chosen)
 {
     const QByteArray clean = tidied(path);
     *name = clean.mid(clean.lastIndexOf('/') + 1);
@@ -258,20 +262,19 @@ Opened openParent(const QByteArray &path, QByteArray *name)
         opened.refusal = quoted(shownPath(clean)) + QStringLiteral(" is not an item in a folder");
         return opened;
     }
-    return openComponents(clean, count - 1, kPassFlags);
+    return openComponents(clean, count - 1, kPassFlags, 0, chosen);
+}
+
+} // namespace
+
+Opened openParent(const QByteArray &path, QByteArray *name)
+{
+    return openParentOf(path, name, false);
 }
 
 Opened openParentOfChosen(const QByteArray &path, QByteArray *name)
 {
-    const QByteArray clean = tidied(path);
-    *name = clean.mid(clean.lastIndexOf('/') + 1);
-    const qsizetype count = componentCount(clean);
-    if (count == 0 || name->isEmpty()) {
-        Opened opened;
-        opened.refusal = quoted(shownPath(clean)) + QStringLiteral(" is not an item in a folder");
-        return opened;
-    }
-    return openComponents(clean, count - 1, kPassFlags, 0, true);
+    return openParentOf(path, name, true);
 }
 
 QString refusal(const QByteArray &path, bool itemMayBeLink)

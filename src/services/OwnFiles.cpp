@@ -28,6 +28,26 @@ QString systemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+// Why the app's own file at path could not be opened, from the open's error.
+QString notOpened(const QByteArray &path, int code)
+{
+    return code == ELOOP
+               ? quoted(path) + QStringLiteral(" is a link, not the app's own file")
+               : quoted(path) + QStringLiteral(" can't be opened (%1)").arg(systemError(code));
+}
+
+// fd when it is a regular file; else it is closed and problem says so.
+int regularOrClosed(int fd, const QByteArray &path, QString *problem)
+{
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *problem = quoted(path) + QStringLiteral(" is not a regular file");
+        return -1;
+    }
+    return fd;
+}
+
 // The folder of path, split from its name.
 QByteArray folderOf(const QByteArray &path, QByteArray *name)
 {
@@ -53,23 +73,6 @@ int renameNoReplace(int dir, const QByteArray &from, const QByteArray &to)
     return ::unlinkat(dir, from.constData(), 0);
 }
 
-// Copies what is left of from into to, through both descriptors.
-bool copyAll(int from, int to)
-{
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::read(from, buffer.data(), size_t(buffer.size()));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        if (!writeWholly(to, buffer.constData(), got))
-            return false;
-    }
-}
-
 // The regular file at name in the held folder, opened for reading, or why not.
 int openOwnFile(int folderFd, const QByteArray &name, const QByteArray &path, QString *problem,
                 bool *missing)
@@ -80,20 +83,11 @@ int openOwnFile(int folderFd, const QByteArray &name, const QByteArray &path, QS
         const int code = errno;
         if (code == ENOENT)
             *missing = true;
-        else if (code == ELOOP)
-            *problem = quoted(path) + QStringLiteral(" is a link, not the app's own file");
         else
-            *problem =
-                quoted(path) + QStringLiteral(" can't be opened (%1)").arg(systemError(code));
+            *problem = notOpened(path, code);
         return -1;
     }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *problem = quoted(path) + QStringLiteral(" is not a regular file");
-        return -1;
-    }
-    return fd;
+    return regularOrClosed(fd, path, problem);
 }
 
 } // namespace
@@ -190,7 +184,7 @@ QString copyTo(const QString &path, const QString &destination, bool *missing)
         ::close(from);
         return quoted(to) + QStringLiteral(" can't be made (%1)").arg(systemError(code));
     }
-    const bool copied = copyAll(from, out);
+    const bool copied = copyRest(from, out);
     const int code = errno;
     ::close(from);
     if (::close(out) != 0 || !copied) {
@@ -243,7 +237,7 @@ QString replaceWithCopyOf(const QString &path, const QString &source)
         ::close(in);
         return quoted(file) + QStringLiteral(" can't be written (%1)").arg(systemError(code));
     }
-    bool ok = copyAll(in, out) && ::fsync(out) == 0;
+    bool ok = copyRest(in, out) && ::fsync(out) == 0;
     int code = errno;
     ::close(in);
     if (::close(out) != 0 && ok) {
@@ -277,20 +271,10 @@ int openForAppend(const QString &path, QString *problem)
         held.fd.get(), name.constData(),
         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
-        const int code = errno;
-        *problem =
-            code == ELOOP
-                ? quoted(file) + QStringLiteral(" is a link, not the app's own file")
-                : quoted(file) + QStringLiteral(" can't be opened (%1)").arg(systemError(code));
+        *problem = notOpened(file, errno);
         return -1;
     }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *problem = quoted(file) + QStringLiteral(" is not a regular file");
-        return -1;
-    }
-    return fd;
+    return regularOrClosed(fd, file, problem);
 }
 
 QString makeFolder(const QString &path)

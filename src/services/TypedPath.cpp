@@ -4,7 +4,7 @@
 
 namespace TypedPath {
 
-QByteArray cleaned(const QByteArray &absolute)
+QList<QByteArray> components(const QByteArray &absolute)
 {
     QList<QByteArray> parts;
     for (const QByteArray &part : absolute.split('/')) {
@@ -17,8 +17,13 @@ QByteArray cleaned(const QByteArray &absolute)
         }
         parts.append(part);
     }
+    return parts;
+}
+
+QByteArray cleaned(const QByteArray &absolute)
+{
     QByteArray path;
-    for (const QByteArray &part : std::as_const(parts))
+    for (const QByteArray &part : components(absolute))
         path += '/' + part;
     return path.isEmpty() ? QByteArray("/") : path;
 }

@@ -22,23 +22,6 @@ qint64 modifiedNs(const struct stat &st)
     return qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
-// Copies in pieces from one open descriptor to another.
-bool streamCopy(int in, int out)
-{
-    QByteArray piece(kCopyPiece, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::read(in, piece.data(), size_t(piece.size()));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        if (!writeWholly(out, piece.constData(), got))
-            return false;
-    }
-}
-
 // The source's bytes (decrypted when it has a record) into a new file at path, which must lie
 // in the private folder and not exist yet. False (nothing left behind) when any of it fails.
 bool writeNew(int in, const BackupCopies::Source &source,
@@ -52,7 +35,7 @@ bool writeNew(int in, const BackupCopies::Source &source,
     if (out < 0)
         return false;
     bool ok = source.info ? BackupCrypto::decryptFileTo(in, out, *source.info, *keybag).has_value()
-                          : streamCopy(in, out);
+                          : copyRest(in, out, kCopyPiece);
     if (::close(out) != 0)
         ok = false;
     if (!ok)
