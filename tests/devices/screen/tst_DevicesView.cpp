@@ -153,7 +153,7 @@ bool tipShowsUnderPointer(QQuickWindow *window, QQuickItem *item)
 Found<QQuickItem> dialogButton(ScreenHarness &harness, const char *dialog, const char *button)
 {
     auto popup = ScreenQuery::findByProperty(harness.window()->contentItem(), "objectName",
-                                                 QString::fromLatin1(dialog));
+                                             QString::fromLatin1(dialog));
     if (!popup || !popup->property("opened").toBool())
         return nullptr;
     auto *content = popup->property("contentItem").value<QQuickItem *>();
@@ -743,13 +743,20 @@ private slots:
         vm.setQueryTimeLimit(500);
         QCOMPARE(vm.deviceListing(), L::NotRead);
         QCOMPARE(vm.backupListing(), L::NotRead);
+        // Every state it says, in order: a quick answer may come before the call returns (the
+        // follow-up runs at once when the work is done already), so none is read in passing.
+        QList<L> backupStates;
+        QList<L> deviceStates;
+        connect(&vm, &DeviceModel::backupListingChanged, this,
+                [&] { backupStates << vm.backupListing(); });
+        connect(&vm, &DeviceModel::deviceListingChanged, this,
+                [&] { deviceStates << vm.deviceListing(); });
         vm.startRefreshBackups();
-        QCOMPARE(vm.backupListing(), L::Reading);
         QTRY_COMPARE_WITH_TIMEOUT(vm.backupListing(), L::Read, 30000);
+        QCOMPARE(backupStates, (QList<L>{L::Reading, L::Read}));
         vm.startRefreshDevices();
-        QCOMPARE(vm.deviceListing(), L::Reading);
         QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), 30000);
-        QCOMPARE(vm.deviceListing(), L::Unanswered);
+        QCOMPARE(deviceStates, (QList<L>{L::Reading, L::Unanswered}));
         vm.setQueryTimeLimit(DeviceTools::kQueryLimitMs);
         phones.fakes.setScenario(QStringLiteral("none"));
         vm.startRefreshDevices();
@@ -2708,8 +2715,8 @@ private slots:
 
         // Important data: a database and a property list open in their sheets.
         for (const char *id : {"sms", "wifi"}) {
-            auto open = findItem(
-                findItem(root, QStringLiteral("artifact:") + QLatin1String(id)), "openArtifact");
+            auto open = findItem(findItem(root, QStringLiteral("artifact:") + QLatin1String(id)),
+                                 "openArtifact");
             QTRY_VERIFY_WITH_TIMEOUT(isShown(open) && open->isEnabled(), 30000);
             QVERIFY(press(harness, open));
             QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "sheetTitle"), 30000);
