@@ -38,54 +38,65 @@ int scriptGroup(QChar::Script script)
     }
 }
 
-// Whether UTF-16 text reads as something written: nothing unassigned or private, no C1
+// How much of a UTF-16 text reads as something written: nothing unassigned or private, no C1
 // control, a combining mark only after a letter, and no word whose letters change script.
 // Bytes of numbers and headers decode as valid UTF-16 almost always, as letters of scripts
-// picked at random; real words keep to one.
-bool readsAsWritten(QStringView text)
+// picked at random; real words keep to one. The length of the longest start that does, in
+// code units and never inside a surrogate pair: the whole text when all of it reads so.
+template<typename UnitAt> qsizetype writtenPrefix(qsizetype size, const UnitAt &unitAt)
 {
     // Text in the other byte order: ASCII read a byte off or byte-swapped is one CJK
     // ideograph or sign after another whose low byte is 0 (U+6400 for "d"). Written text
-    // holds few of them.
+    // holds few of them: at most one, or no more than half its characters.
+    const auto fewSwapped = [](qsizetype swapped, qsizetype length) {
+        return swapped < 2 || swapped * 2 <= length;
+    };
+    qsizetype longest = 0; // the longest start that reads as written so far
     qsizetype swapped = 0;
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        swapped += (unit & 0xFF) == 0 && unit >= 0x2000 && unit <= 0x7E00 ? 1 : 0;
-    }
-    if (swapped >= 2 && swapped * 2 > text.size())
-        return false;
     int group = -1; // the current word's script; -1 between words
     bool afterLetter = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t code = text.at(i).unicode();
-        if (QChar::isHighSurrogate(code) && i + 1 < text.size()) {
-            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-            ++i;
+    for (qsizetype i = 0; i < size;) {
+        char32_t code = unitAt(i);
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(code) && i + 1 < size) {
+            code = QChar::surrogateToUcs4(char16_t(code), unitAt(i + 1));
+            units = 2;
+        }
+        for (qsizetype u = 0; u < units; ++u) {
+            const char16_t unit = unitAt(i + u);
+            swapped += (unit & 0xFF) == 0 && unit >= 0x2000 && unit <= 0x7E00 ? 1 : 0;
         }
         const QChar::Category category = QChar::category(code);
         if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse ||
             (code >= 0x80 && code <= 0x9F))
-            return false;
+            break;
         if (QChar::isMark(code)) {
             if (!afterLetter)
-                return false;
-            continue;
-        }
-        if (!QChar::isLetter(code)) {
+                break;
+        } else if (!QChar::isLetter(code)) {
             group = -1;
             afterLetter = false;
-            continue;
+        } else {
+            const QChar::Script script = QChar::script(code);
+            if (script != QChar::Script_Common && script != QChar::Script_Inherited) {
+                const int letters = scriptGroup(script);
+                if (group >= 0 && letters != group)
+                    break;
+                group = letters;
+            }
+            afterLetter = true;
         }
-        const QChar::Script script = QChar::script(code);
-        if (script != QChar::Script_Common && script != QChar::Script_Inherited) {
-            const int letters = scriptGroup(script);
-            if (group >= 0 && letters != group)
-                return false;
-            group = letters;
-        }
-        afterLetter = true;
+        i += units;
+        if (fewSwapped(swapped, i))
+            longest = i;
     }
-    return true;
+    return longest;
+}
+
+bool readsAsWritten(QStringView text)
+{
+    return writtenPrefix(text.size(), [text](qsizetype i) { return text.at(i).unicode(); }) ==
+           text.size();
 }
 
 std::optional<QString> decodeUtf16(const uchar *s, qsizetype n, bool littleEndian)
@@ -289,7 +300,9 @@ qsizetype textPrefix(const uchar *s, qsizetype n, TextEncoding encoding)
             break;
         ++i;
     }
-    return 2 * i;
+    // Valid UTF-16 is not yet text: decodeText reads only what reads as written, and a field
+    // overwritten by other bytes mostly stops doing so where they begin.
+    return 2 * writtenPrefix(i, unitAt);
 }
 
 std::vector<quint32> pageCells(const uchar *page, quint32 pageSize, bool firstPage)

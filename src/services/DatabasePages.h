@@ -66,7 +66,8 @@ struct Header
 [[nodiscard]] std::optional<QString> decodeText(const uchar *s, qsizetype n, TextEncoding encoding);
 
 // The length of the longest start of a text field's bytes that decodeText could read: up to
-// the first byte that isn't valid text, ending on a whole character.
+// the first byte that isn't valid text (in UTF-16, the first character that doesn't read as
+// written), ending on a whole character.
 [[nodiscard]] qsizetype textPrefix(const uchar *s, qsizetype n, TextEncoding encoding);
 
 struct Varint

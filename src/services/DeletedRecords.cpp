@@ -33,6 +33,9 @@ constexpr qsizetype kMinLoose = 8;
 constexpr qsizetype kMinCutText = 8; // bytes of the texts left of a record cut short
 // The most bytes at the end of a record cut short that may be those of what was written over it.
 constexpr qsizetype kForeignTail = 4;
+// The same in UTF-16, where any two bytes read as a character: the bytes a cell's start takes
+// (its lengths and row id, or an interior cell's child page and row id) read as text too.
+constexpr qsizetype kForeignTailUtf16 = 12;
 constexpr qint64 kMostCandidates = 20'000'000;
 constexpr int kMaxRecordColumns = 500;
 // The most payload one record is read with; a longer one keeps what lies on its own page.
@@ -215,6 +218,8 @@ struct RecordRead
     const uchar *body = nullptr;
     std::vector<quint64> types;
     const uchar *readTo = nullptr;
+    // Read for the bytes it explains, too little of it left to say anything.
+    bool hidden = false;
 };
 
 // Reads records from the bytes of one page, following overflow chains through the file and
@@ -585,7 +590,7 @@ public:
     RecordCollector(const Header &header, const OverflowPages &pages,
                     QList<LiveRecords::Shape> shapes, qint64 bytes)
         : m_reader(header, pages), m_pageSize(header.pageSize), m_usableSize(header.usableSize),
-          m_shapes(std::move(shapes)),
+          m_encoding(header.encoding), m_shapes(std::move(shapes)),
           m_budget(std::min<qint64>(kMostCandidates, 64 * bytes + 65536))
     {
         m_reader.setCutsAllowed(!m_shapes.isEmpty());
@@ -836,7 +841,7 @@ private:
         // A record both cut short and taken to have lost its first value rests on two guesses
         // about bytes that are gone: read from a cell whose header was overwritten, it as often
         // splits one field in pieces or joins two records' bytes. Left out rather than guessed.
-        if (record.cut && record.firstMayBeLost)
+        if ((record.cut && record.firstMayBeLost) || record.hidden)
             return;
         for (const SourceId source : record.overflow)
             m_claimed.insert(source);
@@ -1155,10 +1160,26 @@ private:
         // be that cell's first ones (a page number's low byte, a length): they are left out,
         // since a trace cut a little early is still its record's start, and one with a
         // stranger's byte at its end is no one's.
-        if (ends == record.readTo && record.readTo < record.end)
+        const bool headerSeen = ends != record.readTo;
+        if (!headerSeen && record.readTo < record.end)
             ends = std::max(record.body, record.readTo - kForeignTail);
-        if (auto shorter = m_reader.shortened(record, ends))
-            consider(*shorter, record.rowId ? 3 : 4, true);
+        auto shorter = m_reader.shortened(record, ends);
+        if (!shorter)
+            return;
+        // In UTF-16 any two bytes read as a character, so the bytes written over it read as
+        // its text as often as not, up to the end of the stretch too: more of its end is
+        // left out of what it says, while the reading still explains those bytes.
+        if (!headerSeen && m_encoding != TextEncoding::Utf8) {
+            const uchar *textEnd = std::max(record.body, record.readTo - kForeignTailUtf16);
+            const auto said = m_reader.shortened(record, textEnd);
+            shorter->hidden = !said;
+            if (said) {
+                shorter->texts = said->texts;
+                shorter->key = said->key;
+                shorter->textsKey = said->textsKey;
+            }
+        }
+        consider(*shorter, record.rowId ? 3 : 4, true);
     }
 
     // Whether a cell's start lies at p, its body perhaps written over: its payload's length,
@@ -1658,6 +1679,7 @@ private:
     RecordReader m_reader;
     quint32 m_pageSize = 0;
     quint32 m_usableSize = 0;
+    TextEncoding m_encoding = TextEncoding::Utf8;
     int m_table = -1;                 // whose b-tree the page belongs to, when known
     int m_schemaTable = -1;           // sqlite_master's place among the tables
     const uchar *m_pageEnd = nullptr; // of the page the bytes handed in lie on

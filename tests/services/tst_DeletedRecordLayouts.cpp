@@ -42,15 +42,6 @@ private slots:
 
         const DeletedRecordLayouts::PieceScore score =
             DeletedRecordLayouts::scorePieces(made, found.pieces, found.rowIds, found.partial);
-        // Known fault, not yet fixed: in these two UTF-16 databases one piece each is read
-        // that is no one record's (a guid's start glued to the bytes after it in a page's
-        // gap; a guid split in three). Marked here so the run shows them as expected
-        // failures, and an unexpected pass when the reader is fixed.
-        for (const char *tag :
-             {"1024, runs deleted, auto_vacuum incremental, long rows, utf-16le, rows rewritten",
-              "8192, the last fifth deleted, auto_vacuum incremental, long rows, utf-16le, rows "
-              "rewritten"})
-            QEXPECT_FAIL(tag, "a piece of no one record in UTF-16", Continue);
         QVERIFY2(score.wrong() == 0,
                  qPrintable(QStringLiteral("%1 live, %2 cut unmarked, %3 of no one record, %4 "
                                            "given twice: %5")

@@ -1,3 +1,4 @@
+#include "DatabasePages.h"
 #include "SQLite.h"
 
 #include <QFile>
@@ -600,6 +601,60 @@ private slots:
             QVERIFY2(fields.contains(text), qPrintable(text));
         }
         QVERIFY2(matching(fields, "still here").isEmpty(), qPrintable(fields.join(u'|')));
+    }
+
+    // A text field overwritten by other bytes is kept up to where it stops reading as text,
+    // and what is kept is exactly what reads as text: in UTF-16, where nearly any two bytes are
+    // a character, that is where it stops reading as written (a word changing script, a
+    // character never assigned, ASCII read a byte off), not only where it stops being valid.
+    void textPrefixIsWhatReadsAsText_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("after"); // bytes written over the rest, little-endian
+        QTest::addColumn<QString>("kept");
+        const QByteArray none;
+        QTest::newRow("whole") << QStringLiteral("Grüße café 会议 𝒜lpha") << none
+                               << QStringLiteral("Grüße café 会议 𝒜lpha");
+        QTest::newRow("a word changing script")
+            << QStringLiteral("doctor meet ") << QByteArray("\x38\x0a\xd6\x00\xb2\x00", 6)
+            << QStringLiteral("doctor meet \u0A38");
+        QTest::newRow("a character never assigned")
+            << QStringLiteral("invoice ") << QByteArray("\x78\x03\x41\x00", 4)
+            << QStringLiteral("invoice ");
+        QTest::newRow("a control character")
+            << QStringLiteral("late") << QByteArray("\x01\x00", 2) << QStringLiteral("late");
+        QTest::newRow("a lone surrogate")
+            << QStringLiteral("keys") << QByteArray("\x00\xd8\x41\x00", 4)
+            << QStringLiteral("keys");
+        // Two such signs may stand in written text; a third in five characters may not.
+        QTest::newRow("ASCII a byte off")
+            << QStringLiteral("1 ") << QByteArray("\x00\x62\x00\x69\x00\x72\x00\x74\x00\x68", 10)
+            << QStringLiteral("1 \u6200\u6900");
+        QTest::newRow("half a character")
+            << QStringLiteral("station") << QByteArray("\x41", 1) << QStringLiteral("station");
+    }
+
+    void textPrefixIsWhatReadsAsText()
+    {
+        QFETCH(QString, written);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, kept);
+        using DatabasePages::TextEncoding;
+        for (const TextEncoding encoding : {TextEncoding::Utf16le, TextEncoding::Utf16be}) {
+            QByteArray bytes(reinterpret_cast<const char *>(written.utf16()), written.size() * 2);
+            bytes += after;
+            if (encoding == TextEncoding::Utf16be) {
+                for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+                    std::swap(bytes[i], bytes[i + 1]);
+            }
+            const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+            const qsizetype prefix = DatabasePages::textPrefix(data, bytes.size(), encoding);
+            QCOMPARE(prefix, kept.size() * 2);
+            QCOMPARE(DatabasePages::decodeText(data, prefix, encoding).value_or(QString()), kept);
+            // A character more no longer reads.
+            if (prefix + 2 <= bytes.size())
+                QVERIFY(!DatabasePages::decodeText(data, prefix + 2, encoding));
+        }
     }
 
     // Records read from freed cells, whole: a freeblock's cell is split so that it ends where
