@@ -47,12 +47,18 @@ template<typename UnitAt> qsizetype writtenPrefix(qsizetype size, const UnitAt &
 {
     // Text in the other byte order: ASCII read a byte off or byte-swapped is one CJK
     // ideograph or sign after another whose low byte is 0 (U+6400 for "d"). Written text
-    // holds few of them: at most one, or no more than half its characters.
+    // holds few of them: at most one, or no more than half its characters, and never three in
+    // a row (but for the ideographic space, which may well indent).
     const auto fewSwapped = [](qsizetype swapped, qsizetype length) {
         return swapped < 2 || swapped * 2 <= length;
     };
+    const auto isSwapped = [](char16_t unit) {
+        return (unit & 0xFF) == 0 && unit >= 0x2000 && unit <= 0x7E00;
+    };
+    constexpr int kMostSwappedInARow = 2;
     qsizetype longest = 0; // the longest start that reads as written so far
     qsizetype swapped = 0;
+    int inARow = 0;
     int group = -1; // the current word's script; -1 between words
     bool afterLetter = false;
     for (qsizetype i = 0; i < size;) {
@@ -62,23 +68,26 @@ template<typename UnitAt> qsizetype writtenPrefix(qsizetype size, const UnitAt &
             code = QChar::surrogateToUcs4(char16_t(code), unitAt(i + 1));
             units = 2;
         }
-        for (qsizetype u = 0; u < units; ++u) {
-            const char16_t unit = unitAt(i + u);
-            swapped += (unit & 0xFF) == 0 && unit >= 0x2000 && unit <= 0x7E00 ? 1 : 0;
-        }
+        for (qsizetype u = 0; u < units; ++u)
+            swapped += isSwapped(unitAt(i + u)) ? 1 : 0;
+        inARow = units == 1 && isSwapped(char16_t(code)) && code != 0x3000 ? inARow + 1 : 0;
+        if (inARow > kMostSwappedInARow)
+            break;
         const QChar::Category category = QChar::category(code);
         if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse ||
             (code >= 0x80 && code <= 0x9F))
             break;
+        const QChar::Script script = QChar::script(code);
+        const bool ofScript = script != QChar::Script_Common && script != QChar::Script_Inherited;
         if (QChar::isMark(code)) {
-            if (!afterLetter)
+            // A mark of a script of its own belongs to a letter of that script.
+            if (!afterLetter || (ofScript && group >= 0 && scriptGroup(script) != group))
                 break;
         } else if (!QChar::isLetter(code)) {
             group = -1;
             afterLetter = false;
         } else {
-            const QChar::Script script = QChar::script(code);
-            if (script != QChar::Script_Common && script != QChar::Script_Inherited) {
+            if (ofScript) {
                 const int letters = scriptGroup(script);
                 if (group >= 0 && letters != group)
                     break;

@@ -841,7 +841,11 @@ private:
         // A record both cut short and taken to have lost its first value rests on two guesses
         // about bytes that are gone: read from a cell whose header was overwritten, it as often
         // splits one field in pieces or joins two records' bytes. Left out rather than guessed.
-        if ((record.cut && record.firstMayBeLost) || record.hidden)
+        // So does one taken to have lost its first value whose lost start doesn't read as the
+        // freeblock header SQLite writes there: bytes that only look like a cell (old cell
+        // pointers left past the pointer array, a text read a byte off).
+        if ((record.cut && record.firstMayBeLost) || (record.firstMayBeLost && record.oddStart) ||
+            record.hidden)
             return;
         for (const SourceId source : record.overflow)
             m_claimed.insert(source);

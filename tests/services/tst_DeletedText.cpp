@@ -630,6 +630,13 @@ private slots:
         QTest::newRow("ASCII a byte off")
             << QStringLiteral("1 ") << QByteArray("\x00\x62\x00\x69\x00\x72\x00\x74\x00\x68", 10)
             << QStringLiteral("1 \u6200\u6900");
+        QTest::newRow("ASCII a byte off after a long text")
+            << QStringLiteral("harbour keys doctor ")
+            << QByteArray("\x00\x33\x00\x46\x00\x43\x00\x46", 8)
+            << QStringLiteral("harbour keys doctor \u3300\u4600");
+        QTest::newRow("a mark of another script")
+            << QStringLiteral("birthd") << QByteArray("\x00\x0c\xc7\x00", 4)
+            << QStringLiteral("birthd");
         QTest::newRow("half a character")
             << QStringLiteral("station") << QByteArray("\x41", 1) << QStringLiteral("station");
     }
