@@ -635,6 +635,18 @@ public:
         }
     }
 
+    // Records of these classes lie on a page of the table owner (-1: not known): the tables
+    // whose first columns they fit may hold records written before columns were added.
+    void noteOlderWidth(const QByteArray &classes, int owner)
+    {
+        for (qsizetype i = 0; i < m_shapes.size(); ++i) {
+            const QByteArray &shape = m_shapes.at(i).columns;
+            if ((owner < 0 || (m_shapes.at(i).table == owner && !m_shapes.at(i).index)) &&
+                classes.size() < shape.size() && suitsShape(classes, shape))
+                m_olderWidths[i].insert(int(classes.size()));
+        }
+    }
+
     // Whether the bytes handed in next are the gaps and freeblocks of a b-tree page in use.
     void setGapOfLivePage(bool gap) { m_gapOfLivePage = gap; }
 
@@ -695,14 +707,22 @@ public:
                 classes.append(classOf(serial->value));
                 at += serial->length;
             }
-            if (m_liveShapes.size() >= 4096 || m_liveShapes.contains(classes))
+            if (m_liveShapes.size() >= 4096 || m_liveShapes.contains({m_source, classes}))
                 continue;
-            m_liveShapes.insert(classes);
-            for (qsizetype i = 0; i < m_shapes.size(); ++i) {
-                const QByteArray &shape = m_shapes.at(i).columns;
-                if (classes.size() < shape.size() && suitsShape(classes, shape))
-                    m_olderWidths[i].insert(int(classes.size()));
-            }
+            m_liveShapes.insert({m_source, classes});
+            noteOlderWidth(classes, -1);
+        }
+    }
+
+    // Once it is known which table each page of the file belongs to: a record on a table's
+    // page says how many columns that table's records may have, and no other's (a small
+    // table's rows fit the first columns of a larger one).
+    void setPageOwners(const std::vector<int> &owners)
+    {
+        m_olderWidths.clear();
+        for (const auto &[source, classes] : std::as_const(m_liveShapes)) {
+            const bool inFile = source >= 1 && size_t(source) < owners.size();
+            noteOlderWidth(classes, inFile ? owners[size_t(source)] : -1);
         }
     }
 
@@ -1693,7 +1713,8 @@ private:
     enum class PageKind { Unknown, Table, Index };
     PageKind m_kind = PageKind::Unknown;
     QList<LiveRecords::Shape> m_shapes;
-    QSet<QByteArray> m_liveShapes;             // of the records on the database's b-tree pages
+    // Of the records on the database's b-tree pages: where they lie, and their classes.
+    QSet<QPair<SourceId, QByteArray>> m_liveShapes;
     QHash<qsizetype, QSet<int>> m_olderWidths; // by shape: fewer columns its records have
     SourceId m_source = 0;
     QList<CarvedPiece> m_pieces;
@@ -1905,6 +1926,7 @@ DeletedFragments deletedFragments(const QString &path, Links links)
     // Without a log, the file is the database's state, and each of its b-tree pages belongs
     // to the table whose root it is reached from.
     const std::vector<int> owners = tree.owners(live.tableRoots(), pageCount);
+    out.setPageOwners(owners);
     for (const quint32 number : withFreeSpace) {
         if (out.full())
             break;
