@@ -1390,18 +1390,30 @@ private:
     // Whether texts (of a record, joined by 0x1F) begin with what a record cut short says of
     // its own. Its last few bytes may be those of what was written over it (a cell's lengths,
     // an interior cell's row id) that happen to read as text: without them, enough of it must
-    // be left to tell the record.
-    static bool beginsWithCut(QByteArrayView texts, const CarvedPiece &cut)
+    // be left to tell the record. In UTF-16 those bytes are characters, as many as half of
+    // them.
+    bool beginsWithCut(QByteArrayView texts, const CarvedPiece &cut) const
     {
         constexpr qsizetype kEnough = 16;
         if (cut.textsKey.isEmpty())
             return false;
         if (texts.startsWith(cut.textsKey))
             return true;
-        const qsizetype last = cut.texts.isEmpty() ? 0 : cut.texts.last().toUtf8().size();
-        for (qsizetype chop = 1; chop <= std::min(kForeignTail, last); ++chop) {
+        const QString last = cut.texts.isEmpty() ? QString() : cut.texts.last();
+        const auto startsWithout = [&](qsizetype chop) {
             const QByteArrayView start = QByteArrayView(cut.textsKey).chopped(chop);
-            if (start.size() >= kEnough && texts.startsWith(start))
+            return start.size() >= kEnough && texts.startsWith(start);
+        };
+        if (m_encoding == TextEncoding::Utf8) {
+            const qsizetype bytes = last.toUtf8().size();
+            for (qsizetype chop = 1; chop <= std::min(kForeignTail, bytes); ++chop) {
+                if (startsWithout(chop))
+                    return true;
+            }
+            return false;
+        }
+        for (qsizetype units = 1; units <= std::min(kForeignTailUtf16 / 2, last.size()); ++units) {
+            if (startsWithout(QStringView(last).last(units).toUtf8().size()))
                 return true;
         }
         return false;
