@@ -802,6 +802,7 @@ public:
         dropIndexEntries(gone);
         dropDamagedCopies(gone);
         dropLiveCopies(database, gone);
+        dropOverwrittenEnds(database, gone);
 
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             const CarvedPiece &piece = m_pieces.at(i);
@@ -1567,6 +1568,55 @@ private:
                     gone[size_t(i)] = true;
             }
         });
+    }
+
+    // Records read whole, without a row id, that are another record but for the last few
+    // characters of their last text: the start of a cell written after them wrote over their
+    // end (that text's last bytes and the numbers after it), and in UTF-16 its bytes read as
+    // characters all the same. Each is a damaged copy of the record: of a live row, or of a
+    // deletion read from a cell whose start is intact.
+    void dropOverwrittenEnds(const LiveRecords &database, std::vector<bool> &gone) const
+    {
+        const qsizetype most =
+            m_encoding == TextEncoding::Utf8 ? kForeignTail : kForeignTailUtf16 / 2;
+        // The texts but for the end that may have been written over, and the last text's size.
+        const auto keyOf = [most](const QStringList &texts) {
+            if (texts.isEmpty() || texts.last().size() <= most)
+                return QString();
+            QStringList key = texts;
+            key.last() =
+                key.last().chopped(most) + QChar(0x1E) + QString::number(key.last().size());
+            return key.join(QChar(0x1F));
+        };
+        QHash<QString, QList<qsizetype>> unnamed; // by keyOf
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            const CarvedPiece &piece = m_pieces.at(i);
+            if (gone[size_t(i)] || piece.cut || piece.rowId)
+                continue;
+            if (const QString key = keyOf(piece.texts); !key.isEmpty())
+                unnamed[key].append(i);
+        }
+        if (unnamed.isEmpty())
+            return;
+        const auto dropCopiesOf = [&](const QStringList &texts, qsizetype self) {
+            const auto same = unnamed.constFind(keyOf(texts));
+            if (same == unnamed.constEnd())
+                return;
+            for (const qsizetype i : *same) {
+                if (i != self && m_pieces.at(i).texts != texts)
+                    gone[size_t(i)] = true;
+            }
+        };
+        for (qsizetype j = 0; j < m_pieces.size(); ++j) {
+            const CarvedPiece &piece = m_pieces.at(j);
+            if (!gone[size_t(j)] && !piece.cut && piece.rowId)
+                dropCopiesOf(piece.texts, j);
+        }
+        if (database.isOpen())
+            database.forEach([&](const LiveRecords::Record &live) {
+                if (live.rowId)
+                    dropCopiesOf(live.textFields, -1);
+            });
     }
 
     // The text fields of eight characters or more, by their first eight.
