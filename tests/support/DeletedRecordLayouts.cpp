@@ -429,6 +429,20 @@ QList<Layout> recordLayouts()
             made.append(layout);
         }
     }
+    // Other draws, each by its page size's place, the layout's among that size's three and
+    // the seed's suffix.
+    const struct
+    {
+        int size;
+        int variant;
+        const char *suffix;
+    } drawnAgain[] = {{0, 2, " s7"}, {3, 2, " s8"}, {5, 0, " s8"}, {6, 2, " s9"}, {7, 2, " s7"}};
+    for (const auto &again : drawnAgain) {
+        Layout layout = made.at(again.size * 3 + again.variant);
+        layout.seed = layout.name + QLatin1StringView(again.suffix);
+        layout.name += QStringLiteral(", drawn again");
+        made.append(layout);
+    }
     return made;
 }
 
@@ -441,7 +455,7 @@ Database make(const Layout &layout, const QString &folder)
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(made.path + suffix);
 
-    QRandomGenerator random(quint32(qHash(layout.name)));
+    QRandomGenerator random(quint32(qHash(layout.seed.isEmpty() ? layout.name : layout.seed)));
     QStringList sevenTexts;
     for (int i = 0; i < 7; ++i)
         sevenTexts.append(phrase(random, 12));

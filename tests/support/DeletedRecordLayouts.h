@@ -48,6 +48,8 @@ struct Layout
     bool shuffled = false;   // rows inserted out of order: pages split and are rebalanced
     bool logApart = false;   // the log stored under a name of its own, as a backup keeps it
     int rows = 300;
+    // What the random draw of its messages and deletions is seeded with: its name when empty.
+    QString seed;
 };
 
 // The layouts the reader is held to, each small enough to make in a few milliseconds.
@@ -55,7 +57,9 @@ struct Layout
 
 // Layouts for the records themselves: every page size from 512 to 65536, each with deletions
 // of another pattern, long rows on overflow pages, the three auto_vacuum modes and rows
-// rewritten in place.
+// rewritten in place; and other draws of a few of them that once gave pieces of no one record
+// (old cell pointers read as a record, a record read on through the next cell's header, a
+// live row's copy whose end was written over).
 [[nodiscard]] QList<Layout> recordLayouts();
 
 // A row's record as a reader gives it: its row id and its non-empty text fields in column
