@@ -1102,11 +1102,11 @@ private:
     // whole, then the one whose records cut short claim fewer bytes that were never read:
     // bytes read a byte off may make one long text of a record's first few, which then seems
     // cut.
-    static constexpr qsizetype kCutWorth = 16;
+    static constexpr qsizetype kCutWorth = 8; // bytes a half cut costs
     struct Reading
     {
         qsizetype covered = 0;
-        int cuts = 0;
+        int cuts = 0; // in halves: a cell cut short counts two, one under the stretch's end one
         int cost = 0;
         int values = 0;
         qint64 unread = 0;
@@ -1271,8 +1271,13 @@ private:
                     record.readTo
                         ? std::max<qint64>(0, record.payload - (record.readTo - record.body))
                         : 0;
-                const Reading reading{(record.end - p) + rest.covered,
-                                      rest.cuts + (record.cut ? 1 : 0),
+                // A record cut short where the stretch ends (the cell content area grew down
+                // over it) is how a gap's last record is left: it counts as half a cut, and
+                // the few bytes past what it says are taken as those written over it.
+                const bool underEnd = record.cut && record.readTo && rest.covered == 0 &&
+                                      end - record.end <= kForeignTailUtf16;
+                const Reading reading{(underEnd ? end - p : record.end - p) + rest.covered,
+                                      rest.cuts + (record.cut ? (underEnd ? 1 : 2) : 0),
                                       rest.cost + cost,
                                       rest.values + record.wholeValues,
                                       rest.unread + unread,
@@ -1280,6 +1285,8 @@ private:
                 if (reading.betterThan(found)) {
                     found = reading;
                     firstCell.insert(p, record);
+                    if (underEnd)
+                        firstCell[p].end = end;
                 }
             };
             // A freeblock too small for any record, taken in with the cells around it: its
