@@ -436,11 +436,13 @@ QList<Layout> recordLayouts()
         int size;
         int variant;
         const char *suffix;
-    } drawnAgain[] = {{0, 2, " s7"}, {3, 2, " s8"}, {5, 0, " s8"}, {6, 2, " s9"}, {7, 2, " s7"}};
+    } drawnAgain[] = {{0, 2, " s7"}, {3, 2, " s8"}, {5, 0, " s8"},
+                      {6, 2, " s9"}, {7, 2, " s7"}, {0, 2, " s10"}};
     for (const auto &again : drawnAgain) {
         Layout layout = made.at(again.size * 3 + again.variant);
         layout.seed = layout.name + QLatin1StringView(again.suffix);
-        layout.name += QStringLiteral(", drawn again");
+        layout.name +=
+            QStringLiteral(", drawn again (%1)").arg(QLatin1StringView(again.suffix).trimmed());
         made.append(layout);
     }
     return made;
