@@ -23,8 +23,8 @@
 
 using namespace MessagesFixture;
 using ScreenQuery::clickItem;
-using ScreenQuery::findVisibleItem;
 using ScreenQuery::findItem;
+using ScreenQuery::findVisibleItem;
 using ScreenQuery::itemsNamed;
 using ScreenQuery::shownTexts;
 
@@ -120,18 +120,21 @@ Found<QQuickItem> openedPicture(ScreenHarness &harness, MessagesModel &model)
     if (!harness.load("media/MessagesView.qml", {{"vm", QVariant::fromValue(&model)}},
                       QSize(980, 640)))
         return nullptr;
-    if (!QTest::qWaitFor([&model] { return !model.isLoading() && model.conversationCount() == 1; }))
+    if (!QTest::qWaitFor([&model] { return !model.isLoading() && model.conversationCount() == 1; },
+                         kTryLimitMs))
         return nullptr;
     QSignalSpy loaded(&model, &MessagesModel::threadLoaded);
     model.open(qint64(1));
     if (!waitForSignal(loaded))
         return nullptr;
     QQuickItem *picture = nullptr;
-    const bool settled = QTest::qWaitFor([&] {
-        picture = findVisibleItem(harness.rootItem(), "messageImage");
-        return picture &&
-               (picture->property("ready").toBool() || picture->property("unreadable").toBool());
-    });
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            picture = findVisibleItem(harness.rootItem(), "messageImage");
+            return picture && (picture->property("ready").toBool() ||
+                               picture->property("unreadable").toBool());
+        },
+        kTryLimitMs);
     return settled ? picture : nullptr;
 }
 
@@ -181,8 +184,9 @@ private slots:
         QVERIFY(!model.loadErrorNeedsAccess());
         QVERIFY(!findVisibleItem(root, "openFullDiskAccess"));
         QVERIFY(!shownTexts(root).contains("Full Disk Access needed"));
-        QVERIFY(!harness.savePng(QStringLiteral("messages-cause-") +
-                                 QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
+        QVERIFY(!harness
+                     .savePng(QStringLiteral("messages-cause-") +
+                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
                      .isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

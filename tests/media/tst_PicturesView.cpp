@@ -308,10 +308,12 @@ void TestPicturesView::aNameThatIsNotTextIsActedOnByItsBytes()
         if (!clickItem(harness.window(), tile, Qt::RightButton))
             return nullptr;
         QQuickItem *item = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            item = qobject_cast<QQuickItem *>(findByProperty(root, "text", text));
-            return item && item->isVisible();
-        });
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                item = qobject_cast<QQuickItem *>(findByProperty(root, "text", text));
+                return item && item->isVisible();
+            },
+            kTryLimitMs);
         return shown ? item : nullptr;
     };
     QQuickItem *quickLook = menuItem(QStringLiteral("Quick Look"));

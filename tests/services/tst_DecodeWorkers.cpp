@@ -88,7 +88,7 @@ std::optional<SlowRead> startSlowRead(const DecodeWorkers &workers, const QStrin
     SlowRead read;
     read.running = QtConcurrent::run(
         [path, cancel = read.cancel] { return OutsideDecode::metadata(path, true, cancel); });
-    if (!QTest::qWaitFor([&workers] { return !workers.processIds().isEmpty(); }))
+    if (!QTest::qWaitFor([&workers] { return !workers.processIds().isEmpty(); }, kTryLimitMs))
         return std::nullopt;
     return read;
 }
@@ -159,12 +159,14 @@ private slots:
             QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
         if (waitUntilGone) {
             // Ended: a zombie until its owner reaps it.
-            QVERIFY(QTest::qWaitFor([&idle] {
-                return std::all_of(idle.cbegin(), idle.cend(), [](qint64 pid) {
-                    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-                    return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
-                });
-            }));
+            QVERIFY(QTest::qWaitFor(
+                [&idle] {
+                    return std::all_of(idle.cbegin(), idle.cend(), [](qint64 pid) {
+                        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+                        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+                    });
+                },
+                kTryLimitMs));
         }
         const DecodedPicture after = OutsideDecode::picture(path, 32);
         QVERIFY2(after.why.isEmpty(), qPrintable(after.why));

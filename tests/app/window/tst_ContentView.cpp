@@ -30,10 +30,12 @@ Found<QQuickItem> topPage(QQuickItem *root)
 bool showCategory(ScreenHarness &harness, AppModel &model, Category category)
 {
     model.select(Nav::forCategory(category));
-    const bool shown = QTest::qWaitFor([&] {
-        return topPage(harness.rootItem())->property("shows").toString() ==
-               QLatin1String("CategoryLandingView");
-    });
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            return topPage(harness.rootItem())->property("shows").toString() ==
+                   QLatin1String("CategoryLandingView");
+        },
+        kTryLimitMs);
     harness.settle();
     return shown;
 }

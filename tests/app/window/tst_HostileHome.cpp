@@ -55,11 +55,11 @@ QStringList faultsOfSheets(ScreenHarness &harness, const QString &page)
     QStringList faults;
     for (QObject *sheet : WindowPages::sheetsOf(topPage(harness.rootItem()))) {
         QMetaObject::invokeMethod(sheet, "open");
-        if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
+        if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, kTryLimitMs))
             continue;
         faults << faultsNow(harness, page + QStringLiteral(" sheet ") + sheet->objectName());
         QMetaObject::invokeMethod(sheet, "close");
-        if (!QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }))
+        if (!QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, kTryLimitMs))
             faults << page + QStringLiteral(" sheet ") + sheet->objectName() +
                           QStringLiteral(" did not close");
     }
@@ -393,11 +393,13 @@ private slots:
         const QString why = QStringLiteral(" can't be read (more than %1 values as expanded)")
                                 .arg(QLocale().toString(PlistShape::kMaxNodes));
         QCOMPARE(bomb->note, "Info.plist" + why + ", Manifest.plist" + why);
-        QVERIFY(QTest::qWaitFor([&] {
-            return ScreenQuery::shownTexts(window.root())
-                       .filter(QStringLiteral("Info.plist can't be read"))
-                       .size() == 1;
-        }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return ScreenQuery::shownTexts(window.root())
+                           .filter(QStringLiteral("Info.plist can't be read"))
+                           .size() == 1;
+            },
+            kTryLimitMs));
         // Opened, it reads its catalogue like any other (the window held no longer than the
         // watchdog allows).
         vm->select(m_layout.sharedNodesBackup);

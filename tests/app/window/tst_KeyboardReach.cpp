@@ -41,7 +41,7 @@ QString nameOf(const QObject *o)
 // Presses Tab from the start of the page until the focused item is one that wanted accepts;
 // nullptr (and the walk in chain) when it never came.
 Found<QQuickItem> tabTo(QQuickWindow *window, QQuickItem *page,
-                  const std::function<bool(QQuickItem *)> &wanted, QStringList &chain)
+                        const std::function<bool(QQuickItem *)> &wanted, QStringList &chain)
 {
     page->forceActiveFocus(Qt::TabFocusReason);
     for (int i = 0; i < 80; ++i) {
@@ -92,10 +92,12 @@ Found<QObject> openMenu(QQuickWindow *window, const QString &name)
 bool openTool(ScreenHarness &harness, AppModel &model, Module module)
 {
     model.open(module);
-    const bool shown = QTest::qWaitFor([&] {
-        return topPage(harness.rootItem())->property("module").toInt() == int(module) &&
-               screenOf(harness.rootItem());
-    });
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            return topPage(harness.rootItem())->property("module").toInt() == int(module) &&
+                   screenOf(harness.rootItem());
+        },
+        kTryLimitMs);
     harness.settle();
     return shown;
 }
@@ -510,7 +512,7 @@ private slots:
         const QString path = tile->property("picture").value<PicturesModelPicture>().path;
         QTest::keyClick(harness.window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         auto sheet = ScreenQuery::findByProperty(harness.window()->contentItem(), "objectName",
-                                                     QStringLiteral("metadataPopup"));
+                                                 QStringLiteral("metadataPopup"));
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->property("opened").toBool());
         QVERIFY(!app.pictures()->isSelected(path));
@@ -699,7 +701,8 @@ private slots:
             walk(WindowPages::topPage(root), page.name);
             for (QObject *sheet : WindowPages::sheetsOf(WindowPages::topPage(root))) {
                 QMetaObject::invokeMethod(sheet, "open");
-                if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
+                if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); },
+                                     kTryLimitMs))
                     continue;
                 walk(sheet->property("contentItem").value<QQuickItem *>(),
                      page.name + QStringLiteral(" sheet ") + nameOf(sheet));

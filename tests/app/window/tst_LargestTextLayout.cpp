@@ -195,7 +195,7 @@ QStringList sheetCuts(ScreenHarness &harness, QQuickItem *page, const QString &w
                                                      {QStringLiteral("name"),
                                                       QStringLiteral("CallHistory.storedata")}});
         QMetaObject::invokeMethod(sheet, "open");
-        if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
+        if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, kTryLimitMs))
             continue;
         // The database's first table, read: its column names over its rows.
         if (sheet->objectName() == u"databaseSheet" &&
@@ -212,7 +212,7 @@ QStringList sheetCuts(ScreenHarness &harness, QQuickItem *page, const QString &w
         faults << cutsThroughout(sheet->property("contentItem").value<QQuickItem *>(),
                                  where + QStringLiteral(" sheet ") + sheet->objectName());
         QMetaObject::invokeMethod(sheet, "close");
-        if (!QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }))
+        if (!QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, kTryLimitMs))
             faults << where + QStringLiteral(" sheet ") + sheet->objectName() +
                           QStringLiteral(": does not close");
     }

@@ -154,7 +154,8 @@ private slots:
                 if (sheet->objectName() == u"databaseSheet")
                     continue; // shows a database's own cells, not the app's words
                 QMetaObject::invokeMethod(sheet, "open");
-                if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
+                if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); },
+                                     kTryLimitMs))
                     continue;
                 faults << macTexts(
                     shownTextsUnder(sheet->property("contentItem").value<QQuickItem *>()),

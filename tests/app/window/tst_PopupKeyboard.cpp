@@ -94,13 +94,14 @@ public:
         const QString name = where + QStringLiteral(" > ") + nameOf(opener);
         const int before = shownPopupItems(m_window).size();
         QMetaObject::invokeMethod(opener, "open");
-        if (!QTest::qWaitFor([&] { return shownPopupItems(m_window).size() > before; })) {
+        if (!QTest::qWaitFor([&] { return shownPopupItems(m_window).size() > before; },
+                             kTryLimitMs)) {
             faults << name + QStringLiteral(": did not open");
             return;
         }
         QQuickItem *item = shownPopupItems(m_window).constLast();
         QObject *popup = item->parent();
-        (void)QTest::qWaitFor([&] { return popup->property("opened").toBool(); });
+        (void)QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, kTryLimitMs);
         walked << name;
         const auto focusInside = [&] {
             QQuickItem *focused = m_window->activeFocusItem();
@@ -128,18 +129,21 @@ public:
         for (QObject *inner : openersUnder(item))
             if (inner != popup)
                 walk(inner, name);
-        if (!QTest::qWaitFor([&] {
-                return !shownPopupItems(m_window).isEmpty() &&
-                       shownPopupItems(m_window).constLast() == item;
-            }))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return !shownPopupItems(m_window).isEmpty() &&
+                           shownPopupItems(m_window).constLast() == item;
+                },
+                kTryLimitMs))
             faults << name + QStringLiteral(": another popup stayed open over it");
         QTest::keyClick(m_window, Qt::Key_Escape);
-        if (!QTest::qWaitFor([&] { return !item->isVisible(); })) {
+        if (!QTest::qWaitFor([&] { return !item->isVisible(); }, kTryLimitMs)) {
             faults << name + QStringLiteral(": stayed open after Escape");
             QMetaObject::invokeMethod(popup, "close");
-            (void)QTest::qWaitFor([&] { return !item->isVisible(); });
+            (void)QTest::qWaitFor([&] { return !item->isVisible(); }, kTryLimitMs);
         } else if (topLevel && home &&
-                   !QTest::qWaitFor([&] { return m_window->activeFocusItem() == home; })) {
+                   !QTest::qWaitFor([&] { return m_window->activeFocusItem() == home; },
+                                    kTryLimitMs)) {
             faults << name + QStringLiteral(": left the keyboard on ") +
                           nameOf(m_window->activeFocusItem());
         }

@@ -176,16 +176,18 @@ Found<QQuickItem> openFromSidebar(ScreenHarness &harness)
     if (!press(harness, findItem(root, "row-recover")))
         return nullptr;
     QQuickItem *card = nullptr;
-    (void)QTest::qWaitFor([&] {
-        for (QQuickItem *item : ScreenQuery::itemsOfType(root, "SubFeatureCard")) {
-            if (item->property("sub").value<Sub>().module == Module::Devices)
-                card = item;
-        }
-        return card != nullptr;
-    });
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QQuickItem *item : ScreenQuery::itemsOfType(root, "SubFeatureCard")) {
+                if (item->property("sub").value<Sub>().module == Module::Devices)
+                    card = item;
+            }
+            return card != nullptr;
+        },
+        kTryLimitMs);
     if (!press(harness, card))
         return nullptr;
-    (void)QTest::qWaitFor([&] { return findItem(root, "devicesScroll") != nullptr; });
+    (void)QTest::qWaitFor([&] { return findItem(root, "devicesScroll") != nullptr; }, kTryLimitMs);
     return findItem(root, "devicesScroll");
 }
 

@@ -7,11 +7,9 @@
 // program's own main() runs the one named by its first argument, alone in its process.
 #include <QtTest>
 
-// A wait in a test ends on its outcome. QtTest's own limit for one (5 s) is one a loaded machine
-// passes by load alone (a picture decoded by the helper process, a page compiled, while other
-// programs share the processors and a backup fills the disk); a wait whose outcome never comes
-// still fails, after this limit.
-inline constexpr int kTryLimitMs = 30000;
+#include "TryLimit.h"
+
+// QtTest's QTRY_ waits take the same limit (qWaitFor's are named at each call).
 #undef QTRY_VERIFY
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kTryLimitMs)
 #undef QTRY_VERIFY2
@@ -69,24 +67,24 @@ void setRunning(const char *test, int argc, char *argv[]);
 } // namespace TestBatch
 
 #undef QTEST_MAIN_WRAPPER
-#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                    \
-    static int runTestBatch_##TestObject(int argc, char *argv[])                               \
-    {                                                                                          \
-        TESTLIB_SELFCOVERAGE_START(#TestObject)                                                \
-        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                     \
-        __VA_ARGS__                                                                            \
-        int failed = 0;                                                                        \
-        try {                                                                                  \
-            TestObject tc;                                                                     \
-            QTEST_SET_MAIN_SOURCE_PATH                                                         \
-            failed = QTest::qExec(&tc, argc, argv);                                            \
-        } catch (const std::exception &e) {                                                    \
-            /* A row that ended by an exception (an item it used was not there) has failed, */ \
-            /* said why, and ended the run: the program fails instead of aborting. */          \
-            std::fprintf(stderr, "The run ended at a failed row: %s\n", e.what());            \
-            failed = std::max(failed, 1);                                                      \
-        }                                                                                      \
-        return TestBatch::result(failed);                                                      \
-    }                                                                                          \
-    static const bool testBatchAdded_##TestObject =                                            \
+#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                        \
+    static int runTestBatch_##TestObject(int argc, char *argv[])                                   \
+    {                                                                                              \
+        TESTLIB_SELFCOVERAGE_START(#TestObject)                                                    \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                         \
+        __VA_ARGS__                                                                                \
+        int failed = 0;                                                                            \
+        try {                                                                                      \
+            TestObject tc;                                                                         \
+            QTEST_SET_MAIN_SOURCE_PATH                                                             \
+            failed = QTest::qExec(&tc, argc, argv);                                                \
+        } catch (const std::exception &e) {                                                        \
+            /* A row that ended by an exception (an item it used was not there) has failed, */     \
+            /* said why, and ended the run: the program fails instead of aborting. */              \
+            std::fprintf(stderr, "The run ended at a failed row: %s\n", e.what());                 \
+            failed = std::max(failed, 1);                                                          \
+        }                                                                                          \
+        return TestBatch::result(failed);                                                          \
+    }                                                                                              \
+    static const bool testBatchAdded_##TestObject =                                                \
         TestBatch::add(__FILE__, runTestBatch_##TestObject);

@@ -1,6 +1,7 @@
 #include "ScreenQuery.h"
 
 #include "StallWatchdog.h"
+#include "TryLimit.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -19,8 +20,7 @@ namespace {
 bool stillBeingMade(const QObject *object)
 {
     constexpr int kLoaderLoading = 2;
-    return object->inherits("QQuickLoader") &&
-           object->property("status").toInt() == kLoaderLoading;
+    return object->inherits("QQuickLoader") && object->property("status").toInt() == kLoaderLoading;
 }
 
 void collect(QQuickItem *root, const std::function<bool(QQuickItem *)> &pred,
@@ -75,8 +75,7 @@ QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &objectName)
     return findItems(root, [&](QQuickItem *item) { return item->objectName() == objectName; });
 }
 
-Found<QQuickItem> findItem(QQuickItem *root, const QString &objectName,
-                           std::source_location where)
+Found<QQuickItem> findItem(QQuickItem *root, const QString &objectName, std::source_location where)
 {
     return {itemsNamed(root, objectName).value(0),
             QStringLiteral("an item named “%1”").arg(objectName), where};
@@ -103,8 +102,7 @@ QList<QQuickItem *> shownNamed(QQuickItem *root, const QString &objectName)
     return shown;
 }
 
-Found<QQuickItem> shownItem(QQuickItem *root, const QString &objectName,
-                            std::source_location where)
+Found<QQuickItem> shownItem(QQuickItem *root, const QString &objectName, std::source_location where)
 {
     return {shownNamed(root, objectName).value(0),
             QStringLiteral("a shown item named “%1”").arg(objectName), where};
@@ -206,7 +204,7 @@ bool keepsDrawing(QQuickWindow *window, int frames)
     for (int asked = 1; drawing && asked <= frames; ++asked) {
         const int before = drawn;
         window->update();
-        drawing = QTest::qWaitFor([&] { return drawn > before; });
+        drawing = QTest::qWaitFor([&] { return drawn > before; }, kTryLimitMs);
     }
     QObject::disconnect(counting);
     return drawing;

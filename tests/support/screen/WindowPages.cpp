@@ -5,6 +5,7 @@
 #include "ModuleRoutes.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "TryLimit.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -36,10 +37,12 @@ bool show(AppModel &model, QQuickItem *root, const Page &page)
     if (page.module)
         model.open(*page.module);
     const int wanted = page.module ? int(*page.module) : -1;
-    if (!QTest::qWaitFor([&] {
-            auto top = topPage(root);
-            return top && top->property("module").toInt() == wanted;
-        }))
+    if (!QTest::qWaitFor(
+            [&] {
+                auto top = topPage(root);
+                return top && top->property("module").toInt() == wanted;
+            },
+            kTryLimitMs))
         return false;
     // With its screen made: its files are compiled while the window answers, as long as
     // that takes.

@@ -1,0 +1,7 @@
+#pragma once
+
+// A wait in a test ends on its outcome. QtTest's own limit for one (5 s) is one a loaded machine
+// passes by load alone (a picture decoded by the helper process, a page compiled, while other
+// programs share the processors and a backup fills the disk); a wait whose outcome never comes
+// still fails, after this limit. Every wait names it or a limit of its own.
+inline constexpr int kTryLimitMs = 30000;
