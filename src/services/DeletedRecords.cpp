@@ -707,10 +707,15 @@ public:
                 classes.append(classOf(serial->value));
                 at += serial->length;
             }
-            if (m_liveShapes.size() >= 4096 || m_liveShapes.contains({m_source, classes}))
-                continue;
+            // However many pages hold records of one shape, a crafted file's many shapes
+            // can't make this long: only so many are looked at.
+            if (!m_seenShapes.contains(classes)) {
+                if (m_seenShapes.size() >= 4096)
+                    continue;
+                m_seenShapes.insert(classes);
+                noteOlderWidth(classes, -1);
+            }
             m_liveShapes.insert({m_source, classes});
-            noteOlderWidth(classes, -1);
         }
     }
 
@@ -720,9 +725,14 @@ public:
     void setPageOwners(const std::vector<int> &owners)
     {
         m_olderWidths.clear();
+        QSet<QPair<int, QByteArray>> noted;
         for (const auto &[source, classes] : std::as_const(m_liveShapes)) {
             const bool inFile = source >= 1 && size_t(source) < owners.size();
-            noteOlderWidth(classes, inFile ? owners[size_t(source)] : -1);
+            const int owner = inFile ? owners[size_t(source)] : -1;
+            if (!noted.contains({owner, classes})) {
+                noted.insert({owner, classes});
+                noteOlderWidth(classes, owner);
+            }
         }
     }
 
@@ -1782,7 +1792,8 @@ private:
     enum class PageKind { Unknown, Table, Index };
     PageKind m_kind = PageKind::Unknown;
     QList<LiveRecords::Shape> m_shapes;
-    // Of the records on the database's b-tree pages: where they lie, and their classes.
+    // Of the records on the database's b-tree pages: their classes, and where they lie.
+    QSet<QByteArray> m_seenShapes;
     QSet<QPair<SourceId, QByteArray>> m_liveShapes;
     QHash<qsizetype, QSet<int>> m_olderWidths; // by shape: fewer columns its records have
     SourceId m_source = 0;
