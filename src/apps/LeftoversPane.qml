@@ -121,7 +121,7 @@ ColumnLayout {
                 model: !pane.searching && pane.traces.itemCount > 0 ? pane.traces.groups : []
                 GroupCard {
                     required property string modelData
-                    width: parent.width
+                    width: parent ? parent.width : 0
                     title: Appearance.shownBody(modelData)
                     bytes: pane.traces.viewRevision >= 0 ? pane.traces.bytesInGroup(modelData) : 0
                     rows: pane.traces.viewRevision >= 0 ? pane.traces.rowsInGroup(modelData) : []

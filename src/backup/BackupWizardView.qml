@@ -170,7 +170,7 @@ Item {
                 model: wizard.sync.sources
                 delegate: Rectangle {
                     required property string modelData
-                    width: parent.width
+                    width: parent ? parent.width : 0
                     implicitHeight: sourceRow.implicitHeight + 20
                     radius: 10
                     color: Theme.alpha(Theme.quaternaryFill, Theme.quaternaryFill.a * 0.35 / 0.18)
@@ -311,7 +311,7 @@ Item {
                 ]
                 delegate: Rectangle {
                     required property var modelData
-                    width: parent.width
+                    width: parent ? parent.width : 0
                     implicitHeight: summaryRow.implicitHeight + 20
                     radius: 10
                     color: Theme.alpha(Theme.quaternaryFill, Theme.quaternaryFill.a * 0.35 / 0.18)

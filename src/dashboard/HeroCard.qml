@@ -81,7 +81,7 @@ Item {
                 model: hero.showSteps ? hero.vm.steps : []
                 ScanStepRow {
                     required property var modelData
-                    width: parent.width
+                    width: parent ? parent.width : 0
                     step: modelData
                 }
             }

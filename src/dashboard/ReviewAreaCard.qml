@@ -85,7 +85,7 @@ Card {
             model: card.open ? card.items.slice(0, 60) : []
             Row {
                 required property var modelData
-                width: parent.width
+                width: parent ? parent.width : 0
                 spacing: 8
                 SizePill {
                     bytes: modelData.bytes

@@ -126,7 +126,7 @@ Item {
                     model: sheet.updates
                     Item {
                         required property var modelData
-                        width: parent.width
+                        width: parent ? parent.width : 0
                         height: Math.max(toggle.implicitHeight, names.implicitHeight) + 4
                         ToolSwitch {
                             id: toggle

@@ -47,7 +47,7 @@ Item {
             delegate: MessageImage {
                 required property string modelData
                 path: modelData
-                anchors.right: row.fromMe ? parent.right : undefined
+                anchors.right: row.fromMe && parent ? parent.right : undefined
             }
         }
         Rectangle {
@@ -108,7 +108,7 @@ Item {
             model: row.files
             delegate: Rectangle {
                 required property string modelData
-                anchors.right: row.fromMe ? parent.right : undefined
+                anchors.right: row.fromMe && parent ? parent.right : undefined
                 width: Math.min(chip.implicitWidth + 20, row.columnWidth)
                 height: chip.implicitHeight + 12
                 radius: height / 2

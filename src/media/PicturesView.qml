@@ -206,7 +206,7 @@ Item {
                         model: view.vm.trashFailures.slice(0, 20)
                         delegate: Text {
                             required property string modelData
-                            width: parent.width
+                            width: parent ? parent.width : 0
                             text: Appearance.shownText(modelData)
                             textFormat: Text.PlainText
                             color: Theme.textSecondary

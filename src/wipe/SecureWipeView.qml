@@ -322,7 +322,7 @@ Item {
                     textFormat: Text.PlainText
                     required property var modelData
                     objectName: "confirmPath"
-                    width: parent.width
+                    width: parent ? parent.width : 0
                     text: Appearance.shownText(modelData.path)
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)

@@ -50,17 +50,30 @@ QStringList testSourceLinesMatching(const QStringList &nameFilters,
     return linesMatching(QDir(QStringLiteral(KORVANE_TESTS_DIR)), nameFilters, pattern, skipped);
 }
 
-QList<QPair<QString, QString>> testSources(const QStringList &nameFilters)
+namespace {
+
+QList<QPair<QString, QString>> sourcesBelow(const QDir &root, const QStringList &nameFilters)
 {
-    const QDir tests(QStringLiteral(KORVANE_TESTS_DIR));
     QList<QPair<QString, QString>> sources;
-    QDirIterator files(tests.path(), nameFilters, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(root.path(), nameFilters, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
-            sources.append({tests.relativeFilePath(path), QString::fromUtf8(file.readAll())});
+            sources.append({root.relativeFilePath(path), QString::fromUtf8(file.readAll())});
     }
     std::sort(sources.begin(), sources.end());
     return sources;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> testSources(const QStringList &nameFilters)
+{
+    return sourcesBelow(QDir(QStringLiteral(KORVANE_TESTS_DIR)), nameFilters);
+}
+
+QList<QPair<QString, QString>> appSources(const QStringList &nameFilters)
+{
+    return sourcesBelow(QDir(QStringLiteral(KORVANE_TESTS_DIR "/../src")), nameFilters);
 }

@@ -17,3 +17,5 @@
                                                   const QStringList &skipped = {});
 // Every file below tests/ whose name matches, as (path relative to tests/, whole text).
 [[nodiscard]] QList<QPair<QString, QString>> testSources(const QStringList &nameFilters);
+// The same below src/, paths relative to src/.
+[[nodiscard]] QList<QPair<QString, QString>> appSources(const QStringList &nameFilters);

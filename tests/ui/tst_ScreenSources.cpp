@@ -1,29 +1,10 @@
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
+#include "SourceScan.h"
+
 #include <QRegularExpression>
 #include <QtTest>
 
 // Rules every screen and model keeps in its words, checked over all the sources at once, so a
 // new screen is held to them too.
-namespace {
-
-// Every source of the app of these kinds: its path and its text.
-QList<QPair<QString, QString>> sources(const QStringList &patterns)
-{
-    QList<QPair<QString, QString>> found;
-    QDirIterator it(QStringLiteral(KORVANE_TESTS_DIR "/../src"), patterns, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            found.append({QFileInfo(file).fileName(), QString::fromUtf8(file.readAll())});
-    }
-    return found;
-}
-
-} // namespace
-
 class TestScreenSources : public QObject
 {
     Q_OBJECT
@@ -42,7 +23,7 @@ private slots:
             "(?!(?:is|was|has|its|this|does|as)\\b)[a-z-]*[a-rt-z-]s\\b"));
         static const QRegularExpression toldApart(QStringLiteral("[=!]==? ?1\\b"));
         QStringList faults;
-        const auto files = sources({"*.qml", "*.cpp"});
+        const auto files = appSources({QStringLiteral("*.qml"), QStringLiteral("*.cpp")});
         QVERIFY(!files.isEmpty());
         for (const auto &[name, text] : files) {
             int number = 0;
@@ -67,7 +48,7 @@ private slots:
             QStringLiteral("FileChooser\\s*\\{((?:[^{}]|\\{[^{}]*\\})*)\\}"));
         static const QRegularExpression id(QStringLiteral("\\bid:\\s*(\\w+)"));
         QStringList faults;
-        const auto files = sources({"*.qml"});
+        const auto files = appSources({QStringLiteral("*.qml")});
         QVERIFY(!files.isEmpty());
         for (const auto &[name, text] : files) {
             for (const auto &match : chooser.globalMatch(text)) {

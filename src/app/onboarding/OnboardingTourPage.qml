@@ -61,7 +61,7 @@ Item {
                     FeatureRow {
                         required property var modelData
                         required index
-                        width: parent.width
+                        width: parent ? parent.width : 0
                         icon: modelData.icon
                         color: modelData.color
                         title: modelData.title

@@ -64,7 +64,7 @@ Card {
             required property var modelData
             readonly property string note: Appearance.shownBody(card.vm.viewabilityNote(modelData.domain))
             objectName: "appDataRow"
-            width: parent.width
+            width: parent ? parent.width : 0
             spacing: 10
             Symbol {
                 objectName: "appDataIcon"

@@ -101,7 +101,7 @@ Card {
             model: card.vm.existingBackups
             delegate: BackupRow {
                 required property var modelData
-                width: parent.width
+                width: parent ? parent.width : 0
                 vm: card.vm
                 page: card.page
                 backup: modelData

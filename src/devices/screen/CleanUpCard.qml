@@ -128,7 +128,7 @@ Card {
             id: appRow
             required property var modelData
             objectName: "cleanupRow"
-            width: parent.width
+            width: parent ? parent.width : 0
             spacing: 10
             Symbol {
                 name: "app.fill"

@@ -124,7 +124,7 @@ Card {
                 readonly property bool hasTraces: modelData.count > 0
                 readonly property color rowTint: hasTraces ? Theme.systemOrange : Theme.textSecondary
                 objectName: "ghostRow:" + modelData.title
-                width: parent.width
+                width: parent ? parent.width : 0
                 // A row without traces shows the same content but answers no click.
                 enabled: hasTraces
                 hoverEnabled: hasTraces

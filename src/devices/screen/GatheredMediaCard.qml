@@ -98,7 +98,7 @@ Card {
             id: fileRow
             required property var modelData
             objectName: "mediaRow"
-            width: parent.width
+            width: parent ? parent.width : 0
             spacing: 10
             Symbol {
                 name: card.symbolOf(fileRow.modelData.kind)

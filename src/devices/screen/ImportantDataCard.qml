@@ -144,7 +144,7 @@ Card {
             required property int index
             readonly property var info: card.tiers[index]
             objectName: "tier:" + info.label
-            width: parent.width
+            width: parent ? parent.width : 0
             spacing: 6
 
             Row {

@@ -135,7 +135,7 @@ Card {
                 required property var modelData
                 readonly property color tint: card.severityColor(modelData.severity)
                 objectName: "finding"
-                width: parent.width
+                width: parent ? parent.width : 0
                 implicitHeight: findingRow.implicitHeight + 20
 
                 Rectangle {
