@@ -8,9 +8,10 @@
 // background (a Loader that loads asynchronously) and the model changes under it, or while it
 // is being taken down, it has no parent item, and a binding of its own that reads "parent.width"
 // then throws "Cannot read property 'width' of null" into the log. So the bindings of every
-// delegate's outermost item, written in place or in the delegate's own file, read their parent
-// only behind a check that it is there ("parent ? parent.width : 0"). Its children may: their
-// parent is the delegate itself. Held over every screen, so a new delegate can't slip past.
+// delegate's outermost item (written in place, in a Component named by its id, or in the
+// delegate's own file) read their parent only behind a check that it is there
+// ("parent ? parent.width : 0"). Its children may: their parent is the delegate itself. Held over
+// every screen, so a new delegate can't slip past.
 class TestDelegatesReadNoMissingParent : public QObject
 {
     Q_OBJECT
@@ -110,11 +111,32 @@ class TestDelegatesReadNoMissingParent : public QObject
         return inside.first();
     }
 
+    // The object whose braces hold the place at (none at the text's top level).
+    static std::optional<Object> enclosing(const QString &text, qsizetype at)
+    {
+        static const QRegularExpression type(QStringLiteral("([A-Z][\\w.]*)\\s*$"));
+        int depth = 0;
+        for (qsizetype i = at - 1; i >= 0; --i) {
+            if (text.at(i) == u'}') {
+                ++depth;
+            } else if (text.at(i) == u'{' && depth-- == 0) {
+                const auto match = type.match(text.first(i));
+                if (!match.hasMatch())
+                    return std::nullopt;
+                return Object{match.captured(1), i};
+            }
+        }
+        return std::nullopt;
+    }
+
     // The outermost items of the delegates declared in text.
     static QList<Object> delegates(const QString &text)
     {
         static const QRegularExpression declared(
             QStringLiteral("\\bdelegate\\s*:\\s*([A-Z][\\w.]*)\\s*\\{"));
+        // A delegate named by the id of a Component declared elsewhere in the file.
+        static const QRegularExpression byId(
+            QStringLiteral("\\bdelegate\\s*:\\s*([a-z_]\\w*)\\s*(?=[;}\\n]|$)"));
         // Their default property is the delegate.
         static const QRegularExpression holder(
             QStringLiteral("(?<![\\w.])(?:Repeater|Instantiator)\\s*\\{"));
@@ -122,6 +144,17 @@ class TestDelegatesReadNoMissingParent : public QObject
         for (const auto &match : declared.globalMatch(text)) {
             if (const auto root = unwrapped(text, {match.captured(1), match.capturedEnd() - 1}))
                 found.append(*root);
+        }
+        for (const auto &match : byId.globalMatch(text)) {
+            const QRegularExpression idOf(
+                QStringLiteral("\\bid\\s*:\\s*%1\\b").arg(match.captured(1)));
+            const auto id = idOf.match(text);
+            if (!id.hasMatch())
+                continue;
+            if (const auto component = enclosing(text, id.capturedStart())) {
+                if (const auto root = unwrapped(text, *component))
+                    found.append(*root);
+            }
         }
         for (const auto &match : holder.globalMatch(text)) {
             const qsizetype open = match.capturedEnd() - 1;
@@ -202,35 +235,38 @@ private slots:
     void theRuleSeesAnUnguardedRead()
     {
         const QString screen =
-            QStringLiteral("Column {\n"                                                      // 1
-                           "    Repeater {\n"                                                // 2
-                           "        model: ListModel { property real w: parent.width }\n"    // 3
-                           "        Item { width: parent.width; height: 4 }\n"               // 4
-                           "    }\n"                                                         // 5
-                           "    ListView {\n"                                                // 6
-                           "        delegate: Rectangle {\n"                                 // 7
-                           "            width: parent ? parent.width : 0\n"                  // 8
-                           "            onWidthChanged: parent.update()\n"                   // 9
-                           "            Text { width: parent.width }\n"                      // 10
-                           "            height: parent.height // \"}\" parent\n"             // 11
-                           "        }\n"                                                     // 12
-                           "    }\n"                                                         // 13
-                           "    Repeater { delegate: Component { Item { x: parent.x } } }\n" // 14
-                           "    Text { text: \"delegate: Item { width: parent.width }\" }\n" // 15
-                           "    /* Repeater { Item { width: parent.width } } */\n"           // 16
-                           "    Repeater { model: 2; AppRow {} }\n"                          // 17
-                           "    Repeater { OtherRow { width: parent.width } }\n"             // 18
+            QStringLiteral("Column {\n"                                                       // 1
+                           "    Repeater {\n"                                                 // 2
+                           "        model: ListModel { property real w: parent.width }\n"     // 3
+                           "        Item { width: parent.width; height: 4 }\n"                // 4
+                           "    }\n"                                                          // 5
+                           "    ListView {\n"                                                 // 6
+                           "        delegate: Rectangle {\n"                                  // 7
+                           "            width: parent ? parent.width : 0\n"                   // 8
+                           "            onWidthChanged: parent.update()\n"                    // 9
+                           "            Text { width: parent.width }\n"                       // 10
+                           "            height: parent.height // \"}\" parent\n"              // 11
+                           "        }\n"                                                      // 12
+                           "    }\n"                                                          // 13
+                           "    Repeater { delegate: Component { Item { x: parent.x } } }\n"  // 14
+                           "    Text { text: \"delegate: Item { width: parent.width }\" }\n"  // 15
+                           "    /* Repeater { Item { width: parent.width } } */\n"            // 16
+                           "    Repeater { model: 2; AppRow {} }\n"                           // 17
+                           "    Repeater { OtherRow { width: parent.width } }\n"              // 18
+                           "    ListView { delegate: rowMaker }\n"                            // 19
+                           "    Component { id: rowMaker; Item { height: parent.height } }\n" // 20
                            "}\n");
         const QString appRow = QStringLiteral("import QtQuick\n"
                                               "RowLayout {\n"
                                               "    width: parent.width\n"
                                               "    Text { width: parent.width }\n"
                                               "}\n");
-        QCOMPARE(faults({{QStringLiteral("Screen.qml"), screen},
-                         {QStringLiteral("rows/AppRow.qml"), appRow}}),
-                 (QStringList{QStringLiteral("Screen.qml:11"), QStringLiteral("Screen.qml:14"),
-                              QStringLiteral("Screen.qml:18"), QStringLiteral("Screen.qml:4"),
-                              QStringLiteral("rows/AppRow.qml:3")}));
+        QCOMPARE(
+            faults({{QStringLiteral("Screen.qml"), screen},
+                    {QStringLiteral("rows/AppRow.qml"), appRow}}),
+            (QStringList{QStringLiteral("Screen.qml:11"), QStringLiteral("Screen.qml:14"),
+                         QStringLiteral("Screen.qml:18"), QStringLiteral("Screen.qml:20"),
+                         QStringLiteral("Screen.qml:4"), QStringLiteral("rows/AppRow.qml:3")}));
     }
 
     void everyDelegateReadsItsParentGuarded()
