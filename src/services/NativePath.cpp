@@ -206,42 +206,38 @@ QString pastable(const QByteArray &native)
     if (allShow && hasSingleQuote && doubleQuotable)
         return u'"' + QString::fromUtf8(native) + u'"';
     // Otherwise in single quotes, each single quote as \' between them, and the bytes that
-    // are not shown as $'\NNN' (octal; $'\n' and the like for controls with a letter), which
-    // bash and zsh read back as those bytes.
-    enum class In { Nothing, Single, Dollar };
+    // are not shown as "$(printf '\NNN')" (octal), which every POSIX shell reads back as those
+    // bytes (dash has no $'...'). A line break is the one byte a command substitution would
+    // drop at its end: it stands as itself inside the quotes, where it ends no command.
+    enum class In { Nothing, Single, Printf };
     In in = In::Nothing;
     QString word;
     const auto close = [&] {
-        if (in != In::Nothing)
+        if (in == In::Single)
             word += u'\'';
+        else if (in == In::Printf)
+            word += QStringLiteral("')\"");
         in = In::Nothing;
+    };
+    const auto open = [&](In wanted) {
+        if (in == wanted)
+            return;
+        close();
+        word += wanted == In::Single ? QStringLiteral("'") : QStringLiteral("\"$(printf '");
+        in = wanted;
     };
     for (const Unit &unit : std::as_const(units)) {
         if (unit.shows && native[unit.at] == '\'') {
             close();
             word += QStringLiteral("\\'");
-        } else if (unit.shows) {
-            if (in != In::Single) {
-                close();
-                word += u'\'';
-                in = In::Single;
-            }
+        } else if (unit.shows || (unit.length == 1 && native[unit.at] == '\n')) {
+            open(In::Single);
             word += QString::fromUtf8(native.constData() + unit.at, unit.length);
         } else {
-            if (in != In::Dollar) {
-                close();
-                word += QStringLiteral("$'");
-                in = In::Dollar;
-            }
+            open(In::Printf);
             for (qsizetype i = unit.at; i < unit.at + unit.length; ++i) {
                 const quint8 byte = quint8(native[i]);
                 word += u'\\';
-                // The controls that have a letter of their own are written with it.
-                const qsizetype named = QByteArrayView("\a\b\t\n\v\f\r").indexOf(char(byte));
-                if (byte != 0 && named >= 0) {
-                    word += QLatin1Char("abtnvfr"[named]);
-                    continue;
-                }
                 word += QLatin1Char(char('0' + (byte >> 6)));
                 word += QLatin1Char(char('0' + ((byte >> 3) & 7)));
                 word += QLatin1Char(char('0' + (byte & 7)));

@@ -48,15 +48,15 @@ namespace NativePath {
 // A local file URL for path bytes, every byte kept.
 [[nodiscard]] QUrl toUrl(const QByteArray &native);
 
-// The path as text to copy, naming this file, and nothing else, where it is pasted into a
-// shell: quoted as GNU ls does for the shell (--quoting-style=shell-escape). A path of letters,
-// digits and %+,-./:@]_ (and characters beyond ASCII that show) is copied as it is; one with a
-// single quote among characters that mean nothing inside double quotes goes in double quotes;
-// any other in single quotes, each single quote written \' between them, and the bytes that are
-// not text or don't show (controls, format characters) as $'\NNN' (octal, or $'\n' and the
-// like for a control with a letter of its own). bash and zsh read every one back as the path's
-// own bytes; nothing in it runs or expands. Unlike ls, # ~ ^ are quoted anywhere (zsh's
-// extended patterns take them) and so are format characters such as direction controls.
+// The path as text to copy, naming this file, and nothing else, where it is pasted into any
+// POSIX shell (dash, bash, zsh with its extended patterns). A path of letters, digits and
+// %+,-./:@]_ (and characters beyond ASCII that show) is copied as it is; one with a single quote
+// among characters that mean nothing inside double quotes goes in double quotes; any other in
+// single quotes, each single quote written \' between them, and the bytes that are not text or
+// don't show (controls, format characters) as "$(printf '\NNN')" (octal; a line break stays
+// itself inside the quotes, where it ends no command). Each shell reads the word back as the
+// path's own bytes; nothing in it runs or expands. # ~ ^ are quoted anywhere (zsh's extended
+// patterns take them), and so are format characters such as direction controls.
 [[nodiscard]] QString pastable(const QByteArray &native);
 
 // What a tool that could not keep such names says of them: "1 file with a name that can't be

@@ -165,8 +165,8 @@ private slots:
     }
 
     // Copied as text, a path must name its own file where it is pasted into a shell, and
-    // nothing in it may run or expand: quoted as GNU ls quotes for the shell. Each row's file
-    // is reached by the pasted word alone, in bash and in zsh (with its extended patterns too);
+    // nothing in it may run or expand: quoted for any POSIX shell. Each row's file is reached
+    // by the pasted word alone, in dash, bash and zsh (with its extended patterns too);
     // its look-alike beside it (the name as shown, or the text spelled as the bytes are shown)
     // and every other file in the folder stay as they were, and nothing new appears.
     void pastedIntoAShellReachesItsOwnFile_data()
@@ -189,25 +189,25 @@ private slots:
         QTest::newRow("a backslash, x and two digits, beside the byte they spell")
             << QByteArray("caf\\xE9.txt") << "'<F>/caf\\xE9.txt'";
         QTest::newRow("a byte outside UTF-8, beside the text it is shown as")
-            << QByteArray("caf\xE9.txt") << "'<F>/caf'$'\\351''.txt'";
+            << QByteArray("caf\xE9.txt") << "'<F>/caf'\"$(printf '\\351')\"'.txt'";
         QTest::newRow("hex letters after the byte") << QByteArray("caf\xE9"
                                                                   "ab")
-                                                    << "'<F>/caf'$'\\351''ab'";
+                                                    << "'<F>/caf'\"$(printf '\\351')\"'ab'";
         QTest::newRow("spaces, patterns and braces")
             << QByteArray("a b*?[c]{d,e}.txt") << "'<F>/a b*?[c]{d,e}.txt'";
         QTest::newRow("zsh's extended patterns and a history mark")
             << QByteArray("a#b~c^d!e=f") << "'<F>/a#b~c^d!e=f'";
         QTest::newRow("a line break and a tab")
-            << QByteArray("two\nlines\tx") << "'<F>/two'$'\\n''lines'$'\\t''x'";
+            << QByteArray("two\nlines\tx") << "'<F>/two\nlines'\"$(printf '\\011')\"'x'";
         QTest::newRow("an escape and a bell")
-            << QByteArray("a\x1b[1mb\a") << "'<F>/a'$'\\033''[1mb'$'\\a'";
+            << QByteArray("a\x1b[1mb\a") << "'<F>/a'\"$(printf '\\033')\"'[1mb'\"$(printf '\\007')\"";
         // Shown as itself it would turn the rest of the line around.
         QTest::newRow("a direction control")
-            << QByteArray("abc\xE2\x80\xAEtxt.exe") << "'<F>/abc'$'\\342\\200\\256''txt.exe'";
+            << QByteArray("abc\xE2\x80\xAEtxt.exe") << "'<F>/abc'\"$(printf '\\342\\200\\256')\"'txt.exe'";
         QTest::newRow("a quote and a backslash beside a bad byte")
-            << QByteArray("it's a\\b \xFF") << "'<F>/it'\\''s a\\b '$'\\377'";
+            << QByteArray("it's a\\b \xFF") << "'<F>/it'\\''s a\\b '\"$(printf '\\377')\"";
         QTest::newRow("valid text around a bad byte")
-            << QByteArray("\xC3\xA9\xFF\xC3\xA9") << QStringLiteral("'<F>/\u00e9'$'\\377''\u00e9'");
+            << QByteArray("\xC3\xA9\xFF\xC3\xA9") << QStringLiteral("'<F>/\u00e9'\"$(printf '\\377')\"'\u00e9'");
     }
     void pastedIntoAShellReachesItsOwnFile()
     {
@@ -232,8 +232,8 @@ private slots:
         const QByteArray script =
             "set -- " + word.toUtf8() + "\nprintf '%s\\0' \"$#\" \"$1\"\ncat -- \"$1\"";
         for (const QStringList &shell :
-             {QStringList{"/bin/bash", "--norc", "--noprofile"}, QStringList{"/bin/zsh", "-f"},
-              QStringList{"/bin/zsh", "-f", "-o", "extendedglob"}}) {
+             {QStringList{"/bin/dash"}, QStringList{"/bin/bash", "--norc", "--noprofile"},
+              QStringList{"/bin/zsh", "-f"}, QStringList{"/bin/zsh", "-f", "-o", "extendedglob"}}) {
             QProcess run;
             run.setWorkingDirectory(QFile::decodeName(folder));
             run.start(shell.first(), shell.mid(1) + QStringList{"-c", QString::fromUtf8(script)});
@@ -244,6 +244,47 @@ private slots:
         QCOMPARE(NativePath::namesIn(folder), namesBefore);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QCOMPARE(TempHome::readNative(folder + '/' + it.key()).value_or("<none>"), it.value());
+    }
+
+    // Every byte a name can hold, alone and between letters, and the hostile names of the
+    // other rows run together: each pasted word reaches its own file in every shell, read back
+    // in one run of each shell for all of them.
+    void everyByteReachesItsOwnFileInEveryShell()
+    {
+        TempHome home;
+        const QByteArray folder = QFile::encodeName(home.path()) + "/bytes";
+        QList<QByteArray> names;
+        for (int byte = 1; byte < 256; ++byte) {
+            if (byte == '/')
+                continue;
+            const char c = char(byte);
+            if (c != '.')
+                names.append(QByteArray(1, c));
+            names.append(QByteArray("a") + c + "b");
+            names.append(QByteArray("x") + c);
+        }
+        names.append({"\n\xE9$'", "'\"$(printf x)\"'", "-n", "--", "~root", "!!", "${HOME}",
+                      "\xEF\xBF\xBD\xE9", "a\n", "\r\n\t\x1b]0;t\a"});
+        QByteArray script;
+        for (const QByteArray &name : std::as_const(names)) {
+            const QByteArray file = home.writeNative("bytes/" + name, name);
+            script += "set -- " + NativePath::pastable(file).toUtf8() +
+                      "\n[ \"$#\" = 1 ] && cat -- \"$1\" && printf '\\0'\n";
+        }
+        const QList<QByteArray> namesBefore = NativePath::namesIn(folder);
+        QByteArray expected;
+        for (const QByteArray &name : std::as_const(names))
+            expected += name + '\0';
+        for (const QStringList &shell :
+             {QStringList{"/bin/dash"}, QStringList{"/bin/bash", "--norc", "--noprofile"},
+              QStringList{"/bin/zsh", "-f"}, QStringList{"/bin/zsh", "-f", "-o", "extendedglob"}}) {
+            QProcess run;
+            run.setWorkingDirectory(QFile::decodeName(folder));
+            run.start(shell.first(), shell.mid(1) + QStringList{"-c", QString::fromUtf8(script)});
+            QVERIFY(run.waitForFinished(60000));
+            QCOMPARE(run.readAllStandardOutput(), expected);
+        }
+        QCOMPARE(NativePath::namesIn(folder), namesBefore);
     }
 
     void textBytesGoTheUsualWay()
