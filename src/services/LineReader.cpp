@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -18,27 +19,28 @@ namespace {
 // handed on and its cut note. Every line up to the bound then reuses the room of the last.
 constexpr qsizetype kReusedCapacity = LineReader::kMaxLineBytes + 1024;
 
-// The offset of every carriage return and line feed of [data, data + size), in order. Each
-// byte is looked for over the whole block with memchr (the C library's vector code), and the
-// next occurrence of each is remembered, so every byte is searched at most once per kind
-// however the two interleave.
+// The offset of every carriage return and line feed of [data, data + size), in order, found
+// in one pass over the block: 32 bytes are compared with both at a time, and each terminator
+// is read off the mask of the matches.
 void findTerminators(const char *data, qsizetype size, std::vector<qsizetype> &out)
 {
-    const char *end = data + size;
-    const auto next = [end](const char *from, char byte) {
-        const void *found = std::memchr(from, byte, size_t(end - from));
-        return found ? static_cast<const char *>(found) : end;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const auto matches = [&](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        return quint32(quint16(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
     };
-    const char *lf = next(data, '\n');
-    const char *cr = next(data, '\r');
-    while (lf != end || cr != end) {
-        if (lf < cr) {
-            out.push_back(lf - data);
-            lf = next(lf + 1, '\n');
-        } else {
-            out.push_back(cr - data);
-            cr = next(cr + 1, '\r');
-        }
+    for (; i + 32 <= size; i += 32) {
+        for (quint32 mask = matches(i) | (matches(i + 16) << 16); mask != 0; mask &= mask - 1)
+            out.push_back(i + std::countr_zero(mask));
+    }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] == '\n' || data[i] == '\r')
+            out.push_back(i);
     }
 }
 
@@ -47,38 +49,76 @@ qsizetype widenAscii(const char *bytes, qsizetype size, char16_t *out)
 {
     qsizetype i = 0;
 #if defined(__SSE2__)
-    // Sixteen at a time: most tools print ASCII only.
+    // Thirty-two at a time: most tools print ASCII only.
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
-        if (_mm_movemask_epi8(v) != 0)
+    for (; i + 32 <= size; i += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i + 16));
+        if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0)
             break;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(a, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(a, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 16), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 24), _mm_unpackhi_epi8(b, zero));
     }
+    const auto widen16 = [&](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
+        if (_mm_movemask_epi8(v) != 0)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at + 8), _mm_unpackhi_epi8(v, zero));
+        return true;
+    };
+    const auto widen8 = [&](qsizetype at) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(bytes + at));
+        if ((_mm_movemask_epi8(v) & 0xFF) != 0)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), _mm_unpacklo_epi8(v, zero));
+        return true;
+    };
+    for (; i + 16 <= size; i += 16) {
+        if (!widen16(i))
+            break;
+    }
+    // The rest of a line (most lines end between two blocks) as one block that ends with the
+    // line and overlaps what was widened already, instead of a byte at a time.
+    if (i < size && i + 16 > size && size >= 16 && widen16(size - 16))
+        return size;
+    if (i + 8 <= size && widen8(i))
+        i += 8;
+    if (i < size && size >= 8 && i + 8 > size && widen8(size - 8))
+        return size;
 #endif
     for (; i < size && uchar(bytes[i]) < 0x80; ++i)
         out[i] = char16_t(uchar(bytes[i]));
     return i;
 }
 
-// Decodes one line into line, reusing its buffer when the handler kept no copy of the last
-// one: most lines then cost no allocation. Decodes as QString::fromUtf8 does.
+// Gives line room for at least space units, reusing its buffer when the handler kept no copy
+// of the last one and the room is within the bound: most lines then cost no allocation.
+QChar *roomIn(QString &line, qsizetype space)
+{
+    if (!line.isDetached() || line.capacity() > kReusedCapacity || line.capacity() < space) {
+        line = QString();
+        line.reserve(std::max(space, qsizetype(256)));
+    }
+    // Detached and large enough: data() neither copies nor moves it.
+    return line.data();
+}
+
+// Decodes one line into line, as QString::fromUtf8 does. ASCII, the common case, is widened
+// straight into the line's room, which is then sized once.
 void decodeInto(QString &line, QStringDecoder &decoder, const char *bytes, qsizetype size)
 {
-    const qsizetype space = std::max(size, decoder.requiredSpace(size));
-    if (!line.isDetached() || line.capacity() > kReusedCapacity || line.capacity() < space)
-        line = QString(space, Qt::Uninitialized);
-    else
-        line.resize(space);
-    QChar *start = line.data();
+    QChar *start = roomIn(line, size);
     if (widenAscii(bytes, size, reinterpret_cast<char16_t *>(start)) == size) {
-        line.truncate(size);
+        line.resize(size);
         return;
     }
     // Any other byte: the whole line through the decoder, which treats a byte order mark at
     // its start as fromUtf8 does.
-    line.truncate(decoder.appendToBuffer(start, QByteArrayView(bytes, size)) - start);
+    start = roomIn(line, std::max(size, decoder.requiredSpace(size)));
+    line.resize(decoder.appendToBuffer(start, QByteArrayView(bytes, size)) - start);
 }
 
 } // namespace

@@ -176,6 +176,32 @@ private slots:
         reader.flush();
     }
 
+    // Lines are widened in blocks, the last one overlapping the block before it: a character
+    // beyond ASCII (or a bad byte) at any place of a line of any length reads as fromUtf8 reads
+    // it, and so does the same line in ASCII alone.
+    void everyLengthAndPlaceDecodesAsFromUtf8()
+    {
+        QList<QByteArray> fed;
+        for (int length = 0; length <= 70; ++length) {
+            QByteArray ascii;
+            for (int i = 0; i < length; ++i)
+                ascii.append(char('a' + i % 26));
+            fed.append(ascii);
+            for (int at = 0; at < length; ++at) {
+                for (const QByteArray &odd : {QByteArray("\xc3\xa9"), QByteArray("\xff")})
+                    fed.append(ascii.left(at) + odd + ascii.mid(at + 1));
+            }
+        }
+        QStringList lines;
+        LineReader reader([&lines](const QString &line) { lines.append(line); });
+        QStringList expected;
+        for (const QByteArray &line : std::as_const(fed)) {
+            reader.feed(line + '\n');
+            expected.append(QString::fromUtf8(line));
+        }
+        QCOMPARE(lines, expected);
+    }
+
     void flushTwiceDeliversOnce()
     {
         QStringList lines;
