@@ -173,7 +173,8 @@ QString heroHeadline(HeroState state, qint64 safeTotal)
     case HeroState::FirstVisit:
         break;
     }
-    return QStringLiteral("Your weekly Mac checkup");
+    return onThisSystem(QStringLiteral("Your weekly Mac checkup"),
+                        QStringLiteral("Your weekly computer checkup"));
 }
 
 bool heroOffersClean(qint64 safeTotal, int pendingUpdates)

@@ -33,7 +33,7 @@ Card {
             spacing: 3
             Text {
                 textFormat: Text.PlainText
-                text: "Mac health"
+                text: Qt.platform.os === "osx" ? "Mac health" : "Computer health"
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Headline)
             }

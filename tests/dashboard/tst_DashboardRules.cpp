@@ -222,7 +222,7 @@ private slots:
         QTest::addColumn<qint64>("safe");
         QTest::addColumn<QString>("headline");
         QTest::newRow("first visit")
-            << false << false << false << qint64(0) << "Your weekly Mac checkup";
+            << false << false << false << qint64(0) << "Your weekly computer checkup";
         QTest::newRow("scanning") << false << true << false << qint64(0)
                                   << onThisSystem("Scanning your Mac…", "Scanning your computer…");
         QTest::newRow("cleaning wins over scanning")

@@ -119,7 +119,7 @@ private slots:
                              size));
         harness.settle();
         QQuickItem *root = harness.rootItem();
-        QCOMPARE(textOf(root, "heroHeadline"), QStringLiteral("Your weekly Mac checkup"));
+        QCOMPARE(textOf(root, "heroHeadline"), QStringLiteral("Your weekly computer checkup"));
         QVERIFY(!findVisibleItem(root, "scannedSections"));
         QVERIFY(!harness.savePng(QStringLiteral("dashboard-first-visit-") + tag).isEmpty());
 
@@ -452,7 +452,7 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "row-dashboard")));
         QTRY_VERIFY(findVisibleItem(root, "heroButton"));
-        QCOMPARE(textOf(root, "heroHeadline"), QStringLiteral("Your weekly Mac checkup"));
+        QCOMPARE(textOf(root, "heroHeadline"), QStringLiteral("Your weekly computer checkup"));
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "heroButton")));
         QTRY_VERIFY_WITH_TIMEOUT(app.overview()->hasScanned(), 30000);
         QTRY_VERIFY(findVisibleItem(root, "scannedSections"));

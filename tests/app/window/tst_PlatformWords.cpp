@@ -32,7 +32,7 @@ const QRegularExpression macWords(
 const QRegularExpression macName(QStringLiteral("\\bMacs?\\b"));
 
 // The design's own names, which stay: a tool's and a card's title.
-const QStringList names{QStringLiteral("Mac Health"), QStringLiteral("set to trust this Mac"),
+const QStringList names{QStringLiteral("Mac Health"),
                         QStringLiteral("What your Mac knows about you"),
                         QStringLiteral("See what your Mac knows")};
 
