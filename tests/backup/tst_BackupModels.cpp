@@ -7,6 +7,7 @@
 #include "Volumes.h"
 
 #include "SettingsStore.h"
+#include "SourceScan.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,6 +210,25 @@ private slots:
         QCOMPARE(FolderMirrorPlan::filterRules(Step::TopLevelDeletions, kept, separate, present),
                  QByteArray("- /nas\0- /gone\0P /a\0P /caf\xe9\0", 28));
         QCOMPARE(FolderMirrorPlan::filterRules(Step::Copy, kept, {}, present), QByteArray());
+    }
+
+    // A name turned into text and back loses its bytes, and as an argument it can't be handed
+    // over otherwise: no filter, exclude or include argument of a tool is built from anything
+    // but fixed text. Names go in a rules file of their own, by their bytes (filterRule), read
+    // through "--filter=. <file>".
+    void noPatternArgumentIsBuiltFromAName()
+    {
+        static const QRegularExpression built(QStringLiteral(
+            "--(?:exclude|include|filter)(?:-from)?=(?!\\. )[^\"]*\"\\)?\\s*(?:\\+|%|\\.arg\\b)"));
+        const QStringList faults =
+            sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, built);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        // The check itself finds the form it is held against.
+        QVERIFY(built.match(QStringLiteral("QStringLiteral(\"--filter=- /\") + pattern"))
+                    .hasMatch());
+        QVERIFY(built.match(QStringLiteral("\"--exclude=\" % name")).hasMatch());
+        QVERIFY(!built.match(QStringLiteral("QStringLiteral(\"--filter=. \") + rules"))
+                     .hasMatch());
     }
 
     // rsync's counts are no reason for a failure; the number of entries it found is read.
