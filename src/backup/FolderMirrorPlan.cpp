@@ -110,8 +110,8 @@ QByteArray filterRule(char kind, const QByteArray &relative)
     return rule;
 }
 
-QByteArray filterRules(Step step, const QList<QByteArray> &kept,
-                       const QList<QByteArray> &separate, const QList<QByteArray> &present)
+QByteArray filterRules(Step step, const QList<QByteArray> &kept, const QList<QByteArray> &separate,
+                       const QList<QByteArray> &present)
 {
     // The first rule that matches a path decides: what is left out stays out.
     QByteArray rules;
@@ -139,9 +139,9 @@ QStringList rsyncArguments(const QString &source, const QString &target, Step st
 {
     // Once only: given twice, rsync leaves a mount point's folder out of the copy altogether,
     // and --delete then removes its copy.
-    QStringList args{QStringLiteral("-a"), QStringLiteral("--sparse"),
+    QStringList args{QStringLiteral("-a"),           QStringLiteral("--sparse"),
                      QStringLiteral("--hard-links"), QStringLiteral("--one-file-system"),
-                     QStringLiteral("--stats"), QStringLiteral("--exclude=.DS_Store")};
+                     QStringLiteral("--stats"),      QStringLiteral("--exclude=.DS_Store")};
     if (step == Step::TopLevelDeletions)
         // The copy's folder alone, nothing made or updated: only its extra entries go.
         args << QStringLiteral("--no-recursive") << QStringLiteral("--dirs")
@@ -205,12 +205,18 @@ namespace {
 bool isStatsLine(const QString &text)
 {
     static const QLatin1String prefixes[] = {
-        QLatin1String("Number of "),      QLatin1String("Total file size: "),
-        QLatin1String("Total transferred file size: "), QLatin1String("Literal data: "),
-        QLatin1String("Matched data: "),  QLatin1String("File list size: "),
-        QLatin1String("File list generation time: "),   QLatin1String("File list transfer time: "),
-        QLatin1String("Total bytes sent: "),            QLatin1String("Total bytes received: "),
-        QLatin1String("sent "),           QLatin1String("total size is "),
+        QLatin1String("Number of "),
+        QLatin1String("Total file size: "),
+        QLatin1String("Total transferred file size: "),
+        QLatin1String("Literal data: "),
+        QLatin1String("Matched data: "),
+        QLatin1String("File list size: "),
+        QLatin1String("File list generation time: "),
+        QLatin1String("File list transfer time: "),
+        QLatin1String("Total bytes sent: "),
+        QLatin1String("Total bytes received: "),
+        QLatin1String("sent "),
+        QLatin1String("total size is "),
     };
     return std::any_of(std::cbegin(prefixes), std::cend(prefixes),
                        [&text](QLatin1String prefix) { return text.startsWith(prefix); });

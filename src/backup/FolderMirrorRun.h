@@ -58,7 +58,7 @@ struct KeptMount
 struct Result
 {
     Outcome outcome = Outcome::Failed;
-    QString reason;         // for a failure or a refusal
+    QString reason; // for a failure or a refusal
     // copied without deleting: the source held nothing, or rsync found it emptied once the
     // checks were over
     bool keptEmpty = false;

@@ -920,13 +920,12 @@ private slots:
         const QByteArray source = QFile::encodeName(home.file("src"));
         const QByteArray copy = QFile::encodeName(home.mkdir("copy"));
         QVERIFY(::mkdir(copy + "/sub", 0755) == 0);
-        const QList<QByteArray> kept{"caf\xe9",  "\xff",    "a*b",   "why?",       "[1]",
-                                     "a\\b",     "a\\b*",   " sp ",  "-rf",        "nl\nx",
-                                     "**",       "sub/caf\xe9"};
+        const QList<QByteArray> kept{"caf\xe9", "\xff", "a*b", "why?",  "[1]", "a\\b",
+                                     "a\\b*",   " sp ", "-rf", "nl\nx", "**",  "sub/caf\xe9"};
         const QList<QByteArray> lookAlikes{
-            "cafe", "cafZ", "caf",  "caf\xef\xbf\xbd", "a",     "Z",        "\xfe", "aXb", "ab",
-            "whyX", "why",  "1",    "[1",              "a\\bX", "a\\bb",    "ab*",  "sp",  " sp",
-            "rf",   "nl",   "nlx",  "nl\ny",           "*",     "sub/cafe", "sub/caf"};
+            "cafe", "cafZ",  "caf", "caf\xef\xbf\xbd", "a",      "Z",   "\xfe", "aXb", "ab", "whyX",
+            "why",  "1",     "[1",  "a\\bX",           "a\\bb",  "ab*", "sp",   " sp", "rf", "nl",
+            "nlx",  "nl\ny", "*",   "sub/cafe",        "sub/caf"};
         QByteArray rules;
         for (const QByteArray &path : kept) {
             QVERIFY(makeFolderOfFiles(copy + '/' + path, 1));
@@ -939,9 +938,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(rules) == rules.size());
         file.close();
         QProcess rsync;
-        rsync.start("/usr/bin/rsync", {"-a", "--from0", "--filter=. " + rulesFile, "--delete",
-                                       QFile::decodeName(source) + '/',
-                                       QFile::decodeName(copy) + '/'});
+        rsync.start("/usr/bin/rsync",
+                    {"-a", "--from0", "--filter=. " + rulesFile, "--delete",
+                     QFile::decodeName(source) + '/', QFile::decodeName(copy) + '/'});
         QVERIFY(rsync.waitForFinished(kTryLimitMs));
         QCOMPARE(rsync.exitCode(), 0);
         for (const QByteArray &path : kept)
@@ -1020,10 +1019,11 @@ private slots:
             said += siblingsKept(false);
             said << QString::fromLatin1(contentOf(copy + "/notes.txt"));
             if (notedMounts(backup) != sortedMounts)
-                said << "noted after the first copy: " + QString::number(notedMounts(backup).size());
+                said << "noted after the first copy: " +
+                            QString::number(notedMounts(backup).size());
 
-            for (const QByteArray &path : {docs + "/notes.txt", docs + '/' + mounts.at(0),
-                                           docs + '/' + mounts.at(1)})
+            for (const QByteArray &path :
+                 {docs + "/notes.txt", docs + '/' + mounts.at(0), docs + '/' + mounts.at(1)})
                 ::umount2(path.constData(), MNT_DETACH);
             if (!writeNativeFile(docs + "/cafe/new.txt", "new"))
                 return "cafe can't be written";
@@ -1031,8 +1031,8 @@ private slots:
             if (!noteMounts(backup, "Docs", mounts + QList<QByteArray>{"notes.txt"}))
                 return "the mounts can't be noted";
             const FolderMirrorRun::Result second = FolderMirrorRun::copy(setup, job, true);
-            said << "second" << (second.outcome == FolderMirrorRun::Outcome::Copied ? "copied"
-                                                                                   : "not copied")
+            said << "second"
+                 << (second.outcome == FolderMirrorRun::Outcome::Copied ? "copied" : "not copied")
                  << second.reason;
             for (const FolderMirrorRun::KeptMount &kept : second.keptMounts)
                 said << kept.name + (kept.why == FolderMirrorRun::KeptMount::Why::NotMounted
