@@ -917,6 +917,8 @@ private slots:
         TempHome home;
         home.write("src/keep.txt", "keep");
         home.write("src/sub/other.txt", "other");
+        home.write("decoy/cafe/keep.txt", "keep");
+        const QMap<QString, QString> decoy = treeState(home.file("decoy"));
         const QByteArray source = QFile::encodeName(home.file("src"));
         const QByteArray copy = QFile::encodeName(home.mkdir("copy"));
         QVERIFY(::mkdir(copy + "/sub", 0755) == 0);
@@ -949,6 +951,8 @@ private slots:
         for (const QByteArray &path : lookAlikes)
             QVERIFY2(filesIn(copy + '/' + path).isEmpty(), path.toPercentEncoding().constData());
         QCOMPARE(contentOf(copy + "/keep.txt"), QByteArray("keep"));
+        const QStringList decoyChanged = treeDifferences(decoy, treeState(home.file("decoy")));
+        QVERIFY2(decoyChanged.isEmpty(), qPrintable(decoyChanged.join(u'\n')));
     }
 
     // Real mounts inside a source at a name that is not text and at a one-byte name, and a file
