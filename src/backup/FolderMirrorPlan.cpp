@@ -91,60 +91,67 @@ QString nameCandidate(const QString &source, int attempt)
     return attempt == 1 ? base : base + u' ' + QString::number(attempt);
 }
 
-QString keepRule(const QByteArray &relative)
+QByteArray filterRule(char kind, const QByteArray &relative)
 {
-    // The path as text, a byte that is not text standing as a null character.
-    QString text;
-    for (qsizetype i = 0; i < relative.size();) {
-        const auto lead = uchar(relative.at(i));
-        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        const QByteArray piece = relative.mid(i, length);
-        const QString decoded = QString::fromUtf8(piece);
-        if (piece.size() == length && decoded.toUtf8() == piece && !decoded.contains(QChar(0))) {
-            text += decoded;
-            i += length;
-        } else {
-            text += QChar(0);
-            ++i;
-        }
-    }
     // rsync reads a backslash as an escape only in a pattern that holds a wildcard; then each
-    // wildcard character and backslash of the name is escaped.
-    static const QString wildcards = QStringLiteral("*?[");
-    const bool wild =
-        text.contains(QChar(0)) ||
-        std::any_of(text.cbegin(), text.cend(), [](QChar c) { return wildcards.contains(c); });
-    QString pattern;
-    for (const QChar c : std::as_const(text)) {
-        if (c == QChar(0)) {
-            pattern += u'?';
-            continue;
-        }
-        if (wild && (wildcards.contains(c) || c == u'\\'))
-            pattern += u'\\';
-        pattern += c;
+    // wildcard character and backslash of the name is escaped. The bytes are the name's own:
+    // rsync matches them as they are, text or not.
+    const auto isWildcard = [](char c) { return c == '*' || c == '?' || c == '['; };
+    const bool wild = std::any_of(relative.cbegin(), relative.cend(), isWildcard);
+    QByteArray rule;
+    rule.reserve(relative.size() * 2 + 3);
+    rule += kind;
+    rule += " /";
+    for (const char c : relative) {
+        if (wild && (isWildcard(c) || c == '\\'))
+            rule += '\\';
+        rule += c;
     }
-    // Anchored at the copy's root; without a trailing slash it matches whatever type stands
-    // there (an empty folder, a link, a file), and an excluded folder's copy is not looked
-    // into for deletion.
-    return QStringLiteral("--filter=- /") + pattern;
+    return rule;
 }
 
-QStringList rsyncArguments(const QString &source, const QString &target, bool mirror,
-                           const QList<QByteArray> &kept, const QList<QByteArray> &separate)
+QByteArray filterRules(Step step, const QList<QByteArray> &kept, const QList<QByteArray> &separate,
+                       const QList<QByteArray> &present)
+{
+    // The first rule that matches a path decides: what is left out stays out.
+    QByteArray rules;
+    const auto add = [&rules](const QByteArray &rule) {
+        rules += rule;
+        rules += '\0';
+    };
+    for (const QByteArray &path : separate)
+        add(filterRule('-', path));
+    if (step == Step::Copy)
+        return rules;
+    for (const QByteArray &path : kept)
+        add(filterRule('-', path));
+    if (step == Step::Mirror) {
+        add(QByteArrayLiteral("P /*"));
+        return rules;
+    }
+    for (const QByteArray &name : present)
+        add(filterRule('P', name));
+    return rules;
+}
+
+QStringList rsyncArguments(const QString &source, const QString &target, Step step,
+                           const QString &rules)
 {
     // Once only: given twice, rsync leaves a mount point's folder out of the copy altogether,
     // and --delete then removes its copy.
-    QStringList args{QStringLiteral("-a"), QStringLiteral("--sparse"),
+    QStringList args{QStringLiteral("-a"),           QStringLiteral("--sparse"),
                      QStringLiteral("--hard-links"), QStringLiteral("--one-file-system"),
-                     QStringLiteral("--exclude=.DS_Store")};
-    for (const QByteArray &path : separate)
-        args.append(keepRule(path));
-    if (mirror) {
-        args.append(QStringLiteral("--delete"));
-        for (const QByteArray &path : kept)
-            args.append(keepRule(path));
+                     QStringLiteral("--stats"),      QStringLiteral("--exclude=.DS_Store")};
+    if (step == Step::TopLevelDeletions)
+        // The copy's folder alone, nothing made or updated: only its extra entries go.
+        args << QStringLiteral("--no-recursive") << QStringLiteral("--dirs")
+             << QStringLiteral("--existing") << QStringLiteral("--ignore-existing");
+    if (!rules.isEmpty()) {
+        args.append(QStringLiteral("--from0"));
+        args.append(QStringLiteral("--filter=. ") + rules);
     }
+    if (step != Step::Copy)
+        args.append(QStringLiteral("--delete"));
     args.append(source + u'/');
     args.append(target + u'/');
     return args;
@@ -192,10 +199,51 @@ Side sideOf(const QString &line)
 
 } // namespace
 
+namespace {
+
+// The lines --stats prints, none of which says anything went wrong.
+bool isStatsLine(const QString &text)
+{
+    static const QLatin1String prefixes[] = {
+        QLatin1String("Number of "),
+        QLatin1String("Total file size: "),
+        QLatin1String("Total transferred file size: "),
+        QLatin1String("Literal data: "),
+        QLatin1String("Matched data: "),
+        QLatin1String("File list size: "),
+        QLatin1String("File list generation time: "),
+        QLatin1String("File list transfer time: "),
+        QLatin1String("Total bytes sent: "),
+        QLatin1String("Total bytes received: "),
+        QLatin1String("sent "),
+        QLatin1String("total size is "),
+    };
+    return std::any_of(std::cbegin(prefixes), std::cend(prefixes),
+                       [&text](QLatin1String prefix) { return text.startsWith(prefix); });
+}
+
+} // namespace
+
 void RsyncReport::add(const QString &line)
 {
     const QString text = line.trimmed();
     if (text.isEmpty())
+        return;
+    static const QLatin1String files("Number of files: ");
+    if (text.startsWith(files)) {
+        // "Number of files: 1,234 (reg: 1,200, dir: 34)", digits grouped as the locale has it.
+        QString digits;
+        for (const QChar c : text.mid(files.size()).section(u' ', 0, 0)) {
+            if (c.isDigit())
+                digits += c;
+        }
+        bool ok = false;
+        const qint64 count = digits.toLongLong(&ok);
+        if (ok)
+            m_filesSeen = count;
+        return;
+    }
+    if (isStatsLine(text))
         return;
     if (m_first.isEmpty())
         m_first = text;

@@ -37,23 +37,45 @@ namespace FolderMirrorPlan {
 // folder's name in parentheses, then that with a number (2, 3, ...).
 [[nodiscard]] QString nameCandidate(const QString &source, int attempt);
 
-// rsync's arguments for one source: archive mode, holes kept as holes and hard links kept
-// linked (a sparse disk image would otherwise fill the drive, and each link would become a
-// copy), .DS_Store left out, --delete in mirror mode, with each kept path (relative to the
-// source, as bytes) left as its copy has it; each path is its own argument with a
-// trailing slash, so the folder's contents land in the target. rsync stays on the source's
-// file system (--one-file-system): a file system mounted inside it after the run's checks
-// is neither read nor has its copy emptied; the mounts the checks saw and chose to copy
-// (separate) are left out of this copy, each copied by a run of its own.
-[[nodiscard]] QStringList rsyncArguments(const QString &source, const QString &target, bool mirror,
-                                         const QList<QByteArray> &kept = {},
-                                         const QList<QByteArray> &separate = {});
+// The steps of one copy. A mirror copies in two: first everything, deleting only inside the
+// folders rsync found in the source, never an entry directly in the copy's folder; then, only
+// once rsync has found the source holding something, the entries directly in the copy's
+// folder that the source did not hold. A source removed or emptied once the checks are over
+// reads as empty to rsync: nothing of its copy is deleted.
+enum class Step {
+    Copy,              // everything, nothing deleted
+    Mirror,            // everything, deleting below the copy's folder only
+    TopLevelDeletions, // nothing sent; deletes directly in the copy's folder only
+};
 
-// rsync's filter rule that leaves a path relative to the copy's root out of the copy,
-// whatever stands there: nothing is sent from it and nothing of its copy is deleted. Wildcard
-// characters in the name are escaped; a byte that is not text (which an argument can't
-// carry) becomes a one-character wildcard, so the rule may keep a look-alike too, never less.
-[[nodiscard]] QString keepRule(const QByteArray &relative);
+// rsync's arguments for one step: archive mode, holes kept as holes and hard links kept
+// linked (a sparse disk image would otherwise fill the drive, and each link would become a
+// copy), .DS_Store left out, and the counts of what rsync saw (--stats; see
+// RsyncReport::filesSeen). rules, when given, is the path rsync reads the step's filter rules
+// from (see filterRules), each ended by a NUL. Each path is its own argument with a trailing
+// slash, so the folder's contents land in the target. rsync stays on the source's file system
+// (--one-file-system): a file system mounted inside it after the run's checks is neither read
+// nor has its copy emptied.
+[[nodiscard]] QStringList rsyncArguments(const QString &source, const QString &target, Step step,
+                                         const QString &rules = {});
+
+// rsync's filter rule of one kind for exactly one path relative to the copy's root, matched by
+// its own bytes (a name need not be text) and by nothing else: '-' leaves it out of the copy
+// whatever stands there (nothing is sent from it, nothing of its copy is deleted), 'P' only
+// keeps its copy from being deleted. Anchored at the copy's root; where the path holds a
+// wildcard character, each wildcard character and backslash is escaped (rsync reads a
+// backslash as an escape only in a pattern with a wildcard). Without a trailing slash it
+// matches whatever type stands there (an empty folder, a link, a file).
+[[nodiscard]] QByteArray filterRule(char kind, const QByteArray &relative);
+
+// The filter rules of one step, each ended by a NUL (rsync reads them with --from0, so a name
+// may hold a line feed): the paths copied by runs of their own (separate) left out; where the
+// step deletes, the kept paths left out too, and kept from deletion every entry directly in
+// the copy's folder (Mirror) or each name the source held there (present, TopLevelDeletions).
+// Empty when there is no rule.
+[[nodiscard]] QByteArray filterRules(Step step, const QList<QByteArray> &kept,
+                                     const QList<QByteArray> &separate,
+                                     const QList<QByteArray> &present = {});
 
 // The run's closing line. With failures it points at the drive (room, write access) only when
 // driveFailed of them may be the drive's doing; the others say their own reasons after it.
@@ -75,8 +97,12 @@ public:
     // Every error named is on the source's side, and the status says only some files were
     // not copied (23) or vanished (24).
     [[nodiscard]] bool fromSource(int status) const;
+    // How many entries rsync found in the source, the source folder itself counted (1: it
+    // saw an empty folder); none when its counts were not printed.
+    [[nodiscard]] std::optional<qint64> filesSeen() const { return m_filesSeen; }
 
 private:
+    std::optional<qint64> m_filesSeen;
     QString m_first;
     QString m_firstSource;
     bool m_source = false;

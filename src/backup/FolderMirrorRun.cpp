@@ -17,6 +17,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <csignal>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcMirrorRun, "korvane.backup.mirror")
 
@@ -189,9 +193,14 @@ struct MountPlan
 // that is mounted and shows something is copied (by a run of its own, rsync staying on each
 // file system) and stays recorded; one that is mounted but empty or can't be read keeps its
 // copy, and so does one that is not mounted now, whatever its bare folder holds (a program
-// may have written there while the share was away): it stays recorded.
+// may have written there while the share was away): it stays recorded. A file bound over a
+// file is no folder whose copy needs keeping: rsync copies a file whichever file system it
+// comes from, so it is copied as any file, and is not recorded; nor is a path recorded once
+// where a file stands now while the copy holds no folder there (a bound file noted by an
+// earlier run): judged again at each run, from what stands on both sides.
 MountPlan planMounts(const MirrorPaths::Folder &source, const QByteArray &canonicalSource,
-                     const QList<QByteArray> &recorded, const QString &sourceName)
+                     const QList<QByteArray> &recorded, const QString &sourceName,
+                     const MirrorPaths::Folder &copy)
 {
     MountPlan plan;
     const QList<QByteArray> listed = MirrorPaths::mountsInside(canonicalSource);
@@ -204,6 +213,10 @@ MountPlan planMounts(const MirrorPaths::Folder &source, const QByteArray &canoni
     // A folder sorts before what lies inside it.
     std::sort(candidates.begin(), candidates.end());
     for (const QByteArray &path : std::as_const(candidates)) {
+        if (MirrorPaths::kindBelow(source, path) == MirrorPaths::Kind::Other &&
+            (listed.contains(path) ||
+             MirrorPaths::kindBelow(copy, path) != MirrorPaths::Kind::Folder))
+            continue;
         MirrorPaths::BelowState state = MirrorPaths::stateBelow(source, path);
         // The mount table may know a mount the descriptor can't tell (a bind mount of the
         // same file system, where the kernel doesn't say), or can't reach at all.
@@ -256,30 +269,103 @@ bool mountedNow(const MirrorPaths::Folder &folder, const QByteArray &path,
                SameFileSystem::mountTable().value_or(SameFileSystem::Table{}));
 }
 
-// How one rsync went.
+// How one copy's rsync went.
 struct RsyncRun
 {
     int status = -1;
     FolderMirrorPlan::RsyncReport report;
     QString launchError; // rsync did not start
+    // A mirror step found nothing in the source (only the folder itself), so nothing of the
+    // copy was deleted.
+    bool sawNothing = false;
 };
 
-// rsync from a held folder into a held folder, handed both as descriptors: at and below what
-// is kept nothing is read or deleted, and what is copied separately is left out. The names are
-// the folders as the user knows them, for rsync's messages.
-RsyncRun runRsync(const Setup &setup, const MirrorPaths::Folder &from,
-                  const MirrorPaths::Folder &into, bool deletes, const QList<QByteArray> &kept,
-                  const QList<QByteArray> &separate, const QString &shownFrom,
-                  const QString &shownInto)
+// The rules of one step handed to rsync by their bytes (an argument would have to be text),
+// through a pipe rsync reads as /proc/self/fd/N (rsync opens a path by its name, which a
+// memory file has none of). A thread of its own writes them, however many there are, with
+// SIGPIPE blocked there: a rsync that ends without reading them all leaves it an error.
+class RulesPipe
+{
+public:
+    explicit RulesPipe(QByteArray rules)
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            m_problem = MirrorPaths::errorText(errno);
+            return;
+        }
+        m_read = MirrorPaths::Folder(ends[0]);
+        m_writer = std::thread([write = ends[1], rules = std::move(rules)] {
+            sigset_t pipeSignal;
+            ::sigemptyset(&pipeSignal);
+            ::sigaddset(&pipeSignal, SIGPIPE);
+            ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            for (qsizetype done = 0; done < rules.size();) {
+                const ssize_t wrote =
+                    ::write(write, rules.constData() + done, size_t(rules.size() - done));
+                if (wrote < 0 && errno == EINTR)
+                    continue;
+                if (wrote <= 0)
+                    break;
+                done += wrote;
+            }
+            ::close(write);
+            // A SIGPIPE the failed write left pending on this thread goes with it.
+            const timespec none{};
+            while (::sigtimedwait(&pipeSignal, nullptr, &none) == SIGPIPE) {
+            }
+        });
+    }
+    ~RulesPipe()
+    {
+        // Closed first: a writer still waiting for a reader then stops.
+        m_read = MirrorPaths::Folder();
+        if (m_writer.joinable())
+            m_writer.join();
+    }
+    RulesPipe(const RulesPipe &) = delete;
+    RulesPipe &operator=(const RulesPipe &) = delete;
+
+    [[nodiscard]] const MirrorPaths::Folder &readEnd() const { return m_read; }
+    [[nodiscard]] const QString &problem() const { return m_problem; }
+
+private:
+    MirrorPaths::Folder m_read;
+    std::thread m_writer;
+    QString m_problem;
+};
+
+// One step of rsync from a held folder into a held folder, handed both as descriptors: at and
+// below what is kept nothing is read or deleted, and what is copied separately is left out.
+// The names are the folders as the user knows them, for rsync's messages.
+RsyncRun runStep(const Setup &setup, const MirrorPaths::Folder &from,
+                 const MirrorPaths::Folder &into, FolderMirrorPlan::Step step,
+                 const QList<QByteArray> &kept, const QList<QByteArray> &separate,
+                 const QList<QByteArray> &present, const QString &shownFrom,
+                 const QString &shownInto)
 {
     RsyncRun run;
+    const QByteArray rules = FolderMirrorPlan::filterRules(step, kept, separate, present);
+    std::optional<RulesPipe> rulesPipe;
+    if (!rules.isEmpty()) {
+        rulesPipe.emplace(rules);
+        if (!rulesPipe->problem().isEmpty()) {
+            run.launchError =
+                QStringLiteral("its filter rules can't be handed over: ") + rulesPipe->problem();
+            return run;
+        }
+    }
     const QString sourceArgument = MirrorPaths::descriptorPath(from);
     const QString targetArgument = MirrorPaths::descriptorPath(into);
+    const QString rulesArgument =
+        rulesPipe ? MirrorPaths::descriptorPath(rulesPipe->readEnd()) : QString();
     const QStringList args =
-        FolderMirrorPlan::rsyncArguments(sourceArgument, targetArgument, deletes, kept, separate);
+        FolderMirrorPlan::rsyncArguments(sourceArgument, targetArgument, step, rulesArgument);
     qCDebug(lcMirrorRun) << "rsync" << args << "for" << shownFrom;
     ProcessOptions options;
     options.inheritedDescriptors = {from.fd(), into.fd()};
+    if (rulesPipe)
+        options.inheritedDescriptors.append(rulesPipe->readEnd().fd());
     const QList<std::pair<QString, QString>> names{{sourceArgument, shownFrom},
                                                    {targetArgument, shownInto}};
     try {
@@ -293,6 +379,54 @@ RsyncRun runRsync(const Setup &setup, const MirrorPaths::Folder &from,
         run.launchError = error.message();
     }
     return run;
+}
+
+// rsync from a held folder into a held folder, deleting from the copy what the source does not
+// hold when deletes is set. The deletions directly in the copy's folder wait until rsync has
+// found the source holding something, and then spare every name the source held before or
+// after that first step: a source removed or emptied after the checks (its held folder then
+// reads as empty) never empties its copy.
+RsyncRun runRsync(const Setup &setup, const MirrorPaths::Folder &from,
+                  const MirrorPaths::Folder &into, bool deletes, const QList<QByteArray> &kept,
+                  const QList<QByteArray> &separate, const QString &shownFrom,
+                  const QString &shownInto)
+{
+    using FolderMirrorPlan::Step;
+    const std::optional<QList<QByteArray>> before =
+        deletes ? MirrorPaths::namesIn(from) : std::nullopt;
+    // Without the names to spare, nothing is deleted (rsync then says why it can't read).
+    if (!before)
+        return runStep(setup, from, into, Step::Copy, kept, separate, {}, shownFrom, shownInto);
+    RsyncRun run =
+        runStep(setup, from, into, Step::Mirror, kept, separate, {}, shownFrom, shownInto);
+    if (!run.launchError.isEmpty() || run.status != 0)
+        return run;
+    const std::optional<qint64> seen = run.report.filesSeen();
+    // Only the folder itself: nothing more is deleted. Unknown counts are not taken as more.
+    if (!seen || *seen <= 1) {
+        run.sawNothing = seen.has_value();
+        return run;
+    }
+    const std::optional<QList<QByteArray>> after = MirrorPaths::namesIn(from);
+    const std::optional<QList<QByteArray>> copied = MirrorPaths::namesIn(into);
+    if (!after || !copied)
+        return run;
+    QSet<QByteArray> held(before->cbegin(), before->cend());
+    QList<QByteArray> present = *before;
+    for (const QByteArray &name : *after) {
+        if (!held.contains(name)) {
+            held.insert(name);
+            present.append(name);
+        }
+    }
+    // Most runs find nothing to delete there and need no second rsync.
+    const bool extra = std::any_of(copied->cbegin(), copied->cend(), [&](const QByteArray &name) {
+        return !held.contains(name) && !kept.contains(name) && !separate.contains(name);
+    });
+    if (!extra)
+        return run;
+    return runStep(setup, from, into, Step::TopLevelDeletions, kept, separate, present, shownFrom,
+                   shownInto);
 }
 
 // The folder at a relative path inside a copy's folder on the drive, made where it is missing,
@@ -485,7 +619,8 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
         kept.keptMounts = {{job.name, KeptMount::Why::NotMounted}};
         return kept;
     }
-    const MountPlan inside = planMounts(source, self->canonical, *recorded, job.name);
+    const MountPlan inside =
+        planMounts(source, self->canonical, *recorded, job.name, target.folder);
     QList<QByteArray> before = *recorded;
     std::sort(before.begin(), before.end());
     if (inside.record != before || sourceMounted != sourceWasMount) {
@@ -507,11 +642,15 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
     const QString shownTarget = setup.destination + u'/' + job.target;
     RsyncRun run = runRsync(setup, source, target.folder, deletes, inside.kept, inside.copied,
                             job.source, shownTarget);
+    // rsync found nothing in a source that held something when it was checked: it was
+    // removed or emptied since, as its held folder tells, and nothing of its copy was deleted.
+    const bool removed = run.sawNothing && MirrorPaths::isRemoved(source);
+    const bool emptied = run.sawNothing && !removed && MirrorPaths::holdsNothingToCopy(source);
     QList<KeptMount> keptMounts = inside.shown;
     // Each file system mounted inside that shows something is copied on its own into the same
     // place of the copy, rsync staying on it in turn.
     for (const QByteArray &path : inside.copied) {
-        if (!run.launchError.isEmpty() || run.status != 0)
+        if (!run.launchError.isEmpty() || run.status != 0 || removed || emptied)
             break;
         const QString shownName = job.name + u'/' + NativePath::visible(path);
         std::optional<MirrorPaths::Identity> holder;
@@ -584,7 +723,8 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
     const auto now = MirrorPaths::canonical(QFile::encodeName(job.source));
     Result copied;
     copied.outcome = Outcome::Copied;
-    copied.keptEmpty = mirror && empty;
+    copied.keptEmpty = mirror && (empty || emptied);
+    copied.sourceRemoved = removed;
     copied.sourceReplaced = !now || MirrorPaths::identityOf(*now) != self->identity;
     if (deletes)
         copied.keptMounts = keptMounts;

@@ -58,14 +58,19 @@ struct KeptMount
 struct Result
 {
     Outcome outcome = Outcome::Failed;
-    QString reason;         // for a failure or a refusal
-    bool keptEmpty = false; // copied without deleting: the source holds nothing
+    QString reason; // for a failure or a refusal
+    // copied without deleting: the source held nothing, or rsync found it emptied once the
+    // checks were over
+    bool keptEmpty = false;
     // A failure the drive may be to blame for (full, read-only, gone); false when the reason
     // lies elsewhere (the source, a folder that changed during the copy) and says so.
     bool drive = true;
     // Copied from the folder that was checked, but the source's path no longer leads there
     // (it was unmounted, moved or replaced while rsync ran).
     bool sourceReplaced = false;
+    // Removed once the checks were over, before rsync read it: rsync found nothing, and
+    // nothing of its copy was deleted.
+    bool sourceRemoved = false;
     // Mirror mode: mounts inside the source whose copies nothing was deleted from.
     QList<KeptMount> keptMounts = {};
 };

@@ -328,6 +328,7 @@ void MacFolderSyncModel::sync()
     setSyncing(true);
     m_jobs.clear();
     m_keptEmpty.clear();
+    m_removed.clear();
     m_notMounted.clear();
     m_unreadableMounts.clear();
     m_mountedMeanwhile.clear();
@@ -412,7 +413,9 @@ void MacFolderSyncModel::noteResult(const FolderMirrorRun::Job &job,
         ++m_ok;
         // Empty when the copy began and something else there by its end: the copy kept what
         // it held, and holds nothing of what came since.
-        if (result.keptEmpty && result.sourceReplaced)
+        if (result.sourceRemoved)
+            m_removed.append(job.name);
+        else if (result.keptEmpty && result.sourceReplaced)
             m_emptyThenChanged.append(job.name);
         else if (result.keptEmpty)
             m_keptEmpty.append(job.name);
@@ -478,6 +481,9 @@ void MacFolderSyncModel::finishRun(const QString &refusal)
              QStringLiteral("was empty when its copy began, so its copy on the drive was kept as "
                             "it was; it was mounted, moved or replaced since, so back up again "
                             "to copy what it holds now.")},
+            {&m_removed,
+             QStringLiteral("was removed as its copy began, so its copy on the drive was kept "
+                            "as it was.")},
             {&m_replaced,
              QStringLiteral("was unmounted, moved or replaced while it was being copied; its copy "
                             "holds it as it was when the copy began.")},

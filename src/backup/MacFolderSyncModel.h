@@ -169,6 +169,7 @@ private:
     QStringList m_unreadableMounts; // mounts inside sources that could not be opened
     QStringList m_mountedMeanwhile; // mounts inside sources that appeared during the copy
     QStringList m_emptyThenChanged; // sources empty at the copy's start, replaced by its end
+    QStringList m_removed;          // sources removed after the checks, before rsync read them
     QStringList m_replaced;
     QStringList m_failures; // what went wrong, for failures the drive is not to blame for
     QStringList m_notBackedUp;

@@ -185,6 +185,58 @@ bool holdsNothingToCopy(const Folder &folder)
     return nothing;
 }
 
+std::optional<QList<QByteArray>> namesIn(const Folder &folder)
+{
+    // A descriptor of its own, so reading the entries leaves the held one as it was.
+    const int fd = ::openat(folder.fd(), ".", kFolderFlags);
+    if (fd < 0)
+        return std::nullopt;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QList<QByteArray> names;
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+            std::strcmp(entry->d_name, ".DS_Store") != 0)
+            names.append(QByteArray(entry->d_name));
+        errno = 0;
+    }
+    const bool failed = errno != 0;
+    ::closedir(dir);
+    if (failed)
+        return std::nullopt;
+    return names;
+}
+
+bool isRemoved(const Folder &folder)
+{
+    struct stat st
+    {
+    };
+    return folder.isOpen() && ::fstat(folder.fd(), &st) == 0 && st.st_nlink == 0;
+}
+
+Kind kindBelow(const Folder &folder, const QByteArray &relative)
+{
+    const qsizetype slash = relative.lastIndexOf('/');
+    const QByteArray name = slash < 0 ? relative : relative.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..")
+        return Kind::Unknown;
+    Folder parent = slash < 0 ? Folder(::openat(folder.fd(), ".", kFolderFlags))
+                              : openHeldBelow(folder, relative.left(slash));
+    if (!parent.isOpen())
+        return Kind::Nothing;
+    struct stat st
+    {
+    };
+    if (::fstatat(parent.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Kind::Nothing : Kind::Unknown;
+    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+}
+
 QList<QByteArray> mountsInside(const QByteArray &canonicalFolder)
 {
     QList<QByteArray> inside;

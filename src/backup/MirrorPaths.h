@@ -46,6 +46,21 @@ using FolderBelow::openExistingBelow;
 // Whether the open folder holds nothing but entries the copy leaves out anyway (.DS_Store).
 [[nodiscard]] bool holdsNothingToCopy(const Folder &folder);
 
+// The names directly inside the open folder, as their bytes (".DS_Store" left out, as the
+// copy leaves it out); none when it can't be read.
+[[nodiscard]] std::optional<QList<QByteArray>> namesIn(const Folder &folder);
+
+// Whether the open folder has been removed from its parent since it was opened (no name
+// leads to it any more).
+[[nodiscard]] bool isRemoved(const Folder &folder);
+
+// What stands at a relative path below an open folder, the folders on the way reached one
+// real folder at a time (no link followed) and the last entry itself not followed: nothing, a
+// folder, anything else (a file, a link), or unknown when it can't be told (a share whose
+// server is gone).
+enum class Kind { Nothing, Folder, Other, Unknown };
+[[nodiscard]] Kind kindBelow(const Folder &folder, const QByteArray &relative);
+
 // The mount points below the canonical folder (not the folder itself), each as its path
 // relative to it, in the mount table's order, each once.
 [[nodiscard]] QList<QByteArray> mountsInside(const QByteArray &canonicalFolder);

@@ -7,6 +7,7 @@
 #include "Volumes.h"
 
 #include "SettingsStore.h"
+#include "SourceScan.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,22 +145,111 @@ private slots:
 
     void rsyncTakesEachPathAsItsOwnArgument()
     {
+        using FolderMirrorPlan::Step;
+        const QStringList common{"-a", "--sparse", "--hard-links", "--one-file-system", "--stats",
+                                 "--exclude=.DS_Store"};
         const QString hostile = QStringLiteral("/h/it's $(touch x)\n-rf");
-        QCOMPARE(FolderMirrorPlan::rsyncArguments(hostile, "/d/t", true),
-                 (QStringList{"-a", "--sparse", "--hard-links", "--one-file-system",
-                              "--exclude=.DS_Store", "--delete", hostile + "/", "/d/t/"}));
-        QCOMPARE(FolderMirrorPlan::rsyncArguments("/s", "/d", false),
-                 (QStringList{"-a", "--sparse", "--hard-links", "--one-file-system",
-                              "--exclude=.DS_Store", "/s/", "/d/"}));
-        // Mounts copied by runs of their own are left out whether or not the run deletes;
-        // kept ones only matter where it does.
-        QCOMPARE(FolderMirrorPlan::rsyncArguments("/s", "/d", false, {"gone"}, {"nas"}),
-                 (QStringList{"-a", "--sparse", "--hard-links", "--one-file-system",
-                              "--exclude=.DS_Store", "--filter=- /nas", "/s/", "/d/"}));
-        QCOMPARE(FolderMirrorPlan::rsyncArguments("/s", "/d", true, {"gone"}, {"nas"}),
-                 (QStringList{"-a", "--sparse", "--hard-links", "--one-file-system",
-                              "--exclude=.DS_Store", "--filter=- /nas", "--delete",
-                              "--filter=- /gone", "/s/", "/d/"}));
+        QCOMPARE(FolderMirrorPlan::rsyncArguments(hostile, "/d/t", Step::Mirror),
+                 common + QStringList({"--delete", hostile + "/", "/d/t/"}));
+        QCOMPARE(FolderMirrorPlan::rsyncArguments("/s", "/d", Step::Copy, "/proc/self/fd/9"),
+                 common + QStringList({"--from0", "--filter=. /proc/self/fd/9", "/s/", "/d/"}));
+        // The copy's folder alone: nothing made or updated, only its extra entries deleted.
+        QCOMPARE(FolderMirrorPlan::rsyncArguments("/s", "/d", Step::TopLevelDeletions,
+                                                  "/proc/self/fd/9"),
+                 common + QStringList({"--no-recursive", "--dirs", "--existing",
+                                       "--ignore-existing", "--from0",
+                                       "--filter=. /proc/self/fd/9", "--delete", "/s/", "/d/"}));
+    }
+
+    // Each rule matches one name by its bytes and nothing else, rsync's wildcard characters and
+    // (in a pattern with one) its backslash escaped, anchored at the copy's root.
+    void filterRulesMatchOneNameByItsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("rule");
+        QTest::newRow("plain") << QByteArray("nas") << QByteArray("- /nas");
+        QTest::newRow("deeper") << QByteArray("sub/nas") << QByteArray("- /sub/nas");
+        QTest::newRow("a star") << QByteArray("a*b") << QByteArray(R"(- /a\*b)");
+        QTest::newRow("a question mark") << QByteArray("why?") << QByteArray(R"(- /why\?)");
+        QTest::newRow("a bracket") << QByteArray("[1]") << QByteArray(R"(- /\[1])");
+        QTest::newRow("two stars") << QByteArray("**") << QByteArray(R"(- /\*\*)");
+        // Without a wildcard rsync reads a backslash as itself.
+        QTest::newRow("a backslash alone") << QByteArray(R"(a\b)") << QByteArray(R"(- /a\b)");
+        QTest::newRow("a backslash beside a wildcard")
+            << QByteArray(R"(a\b*)") << QByteArray(R"(- /a\\b\*)");
+        QTest::newRow("a wildcard in a folder above")
+            << QByteArray(R"(s*/x\y)") << QByteArray(R"(- /s\*/x\\y)");
+        QTest::newRow("not text") << QByteArray("caf\xe9") << QByteArray("- /caf\xe9");
+        QTest::newRow("one byte, not text") << QByteArray("\xff") << QByteArray("- /\xff");
+        QTest::newRow("one byte") << QByteArray("a") << QByteArray("- /a");
+        QTest::newRow("spaces around") << QByteArray(" a b ") << QByteArray("- / a b ");
+        QTest::newRow("a leading dash") << QByteArray("-rf") << QByteArray("- /-rf");
+        QTest::newRow("a line feed") << QByteArray("a\nb") << QByteArray("- /a\nb");
+    }
+    void filterRulesMatchOneNameByItsBytes()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, rule);
+        QCOMPARE(FolderMirrorPlan::filterRule('-', path), rule);
+        QCOMPARE(FolderMirrorPlan::filterRule('P', path), "P" + rule.mid(1));
+    }
+
+    // Mounts copied by runs of their own are left out in every step; kept ones only where a
+    // step deletes. A mirror's first step keeps every entry directly in the copy's folder; the
+    // top-level step keeps the names the source held.
+    void filterRulesOfEachStep()
+    {
+        using FolderMirrorPlan::Step;
+        const QList<QByteArray> kept{"gone"};
+        const QList<QByteArray> separate{"nas"};
+        const QList<QByteArray> present{"a", "caf\xe9"};
+        QCOMPARE(FolderMirrorPlan::filterRules(Step::Copy, kept, separate, present),
+                 QByteArray("- /nas\0", 7));
+        QCOMPARE(FolderMirrorPlan::filterRules(Step::Mirror, kept, separate, present),
+                 QByteArray("- /nas\0- /gone\0P /*\0", 20));
+        QCOMPARE(FolderMirrorPlan::filterRules(Step::TopLevelDeletions, kept, separate, present),
+                 QByteArray("- /nas\0- /gone\0P /a\0P /caf\xe9\0", 28));
+        QCOMPARE(FolderMirrorPlan::filterRules(Step::Copy, kept, {}, present), QByteArray());
+    }
+
+    // A name turned into text and back loses its bytes, and as an argument it can't be handed
+    // over otherwise: no filter, exclude or include argument of a tool is built from anything
+    // but fixed text. Names go in a rules file of their own, by their bytes (filterRule), read
+    // through "--filter=. <file>".
+    void noPatternArgumentIsBuiltFromAName()
+    {
+        static const QRegularExpression built(QStringLiteral(
+            "--(?:exclude|include|filter)(?:-from)?=(?!\\. )[^\"]*\"\\)?\\s*(?:\\+|%|\\.arg\\b)"));
+        const QStringList faults =
+            sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, built);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        // The check itself finds the form it is held against.
+        QVERIFY(built.match(QStringLiteral("QStringLiteral(\"--filter=- /\") + pattern"))
+                    .hasMatch());
+        QVERIFY(built.match(QStringLiteral("\"--exclude=\" % name")).hasMatch());
+        QVERIFY(!built.match(QStringLiteral("QStringLiteral(\"--filter=. \") + rules"))
+                     .hasMatch());
+    }
+
+    // rsync's counts are no reason for a failure; the number of entries it found is read.
+    void rsyncStatsAreReadNotBlamed()
+    {
+        FolderMirrorPlan::RsyncReport report;
+        QCOMPARE(report.filesSeen(), std::nullopt);
+        const QStringList lines{
+            "",
+            "Number of files: 1,234 (reg: 1,200, dir: 34)",
+            "Number of created files: 0",
+            "Number of deleted files: 0",
+            "Total file size: 12 bytes",
+            "File list generation time: 0.001 seconds",
+            "sent 51 bytes  received 32 bytes  166.00 bytes/sec",
+            "total size is 0  speedup is 0.00",
+            "rsync error: some files/attrs were not transferred (see previous errors) (code 23)"};
+        for (const QString &line : lines)
+            report.add(line + u'\n');
+        QCOMPARE(report.filesSeen(), std::optional<qint64>(1234));
+        QCOMPARE(report.reason(23), lines.last());
     }
 
     void summaries_data()

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -335,9 +336,9 @@ bool makeFolderOfFiles(const QByteArray &folder, int count)
     return true;
 }
 
-// Notes in the backup folder's ownership record that a file system was mounted at path inside
-// the source whose copy is the folder target, as a run that saw it mounted notes it.
-bool noteMount(const QString &backupFolder, const QString &target, const QByteArray &path)
+// Notes in the backup folder's ownership record that file systems were mounted at paths inside
+// the source whose copy is the folder target, as a run that saw them mounted notes them.
+bool noteMounts(const QString &backupFolder, const QString &target, const QList<QByteArray> &paths)
 {
     QFile file(backupFolder + u'/' + QString::fromLatin1(MirrorOwners::kRecordName));
     if (!file.open(QIODevice::ReadOnly))
@@ -350,16 +351,54 @@ bool noteMount(const QString &backupFolder, const QString &target, const QByteAr
         QJsonObject entry = folders.at(i).toObject();
         if (entry.value("name").toString() != target)
             continue;
-        if (QString::fromUtf8(path).toUtf8() == path)
-            entry.insert("mounts", QJsonArray{QString::fromUtf8(path)});
-        else
-            entry.insert("mountBytes", QJsonArray{QString::fromLatin1(path.toBase64())});
+        QJsonArray texts;
+        QJsonArray encoded;
+        for (const QByteArray &path : paths) {
+            if (QString::fromUtf8(path).toUtf8() == path)
+                texts.append(QString::fromUtf8(path));
+            else
+                encoded.append(QString::fromLatin1(path.toBase64()));
+        }
+        entry.remove("mounts");
+        entry.remove("mountBytes");
+        if (!texts.isEmpty())
+            entry.insert("mounts", texts);
+        if (!encoded.isEmpty())
+            entry.insert("mountBytes", encoded);
         folders.replace(i, entry);
         noted = true;
     }
     document.insert("folders", folders);
     return noted && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(QJsonDocument(document).toJson()) > 0;
+}
+
+bool noteMount(const QString &backupFolder, const QString &target, const QByteArray &path)
+{
+    return noteMounts(backupFolder, target, {path});
+}
+
+// A file given by its bytes holding content.
+bool writeNativeFile(const QByteArray &path, const QByteArray &content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool wrote = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    ::close(fd);
+    return wrote;
+}
+
+// What a file given by its bytes holds; "(none)" when it can't be read.
+QByteArray contentOf(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return "(none)";
+    char buffer[256];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return QByteArray(buffer, std::max<ssize_t>(got, 0));
 }
 
 // The mounts the ownership record in a backup folder keeps for its first folder.
@@ -867,6 +906,209 @@ private slots:
         QCOMPARE(QString::fromUtf8(answer), "copied||" + said);
         const QStringList changed = treeDifferences(decoys, treeState(home.path(), written));
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
+    // The rules rsync is handed, read by rsync itself: each kept path (wildcard characters, a
+    // backslash, not text, one byte, spaces, a leading dash, a line feed) keeps exactly its own
+    // folder in the copy, and every look-alike beside it, which the source no longer holds, is
+    // deleted by the mirror.
+    void filterRulesKeepOnlyTheirOwnNamesInRsync()
+    {
+        TempHome home;
+        home.write("src/keep.txt", "keep");
+        home.write("src/sub/other.txt", "other");
+        home.write("decoy/cafe/keep.txt", "keep");
+        const QMap<QString, QString> decoy = treeState(home.file("decoy"));
+        const QByteArray source = QFile::encodeName(home.file("src"));
+        const QByteArray copy = QFile::encodeName(home.mkdir("copy"));
+        QVERIFY(::mkdir(copy + "/sub", 0755) == 0);
+        const QList<QByteArray> kept{"caf\xe9", "\xff", "a*b", "why?",  "[1]", "a\\b",
+                                     "a\\b*",   " sp ", "-rf", "nl\nx", "**",  "sub/caf\xe9"};
+        const QList<QByteArray> lookAlikes{
+            "cafe", "cafZ",  "caf", "caf\xef\xbf\xbd", "a",      "Z",   "\xfe", "aXb", "ab", "whyX",
+            "why",  "1",     "[1",  "a\\bX",           "a\\bb",  "ab*", "sp",   " sp", "rf", "nl",
+            "nlx",  "nl\ny", "*",   "sub/cafe",        "sub/caf"};
+        QByteArray rules;
+        for (const QByteArray &path : kept) {
+            QVERIFY(makeFolderOfFiles(copy + '/' + path, 1));
+            rules += FolderMirrorPlan::filterRule('-', path) + '\0';
+        }
+        for (const QByteArray &path : lookAlikes)
+            QVERIFY(makeFolderOfFiles(copy + '/' + path, 1));
+        const QString rulesFile = home.file("rules");
+        QFile file(rulesFile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(rules) == rules.size());
+        file.close();
+        QProcess rsync;
+        rsync.start("/usr/bin/rsync",
+                    {"-a", "--from0", "--filter=. " + rulesFile, "--delete",
+                     QFile::decodeName(source) + '/', QFile::decodeName(copy) + '/'});
+        QVERIFY(rsync.waitForFinished(kTryLimitMs));
+        QCOMPARE(rsync.exitCode(), 0);
+        for (const QByteArray &path : kept)
+            QVERIFY2(filesIn(copy + '/' + path) == QStringList{"f1.txt=share"},
+                     path.toPercentEncoding().constData());
+        for (const QByteArray &path : lookAlikes)
+            QVERIFY2(filesIn(copy + '/' + path).isEmpty(), path.toPercentEncoding().constData());
+        QCOMPARE(contentOf(copy + "/keep.txt"), QByteArray("keep"));
+        const QStringList decoyChanged = treeDifferences(decoy, treeState(home.file("decoy")));
+        QVERIFY2(decoyChanged.isEmpty(), qPrintable(decoyChanged.join(u'\n')));
+    }
+
+    // Real mounts inside a source at a name that is not text and at a one-byte name, and a file
+    // bound over a file, beside folders and files named as their look-alikes and other one-byte
+    // names: every sibling is copied and stays on the drive, through a mirror with the mounts
+    // there and one after they are gone. Each mount's copy is kept once it is not mounted; the
+    // bound file is copied as a file (its own content once unbound) and never kept as a mount,
+    // even where an earlier run noted it. A decoy outside the source stays.
+    void mountsBesideLookAlikesKeepEverySibling()
+    {
+        TempHome home;
+        const QByteArray docs = QFile::encodeName(home.mkdir("Docs"));
+        const QList<QByteArray> mounts{"caf\xe9", "\xff"};
+        const QList<QByteArray> folders{"cafe", "cafZ", "caf", "caf\xef\xbf\xbd", "Z"};
+        const QList<QByteArray> files{"a", "\xfe", "b c"};
+        for (const QByteArray &mount : mounts)
+            QVERIFY(::mkdir(docs + '/' + mount, 0755) == 0);
+        for (const QByteArray &folder : folders)
+            QVERIFY(makeFolderOfFiles(docs + '/' + folder, 2));
+        for (const QByteArray &name : files)
+            QVERIFY(writeNativeFile(docs + '/' + name, "one " + name));
+        QVERIFY(writeNativeFile(docs + "/notes.txt", "the file under the bind"));
+        home.write("bound.txt", "bound");
+        QVERIFY(makeFolderOfFiles(QFile::encodeName(home.file("share")), 5));
+        home.write("decoy/keep.txt", "keep");
+        const QString backup = home.mkdir("bk");
+        const QByteArray copy = QFile::encodeName(backup + "/Docs");
+        const QStringList written{".config", "bk/Docs", "bk/.korvane-mirror.json", "Docs/cafe"};
+        const QMap<QString, QString> decoys = treeState(home.path(), written);
+        // What the copy's siblings hold, cafe with one more file the second time.
+        const auto siblingsKept = [&](bool second) -> QStringList {
+            QStringList wrong;
+            for (const QByteArray &folder : folders) {
+                const qsizetype expected = second && folder == "cafe" ? 3 : 2;
+                if (filesIn(copy + '/' + folder).size() != expected)
+                    wrong << "sibling " + QString::fromLatin1(folder.toPercentEncoding()) +
+                                 " holds " + filesIn(copy + '/' + folder).join(u',');
+            }
+            for (const QByteArray &name : files) {
+                if (contentOf(copy + '/' + name) != "one " + name)
+                    wrong << "file " + QString::fromLatin1(name.toPercentEncoding()) + " is " +
+                                 QString::fromLatin1(contentOf(copy + '/' + name));
+            }
+            for (const QByteArray &mount : mounts) {
+                if (filesIn(copy + '/' + mount).size() != 5)
+                    wrong << "the copy of " + QString::fromLatin1(mount.toPercentEncoding()) +
+                                 " holds " + filesIn(copy + '/' + mount).join(u',');
+            }
+            return wrong;
+        };
+        QList<QByteArray> sortedMounts = mounts;
+        std::sort(sortedMounts.begin(), sortedMounts.end());
+        const QByteArray answer = inMountNamespace([&]() -> std::string {
+            const QByteArray share = QFile::encodeName(home.file("share"));
+            if (::mount(share.constData(), (docs + '/' + mounts.at(0)).constData(), nullptr,
+                        MS_BIND, nullptr) != 0 ||
+                ::mount(share.constData(), (docs + '/' + mounts.at(1)).constData(), nullptr,
+                        MS_BIND, nullptr) != 0 ||
+                ::mount(QFile::encodeName(home.file("bound.txt")).constData(),
+                        (docs + "/notes.txt").constData(), nullptr, MS_BIND, nullptr) != 0)
+                return "skip: no bind mount can be made here";
+            const FolderMirrorRun::Setup setup =
+                setupOnTheStartUpDisk(backup, QFile::decodeName(docs));
+            FolderMirrorRun::Job job;
+            if (const std::string failed = prepareAndCopy(setup, &job); !failed.empty())
+                return failed;
+            QStringList said{"first"};
+            said += siblingsKept(false);
+            said << QString::fromLatin1(contentOf(copy + "/notes.txt"));
+            if (notedMounts(backup) != sortedMounts)
+                said << "noted after the first copy: " +
+                            QString::number(notedMounts(backup).size());
+
+            for (const QByteArray &path :
+                 {docs + "/notes.txt", docs + '/' + mounts.at(0), docs + '/' + mounts.at(1)})
+                ::umount2(path.constData(), MNT_DETACH);
+            if (!writeNativeFile(docs + "/cafe/new.txt", "new"))
+                return "cafe can't be written";
+            // As a run before bound files were told apart noted it.
+            if (!noteMounts(backup, "Docs", mounts + QList<QByteArray>{"notes.txt"}))
+                return "the mounts can't be noted";
+            const FolderMirrorRun::Result second = FolderMirrorRun::copy(setup, job, true);
+            said << "second"
+                 << (second.outcome == FolderMirrorRun::Outcome::Copied ? "copied" : "not copied")
+                 << second.reason;
+            for (const FolderMirrorRun::KeptMount &kept : second.keptMounts)
+                said << kept.name + (kept.why == FolderMirrorRun::KeptMount::Why::NotMounted
+                                         ? " not mounted"
+                                         : " kept otherwise");
+            said += siblingsKept(true);
+            said << QString::fromLatin1(contentOf(copy + "/notes.txt"));
+            if (notedMounts(backup) != sortedMounts)
+                said << "noted after the second copy: " +
+                            QString::number(notedMounts(backup).size());
+            return said.join(u'|').toStdString();
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QCOMPARE(QString::fromUtf8(answer),
+                 QStringLiteral("first|bound|second|copied||Docs/caf\uFFFDE9 not mounted|"
+                                "Docs/\uFFFDFF not mounted|the file under the bind"));
+        const QStringList changed = treeDifferences(decoys, treeState(home.path(), written));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
+    // A source removed, or emptied, after the run's last check and before rsync reads it: rsync
+    // reads the held folder, which is then empty; the mirror deletes nothing of the copy, and
+    // the status says what became of the source. A decoy beside it stays.
+    void aSourceRemovedAsItsCopyBeginsKeepsItsCopy_data()
+    {
+        QTest::addColumn<bool>("removed"); // else emptied
+        QTest::addColumn<QString>("status");
+        QTest::newRow("removed") << true
+                                 << "Backed up 1 folder to the drive. Documents was removed as its "
+                                    "copy began, so its copy on the drive was kept as it was.";
+        QTest::newRow("emptied") << false
+                                 << "Backed up 1 folder to the drive. Documents was empty, so its "
+                                    "copy on the drive was kept as it was.";
+    }
+    void aSourceRemovedAsItsCopyBeginsKeepsItsCopy()
+    {
+        QFETCH(bool, removed);
+        QFETCH(QString, status);
+        MirrorBench b;
+        b.home.write("Documents/more/deeper/file.txt", "more");
+        b.start({b.file("Documents")}, b.dest);
+        QVERIFY(b.run());
+        QCOMPARE(b.model->status(), QStringLiteral("Backed up 1 folder to the drive."));
+        const QMap<QString, QString> copy = treeState(b.dest + "/Documents");
+        const QMap<QString, QString> decoy = treeState(b.file("decoy"));
+        QVERIFY(copy.size() > 4);
+
+        b.model->setRsyncForTesting(b.home.installFakeTool("rsync"));
+        RsyncGate gate(b.home);
+        gate.open([&] {
+            QDir documents(b.file("Documents"));
+            if (removed) {
+                documents.removeRecursively();
+                return;
+            }
+            for (const QFileInfo &entry :
+                 documents.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+                if (entry.isDir())
+                    QDir(entry.filePath()).removeRecursively();
+                else
+                    QFile::remove(entry.filePath());
+            }
+        });
+        QVERIFY(b.run());
+        const QString arguments = gate.arguments();
+        QVERIFY2(arguments.contains("--delete /proc/self/fd/"), qPrintable(arguments));
+        QCOMPARE(b.model->status(), status);
+        const QStringList copyChanged = treeDifferences(copy, treeState(b.dest + "/Documents"));
+        QVERIFY2(copyChanged.isEmpty(), qPrintable(copyChanged.join(u'\n')));
+        const QStringList decoyChanged = treeDifferences(decoy, treeState(b.file("decoy")));
+        QVERIFY2(decoyChanged.isEmpty(), qPrintable(decoyChanged.join(u'\n')));
     }
 
     // A source on a file system of its own, unmounted while rsync starts (the drive or the
