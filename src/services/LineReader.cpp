@@ -96,7 +96,7 @@ qsizetype widenAscii(const char *bytes, qsizetype size, char16_t *out)
 
 // Gives line room for at least space units, reusing its buffer when the handler kept no copy
 // of the last one and the room is within the bound: most lines then cost no allocation.
-QChar *roomIn(QString &line, qsizetype space)
+QChar *lineRoom(QString &line, qsizetype space)
 {
     if (!line.isDetached() || line.capacity() > kReusedCapacity || line.capacity() < space) {
         line = QString();
@@ -110,14 +110,14 @@ QChar *roomIn(QString &line, qsizetype space)
 // straight into the line's room, which is then sized once.
 void decodeInto(QString &line, QStringDecoder &decoder, const char *bytes, qsizetype size)
 {
-    QChar *start = roomIn(line, size);
+    QChar *start = lineRoom(line, size);
     if (widenAscii(bytes, size, reinterpret_cast<char16_t *>(start)) == size) {
         line.resize(size);
         return;
     }
     // Any other byte: the whole line through the decoder, which treats a byte order mark at
     // its start as fromUtf8 does.
-    start = roomIn(line, std::max(size, decoder.requiredSpace(size)));
+    start = lineRoom(line, std::max(size, decoder.requiredSpace(size)));
     line.resize(decoder.appendToBuffer(start, QByteArrayView(bytes, size)) - start);
 }
 

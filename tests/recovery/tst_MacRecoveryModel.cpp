@@ -1,3 +1,4 @@
+#include "Awaited.h"
 #include "AdminCommand.h"
 #include "BlockDevices.h"
 #include "CarveSummary.h"
@@ -442,10 +443,7 @@ private slots:
         const QByteArray byteTwin = home.writeNative("Downloads/caf\xE9.bin", "the byte name");
         const QByteArray decoy = home.writeNative("Downloads/keep.txt", "the decoy's own");
         for (const QByteArray &item : {textTwin, byteTwin}) {
-            QString failed;
-            moveBytesToTrash(item)
-                .onFailed([&failed](const TrashError &e) { failed = e.message(); })
-                .waitForFinished();
+            const QString failed = failureOf<TrashError>(moveBytesToTrash(item));
             QVERIFY2(failed.isEmpty(), qPrintable(failed));
         }
         home.writeNative("Downloads/caf%E9.bin", "the text name, again");

@@ -1,3 +1,4 @@
+#include "Awaited.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "MountNamespace.h"
@@ -433,10 +434,7 @@ private slots:
                 ::chmod(QFile::encodeName(drive + "/.Trash").constData(), 01777);
                 QFile::link(elsewhere, drive + QStringLiteral("/.Trash/0"));
             }
-            QString message;
-            moveToTrash(item)
-                .onFailed([&message](const TrashError &e) { message = e.message(); })
-                .waitForFinished();
+            const QString message = failureOf<TrashError>(moveToTrash(item));
             // A move by an item's bytes says where it went: a drive's own Trash, where its space
             // stays taken until that Trash is emptied. (Outside the home folder, as drives are
             // mounted: one mounted inside it is no folder of the home's.)
@@ -618,10 +616,7 @@ private slots:
         const QString file = home.write(QStringLiteral("keep.txt"), "bytes");
         home.write(QStringLiteral("blocker"), "a file where a folder should be");
         qputenv("XDG_DATA_HOME", QFile::encodeName(home.file(QStringLiteral("blocker/share"))));
-        QString message;
-        moveToTrash(file)
-            .onFailed([&message](const TrashError &e) { message = e.message(); })
-            .waitForFinished();
+        const QString message = failureOf<TrashError>(moveToTrash(file));
         QVERIFY(!message.isEmpty());
         QVERIFY(QFile::exists(file));
     }
@@ -657,10 +652,7 @@ private slots:
         QTemporaryDir elsewhere;
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(elsewhere.path()));
-        QString message;
-        moveToTrash(file)
-            .onFailed([&message](const TrashError &e) { message = e.message(); })
-            .waitForFinished();
+        const QString message = failureOf<TrashError>(moveToTrash(file));
         QDir::setCurrent(before);
         QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ExeOwner);
@@ -672,11 +664,7 @@ private slots:
     void moveToTrashFailsWithTheFileSystemsMessage()
     {
         TempHome home;
-        QString message;
-        QFuture<void> future =
-            moveToTrash(home.file(QStringLiteral("missing")))
-                .onFailed([&message](const TrashError &e) { message = e.message(); });
-        future.waitForFinished();
+        const QString message = failureOf<TrashError>(moveToTrash(home.file(QStringLiteral("missing"))));
         QVERIFY2(!message.isEmpty(), "no TrashError for a missing file");
     }
 };

@@ -1,3 +1,4 @@
+#include "Awaited.h"
 #include "Files.h"
 #include "NativePath.h"
 #include "TempHome.h"
@@ -15,11 +16,7 @@ namespace {
 
 QString trashFailure(const QByteArray &path)
 {
-    QString message;
-    moveBytesToTrash(path)
-        .onFailed([&message](const TrashError &e) { message = e.message(); })
-        .waitForFinished();
-    return message;
+    return failureOf<TrashError>(moveBytesToTrash(path));
 }
 
 } // namespace

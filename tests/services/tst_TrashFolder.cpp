@@ -1,3 +1,4 @@
+#include "Awaited.h"
 #include "FakeMounts.h"
 #include "Files.h"
 #include "MountNamespace.h"
@@ -19,11 +20,7 @@ namespace {
 // The message a move to the Trash failed with; empty when it was moved.
 QString trashed(const QByteArray &path)
 {
-    QString message;
-    moveBytesToTrash(path)
-        .onFailed([&message](const TrashError &e) { message = e.message(); })
-        .waitForFinished();
-    return message;
+    return failureOf<TrashError>(moveBytesToTrash(path));
 }
 
 // The home Trash of a TempHome, by its parts.

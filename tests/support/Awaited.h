@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QString>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -23,4 +24,19 @@ template<typename T> T awaited(const QFuture<T> &work)
 template<typename F> auto offGuiThread(F &&work)
 {
     return awaited(QtConcurrent::run(std::forward<F>(work)));
+}
+
+// The message of the failure E that work ended with, empty when it ended well, waited for as
+// awaited() waits. Read from the ended future itself: Qt 6.4's own onFailed, attached while the
+// work ends on its thread, can run its handler twice (the second time after the caller's
+// frame is gone).
+template<typename E> QString failureOf(const QFuture<void> &work)
+{
+    awaited(work);
+    try {
+        QFuture<void>(work).waitForFinished();
+    } catch (const E &e) {
+        return e.message();
+    }
+    return {};
 }
