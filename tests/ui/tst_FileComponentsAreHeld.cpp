@@ -95,16 +95,17 @@ class TestFileComponentsAreHeld : public QObject
                 // A binding of the Loader's own starts a statement at its own level.
                 if (depth != 0 || !(c == u'\n' || c == u';' || i == open + 1))
                     continue;
-                const auto binding = ownBinding.match(text, c == u'\n' || c == u';' ? i + 1 : i,
-                                                      QRegularExpression::NormalMatch,
-                                                      QRegularExpression::AnchorAtOffsetMatchOption);
+                const auto binding = ownBinding.match(
+                    text, c == u'\n' || c == u';' ? i + 1 : i, QRegularExpression::NormalMatch,
+                    QRegularExpression::AnchorAtOffsetMatchOption);
                 if (!binding.hasMatch())
                     continue;
                 if (binding.captured(1) == u"source") {
                     found << lineAt(text, binding.capturedStart(1));
                 } else if (!binding.captured(2).isEmpty()) {
                     const QRegularExpression setById(
-                        QStringLiteral("\\b%1\\s*\\.\\s*source\\s*=(?!=)").arg(binding.captured(2)));
+                        QStringLiteral("\\b%1\\s*\\.\\s*source\\s*=(?!=)")
+                            .arg(binding.captured(2)));
                     for (const auto &set : setById.globalMatch(text))
                         found << lineAt(text, set.capturedStart());
                 }
@@ -118,8 +119,8 @@ class TestFileComponentsAreHeld : public QObject
     {
         static const QRegularExpression load(QStringLiteral("\\bloadUrl\\s*\\("));
         // Its constructor: a named one, a temporary, one made by new or make_unique.
-        static const QRegularExpression made(QStringLiteral(
-            "\\bQQmlComponent\\s*(?:>\\s*)?(?:[A-Za-z_]\\w*\\s*)?(?=[({])"));
+        static const QRegularExpression made(
+            QStringLiteral("\\bQQmlComponent\\s*(?:>\\s*)?(?:[A-Za-z_]\\w*\\s*)?(?=[({])"));
         // An argument after the engine that is the component's parent, not a file.
         static const QRegularExpression parentOnly(
             QStringLiteral("^\\s*(this|nullptr|\\w*[pP]arent\\w*)\\s*$"));
@@ -160,8 +161,8 @@ class TestFileComponentsAreHeld : public QObject
             if (path.startsWith(QStringLiteral("ui/HeldComponents.")))
                 continue;
             const QString blank = blankedText(text);
-            const bool cpp = path.endsWith(QStringLiteral(".cpp")) ||
-                             path.endsWith(QStringLiteral(".h"));
+            const bool cpp =
+                path.endsWith(QStringLiteral(".cpp")) || path.endsWith(QStringLiteral(".h"));
             for (int line : cpp ? cppFaults(blank) : qmlFaults(blank))
                 found << QStringLiteral("%1:%2").arg(path).arg(line);
         }
@@ -173,6 +174,7 @@ class TestFileComponentsAreHeld : public QObject
 private slots:
     void theRuleSeesAComponentMadeFromAFile()
     {
+        // clang-format off
         const QString screen = QStringLiteral(
             "Item {\n"                                                                 // 1
             "    Loader { id: pane; source: \"Pane.qml\" }\n"                          // 2
@@ -205,22 +207,22 @@ private slots:
             "                QUrl::fromLocalFile(file), QQmlComponent::Asynchronous);\n" // 10
             "QQmlComponent *held = HeldComponents::of(engine)->component(url);\n"      // 11
             "QQmlComponent f(engine, nullptr);\n");                                    // 12
+        // clang-format on
         QCOMPARE(faults({{QStringLiteral("tool/Screen.qml"), screen},
                          {QStringLiteral("tool/Maker.cpp"), code},
                          {QStringLiteral("ui/HeldComponents.cpp"), code}}),
-                 (QStringList{QStringLiteral("tool/Maker.cpp:1"), QStringLiteral("tool/Maker.cpp:5"),
-                              QStringLiteral("tool/Maker.cpp:6"), QStringLiteral("tool/Maker.cpp:9"),
-                              QStringLiteral("tool/Screen.qml:14"),
-                              QStringLiteral("tool/Screen.qml:2"),
-                              QStringLiteral("tool/Screen.qml:8"),
-                              QStringLiteral("tool/Screen.qml:9")}));
+                 (QStringList{
+                     QStringLiteral("tool/Maker.cpp:1"), QStringLiteral("tool/Maker.cpp:5"),
+                     QStringLiteral("tool/Maker.cpp:6"), QStringLiteral("tool/Maker.cpp:9"),
+                     QStringLiteral("tool/Screen.qml:14"), QStringLiteral("tool/Screen.qml:2"),
+                     QStringLiteral("tool/Screen.qml:8"), QStringLiteral("tool/Screen.qml:9")}));
     }
 
     void everyComponentFromAFileIsHeld()
     {
-        const auto files = appSources({QStringLiteral("*.qml"), QStringLiteral("*.js"),
-                                       QStringLiteral("*.mjs"), QStringLiteral("*.cpp"),
-                                       QStringLiteral("*.h")});
+        const auto files =
+            appSources({QStringLiteral("*.qml"), QStringLiteral("*.js"), QStringLiteral("*.mjs"),
+                        QStringLiteral("*.cpp"), QStringLiteral("*.h")});
         QVERIFY(!files.isEmpty());
         const QStringList found = faults(files);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));

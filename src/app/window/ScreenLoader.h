@@ -15,7 +15,8 @@ class QQmlComponent;
 // answering (a first open waited for it: hundreds of milliseconds on a busy machine); the
 // screen is made once they are ready, at once when the engine has them already. Each file's
 // component is the one the engine holds for its life (HeldComponents): going back to a page
-// reuses it, and a page left never frees what the loader thread could be trimming.
+// reuses it, and a page left never leaves its compiled file to the engine's type cache alone,
+// which the loader thread frees under the garbage collector on Qt 6.4.
 class ScreenLoader : public QQuickItem
 {
     Q_OBJECT

@@ -210,7 +210,10 @@ public:
                                kTryLimitMs);
     }
 
-    void open(const QString &page) { files.gates.value(page + QStringLiteral(".qml"))->store(true); }
+    void open(const QString &page)
+    {
+        files.gates.value(page + QStringLiteral(".qml"))->store(true);
+    }
 
     ScreenFiles files;
     ScreenFileAccessFactory access{&files};
@@ -231,10 +234,7 @@ class TestScreenLoader : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        qmlRegisterType<ScreenLoader>("ScreenLoaderTest", 1, 0, "ScreenLoader");
-    }
+    void initTestCase() { qmlRegisterType<ScreenLoader>("ScreenLoaderTest", 1, 0, "ScreenLoader"); }
 
     void aPageLeftAndVisitedAgainKeepsItsComponent()
     {
@@ -300,8 +300,8 @@ private slots:
         LoaderFixture f({QStringLiteral("A")});
         QVERIFY(f.loader);
         f.loader->setSource(LoaderFixture::url(QStringLiteral("A")));
-        QVERIFY(QTest::qWaitFor([&] { return f.held(QStringLiteral("A")) != nullptr; },
-                                kTryLimitMs));
+        QVERIFY(
+            QTest::qWaitFor([&] { return f.held(QStringLiteral("A")) != nullptr; }, kTryLimitMs));
         QQmlComponent *waited = f.held(QStringLiteral("A"));
         QQmlComponent *now = HeldComponents::of(&f.engine)->component(
             LoaderFixture::url(QStringLiteral("A")), QQmlComponent::PreferSynchronous);
