@@ -1,5 +1,6 @@
 #include "ScreenRenderer.h"
 
+#include "HeldComponents.h"
 #include "LocalOnlyNetworkFactory.h"
 #include "PlainToolTips.h"
 #include "PrivateTemp.h"
@@ -148,9 +149,14 @@ QImage ScreenRenderer::renderImage(const ShotScreen &screen, QSizeF size,
         kit->setProperty("dark", true);
     });
 
-    QQmlComponent frameComponent(m_engine,
-                                 QUrl(QStringLiteral("qrc:/Korvane/developer/ShotFrame.qml")));
-    QQmlComponent screenComponent(m_engine, QUrl(QStringLiteral("qrc:/Korvane/") + screen.path));
+    // Held by the engine, as every component it compiles from a file is: a file left to the
+    // type cache alone can be freed by its loader thread under the garbage collector.
+    HeldComponents *held = HeldComponents::of(m_engine);
+    QQmlComponent &frameComponent =
+        *held->component(QUrl(QStringLiteral("qrc:/Korvane/developer/ShotFrame.qml")),
+                         QQmlComponent::PreferSynchronous);
+    QQmlComponent &screenComponent = *held->component(
+        QUrl(QStringLiteral("qrc:/Korvane/") + screen.path), QQmlComponent::PreferSynchronous);
     QQuickRenderControl control;
     QQuickWindow window(&control);
     // Drawn off screen by the raster scene graph only; the app picks it before any window when

@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "Appearance.h"
+#include "HeldComponents.h"
 #include "SymbolMap.h"
 #include "SystemStatsModel.h"
 
@@ -150,12 +151,14 @@ void MenuBarItem::ensureWidgetWindow()
 {
     if (m_widget || !m_engine || !m_model)
         return;
-    QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/Korvane/app/menubar/MenuBarWindow.qml")));
-    QObject *object = component.createWithInitialProperties(
+    QQmlComponent *component = HeldComponents::of(m_engine)->component(
+        QUrl(QStringLiteral("qrc:/Korvane/app/menubar/MenuBarWindow.qml")),
+        QQmlComponent::PreferSynchronous);
+    QObject *object = component->createWithInitialProperties(
         {{QStringLiteral("model"), QVariant::fromValue(m_model.data())}});
     m_widget = qobject_cast<QQuickWindow *>(object);
     if (!m_widget) {
-        for (const QQmlError &e : component.errors())
+        for (const QQmlError &e : component->errors())
             qWarning().noquote() << e.toString();
         delete object;
     }

@@ -1,5 +1,7 @@
 #include "ScreenLoader.h"
 
+#include "HeldComponents.h"
+
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -8,6 +10,7 @@ ScreenLoader::ScreenLoader(QQuickItem *parent) : QQuickItem(parent) {}
 
 ScreenLoader::~ScreenLoader()
 {
+    stopWaiting();
     clear();
 }
 
@@ -48,6 +51,11 @@ void ScreenLoader::reloadSoon()
         Qt::QueuedConnection);
 }
 
+void ScreenLoader::remake()
+{
+    reloadSoon();
+}
+
 void ScreenLoader::componentComplete()
 {
     QQuickItem::componentComplete();
@@ -71,6 +79,12 @@ void ScreenLoader::clear()
     delete old;
 }
 
+void ScreenLoader::stopWaiting()
+{
+    disconnect(m_waiting);
+    m_waiting = {};
+}
+
 void ScreenLoader::setLoading(bool value)
 {
     if (m_loading == value)
@@ -83,23 +97,26 @@ void ScreenLoader::reload()
 {
     m_reloadPending = false;
     clear();
-    // A screen still loading for the source before is not made.
-    m_component.reset();
+    // A screen still loading for the source before is not made; its component stays with the
+    // engine, which finishes compiling it for whoever asks for that file next.
+    stopWaiting();
+    m_component = nullptr;
     QQmlEngine *engine = qmlEngine(this);
     if (!engine || m_source.isEmpty()) {
         setLoading(false);
         emit itemChanged();
         return;
     }
-    m_component = std::make_unique<QQmlComponent>(engine);
-    m_component->loadUrl(m_source, QQmlComponent::Asynchronous);
+    m_component = HeldComponents::of(engine)->component(m_source);
     if (m_component->isLoading()) {
         setLoading(true);
-        connect(m_component.get(), &QQmlComponent::statusChanged, this,
-                [this](QQmlComponent::Status status) {
-                    if (status != QQmlComponent::Loading)
-                        create();
-                });
+        m_waiting = connect(m_component, &QQmlComponent::statusChanged, this,
+                            [this](QQmlComponent::Status status) {
+                                if (status == QQmlComponent::Loading)
+                                    return;
+                                stopWaiting();
+                                create();
+                            });
         return;
     }
     create();
@@ -107,9 +124,14 @@ void ScreenLoader::reload()
 
 void ScreenLoader::create()
 {
-    QQmlComponent &component = *m_component;
     QQmlEngine *engine = qmlEngine(this);
-    if (component.isError() || !engine) {
+    if (!m_component || !engine) {
+        setLoading(false);
+        emit itemChanged();
+        return;
+    }
+    QQmlComponent &component = *m_component;
+    if (component.isError()) {
         for (const QQmlError &e : component.errors())
             qWarning().noquote() << e.toString();
         setLoading(false);

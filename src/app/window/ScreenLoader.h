@@ -6,8 +6,6 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include <memory>
-
 class QQmlComponent;
 
 // Shows one screen file, filling it to its own size. The screen gets those of the offered
@@ -15,7 +13,10 @@ class QQmlComponent;
 // own model and the render flag they take, and one place hands all of them their share.
 // A screen's files are compiled by the engine's loader thread while the window goes on
 // answering (a first open waited for it: hundreds of milliseconds on a busy machine); the
-// screen is made once they are ready, at once when the engine has them already.
+// screen is made once they are ready, at once when the engine has them already. Each file's
+// component is the one the engine holds for its life (HeldComponents): going back to a page
+// reuses it, and a page left never leaves its compiled file to the engine's type cache alone,
+// which the loader thread frees under the garbage collector on Qt 6.4.
 class ScreenLoader : public QQuickItem
 {
     Q_OBJECT
@@ -39,6 +40,10 @@ public:
     [[nodiscard]] QQuickItem *item() const { return m_item; }
     [[nodiscard]] bool isLoading() const { return m_loading; }
 
+    // Makes the screen afresh from its source and arguments even when neither changed (a new
+    // record shown in the same sheet). Taken with any source and arguments set before it.
+    Q_INVOKABLE void remake();
+
 signals:
     void sourceChanged();
     void argumentsChanged();
@@ -55,12 +60,15 @@ private:
     void create();
     void clear();
     void setLoading(bool value);
+    void stopWaiting();
 
     QUrl m_source;
     QVariantMap m_arguments;
     QPointer<QQuickItem> m_item;
-    // The screen's component, kept while it loads and while what it made lives.
-    std::unique_ptr<QQmlComponent> m_component;
+    // The source's component (held by the engine, never by this loader), and the wait for its
+    // compile while there is one.
+    QPointer<QQmlComponent> m_component;
+    QMetaObject::Connection m_waiting;
     bool m_loading = false;
     bool m_reloadPending = false;
 };

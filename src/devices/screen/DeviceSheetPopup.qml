@@ -41,7 +41,9 @@ Popup {
             Qt.callLater(popup.dropSheet)
             return
         }
-        sheetLoader.setSource(source, propertiesOf(record))
+        sheetLoader.source = source
+        sheetLoader.arguments = propertiesOf(record)
+        sheetLoader.remake()
         open()
     }
     // Later, for the same reason; not when another record came meanwhile.
@@ -58,12 +60,11 @@ Popup {
             sheetLoader.source = ""
     }
 
-    // The sheet's file is compiled, and the sheet made, while the window goes on answering
-    // (a first open waited for the compiling thread).
-    contentItem: Loader {
+    // The sheet's file is compiled while the window goes on answering (a first open waited for
+    // the compiling thread), and its compiled file is kept for the engine's life, as a page's is.
+    contentItem: ScreenLoader {
         id: sheetLoader
         objectName: "sheetLoader"
-        asynchronous: true
     }
 
     Connections {
