@@ -309,14 +309,16 @@ private slots:
         QTest::addColumn<QString>("note");      // said under the rows; empty: nothing
         QTest::addColumn<QString>("name");      // the name field after Return; empty: unchecked
         QTest::addColumn<QString>("highlight"); // a row clicked before the accept button
-        QTest::addColumn<QByteArray>("chosen"); // what the accept button then takes
+        // What the accept button then takes; "-": the button is off, with why, for the text
+        // typed names nothing.
+        QTest::addColumn<QByteArray>("chosen");
 
         using M = FileChooser::Mode;
         const QString notThere = QStringLiteral("Nothing named “%1” is there.");
-        QTest::newRow("folder: a typo is said, the folder shown stays and is not taken")
+        QTest::newRow("folder: a typo is said, the accept button off, nothing taken")
             << M::Folder << QByteArray("tree/Projects") << "$HOME/tree/Projects/alpha-jnuk"
             << QByteArray("tree/Projects") << notThere.arg("$HOME/tree/Projects/alpha-jnuk")
-            << QString() << QString() << QByteArray("tree/Projects");
+            << QString() << QString() << QByteArray("-");
         QTest::newRow("folder: the path shown, unchanged, is not taken by Return")
             << M::Folder << QByteArray("tree/Projects") << "$SHOWN" << QByteArray("tree/Projects")
             << QString() << QString() << QString() << QByteArray("tree/Projects");
@@ -339,10 +341,10 @@ private slots:
             << M::Folder << QByteArray("tree/Projects/alpha-junk") << "../../Names/./plain/"
             << QByteArray("tree/Names/plain") << QString() << QString() << QString()
             << QByteArray("tree/Names/plain");
-        QTest::newRow("folder: a file is not a folder")
+        QTest::newRow("folder: a file is not a folder, and nothing is taken")
             << M::Folder << QByteArray("tree/Names") << "readme.txt" << QByteArray("tree/Names")
             << QStringLiteral("“$HOME/tree/Names/readme.txt” is a file, not a folder.") << QString()
-            << QString() << QByteArray("tree/Names");
+            << QString() << QByteArray("-");
         QTest::newRow("folder: below a folder whose name is not text, by its bytes")
             << M::Folder << "tree/Names/" + kLoneNotText << "$SHOWN/sub"
             << "tree/Names/" + kLoneNotText + "/sub" << QString() << QString() << QString()
@@ -351,7 +353,7 @@ private slots:
             << M::Files << QByteArray("tree/Projects") << "alpha-junk"
             << QByteArray("tree/Projects/alpha-junk") << QString() << QString()
             << QStringLiteral("img6.jpg") << QByteArray("tree/Projects/alpha-junk/img6.jpg");
-        QTest::newRow("files: a typo is said, the folder stays")
+        QTest::newRow("files: a typo is said, then a row clicked is a new choice")
             << M::Files << QByteArray("tree/Projects/alpha-junk") << "img7.jpg"
             << QByteArray("tree/Projects/alpha-junk")
             << notThere.arg("$HOME/tree/Projects/alpha-junk/img7.jpg") << QString()
@@ -368,10 +370,10 @@ private slots:
             << M::Save << QByteArray("tree/Names") << "../Projects/Zeta-keep"
             << QByteArray("tree/Projects/Zeta-keep") << QString() << QStringLiteral("report.md")
             << QString() << QByteArray("tree/Projects/Zeta-keep/report.md");
-        QTest::newRow("save: a typo is said, the folder stays")
+        QTest::newRow("save: a typo is said, the accept button off, nothing taken")
             << M::Save << QByteArray("tree/Names") << "Nowhere" << QByteArray("tree/Names")
             << notThere.arg("$HOME/tree/Names/Nowhere") << QStringLiteral("report.md") << QString()
-            << QByteArray("tree/Names/report.md");
+            << QByteArray("-");
         QTest::newRow("save: ~ alone, the home folder")
             << M::Save << QByteArray("tree/Names") << "~" << QByteArray() << QString()
             << QStringLiteral("report.md") << QString() << QByteArray("report.md");
@@ -432,10 +434,23 @@ private slots:
         if (!name.isEmpty())
             QTRY_COMPARE(ChooserDriver::nameField(panel), name);
 
+        if (chosen == "-") {
+            // Never the folder shown instead: nothing can be taken until the path is mended.
+            QTRY_VERIFY(!ChooserDriver::acceptEnabled(panel));
+            QVERIFY(ChooserDriver::note(panel).startsWith(
+                note.replace(QStringLiteral("$HOME"), home.path())));
+            QVERIFY(ChooserDriver::cancel(chooser));
+            QCOMPARE(accepted.size(), 0);
+            KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+            return;
+        }
         if (!highlight.isEmpty()) {
             QVERIFY(ChooserDriver::goTo(panel, panel->directory().path(), {highlight}));
             QVERIFY(ChooserDriver::clickRow(panel, highlight));
+            // The click dropped the path typed.
+            QCOMPARE(ChooserDriver::pathField(panel), panel->directory().path());
         }
+        QTRY_VERIFY(ChooserDriver::acceptEnabled(panel));
         QVERIFY(ChooserDriver::pressAccept(panel));
         if (mode == FileChooser::Mode::Save && QFile::exists(QFile::decodeName(below(chosen))))
             QVERIFY(ChooserDriver::answerReplace(true));
