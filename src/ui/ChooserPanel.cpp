@@ -403,7 +403,8 @@ void ChooserPanel::judge()
 {
     const ChooserChoice::Input in = input();
     const quint64 asked = ++m_judged;
-    if (!ChooserChoice::readsTyping(in)) {
+    m_judging = ChooserChoice::readsTyping(in);
+    if (!m_judging) {
         showJudged(ChooserChoice::decide(in, {}));
         return;
     }
@@ -412,8 +413,10 @@ void ChooserPanel::judge()
     Continuation::after(QtConcurrent::run(workPool(), [in] {
         return ChooserChoice::decide(in, ChooserChoice::lookUp);
     })).then(this, [this, asked](const ChooserChoice::Answer &answer) {
-        if (asked == m_judged)
-            showJudged(answer);
+        if (asked != m_judged)
+            return;
+        m_judging = false;
+        showJudged(answer);
     });
 }
 

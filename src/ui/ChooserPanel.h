@@ -65,6 +65,9 @@ public:
     [[nodiscard]] QStringList selectedFiles() const;
     // Whether the folder shown is still being read or shown.
     [[nodiscard]] bool isListing() const;
+    // Whether text typed is still being looked up (the accept button's state is then the one
+    // before it).
+    [[nodiscard]] bool isJudging() const { return m_judging; }
     [[nodiscard]] QTreeView *rows() const { return m_rows; }
 
     // Shows a folder (by bytes; a relative one from the folder shown), reading it off the GUI
@@ -123,6 +126,7 @@ private:
     // What the rows highlighted put into the name field.
     QString m_rowsSaid;
     quint64 m_judged = 0;
+    bool m_judging = false;
     quint64 m_pressed = 0;
     // A path typed that is being looked up; a later one, or any move, drops it.
     quint64 m_typed = 0;
