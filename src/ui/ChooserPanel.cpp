@@ -486,12 +486,17 @@ void ChooserPanel::accept()
         act(ChooserChoice::decide(in, {}));
         return;
     }
-    // Acted on only if nothing changed meanwhile: what is taken is what the dialog shows.
+    // What is taken is what the dialog shows when it is taken: where the rows or fields
+    // changed meanwhile (a row typed highlighted once listed), the press is decided again.
     Continuation::after(QtConcurrent::run(workPool(), [in] {
         return ChooserChoice::decide(in, ChooserChoice::lookUp);
     })).then(this, [this, in, pressed](const ChooserChoice::Answer &answer) {
-        if (pressed == m_pressed && in == input() && isVisible())
+        if (pressed != m_pressed || !isVisible())
+            return;
+        if (in == input())
             act(answer);
+        else
+            accept();
     });
 }
 
