@@ -6,6 +6,7 @@
 #include "Treemap.h"
 
 #include "NativePath.h"
+#include "SourceScan.h"
 
 #include <QFile>
 #include <QtTest>
@@ -209,6 +210,21 @@ private slots:
         model.drill(model.breadcrumb().at(1).value<StorageCrumb>().path);
         QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
         QCOMPARE(namesOf(model.entryList()), QStringList({"own.bin", "more"}));
+    }
+
+    // The storage map reads a folder by its names' bytes: Qt's listings give names as text,
+    // where every name that is not UTF-8 becomes its look-alike and is measured there.
+    void foldersAreListedByBytes()
+    {
+        static const QRegularExpression listing(
+            QStringLiteral("\\.\\s*entryList\\s*\\(|entryInfoList\\s*\\(|QDirIterator"));
+        QStringList faults;
+        for (const QString &line :
+             sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, listing)) {
+            if (line.startsWith(u"storage/"))
+                faults << line;
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void overviewMeasuresTheHomeFolder()

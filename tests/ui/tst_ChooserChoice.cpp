@@ -1,5 +1,6 @@
 #include "ChooserChoice.h"
 #include "NativePath.h"
+#include "SourceScan.h"
 
 #include <QtTest>
 
@@ -159,6 +160,20 @@ private slots:
         const ChooserChoice::Answer answer = ChooserChoice::decide(in, onDisk);
         QVERIFY(answer.paths.isEmpty());
         QVERIFY(answer.refusal.contains(u"can't be shown as text"));
+    }
+
+    // Text becomes a path's bytes in one place of the chooser, where U+FFFD (a name shown
+    // escaped) is refused: anywhere else, a row's or a field's text read back as bytes names
+    // the look-alike. The home folder's own path is the one text taken as it is.
+    void textBecomesBytesInOnePlace()
+    {
+        static const QRegularExpression encoded(
+            QStringLiteral("\\bencodeName\\s*\\((?!\\s*homeFolder\\(\\))"));
+        const QStringList faults = sourceLinesMatching(
+            {QStringLiteral("*Chooser*.cpp"), QStringLiteral("FolderListing.cpp"),
+             QStringLiteral("FolderRowsModel.cpp")},
+            encoded, {QStringLiteral("ui/ChooserChoice.cpp")});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 };
 
