@@ -524,6 +524,11 @@ private slots:
             QTRY_VERIFY(!ChooserDriver::acceptEnabled(panel));
             QVERIFY(ChooserDriver::note(panel).startsWith(
                 note.replace(QStringLiteral("$HOME"), home.path())));
+            if (mode == FileChooser::Mode::Save) {
+                QVERIFY(QDir().mkpath(ScreenHarness::screensDir()));
+                QVERIFY(panel->grab().save(ScreenHarness::screensDir() +
+                                           "/file-chooser-typed-nothing.png"));
+            }
             QVERIFY(ChooserDriver::cancel(chooser));
             QCOMPARE(accepted.size(), 0);
             KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
