@@ -306,8 +306,7 @@ void StorageModel::measure(const QByteArray &folder, bool overview)
         if (overview && ::stat(applications.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
             struct stat own = {};
             children.append({applications, applications.mid(applications.lastIndexOf('/') + 1),
-                             ::lstat(applications.constData(), &own) == 0 &&
-                                 S_ISDIR(own.st_mode)});
+                             ::lstat(applications.constData(), &own) == 0 && S_ISDIR(own.st_mode)});
         }
         return measureFolder(children, cancel.get(), overview ? QByteArray() : folder);
     })).then(this, [this, generation, name](const Measured &measured) {

@@ -29,7 +29,6 @@ QStringList namesOf(const QList<StorageSlice> &slices)
     return names;
 }
 
-
 // What du counts under a path, from what the test wrote: allocated blocks of the item and,
 // for a folder, of everything below it (links not followed).
 qint64 allocatedUnder(const QByteArray &path)

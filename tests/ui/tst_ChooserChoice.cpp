@@ -19,10 +19,13 @@ const QByteArray kLookAlike("caf\xEF\xBF\xBD"
 
 Found onDisk(const QByteArray &path)
 {
-    static const QHash<QByteArray, bool> there{
-        {"/h", true},           {"/h/x", true},         {"/h/Docs", true},
-        {"/h/Docs/sub", true},  {"/h/Docs/a.txt", false}, {"/h/Docs/" + kNotText, false},
-        {"/h/Docs/" + kLookAlike, false}};
+    static const QHash<QByteArray, bool> there{{"/h", true},
+                                               {"/h/x", true},
+                                               {"/h/Docs", true},
+                                               {"/h/Docs/sub", true},
+                                               {"/h/Docs/a.txt", false},
+                                               {"/h/Docs/" + kNotText, false},
+                                               {"/h/Docs/" + kLookAlike, false}};
     const auto at = there.constFind(path);
     if (at == there.cend())
         return {false, false, ENOENT};
@@ -64,8 +67,8 @@ private slots:
         add("folder: nothing typed or highlighted, the folder shown", Mode::Folder, "=", "", {},
             {"/h/Docs"});
         add("folder: the field emptied, the folder shown", Mode::Folder, "", "", {}, {"/h/Docs"});
-        add("folder: the folder shown typed again with a slash", Mode::Folder, "/h/Docs/", "",
-            {}, {"/h/Docs"});
+        add("folder: the folder shown typed again with a slash", Mode::Folder, "/h/Docs/", "", {},
+            {"/h/Docs"});
         add("folder: a row highlighted", Mode::Folder, "=", "", {row("sub", "sub", true)},
             {"/h/Docs/sub"});
         add("folder: a typo, never the folder shown", Mode::Folder, "/h/Dcos", "", {}, {"off"});
@@ -78,20 +81,19 @@ private slots:
             "/h/Docs/" + shownNotText, "", {}, {"off"});
         add("files: several rows, a name not text first", Mode::Files, "=", "=", both,
             {"/h/Docs/" + kNotText, "/h/Docs/a.txt"});
-        add("files: a row's shown text left in the name field is never read as bytes",
-            Mode::Files, "=", shownNotText, both, {"off"});
+        add("files: a row's shown text left in the name field is never read as bytes", Mode::Files,
+            "=", shownNotText, both, {"off"});
         add("files: the look-alike row, by its bytes", Mode::Files, "=", "=",
             {row(kLookAlike, shownLookAlike)}, {"/h/Docs/" + kLookAlike});
         add("files: a name typed over the rows", Mode::Files, "=", "a.txt",
             {row(kNotText, shownNotText)}, {"/h/Docs/a.txt"});
-        add("files: a typo typed over the rows", Mode::Files, "=", "b.txt",
-            {row("a.txt", "a.txt")}, {"off"});
-        add("files: the escaped text of a row typed", Mode::Files, "=", shownNotText, {},
+        add("files: a typo typed over the rows", Mode::Files, "=", "b.txt", {row("a.txt", "a.txt")},
             {"off"});
+        add("files: the escaped text of a row typed", Mode::Files, "=", shownNotText, {}, {"off"});
         add("files: a file path typed in the folder field", Mode::Files, "/h/Docs/a.txt", "", {},
             {"/h/Docs/a.txt"});
-        add("files: a folder row alone is opened", Mode::Files, "=", "",
-            {row("sub", "sub", true)}, {"enter:/h/Docs/sub"});
+        add("files: a folder row alone is opened", Mode::Files, "=", "", {row("sub", "sub", true)},
+            {"enter:/h/Docs/sub"});
         add("files: a folder among files is refused", Mode::Files, "=", "=",
             {row("sub", "sub", true), row("a.txt", "a.txt")}, {"refused"});
         add("files: nothing", Mode::Files, "=", "", {}, {"refused"});
@@ -99,14 +101,14 @@ private slots:
             {"/h/Docs/report.md"});
         add("save: a new name in a folder typed", Mode::Save, "=", "~/x/report.md", {},
             {"/h/x/report.md"});
-        add("save: a new name in a folder that is not there", Mode::Save, "=",
-            "~/Reprts/report.md", {}, {"off"});
+        add("save: a new name in a folder that is not there", Mode::Save, "=", "~/Reprts/report.md",
+            {}, {"off"});
         add("save: a typo in the folder field, never the folder shown", Mode::Save, "~/Reprts",
             "report.md", {}, {"off"});
         add("save: a folder typed as the name is opened", Mode::Save, "=", "sub", {},
             {"enter:/h/Docs/sub"});
-        add("save: a file row, by its bytes", Mode::Save, "=", "=",
-            {row(kNotText, shownNotText)}, {"/h/Docs/" + kNotText});
+        add("save: a file row, by its bytes", Mode::Save, "=", "=", {row(kNotText, shownNotText)},
+            {"/h/Docs/" + kNotText});
     }
 
     void decides()
@@ -145,7 +147,8 @@ private slots:
             got = {"refused"};
         QCOMPARE(got, expected);
         // Whatever is refused says why.
-        QCOMPARE(answer.refusal.isEmpty(), got != QByteArrayList{"off"} && got != QByteArrayList{"refused"});
+        QCOMPARE(answer.refusal.isEmpty(),
+                 got != QByteArrayList{"off"} && got != QByteArrayList{"refused"});
     }
 
     // A tool of text names takes no name that is not text, whichever way it was reached.

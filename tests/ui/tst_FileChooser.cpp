@@ -569,10 +569,11 @@ private slots:
         const QString dirShown = escaped(kDirNotText);
         const auto row = [](const QString &name, Tool tool, const QStringList &steps,
                             const QByteArrayList &expected) {
-            static const QHash<Tool, QString> names{{Tool::WipeFolder, QStringLiteral("folder")},
-                                                    {Tool::WipeFiles, QStringLiteral("files")},
-                                                    {Tool::Save, QStringLiteral("save")},
-                                                    {Tool::BackupAdd, QStringLiteral("backup add")}};
+            static const QHash<Tool, QString> names{
+                {Tool::WipeFolder, QStringLiteral("folder")},
+                {Tool::WipeFiles, QStringLiteral("files")},
+                {Tool::Save, QStringLiteral("save")},
+                {Tool::BackupAdd, QStringLiteral("backup add")}};
             QTest::newRow(qPrintable(names.value(tool) + QStringLiteral(": ") + name))
                 << tool << steps << expected;
         };
@@ -617,8 +618,7 @@ private slots:
         row("~/x", save, {"name:~/c/Other/new"}, {"Other/new.md"});
         row("relative", save, {"name:Projects/new"}, {"Docs/Projects/new.md"});
         row("hidden", save, {"name:.hidden/new.md"}, {"Docs/.hidden/new.md"});
-        row("file path", save, {"path:$HOME/c/Docs/Holiday video.mov"},
-            {"Docs/Holiday video.mov"});
+        row("file path", save, {"path:$HOME/c/Docs/Holiday video.mov"}, {"Docs/Holiday video.mov"});
         row("link", save, {"path:link"}, {"Docs/link/report.md"});
         row("non-UTF-8 row clicked", save, {"try:" + movShown}, {"Docs/report.md"});
         row("several rows, a non-UTF-8 one first", save,
