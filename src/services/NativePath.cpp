@@ -108,6 +108,13 @@ QString key(const QByteArray &native)
                           : QStringLiteral("bytes:") + QString::fromLatin1(native.toHex());
 }
 
+QByteArray fromKey(const QString &key)
+{
+    if (key.startsWith(u"bytes:"))
+        return QByteArray::fromHex(key.mid(6).toLatin1());
+    return QFile::encodeName(key);
+}
+
 QList<QByteArray> namesIn(const QByteArray &folder)
 {
     QList<QByteArray> names;

@@ -31,6 +31,8 @@ namespace NativePath {
 // A key that tells any two paths apart: the path as text where it is text, otherwise
 // "bytes:" and its bytes in hexadecimal, which no text path reads as.
 [[nodiscard]] QString key(const QByteArray &native);
+// The path bytes a key() of an absolute path stands for (no absolute path reads "bytes:").
+[[nodiscard]] QByteArray fromKey(const QString &key);
 
 // The names in a folder as the file system lists them, each its own bytes ("." and ".." left
 // out); empty when the folder can't be read. folder may be a link to a folder; whether to go

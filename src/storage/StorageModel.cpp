@@ -5,8 +5,12 @@
 #include "Treemap.h"
 
 #include "Counted.h"
+#include "DescriptorWalk.h"
 #include "Files.h"
+#include "FolderListing.h"
 #include "HomeFolder.h"
+#include "NativePath.h"
+#include "TypedPath.h"
 #include "WorkPool.h"
 
 #include <QDir>
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -35,45 +40,76 @@ const QStringList &palette()
     return colors;
 }
 
-qint64 ownBlocks(const QString &path)
+qint64 ownBlocks(const QByteArray &path)
 {
     struct stat info
     {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::lstat(path.constData(), &info) != 0)
         return 0;
     return qint64(info.st_blocks) * 512;
 }
 
-Measured measureFolder(const QStringList &roots, const std::atomic<bool> *cancel,
-                       const QString &container)
+// One item of a folder, by its name's own bytes.
+struct Child
 {
-    const QList<qint64> sizes = FolderSizer::measure(roots, cancel);
+    QByteArray path;
+    QByteArray name;
+    bool isDir = false; // a real folder, not a link to one
+};
+
+// A folder's items read through one descriptor, by their bytes: a name that is not text is
+// its own item, never collapsed into the look-alike its text would name.
+QList<Child> childrenOf(const QByteArray &folder, bool followLink)
+{
+    QList<Child> children;
+    const DescriptorWalk::UniqueFd dir(::open(
+        folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+    std::vector<std::string> names;
+    int error = 0;
+    if (!dir.valid() || !DescriptorWalk::readNames(dir.get(), names, &error))
+        return children;
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+        Child child;
+        child.name = QByteArray::fromStdString(name);
+        child.path = FolderListing::joined(folder, child.name);
+        const std::optional<DescriptorWalk::ItemStat> item =
+            DescriptorWalk::statEntry(dir.get(), name, &error);
+        child.isDir = item && item->isFolder();
+        children.append(child);
+    }
+    return children;
+}
+
+// A name as every screen shows one kept as bytes: escaped where it is not text.
+QString shownName(const QByteArray &name)
+{
+    return NativePath::shown('/' + name).mid(1);
+}
+
+Measured measureFolder(const QList<Child> &children, const std::atomic<bool> *cancel,
+                       const QByteArray &container)
+{
+    QList<QByteArray> roots;
+    for (const Child &child : children)
+        roots.append(child.path);
+    const QList<qint64> sizes = FolderSizer::measureNative(roots, cancel);
     Measured measured;
-    for (qsizetype i = 0; i < roots.size(); ++i) {
-        const QFileInfo info(roots.at(i));
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        const Child &child = children.at(i);
         StorageSlice slice;
-        slice.name = info.fileName().isEmpty() ? roots.at(i) : info.fileName();
+        slice.name = child.name.isEmpty() ? NativePath::shown(child.path) : shownName(child.name);
         slice.bytes = sizes.value(i);
-        slice.path = roots.at(i);
-        slice.isDir = info.isDir() && !info.isSymLink();
+        // The path a row drills into carries its bytes (NativePath::key).
+        slice.path = NativePath::key(child.path);
+        slice.isDir = child.isDir;
         measured.slices.append(slice);
         measured.total += slice.bytes;
     }
     if (!container.isEmpty())
         measured.total += ownBlocks(container);
     return measured;
-}
-
-QStringList childrenOf(const QString &folder)
-{
-    QStringList paths;
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : names)
-        paths.append(dir.filePath(name));
-    return paths;
 }
 
 } // namespace
@@ -190,23 +226,29 @@ QList<StorageSlice> StorageModel::rankedSlices(QList<StorageSlice> slices)
 
 QList<StorageCrumb> StorageModel::trailTo(const QString &path, const QString &home)
 {
-    const QString clean = QDir::cleanPath(path);
-    const QString cleanHome = QDir::cleanPath(home);
+    return trailTo(NativePath::fromKey(path), QFile::encodeName(home));
+}
+
+QList<StorageCrumb> StorageModel::trailTo(const QByteArray &path, const QByteArray &home)
+{
+    const QByteArray clean = TypedPath::cleaned(path);
+    const QByteArray cleanHome = TypedPath::cleaned(home);
     QList<StorageCrumb> trail;
-    QString base;
-    QString rest;
-    if (clean == cleanHome || clean.startsWith(cleanHome + u'/')) {
-        trail.append({QStringLiteral("Home"), cleanHome});
+    QByteArray base;
+    QByteArray rest;
+    if (clean == cleanHome || clean.startsWith(cleanHome + '/')) {
+        trail.append({QStringLiteral("Home"), NativePath::key(cleanHome)});
         base = cleanHome;
         rest = clean.mid(cleanHome.size());
     } else {
         trail.append({QStringLiteral("/"), QStringLiteral("/")});
-        base = QString();
         rest = clean;
     }
-    for (const QString &part : rest.split(u'/', Qt::SkipEmptyParts)) {
-        base += u'/' + part;
-        trail.append({part, base});
+    for (const QByteArray &part : rest.split('/')) {
+        if (part.isEmpty())
+            continue;
+        base += '/' + part;
+        trail.append({shownName(part), NativePath::key(base)});
     }
     return trail;
 }
@@ -215,7 +257,7 @@ void StorageModel::scan()
 {
     setDrillPath(QString());
     setBreadcrumbList({});
-    measure(homeFolder(), true);
+    measure(QFile::encodeName(homeFolder()), true);
 }
 
 void StorageModel::showOverview()
@@ -225,16 +267,22 @@ void StorageModel::showOverview()
 
 void StorageModel::drill(const QString &path)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isDir() || info.isSymLink())
+    // The path a row or a crumb hands over carries the folder's own bytes.
+    QByteArray native = NativePath::fromKey(path);
+    if (native.isEmpty())
         return;
-    const QString clean = QDir::cleanPath(info.absoluteFilePath());
-    setDrillPath(clean);
-    setBreadcrumbList(trailTo(clean, homeFolder()));
+    if (!native.startsWith('/'))
+        native = QFile::encodeName(QDir::currentPath()) + '/' + native;
+    struct stat info = {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    const QByteArray clean = TypedPath::cleaned(native);
+    setDrillPath(NativePath::key(clean));
+    setBreadcrumbList(trailTo(clean, QFile::encodeName(homeFolder())));
     measure(clean, false);
 }
 
-void StorageModel::measure(const QString &folder, bool overview)
+void StorageModel::measure(const QByteArray &folder, bool overview)
 {
     // Drilling elsewhere stops the walk that is still measuring the old place.
     if (m_cancel)
@@ -243,19 +291,24 @@ void StorageModel::measure(const QString &folder, bool overview)
     m_cancel = cancel;
     const quint64 generation = ++m_generation;
 
-    const QString name =
-        overview ? QStringLiteral("your home folder") : QFileInfo(folder).fileName();
+    const QString name = overview ? QStringLiteral("your home folder")
+                                  : shownName(folder.mid(folder.lastIndexOf('/') + 1));
     setIsBusy(true);
     setEntryList({});
     setDrillContainerBytes(0);
     setStatus(QStringLiteral("Measuring ") + name + QStringLiteral("…"));
 
-    QStringList roots = childrenOf(folder);
-    if (overview && QFileInfo(m_applications).isDir())
-        roots.append(m_applications);
-    Continuation::after(QtConcurrent::run(workPool(), [roots, cancel,
-                                                       container = overview ? QString() : folder] {
-        return measureFolder(roots, cancel.get(), container);
+    const QByteArray applications = QFile::encodeName(m_applications);
+    Continuation::after(QtConcurrent::run(workPool(), [folder, overview, applications, cancel] {
+        // The home folder itself may be reached through a link; a folder drilled into may not.
+        QList<Child> children = childrenOf(folder, overview);
+        struct stat info = {};
+        if (overview && ::stat(applications.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            struct stat own = {};
+            children.append({applications, applications.mid(applications.lastIndexOf('/') + 1),
+                             ::lstat(applications.constData(), &own) == 0 && S_ISDIR(own.st_mode)});
+        }
+        return measureFolder(children, cancel.get(), overview ? QByteArray() : folder);
     })).then(this, [this, generation, name](const Measured &measured) {
         if (generation != m_generation)
             return; // a newer measurement owns the screen

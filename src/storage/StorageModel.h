@@ -53,6 +53,7 @@ public:
     // Measures the overview: the home folder's top-level items and the Applications folder.
     Q_INVOKABLE void scan();
     // Measures one folder's contents; a walk still running for another place is cancelled.
+    // path: as a slice or crumb carries it (NativePath::key: its bytes where it is not text).
     Q_INVOKABLE void drill(const QString &path);
     // Back to the overview.
     Q_INVOKABLE void showOverview();
@@ -64,8 +65,11 @@ public:
 
     // The slices of measured items: ranked largest first, small ones grouped.
     [[nodiscard]] static QList<StorageSlice> rankedSlices(QList<StorageSlice> slices);
-    // The trail from the home folder (or the root) down to path.
+    // The trail from the home folder (or the root) down to path (a path as the slices and
+    // crumbs carry it, NativePath::key, or its bytes); each crumb's path carries its bytes too.
     [[nodiscard]] static QList<StorageCrumb> trailTo(const QString &path, const QString &home);
+    [[nodiscard]] static QList<StorageCrumb> trailTo(const QByteArray &path,
+                                                     const QByteArray &home);
 
 signals:
     void statusChanged();
@@ -76,7 +80,7 @@ signals:
     void drillEntriesChanged();
 
 private:
-    void measure(const QString &folder, bool overview);
+    void measure(const QByteArray &folder, bool overview);
     void setIsBusy(bool value);
 
     QString m_status = QStringLiteral("See where your space goes.");

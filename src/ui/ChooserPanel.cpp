@@ -1,5 +1,6 @@
 #include "ChooserPanel.h"
 
+#include "ChooserChoice.h"
 #include "Continuation.h"
 #include "FolderRowsModel.h"
 #include "HomeFolder.h"
@@ -32,43 +33,10 @@
 
 namespace {
 
-bool isFolderPath(const QByteArray &path)
-{
-    struct stat st = {};
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const QByteArray &path)
-{
-    struct stat st = {};
-    return ::lstat(path.constData(), &st) == 0;
-}
-
 // A path as text for the path field and the tests: escaped where it is not text.
 QString asText(const QByteArray &path)
 {
-    return NativePath::isText(path) ? QFile::decodeName(path) : NativePath::shown(path);
-}
-
-// What is at a path typed, as the path field needs to know it.
-struct Found
-{
-    bool there = false;
-    bool folder = false;
-    int error = 0; // errno when not there
-};
-
-Found lookUp(const QByteArray &path)
-{
-    Found found;
-    struct stat st = {};
-    if (::stat(path.constData(), &st) != 0) {
-        found.error = errno;
-        return found;
-    }
-    found.there = true;
-    found.folder = S_ISDIR(st.st_mode);
-    return found;
+    return ChooserChoice::folderText(path);
 }
 
 } // namespace
@@ -176,6 +144,11 @@ ChooserPanel::ChooserPanel(const Settings &settings, QWidget *parent)
     connect(m_up, &QToolButton::clicked, this, [this] { goTo(FolderListing::parentOf(m_folder)); });
     // What was said of a path typed is about that path: editing it takes the note away.
     connect(m_path, &QLineEdit::textEdited, this, [this] { sayAboutPath(QString()); });
+    // Whatever a field says is judged as it changes: text that names nothing turns the
+    // accept button off, with why.
+    connect(m_path, &QLineEdit::textChanged, this, &ChooserPanel::judge);
+    if (m_name)
+        connect(m_name, &QLineEdit::textChanged, this, &ChooserPanel::judge);
     connect(m_hidden, &QCheckBox::toggled, this, &ChooserPanel::setShowHidden);
     // Anywhere in the dialog, as in the desktop's own file dialogs.
     auto *hiddenKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
@@ -244,11 +217,16 @@ void ChooserPanel::goTo(const QByteArray &where)
     ++m_typed;
     m_pendingRow.clear();
     m_pathNote.clear();
+    // What the rows of the folder left said no longer holds.
+    if (m_name && !m_rowsSaid.isEmpty() && m_name->text() == m_rowsSaid)
+        m_name->clear();
+    m_rowsSaid.clear();
     m_reading = true;
     m_model->clear();
     m_unreadable = false;
     m_notText = 0;
     updateStatus();
+    judge();
     FolderListing::Options options;
     options.foldersOnly = m_settings.mode == Mode::Folder;
     options.hidden = m_settings.showHidden;
@@ -270,36 +248,25 @@ void ChooserPanel::goTo(const QByteArray &where)
     });
 }
 
-QByteArray ChooserPanel::typedBytes(const QString &text) const
-{
-    if (!NativePath::isText(m_folder)) {
-        const QString shown = asText(m_folder);
-        if (text == shown)
-            return m_folder;
-        if (text.startsWith(shown + u'/'))
-            return m_folder + QFile::encodeName(text.mid(shown.size()));
-    }
-    return QFile::encodeName(text);
-}
-
 void ChooserPanel::goToTyped()
 {
-    const QByteArray path = TypedPath::resolve(typedBytes(m_path->text()), m_folder, m_home);
-    const quint64 typed = ++m_typed;
+    const QString text = m_path->text();
+    const std::optional<QByteArray> typed = ChooserChoice::typedBytes(text, m_folder);
+    if (!typed) {
+        sayAboutPath(ChooserChoice::escapedTypedText(text));
+        return;
+    }
+    const QByteArray path = TypedPath::resolve(*typed, m_folder, m_home);
+    const quint64 asked = ++m_typed;
     // Looked up by a worker: a path on a share that does not answer never holds the window.
     Continuation::after(QtConcurrent::run(workPool(), [path] {
-        return lookUp(path);
-    })).then(this, [this, path, typed](const Found &found) {
-        if (typed != m_typed)
+        return ChooserChoice::lookUp(path);
+    })).then(this, [this, path, asked](const ChooserChoice::Found &found) {
+        if (asked != m_typed)
             return;
         const QString shown = NativePath::visible(path);
         if (!found.there) {
-            sayAboutPath(found.error == ENOENT || found.error == ENOTDIR
-                             ? QStringLiteral("Nothing named “%1” is there. Check the path, "
-                                              "then press Return again.")
-                                   .arg(shown)
-                             : QStringLiteral("“%1” can't be opened: %2.")
-                                   .arg(shown, QString::fromLocal8Bit(std::strerror(found.error))));
+            sayAboutPath(ChooserChoice::notThereText(path, found.error));
             return;
         }
         if (found.folder) {
@@ -310,8 +277,9 @@ void ChooserPanel::goToTyped()
             sayAboutPath(QStringLiteral("“%1” is a file, not a folder.").arg(shown));
             return;
         }
-        // A file: its folder, with its name as the one taken (and its row highlighted once
-        // it is listed), so the accept button takes it, and only that button does.
+        // A file: its folder, with its row highlighted once it is listed, so the accept
+        // button takes it, and only that button does. Until then (or where no row can show
+        // it, hidden or filtered out) its name is in the name field as typed.
         const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
         goTo(FolderListing::parentOf(path));
         m_name->setText(asText('/' + name).mid(1));
@@ -361,6 +329,8 @@ void ChooserPanel::updateStatus()
     QString text;
     if (!m_pathNote.isEmpty())
         text = m_pathNote;
+    else if (!m_typedNote.isEmpty())
+        text = m_typedNote;
     else if (m_reading)
         text = QStringLiteral("Reading the folder…");
     else if (m_unreadable)
@@ -385,17 +355,79 @@ QList<int> ChooserPanel::selectedRows() const
     return rows;
 }
 
+QList<ChooserChoice::Row> ChooserPanel::highlightedRows() const
+{
+    QList<ChooserChoice::Row> rows;
+    for (int row : selectedRows()) {
+        const FolderListing::Entry &e = m_model->entry(row);
+        rows.append({e.name, e.shown, e.isDir});
+    }
+    return rows;
+}
+
+ChooserChoice::Input ChooserPanel::input() const
+{
+    ChooserChoice::Input in;
+    in.mode = ChooserChoice::Mode(int(m_settings.mode));
+    in.folder = m_folder;
+    in.home = m_home;
+    in.rows = highlightedRows();
+    in.folderField = m_path->text();
+    in.nameField = m_name ? m_name->text() : QString();
+    in.defaultSuffix = m_settings.defaultSuffix;
+    in.takesAnyName = m_settings.takesAnyName;
+    return in;
+}
+
 void ChooserPanel::rowsChosen()
 {
-    // A file row highlighted puts its name in the name field, as the name taken.
-    if (!m_name)
+    const QList<ChooserChoice::Row> rows = highlightedRows();
+    // A click in the rows is a new choice: a path typed and not gone to is dropped, as the
+    // field shows.
+    if (!rows.isEmpty() && m_path->text() != asText(m_folder)) {
+        m_path->setText(asText(m_folder));
+        sayAboutPath(QString());
+    }
+    // The name field says what the rows are; what they said before goes with them, while a
+    // name typed there stays until a file row is highlighted.
+    if (m_name) {
+        const QString say = ChooserChoice::rowsSay(rows);
+        if (!say.isEmpty() || m_name->text() == m_rowsSaid)
+            m_name->setText(say);
+        m_rowsSaid = say;
+    }
+    judge();
+}
+
+void ChooserPanel::judge()
+{
+    const ChooserChoice::Input in = input();
+    const quint64 asked = ++m_judged;
+    m_judging = ChooserChoice::readsTyping(in);
+    if (!m_judging) {
+        showJudged(ChooserChoice::decide(in, {}));
         return;
-    const QList<int> rows = selectedRows();
-    if (rows.size() != 1)
-        return;
-    const FolderListing::Entry &e = m_model->entry(rows.first());
-    if (!e.isDir)
-        m_name->setText(e.shown);
+    }
+    // Typed text is looked up by a worker; until the answer is back the button stays as it
+    // was, and a press decides again on its own.
+    Continuation::after(QtConcurrent::run(workPool(), [in] {
+        return ChooserChoice::decide(in, ChooserChoice::lookUp);
+    })).then(this, [this, asked](const ChooserChoice::Answer &answer) {
+        if (asked != m_judged)
+            return;
+        m_judging = false;
+        showJudged(answer);
+    });
+}
+
+void ChooserPanel::showJudged(const ChooserChoice::Answer &answer)
+{
+    m_accept->setEnabled(!answer.typedRefused);
+    const QString note = answer.typedRefused ? answer.refusal : QString();
+    if (m_typedNote != note) {
+        m_typedNote = note;
+        updateStatus();
+    }
 }
 
 void ChooserPanel::openRow(const QModelIndex &index)
@@ -438,98 +470,62 @@ bool ChooserPanel::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-ChooserPanel::Answer ChooserPanel::answer() const
-{
-    Answer answer;
-    const QList<int> rows = selectedRows();
-    QList<QByteArray> files;
-    QByteArray folderRow;
-    for (int row : rows) {
-        const FolderListing::Entry &e = m_model->entry(row);
-        const QByteArray path = FolderListing::joined(m_folder, e.name);
-        if (e.isDir && folderRow.isEmpty())
-            folderRow = path;
-        else if (!e.isDir)
-            files.append(path);
-    }
-    if (m_settings.mode == Mode::Folder) {
-        answer.paths = {folderRow.isEmpty() ? m_folder : folderRow};
-        return answer;
-    }
-    // A name typed that is not the highlighted row's is what the user means.
-    QString typed = m_name ? m_name->text() : QString();
-    if (rows.size() == 1 && !m_model->entry(rows.first()).isDir &&
-        typed == m_model->entry(rows.first()).shown)
-        typed.clear();
-    if (m_settings.mode != Mode::Save && typed.isEmpty()) {
-        if (!files.isEmpty())
-            answer.paths = files;
-        else if (!folderRow.isEmpty())
-            answer.enter = folderRow;
-        else
-            answer.refusal = QStringLiteral("Nothing is chosen.");
-        return answer;
-    }
-    if (m_settings.mode == Mode::Save && typed.isEmpty() && !files.isEmpty())
-        typed = m_model->entry(rows.first()).shown;
-    if (typed.isEmpty()) {
-        answer.refusal = QStringLiteral("Type a name for the file.");
-        return answer;
-    }
-    if (m_settings.mode == Mode::Save && !m_settings.defaultSuffix.isEmpty() &&
-        !typed.section(u'/', -1).contains(u'.'))
-        typed += u'.' + m_settings.defaultSuffix;
-    // Read as the path field reads a path: "~" from home, a relative one from the folder shown.
-    const QByteArray named = TypedPath::resolve(QFile::encodeName(typed), m_folder, m_home);
-    if (isFolderPath(named)) {
-        answer.enter = named;
-        return answer;
-    }
-    if (m_settings.mode != Mode::Save && !exists(named)) {
-        answer.refusal = QStringLiteral("“%1” is not there.").arg(NativePath::visible(named));
-        return answer;
-    }
-    answer.paths = {named};
-    return answer;
-}
-
 QStringList ChooserPanel::selectedFiles() const
 {
     QStringList files;
-    for (const QByteArray &path : answer().paths)
+    for (const QByteArray &path : ChooserChoice::decide(input(), ChooserChoice::lookUp).paths)
         files << asText(path);
     return files;
 }
 
 void ChooserPanel::accept()
 {
-    const Answer taken = answer();
-    if (!taken.enter.isEmpty()) {
-        if (m_name && m_settings.mode != Mode::Save)
-            m_name->clear();
-        goTo(taken.enter);
+    const ChooserChoice::Input in = input();
+    const quint64 pressed = ++m_pressed;
+    if (!ChooserChoice::readsTyping(in)) {
+        act(ChooserChoice::decide(in, {}));
         return;
     }
-    if (!taken.refusal.isEmpty()) {
-        refuse(taken.refusal);
-        return;
-    }
-    for (const QByteArray &path : taken.paths) {
-        if (!m_settings.takesAnyName && !NativePath::isText(path)) {
-            refuse(QStringLiteral("“%1” has a name that can't be shown as text, and only names "
-                                  "that can are taken here. Rename it, then choose again.")
-                       .arg(NativePath::visible(path)));
+    // What is taken is what the dialog shows when it is taken: where the rows or fields
+    // changed meanwhile (a row typed highlighted once listed), the press is decided again.
+    Continuation::after(QtConcurrent::run(workPool(), [in] {
+        return ChooserChoice::decide(in, ChooserChoice::lookUp);
+    })).then(this, [this, in, pressed](const ChooserChoice::Answer &answer) {
+        if (pressed != m_pressed || !isVisible())
             return;
-        }
+        if (in == input())
+            act(answer);
+        else
+            accept();
+    });
+}
+
+void ChooserPanel::act(const ChooserChoice::Answer &answer)
+{
+    using From = ChooserChoice::Answer::From;
+    if (!answer.enter.isEmpty()) {
+        // The name typed led there: in a save the name proposed is the one to save under.
+        if (answer.from == From::NameField && m_name)
+            m_name->setText(m_settings.mode == Mode::Save ? m_settings.fileName : QString());
+        goTo(answer.enter);
+        return;
+    }
+    if (answer.typedRefused) {
+        showJudged(answer);
+        return;
+    }
+    if (!answer.refusal.isEmpty()) {
+        refuse(answer.refusal);
+        return;
     }
     struct stat target = {};
     if (m_settings.mode == Mode::Save && !m_replaceAgreed &&
-        ::stat(taken.paths.constFirst().constData(), &target) == 0) {
-        askToReplace(taken.paths.constFirst());
+        ::stat(answer.paths.constFirst().constData(), &target) == 0) {
+        askToReplace(answer.paths.constFirst());
         return;
     }
     m_replaceAgreed = false;
-    take(taken.paths);
+    take(answer.paths);
 }
 
 void ChooserPanel::take(const QList<QByteArray> &paths)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChooserChoice.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QDir>
@@ -21,9 +23,11 @@ class QTreeView;
 // Cancel answers at once. A name that is not text is listed escaped and taken by its own
 // bytes; a tool that works with paths as text only sees such rows but can't choose them.
 //
-// What it takes is what it shows as chosen: the highlighted rows, else the name typed, else
-// (choosing a folder) the folder shown. A folder row opened (double-click, Return) is entered.
-// A refusal is said over the dialog, which stays open.
+// What it takes is decided in one place (ChooserChoice) from the highlighted rows, by their
+// bytes, and a field's text where it says other than the rows do: text that names nothing
+// turns the accept button off and says why under the rows; the folder shown is taken only
+// when nothing is typed or highlighted. A folder row opened (double-click, Return) is
+// entered. A refusal of a press is said over the dialog, which stays open.
 //
 // Return in the path field goes where the path leads and takes nothing: an existing folder is
 // opened (the accept button then takes it), a file is opened in its folder with its name as
@@ -61,6 +65,9 @@ public:
     [[nodiscard]] QStringList selectedFiles() const;
     // Whether the folder shown is still being read or shown.
     [[nodiscard]] bool isListing() const;
+    // Whether text typed is still being looked up (the accept button's state is then the one
+    // before it).
+    [[nodiscard]] bool isJudging() const { return m_judging; }
     [[nodiscard]] QTreeView *rows() const { return m_rows; }
 
     // Shows a folder (by bytes; a relative one from the folder shown), reading it off the GUI
@@ -81,21 +88,17 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    struct Answer
-    {
-        QList<QByteArray> paths;
-        QByteArray enter; // a folder to go into instead of taking anything
-        QString refusal;
-    };
-
-    [[nodiscard]] Answer answer() const;
+    [[nodiscard]] ChooserChoice::Input input() const;
+    [[nodiscard]] QList<ChooserChoice::Row> highlightedRows() const;
+    // Judges what the fields and rows say now, turning the accept button off where text typed
+    // names nothing; typed text is looked up off the GUI thread.
+    void judge();
+    void showJudged(const ChooserChoice::Answer &answer);
+    void act(const ChooserChoice::Answer &answer);
     [[nodiscard]] QList<int> selectedRows() const;
     void openRow(const QModelIndex &index);
     // Return in the path field: where the path typed leads, looked up off the GUI thread.
     void goToTyped();
-    // The bytes of the path field's text: a folder shown whose name is not text keeps its
-    // own bytes where the text still begins with it as shown.
-    [[nodiscard]] QByteArray typedBytes(const QString &text) const;
     void sayAboutPath(const QString &note);
     void setShowHidden(bool shown);
     // Highlights a row named so once the folder is listed.
@@ -118,6 +121,13 @@ private:
     QList<QByteArray> m_chosen;
     // What the dialog says of a path typed, until the path or the folder changes.
     QString m_pathNote;
+    // Why the text typed can't be taken, while it can't.
+    QString m_typedNote;
+    // What the rows highlighted put into the name field.
+    QString m_rowsSaid;
+    quint64 m_judged = 0;
+    bool m_judging = false;
+    quint64 m_pressed = 0;
     // A path typed that is being looked up; a later one, or any move, drops it.
     quint64 m_typed = 0;
     // The name of a file typed into the path field, highlighted once its folder is listed.

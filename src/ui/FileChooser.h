@@ -17,10 +17,11 @@ class QQuickWindow;
 // "Recover here", "Use this folder" and "Save". It shows the desktop's own dialog where the
 // platform offers one (a portal, the desktop's theme), through Qt's file dialog, and otherwise
 // the app's own (ChooserPanel), which lists a folder off the GUI thread and a part at a time:
-// there the highlighted row is what the accept button takes, the folder shown when no row is
-// highlighted, Return on a folder row enters it, and Return in the path field goes where the
-// path typed leads ("~" from the home folder, a relative path from the folder shown) without
-// taking anything.
+// there what the accept button takes is decided in one place (ChooserChoice) from the
+// highlighted rows' bytes and a field's text: text that names nothing turns the button off,
+// the folder shown is taken only when nothing is typed or highlighted. Return on a folder row
+// enters it, and Return in the path field goes where the path typed leads ("~" from the home
+// folder, a relative path from the folder shown) without taking anything.
 //
 // What it answers is exactly what it showed as chosen, by the bytes of its names. The app's
 // own dialog lists names by their bytes; a desktop dialog lists a name that is not text as a

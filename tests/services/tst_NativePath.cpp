@@ -103,6 +103,9 @@ private slots:
         QVERIFY(NativePath::shown(one) != NativePath::shown(other));
         QVERIFY(NativePath::visible(one) != NativePath::visible(other));
         QVERIFY(NativePath::key(one) != NativePath::key(other));
+        // A key stands for its own path's bytes, never the other's.
+        QCOMPARE(NativePath::fromKey(NativePath::key(one)), one);
+        QCOMPARE(NativePath::fromKey(NativePath::key(other)), other);
     }
 
     void bytesGoToTheTrashByThemselves()

@@ -5,8 +5,13 @@
 #include "TempHome.h"
 #include "Treemap.h"
 
+#include "NativePath.h"
+#include "SourceScan.h"
+
 #include <QFile>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +27,42 @@ QStringList namesOf(const QList<StorageSlice> &slices)
     for (const StorageSlice &slice : slices)
         names.append(slice.name);
     return names;
+}
+
+// What du counts under a path, from what the test wrote: allocated blocks of the item and,
+// for a folder, of everything below it (links not followed).
+qint64 allocatedUnder(const QByteArray &path)
+{
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) != 0)
+        return 0;
+    qint64 bytes = qint64(st.st_blocks) * 512;
+    if (S_ISDIR(st.st_mode)) {
+        for (const QByteArray &name : NativePath::namesIn(path))
+            bytes += allocatedUnder(path + '/' + name);
+    }
+    return bytes;
+}
+
+// Names that are not UTF-8 beside the look-alikes their text would give (U+FFFD's bytes):
+// dups/ holds three files whose names read as one, d\xE9/ a folder beside its look-alike.
+const QByteArray kCafNotText("caf\xE9.mov");
+const QByteArray kCafOther("caf\xFF.mov");
+const QByteArray kCafLookAlike("caf\xEF\xBF\xBD.mov");
+const QByteArray kDirNotText("d\xE9");
+const QByteArray kDirLookAlike("d\xEF\xBF\xBD");
+
+QString shownName(const QByteArray &name)
+{
+    return NativePath::shown('/' + name).mid(1);
+}
+
+QHash<QString, qint64> sizesOf(const QList<StorageSlice> &slices)
+{
+    QHash<QString, qint64> sizes;
+    for (const StorageSlice &slice : slices)
+        sizes.insert(slice.name, slice.bytes);
+    return sizes;
 }
 
 } // namespace
@@ -92,6 +133,97 @@ private slots:
         // A symbolic link or a file is not a place to drill into.
         model.drill(home.file("B/b.bin"));
         QCOMPARE(model.drillPath(), home.file("B"));
+    }
+
+    // Names are bytes: every item that is not UTF-8 is measured at its own name, beside the
+    // look-alike its text would give, and each size is what du counts of what was written.
+    // Drilling into a folder whose name is not text, by the path its row carries, lists its
+    // own files, never the look-alike's.
+    void namesThatAreNotTextAreMeasuredAsThemselves()
+    {
+        TempHome home;
+        home.writeNative("dups/" + kCafNotText, QByteArray(300000, 'a'));
+        home.writeNative("dups/" + kCafOther, QByteArray(200000, 'b'));
+        home.writeNative("dups/" + kCafLookAlike, QByteArray(100000, 'c'));
+        home.writeNative("dups/plain.txt", QByteArray(7000, 'd'));
+        home.writeNative(kDirNotText + "/own.bin", QByteArray(500000, 'e'));
+        home.writeNative(kDirNotText + "/more/deeper.bin", QByteArray(60000, 'f'));
+        home.writeNative(kDirLookAlike + "/look-alike.bin", QByteArray(20000, 'g'));
+        const QByteArray root = QFile::encodeName(home.path());
+        StorageModel model;
+        model.setApplicationsFolder(home.file("no-apps"));
+
+        model.scan();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
+        QHash<QString, qint64> sizes = sizesOf(model.entryList());
+        for (const QByteArray &name : {QByteArray("dups"), kDirNotText, kDirLookAlike}) {
+            QVERIFY2(sizes.contains(shownName(name)), qPrintable(shownName(name)));
+            QCOMPARE(sizes.value(shownName(name)), allocatedUnder(root + '/' + name));
+        }
+        QVERIFY(!sizes.contains(QFile::decodeName(kDirNotText)));
+
+        model.drill(home.file("dups"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
+        sizes = sizesOf(model.entryList());
+        QCOMPARE(sizes.size(), 4);
+        struct stat folder = {};
+        QCOMPARE(::lstat((root + "/dups").constData(), &folder), 0);
+        qint64 inAll = qint64(folder.st_blocks) * 512;
+        for (const QByteArray &name :
+             {kCafNotText, kCafOther, kCafLookAlike, QByteArray("plain.txt")}) {
+            QCOMPARE(sizes.value(shownName(name), -1), allocatedUnder(root + "/dups/" + name));
+            inAll += sizes.value(shownName(name));
+        }
+        // The folder's size on the overview is the sum of what it shows inside.
+        QCOMPARE(model.drillContainerBytes(), allocatedUnder(root + "/dups"));
+        QCOMPARE(model.drillContainerBytes(), inAll);
+
+        // Drilled into by the path its row carries: its own files, and its trail by its bytes.
+        model.scan();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
+        QString rowPath;
+        for (const StorageSlice &slice : model.entryList()) {
+            if (slice.name == shownName(kDirNotText))
+                rowPath = slice.pathText();
+        }
+        QVERIFY(!rowPath.isEmpty());
+        model.drill(rowPath);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
+        QCOMPARE(namesOf(model.entryList()), QStringList({"own.bin", "more"}));
+        QCOMPARE(model.drillContainerBytes(), allocatedUnder(root + '/' + kDirNotText));
+        QCOMPARE(NativePath::fromKey(model.drillPath()), root + '/' + kDirNotText);
+        const QVariantList trail = model.breadcrumb();
+        QCOMPARE(trail.size(), 2);
+        QCOMPARE(trail.at(1).value<StorageCrumb>().name, shownName(kDirNotText));
+        QVERIFY(model.status().endsWith(QStringLiteral(" in ") + shownName(kDirNotText) + u'.'));
+
+        // One more level down and back up by the trail.
+        QString below;
+        for (const StorageSlice &slice : model.entryList()) {
+            if (slice.name == u"more")
+                below = slice.pathText();
+        }
+        model.drill(below);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
+        QCOMPARE(namesOf(model.entryList()), QStringList{"deeper.bin"});
+        model.drill(model.breadcrumb().at(1).value<StorageCrumb>().path);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
+        QCOMPARE(namesOf(model.entryList()), QStringList({"own.bin", "more"}));
+    }
+
+    // The storage map reads a folder by its names' bytes: Qt's listings give names as text,
+    // where every name that is not UTF-8 becomes its look-alike and is measured there.
+    void foldersAreListedByBytes()
+    {
+        static const QRegularExpression listing(
+            QStringLiteral("\\.\\s*entryList\\s*\\(|entryInfoList\\s*\\(|QDirIterator"));
+        QStringList faults;
+        for (const QString &line :
+             sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, listing)) {
+            if (line.startsWith(u"storage/"))
+                faults << line;
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void overviewMeasuresTheHomeFolder()

@@ -14,11 +14,16 @@
 #include <QTreeView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTextDocumentFragment>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -110,6 +115,86 @@ QByteArray makeTree(const TempHome &home)
     if (::symlink("Zeta-keep", (base + "/Projects/link-to-keep").constData()) != 0)
         return {};
     return base;
+}
+
+// What a tree holds, by its paths' bytes: each file's bytes, each folder, each link's target.
+using TreeState = QMap<QByteArray, QByteArray>;
+
+TreeState stateOf(const QByteArray &folder)
+{
+    TreeState state;
+    for (const QByteArray &name : NativePath::namesIn(folder)) {
+        const QByteArray path = folder + '/' + name;
+        struct stat st = {};
+        if (::lstat(path.constData(), &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            char target[4096] = {};
+            const ssize_t length = ::readlink(path.constData(), target, sizeof target);
+            state.insert(path, "link:" + QByteArray(target, int(std::max<ssize_t>(length, 0))));
+        } else if (S_ISDIR(st.st_mode)) {
+            state.insert(path, "folder");
+            state.insert(stateOf(path));
+        } else {
+            state.insert(path, TempHome::readNative(path).value_or("unreadable"));
+        }
+    }
+    return state;
+}
+
+// What a tool does with what it was handed: a file is written over (a wipe, a save), a folder
+// gets a file inside (a backup's first copy, a wipe's first step). Returns the paths it
+// changed, as the tree lists them (links resolved).
+QList<QByteArray> actOn(const QList<QByteArray> &chosen)
+{
+    QList<QByteArray> changed;
+    for (const QByteArray &path : chosen) {
+        struct stat st = {};
+        const bool folder = ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        const QByteArray target = folder ? path + "/acted-on" : path;
+        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, "acted", 5) != 5)
+            return {};
+        ::close(fd);
+        char *real = ::realpath(target.constData(), nullptr);
+        changed << QByteArray(real ? real : "");
+        std::free(real);
+    }
+    return changed;
+}
+
+// The tools that choose: Secure Wipe's "A folder…" and "Files…" (any name, by its bytes), a
+// report's Save, Backup's "Add folder…" (names that are text).
+enum class Tool { WipeFolder, WipeFiles, Save, BackupAdd };
+
+const QByteArray kMovNotText("caf\xE9.mov");
+const QByteArray kMovLookAlike("caf\xEF\xBF\xBD"
+                               "E9.mov"); // the bytes of the text kMovNotText shows
+const QByteArray kDirNotText("d\xE9");
+const QByteArray kDirLookAlike("d\xEF\xBF\xBD"
+                               "E9");
+
+// c/Docs/{Holiday video.mov, caf\xE9.mov and its look-alike, d\xE9/ and its look-alike,
+// Projects/p.txt, .hidden/, .hidden.txt, link -> Projects}, c/Other/o.txt. Returns c's real
+// path.
+QByteArray makeChoices(const TempHome &home)
+{
+    home.write(QStringLiteral("c/Docs/Holiday video.mov"), "holiday");
+    home.writeNative("c/Docs/" + kMovNotText, "not text");
+    home.writeNative("c/Docs/" + kMovLookAlike, "look-alike");
+    home.writeNative("c/Docs/" + kDirNotText + "/inside.txt", "not text folder");
+    home.writeNative("c/Docs/" + kDirLookAlike + "/inside.txt", "look-alike folder");
+    home.write(QStringLiteral("c/Docs/Projects/p.txt"), "p");
+    home.write(QStringLiteral("c/Docs/.hidden/h.txt"), "h");
+    home.write(QStringLiteral("c/Docs/.hidden.txt"), "hidden");
+    home.write(QStringLiteral("c/Other/o.txt"), "o");
+    const QByteArray base = QFile::encodeName(home.file(QStringLiteral("c")));
+    if (::symlink("Projects", (base + "/Docs/link").constData()) != 0)
+        return {};
+    char *real = ::realpath(base.constData(), nullptr);
+    const QByteArray resolved(real ? real : "");
+    std::free(real);
+    return resolved;
 }
 
 } // namespace
@@ -309,14 +394,16 @@ private slots:
         QTest::addColumn<QString>("note");      // said under the rows; empty: nothing
         QTest::addColumn<QString>("name");      // the name field after Return; empty: unchecked
         QTest::addColumn<QString>("highlight"); // a row clicked before the accept button
-        QTest::addColumn<QByteArray>("chosen"); // what the accept button then takes
+        // What the accept button then takes; "-": the button is off, with why, for the text
+        // typed names nothing.
+        QTest::addColumn<QByteArray>("chosen");
 
         using M = FileChooser::Mode;
         const QString notThere = QStringLiteral("Nothing named “%1” is there.");
-        QTest::newRow("folder: a typo is said, the folder shown stays and is not taken")
+        QTest::newRow("folder: a typo is said, the accept button off, nothing taken")
             << M::Folder << QByteArray("tree/Projects") << "$HOME/tree/Projects/alpha-jnuk"
             << QByteArray("tree/Projects") << notThere.arg("$HOME/tree/Projects/alpha-jnuk")
-            << QString() << QString() << QByteArray("tree/Projects");
+            << QString() << QString() << QByteArray("-");
         QTest::newRow("folder: the path shown, unchanged, is not taken by Return")
             << M::Folder << QByteArray("tree/Projects") << "$SHOWN" << QByteArray("tree/Projects")
             << QString() << QString() << QString() << QByteArray("tree/Projects");
@@ -339,10 +426,10 @@ private slots:
             << M::Folder << QByteArray("tree/Projects/alpha-junk") << "../../Names/./plain/"
             << QByteArray("tree/Names/plain") << QString() << QString() << QString()
             << QByteArray("tree/Names/plain");
-        QTest::newRow("folder: a file is not a folder")
+        QTest::newRow("folder: a file is not a folder, and nothing is taken")
             << M::Folder << QByteArray("tree/Names") << "readme.txt" << QByteArray("tree/Names")
             << QStringLiteral("“$HOME/tree/Names/readme.txt” is a file, not a folder.") << QString()
-            << QString() << QByteArray("tree/Names");
+            << QString() << QByteArray("-");
         QTest::newRow("folder: below a folder whose name is not text, by its bytes")
             << M::Folder << "tree/Names/" + kLoneNotText << "$SHOWN/sub"
             << "tree/Names/" + kLoneNotText + "/sub" << QString() << QString() << QString()
@@ -351,7 +438,7 @@ private slots:
             << M::Files << QByteArray("tree/Projects") << "alpha-junk"
             << QByteArray("tree/Projects/alpha-junk") << QString() << QString()
             << QStringLiteral("img6.jpg") << QByteArray("tree/Projects/alpha-junk/img6.jpg");
-        QTest::newRow("files: a typo is said, the folder stays")
+        QTest::newRow("files: a typo is said, then a row clicked is a new choice")
             << M::Files << QByteArray("tree/Projects/alpha-junk") << "img7.jpg"
             << QByteArray("tree/Projects/alpha-junk")
             << notThere.arg("$HOME/tree/Projects/alpha-junk/img7.jpg") << QString()
@@ -368,10 +455,10 @@ private slots:
             << M::Save << QByteArray("tree/Names") << "../Projects/Zeta-keep"
             << QByteArray("tree/Projects/Zeta-keep") << QString() << QStringLiteral("report.md")
             << QString() << QByteArray("tree/Projects/Zeta-keep/report.md");
-        QTest::newRow("save: a typo is said, the folder stays")
+        QTest::newRow("save: a typo is said, the accept button off, nothing taken")
             << M::Save << QByteArray("tree/Names") << "Nowhere" << QByteArray("tree/Names")
             << notThere.arg("$HOME/tree/Names/Nowhere") << QStringLiteral("report.md") << QString()
-            << QByteArray("tree/Names/report.md");
+            << QByteArray("-");
         QTest::newRow("save: ~ alone, the home folder")
             << M::Save << QByteArray("tree/Names") << "~" << QByteArray() << QString()
             << QStringLiteral("report.md") << QString() << QByteArray("report.md");
@@ -432,16 +519,237 @@ private slots:
         if (!name.isEmpty())
             QTRY_COMPARE(ChooserDriver::nameField(panel), name);
 
+        if (chosen == "-") {
+            // Never the folder shown instead: nothing can be taken until the path is mended.
+            QTRY_VERIFY(!ChooserDriver::acceptEnabled(panel));
+            QVERIFY(ChooserDriver::note(panel).startsWith(
+                note.replace(QStringLiteral("$HOME"), home.path())));
+            if (mode == FileChooser::Mode::Save) {
+                QVERIFY(QDir().mkpath(ScreenHarness::screensDir()));
+                QVERIFY(panel->grab().save(ScreenHarness::screensDir() +
+                                           "/file-chooser-typed-nothing.png"));
+            }
+            QVERIFY(ChooserDriver::cancel(chooser));
+            QCOMPARE(accepted.size(), 0);
+            KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+            return;
+        }
         if (!highlight.isEmpty()) {
             QVERIFY(ChooserDriver::goTo(panel, panel->directory().path(), {highlight}));
             QVERIFY(ChooserDriver::clickRow(panel, highlight));
+            // The click dropped the path typed.
+            QCOMPARE(ChooserDriver::pathField(panel), panel->directory().path());
         }
+        QTRY_VERIFY(ChooserDriver::acceptEnabled(panel));
         QVERIFY(ChooserDriver::pressAccept(panel));
         if (mode == FileChooser::Mode::Save && QFile::exists(QFile::decodeName(below(chosen))))
             QVERIFY(ChooserDriver::answerReplace(true));
         QTRY_COMPARE(accepted.size(), 1);
         QCOMPARE(chooser->chosenUrls().size(), 1);
         QCOMPARE(NativePath::fromUrl(chooser->chosenUrl()), below(chosen));
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+
+    // Every tool that chooses, against every way a user names something: text typed is taken
+    // only when it names something there (a folder other than the one shown is opened first
+    // and taken by the next press), text that names nothing keeps the button off, and the
+    // rows highlighted are taken by their own bytes, every one of them. What is handed over is
+    // acted on as the tool would, and nothing else in the tree changes: never the look-alike
+    // whose bytes are the text a name that is not UTF-8 shows. Steps: "path:" types into the
+    // Folder field (no Return), "name:" into the name field, "click:"/"ctrl:" click a row
+    // (with Ctrl), "try:" clicks a row that can't be highlighted; "$HOME" is the home folder.
+    // expected: paths below c/, "-" the button off with why, "refused" a press refused.
+    void takesOnlyWhatWasChosen_data()
+    {
+        QTest::addColumn<Tool>("tool");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QByteArrayList>("expected");
+
+        const QString movShown = escaped(kMovNotText);
+        const QString dirShown = escaped(kDirNotText);
+        const auto row = [](const QString &name, Tool tool, const QStringList &steps,
+                            const QByteArrayList &expected) {
+            static const QHash<Tool, QString> names{
+                {Tool::WipeFolder, QStringLiteral("folder")},
+                {Tool::WipeFiles, QStringLiteral("files")},
+                {Tool::Save, QStringLiteral("save")},
+                {Tool::BackupAdd, QStringLiteral("backup add")}};
+            QTest::newRow(qPrintable(names.value(tool) + QStringLiteral(": ") + name))
+                << tool << steps << expected;
+        };
+        const QList<Tool> folders{Tool::WipeFolder, Tool::BackupAdd};
+        for (Tool tool : folders) {
+            row("typo", tool, {"path:~/c/Docs/Projcts"}, {"-"});
+            row("existing folder typed", tool, {"path:$HOME/c/Other"}, {"Other"});
+            row("~/x", tool, {"path:~/c/Other"}, {"Other"});
+            row("relative", tool, {"path:Projects"}, {"Docs/Projects"});
+            row("hidden", tool, {"path:.hidden"}, {"Docs/.hidden"});
+            row("file path", tool, {"path:$HOME/c/Docs/Holiday video.mov"}, {"-"});
+            row("link", tool, {"path:link"}, {"Docs/link"});
+            row("escaped name typed beside its look-alike", tool, {"path:" + dirShown}, {"-"});
+        }
+        row("non-UTF-8 row clicked", Tool::WipeFolder, {"click:" + dirShown},
+            {"Docs/" + kDirNotText});
+        row("non-UTF-8 row clicked", Tool::BackupAdd, {"try:" + dirShown}, {"Docs"});
+        row("several rows, a non-UTF-8 one first", Tool::WipeFolder,
+            {"click:" + dirShown, "ctrl:Projects"}, {"Docs/Projects"});
+        row("several rows, a non-UTF-8 one first", Tool::BackupAdd,
+            {"try:" + dirShown, "ctrl:Projects"}, {"Docs/Projects"});
+
+        const Tool files = Tool::WipeFiles;
+        row("typo", files, {"path:~/c/Docs/Projcts"}, {"-"});
+        row("existing folder typed", files, {"path:$HOME/c/Other"}, {"refused"});
+        row("~/x", files, {"name:~/c/Other/o.txt"}, {"Other/o.txt"});
+        row("relative", files, {"name:Projects/p.txt"}, {"Docs/Projects/p.txt"});
+        row("hidden", files, {"name:.hidden.txt"}, {"Docs/.hidden.txt"});
+        row("file path", files, {"path:$HOME/c/Docs/Holiday video.mov"},
+            {"Docs/Holiday video.mov"});
+        row("link", files, {"name:link/p.txt"}, {"Docs/link/p.txt"});
+        row("non-UTF-8 row clicked", files, {"click:" + movShown}, {"Docs/" + kMovNotText});
+        row("several rows, a non-UTF-8 one first", files,
+            {"click:" + movShown, "ctrl:Holiday video.mov"},
+            {"Docs/" + kMovNotText, "Docs/Holiday video.mov"});
+        row("escaped name typed beside its look-alike", files, {"name:" + movShown}, {"-"});
+
+        const Tool save = Tool::Save;
+        row("typo", save, {"path:~/c/Reprts"}, {"-"});
+        row("typo in the name's folder", save, {"name:~/c/Reprts/report"}, {"-"});
+        row("existing folder typed", save, {"path:$HOME/c/Other"}, {"Other/report.md"});
+        row("~/x", save, {"name:~/c/Other/new"}, {"Other/new.md"});
+        row("relative", save, {"name:Projects/new"}, {"Docs/Projects/new.md"});
+        row("hidden", save, {"name:.hidden/new.md"}, {"Docs/.hidden/new.md"});
+        row("file path", save, {"path:$HOME/c/Docs/Holiday video.mov"}, {"Docs/Holiday video.mov"});
+        row("link", save, {"path:link"}, {"Docs/link/report.md"});
+        row("non-UTF-8 row clicked", save, {"try:" + movShown}, {"Docs/report.md"});
+        row("several rows, a non-UTF-8 one first", save,
+            {"try:" + movShown, "ctrl:Holiday video.mov"}, {"Docs/Holiday video.mov"});
+        row("escaped name typed beside its look-alike", save, {"name:" + movShown}, {"-"});
+    }
+
+    void takesOnlyWhatWasChosen()
+    {
+        QFETCH(Tool, tool);
+        QFETCH(QStringList, steps);
+        QFETCH(QByteArrayList, expected);
+
+        TempHome home;
+        const QByteArray base = makeChoices(home);
+        QVERIFY(!base.isEmpty());
+        const TreeState before = stateOf(base);
+        ChooserScene scene;
+        FileChooser *chooser = scene.chooser();
+        QVERIFY(chooser);
+        using M = FileChooser::Mode;
+        chooser->setMode(tool == Tool::WipeFiles ? M::Files
+                         : tool == Tool::Save    ? M::Save
+                                                 : M::Folder);
+        chooser->setTakesAnyName(tool == Tool::WipeFolder || tool == Tool::WipeFiles);
+        if (tool == Tool::Save) {
+            chooser->setFileName(QStringLiteral("report.md"));
+            chooser->setDefaultSuffix(QStringLiteral("md"));
+        }
+        chooser->setCurrentFolder(NativePath::toUrl(base + "/Docs"));
+        QSignalSpy accepted(chooser, &FileChooser::accepted);
+        chooser->open();
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
+        QVERIFY(panel);
+        const QString docs = QFile::decodeName(base + "/Docs");
+        QVERIFY(ChooserDriver::goTo(panel, docs, {QStringLiteral("Projects")}));
+
+        for (QString step : steps) {
+            step.replace(QStringLiteral("$HOME"), home.path());
+            const QString what = step.section(u':', 1);
+            if (step.startsWith(u"path:")) {
+                QVERIFY(ChooserDriver::typePath(panel, what, false));
+            } else if (step.startsWith(u"name:")) {
+                QVERIFY(ChooserDriver::typeName(panel, what));
+            } else if (step.startsWith(u"click:") || step.startsWith(u"ctrl:")) {
+                QVERIFY2(ChooserDriver::clickRow(panel, what, 0,
+                                                 step.startsWith(u"ctrl:") ? Qt::ControlModifier
+                                                                           : Qt::NoModifier),
+                         qPrintable(step));
+            } else if (step.startsWith(u"try:")) {
+                QVERIFY2(!ChooserDriver::clickRow(panel, what), qPrintable(step));
+            }
+        }
+
+        // Pressed as a user does until something is taken, a press is refused, or the button
+        // is off; a press that opened a folder is followed by another once it is listed.
+        // The dialog goes once it has taken something.
+        const QPointer<ChooserPanel> open(panel);
+        const auto box = [&open](const char *name) {
+            auto *found = open ? open->findChild<QMessageBox *>(QLatin1String(name)) : nullptr;
+            return found && found->isVisible();
+        };
+        QString outcome;
+        for (int press = 0; press < 3 && outcome.isEmpty(); ++press) {
+            QTRY_VERIFY(!panel->isListing() && !panel->isJudging());
+            const QByteArray shown = panel->folder();
+            if (!ChooserDriver::pressAccept(panel)) {
+                outcome = QStringLiteral("-");
+                break;
+            }
+            QTRY_VERIFY(!accepted.isEmpty() || box("chooserRefusal") || box("chooserReplace") ||
+                        panel->folder() != shown || !ChooserDriver::acceptEnabled(panel));
+            if (box("chooserReplace")) {
+                QVERIFY(ChooserDriver::answerReplace(true));
+                QTRY_COMPARE(accepted.size(), 1);
+            }
+            if (!accepted.isEmpty() || !open)
+                outcome = QStringLiteral("taken");
+            else if (box("chooserRefusal"))
+                outcome = QStringLiteral("refused");
+            else if (!ChooserDriver::acceptEnabled(panel))
+                outcome = QStringLiteral("-");
+        }
+
+        QList<QByteArray> chosen;
+        if (outcome == u"taken") {
+            QVERIFY(!chooser->isVisible());
+            for (const QUrl &url : chooser->chosenUrls())
+                chosen << NativePath::fromUrl(url);
+            QByteArrayList wanted;
+            for (const QByteArray &relative : expected)
+                wanted << base + '/' + relative;
+            // In the order the rows are shown, which the locale sorts.
+            QByteArrayList taken = chosen;
+            std::sort(taken.begin(), taken.end());
+            std::sort(wanted.begin(), wanted.end());
+            QCOMPARE(taken, wanted);
+        } else {
+            QCOMPARE(QByteArrayList{outcome.toUtf8()}, expected);
+            QVERIFY(accepted.isEmpty());
+            // Why, in words: over the dialog for a press refused, under the rows for text
+            // that names nothing.
+            if (outcome == u"-")
+                QVERIFY(!ChooserDriver::note(panel).isEmpty());
+            else
+                QVERIFY(!ChooserDriver::takeRefusal().isEmpty());
+            QVERIFY(ChooserDriver::cancel(chooser));
+        }
+
+        // Acted on as the tool would: exactly what was handed over changes, the look-alikes
+        // beside the names that are not text never do.
+        const QList<QByteArray> changed = actOn(chosen);
+        QCOMPARE(changed.size(), chosen.size());
+        const TreeState after = stateOf(base);
+        QList<QByteArray> differ;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (before.value(it.key()) != it.value())
+                differ << it.key();
+        }
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (!after.contains(it.key()))
+                differ << it.key();
+        }
+        std::sort(differ.begin(), differ.end());
+        QList<QByteArray> acted = changed;
+        std::sort(acted.begin(), acted.end());
+        QCOMPARE(differ, acted);
+        QCOMPARE(after.value(base + "/Docs/" + kMovLookAlike), QByteArray("look-alike"));
+        QCOMPARE(after.value(base + "/Docs/" + kDirLookAlike + "/inside.txt"),
+                 QByteArray("look-alike folder"));
+        QVERIFY(!after.contains(base + "/Docs/" + kDirLookAlike + "/acted-on"));
         KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
     }
 

@@ -2,8 +2,10 @@
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "ChooserDriver.h"
+#include "ChooserPanel.h"
 #include "DriveEraseModel.h"
 #include "Module.h"
+#include "NativePath.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "SecureWipeModel.h"
@@ -339,6 +341,64 @@ private slots:
         harness.settle(100);
         QVERIFY(!harness.savePng("wipe-in-window").isEmpty());
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "refreshDrives")));
+        setAdminBackendForTesting({});
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Secure Wipe › Choose… › Files…: a file whose name is not UTF-8 clicked, then another
+    // Ctrl+clicked, Add: both are listed by their own bytes, and wiping them leaves the file
+    // whose bytes are the text the first one shows (its look-alike) as it was.
+    void filesChosenTogetherAreWipedAsThemselves()
+    {
+        TempHome home;
+        setAdminBackendForTesting([](const QString &) { return ShellResult{0, QString()}; });
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             QSize(980, 640)));
+        app.open(Module::SecureWipe);
+        harness.settle(200);
+        const QByteArray notText("caf\xE9.mov");
+        const QByteArray lookAlike("caf\xEF\xBF\xBD"
+                                   "E9.mov");
+        const QByteArray chosen = home.writeNative("Movies/" + notText, "not text");
+        const QByteArray lookAlikePath = home.writeNative("Movies/" + lookAlike, "look-alike");
+        const QString holiday = home.write("Movies/Holiday video.mov", "holiday");
+
+        QQuickItem *root = harness.window()->contentItem();
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "chooseTargets")));
+        harness.settle(100);
+        auto item = findShownByProperty(harness.window(), "objectName", "chooseFiles");
+        QVERIFY(item);
+        QVERIFY(clickItem(harness.window(), item));
+        auto chooser = ScreenQuery::findByProperty(root, "objectName", "fileChooser");
+        QVERIFY(chooser);
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
+        QVERIFY(panel);
+        const QString shown = NativePath::shown('/' + notText).mid(1);
+        QVERIFY(ChooserDriver::goTo(panel, home.file("Movies"), {shown}));
+        QVERIFY(ChooserDriver::clickRow(panel, shown));
+        QVERIFY(ChooserDriver::clickRow(panel, QStringLiteral("Holiday video.mov"), 0,
+                                        Qt::ControlModifier));
+        QSignalSpy checked(app.secureWipe(), &SecureWipeModel::addChecked);
+        QVERIFY(ChooserDriver::pressAccept(panel));
+        QVERIFY(!checked.isEmpty() || checked.wait(30000));
+        harness.settle();
+        QList<QByteArray> targets;
+        for (const WipeTarget &target : app.secureWipe()->targets())
+            targets << target.nativePath();
+        std::sort(targets.begin(), targets.end());
+        QCOMPARE(targets, (QList<QByteArray>{QFile::encodeName(holiday), chosen}));
+
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wipeButton")));
+        auto confirm = findShownByProperty(harness.window(), "objectName", "wipeConfirmButton");
+        QTRY_VERIFY(confirm);
+        QSignalSpy finished(app.secureWipe(), &SecureWipeModel::wipeFinished);
+        QVERIFY(clickItem(harness.window(), confirm));
+        QVERIFY(finished.wait(60000));
+        QVERIFY(!TempHome::readNative(chosen));
+        QVERIFY(!QFileInfo::exists(holiday));
+        QCOMPARE(TempHome::readNative(lookAlikePath).value_or("<gone>"), QByteArray("look-alike"));
         setAdminBackendForTesting({});
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

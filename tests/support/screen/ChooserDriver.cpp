@@ -46,10 +46,10 @@ QList<QModelIndex> indexesShowing(ChooserPanel *panel, const QString &text)
 }
 
 // A click where a user clicks: through the dialog's window, so a box over it takes it.
-void clickAt(QWidget *widget, QPoint at)
+void clickAt(QWidget *widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWidget *top = widget->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, modifiers, widget->mapTo(top, at));
 }
 
 QPushButton *acceptButton(ChooserPanel *panel)
@@ -130,7 +130,7 @@ int rowsShowing(ChooserPanel *panel, const QString &text)
     return int(indexesShowing(panel, text).size());
 }
 
-bool clickRow(ChooserPanel *panel, const QString &text, int nth)
+bool clickRow(ChooserPanel *panel, const QString &text, int nth, Qt::KeyboardModifiers modifiers)
 {
     const QList<QModelIndex> found = indexesShowing(panel, text);
     QAbstractItemView *view = shownRows(panel);
@@ -147,7 +147,7 @@ bool clickRow(ChooserPanel *panel, const QString &text, int nth)
             },
             kPatience))
         return false;
-    clickAt(view->viewport(), view->visualRect(row).center());
+    clickAt(view->viewport(), view->visualRect(row).center(), modifiers);
     return QTest::qWaitFor(
         [&] {
             return row.isValid() && view->selectionModel()->isRowSelected(row.row(), row.parent());
@@ -160,7 +160,7 @@ void pressKey(ChooserPanel *panel, int key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(panel->windowHandle(), Qt::Key(key), modifiers);
 }
 
-bool typePath(ChooserPanel *panel, const QString &text)
+bool typePath(ChooserPanel *panel, const QString &text, bool pressReturn)
 {
     auto *field = panel->findChild<QLineEdit *>(QStringLiteral("pathEdit"));
     if (!field)
@@ -176,7 +176,8 @@ bool typePath(ChooserPanel *panel, const QString &text)
         typeText(field, text);
     if (field->text() != text)
         return false;
-    pressKey(panel, Qt::Key_Return);
+    if (pressReturn)
+        pressKey(panel, Qt::Key_Return);
     return true;
 }
 

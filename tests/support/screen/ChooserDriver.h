@@ -23,13 +23,15 @@ namespace ChooserDriver {
 bool goTo(ChooserPanel *panel, const QString &folder, const QList<QString> &expected = {});
 // The rows shown with that text, top first.
 [[nodiscard]] int rowsShowing(ChooserPanel *panel, const QString &text);
-// A click on the row that shows text (the n-th of them): it is highlighted.
-bool clickRow(ChooserPanel *panel, const QString &text, int nth = 0);
+// A click on the row that shows text (the n-th of them): it is highlighted (with Ctrl, added
+// to the rows highlighted where several can be).
+bool clickRow(ChooserPanel *panel, const QString &text, int nth = 0,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A key pressed in the dialog's window, reaching whatever has the focus there.
 void pressKey(ChooserPanel *panel, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Types into the path field as a user does (the keyboard there, its text selected and typed
-// over) and presses Return in it. False when the field can't be reached.
-bool typePath(ChooserPanel *panel, const QString &text);
+// over) and presses Return in it (unless told not to). False when the field can't be reached.
+bool typePath(ChooserPanel *panel, const QString &text, bool pressReturn = true);
 // The text of the path field.
 [[nodiscard]] QString pathField(ChooserPanel *panel);
 // The note under the rows (what the dialog says of the folder shown or of a path typed);
