@@ -3,6 +3,7 @@
 #include "ProcessRuntimeFolder.h"
 #include "SettingsStore.h"
 #include "Shell.h"
+#include "SystemRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,12 +19,15 @@
 #include <system_error>
 
 TempHome::TempHome()
-    : m_oldHome(qgetenv("HOME")), m_oldDataHome(qgetenv("XDG_DATA_HOME")),
-      m_oldConfigHome(qgetenv("XDG_CONFIG_HOME")), m_oldCacheHome(qgetenv("XDG_CACHE_HOME"))
+    : m_system(QDir::tempPath() + QStringLiteral("/korvane-system-XXXXXX")),
+      m_oldSystemRoot(qgetenv(kSystemRootVariable)), m_oldHome(qgetenv("HOME")),
+      m_oldDataHome(qgetenv("XDG_DATA_HOME")), m_oldConfigHome(qgetenv("XDG_CONFIG_HOME")),
+      m_oldCacheHome(qgetenv("XDG_CACHE_HOME"))
 {
     // Using it here links it into every test that makes a home: the folder is made at start.
     static_cast<void>(processRuntimeFolder());
     const QByteArray home = QFile::encodeName(m_dir.path());
+    qputenv(kSystemRootVariable, QFile::encodeName(m_system.path()));
     qputenv("HOME", home);
     qputenv("XDG_DATA_HOME", home + "/.local/share");
     qputenv("XDG_CONFIG_HOME", home + "/.config");
@@ -45,6 +49,7 @@ TempHome::~TempHome()
         else
             qputenv(name, value);
     };
+    restore(kSystemRootVariable, m_oldSystemRoot);
     restore("HOME", m_oldHome);
     restore("XDG_DATA_HOME", m_oldDataHome);
     restore("XDG_CONFIG_HOME", m_oldConfigHome);
@@ -57,6 +62,16 @@ TempHome::~TempHome()
     std::filesystem::remove_all(
         std::filesystem::path(QFile::encodeName(m_dir.path()).toStdString()), ignored);
     SettingsStore::reload();
+}
+
+QString TempHome::writeSystemFile(const QString &absolute, const QByteArray &bytes) const
+{
+    const QString target = m_system.path() + absolute;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile f(target);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+    return target;
 }
 
 QString TempHome::file(const QString &relative) const
