@@ -4,12 +4,14 @@
 #include "SettingsStore.h"
 #include "Shell.h"
 #include "SystemRoot.h"
+#include "TryLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,8 +43,15 @@ TempHome::TempHome()
 TempHome::~TempHome()
 {
     // The row is over, passed or failed: no stand-in it started waits on for a release that
-    // will never come (which would hold a worker, and the program's end, for good).
-    stopAllChildren(500);
+    // will never come (which would hold a worker, and the program's end, for good), and no run
+    // it left queued starts its tool later, in the next row, from this home's folders when
+    // they are gone ("could not start"), or making folders in this home again once it is
+    // removed. What the runners' pool still holds ends first, starting nothing.
+    {
+        const ChildrenRefused refused;
+        stopAllChildren(500);
+        processPool()->waitForDone(kTryLimitMs);
+    }
     auto restore = [](const char *name, const QByteArray &value) {
         if (value.isNull())
             qunsetenv(name);
