@@ -65,6 +65,14 @@ TempHome::~TempHome()
     restore("XDG_CACHE_HOME", m_oldCacheHome);
     // Saved while the home is still there, never into a home made again after it.
     SettingsStore::flush();
+    // And from now on where the home put back keeps them: a setting saved after this home
+    // (a model outliving it, the next row's start) went into this home's folder, made again in
+    // the temporary folder once it had been removed.
+    const QString config = qEnvironmentVariableIsSet("XDG_CONFIG_HOME")
+                               ? qEnvironmentVariable("XDG_CONFIG_HOME")
+                               : QDir::homePath() + QStringLiteral("/.config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
     // Removed by the names' own bytes: QTemporaryDir goes through QString and leaves a name
     // that is not text (and so the whole folder) behind.
     std::error_code ignored;
