@@ -4,6 +4,7 @@
 #include "Continuation.h"
 #include "HomeFolder.h"
 #include "Shell.h"
+#include "SystemRoot.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -65,7 +66,7 @@ QString PermissionsModel::automationLink()
 QStringList PermissionsModel::fullDiskAccessCandidates(const QString &home)
 {
     const QDir dir(home);
-    return {QStringLiteral("/Library/Application Support/com.apple.TCC/TCC.db"),
+    return {systemRootPath(QStringLiteral("/Library/Application Support/com.apple.TCC/TCC.db")),
             dir.filePath(QStringLiteral("Library/Application Support/com.apple.TCC/TCC.db")),
             dir.filePath(QStringLiteral("Library/Safari/Bookmarks.plist"))};
 }

@@ -3,6 +3,7 @@
 #include "HomeFolder.h"
 #include "NativePath.h"
 #include "PlistKeys.h"
+#include "SystemRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,7 +149,8 @@ QString InstalledApp::path() const
 
 QStringList InstalledApp::applicationFolders()
 {
-    return {QStringLiteral("/Applications"), QStringLiteral("/Applications/Utilities"),
+    return {systemRootPath(QStringLiteral("/Applications")),
+            systemRootPath(QStringLiteral("/Applications/Utilities")),
             homeFolder() + QStringLiteral("/Applications")};
 }
 

@@ -8,6 +8,7 @@
 #include "ScannerSupport.h"
 #include "SearchSources.h"
 #include "Shell.h"
+#include "SystemRoot.h"
 
 #include <QFile>
 
@@ -257,10 +258,13 @@ bool ownedByAnotherApp(const QString &candidate, const InstalledApp &app,
 LeftoversRoots LeftoversRoots::current()
 {
     return {homeFolder(),
-            {QStringLiteral("/Library/Application Support"), QStringLiteral("/Library/Preferences"),
-             QStringLiteral("/Library/Caches"), QStringLiteral("/Library/PrivilegedHelperTools"),
-             QStringLiteral("/Users/Shared")},
-            {QStringLiteral("/Library/LaunchAgents"), QStringLiteral("/Library/LaunchDaemons")},
+            {systemRootPath(QStringLiteral("/Library/Application Support")),
+             systemRootPath(QStringLiteral("/Library/Preferences")),
+             systemRootPath(QStringLiteral("/Library/Caches")),
+             systemRootPath(QStringLiteral("/Library/PrivilegedHelperTools")),
+             systemRootPath(QStringLiteral("/Users/Shared"))},
+            {systemRootPath(QStringLiteral("/Library/LaunchAgents")),
+             systemRootPath(QStringLiteral("/Library/LaunchDaemons"))},
             uint(::getuid()),
             AppSettings::boolValue(QStringLiteral("allowAutomation"), false),
             [](const QString &folder) { return QFileInfo(folder).isWritable(); },

@@ -8,6 +8,7 @@
 #include "NativePath.h"
 #include "SearchSources.h"
 #include "Shell.h"
+#include "SystemRoot.h"
 #include "VisibleText.h"
 
 #include <QFileInfo>
@@ -230,13 +231,16 @@ TraceRoots TraceRoots::current()
 {
     const QString home = homeFolder();
     return {home,
-            {home + QStringLiteral("/Library"), QStringLiteral("/Library"),
-             QStringLiteral("/Users/Shared"), home + QStringLiteral("/Applications"),
-             QStringLiteral("/Applications"), home + QStringLiteral("/.config"),
-             home + QStringLiteral("/.local/share"), QStringLiteral("/private/var/db/receipts"),
-             QStringLiteral("/tmp")},
-            {QStringLiteral("/Library/LaunchAgents"), QStringLiteral("/Library/LaunchDaemons")},
-            QStringLiteral("/etc/hosts"),
+            {home + QStringLiteral("/Library"), systemRootPath(QStringLiteral("/Library")),
+             systemRootPath(QStringLiteral("/Users/Shared")),
+             home + QStringLiteral("/Applications"),
+             systemRootPath(QStringLiteral("/Applications")), home + QStringLiteral("/.config"),
+             home + QStringLiteral("/.local/share"),
+             systemRootPath(QStringLiteral("/private/var/db/receipts")),
+             systemRootPath(QStringLiteral("/tmp"))},
+            {systemRootPath(QStringLiteral("/Library/LaunchAgents")),
+             systemRootPath(QStringLiteral("/Library/LaunchDaemons"))},
+            systemRootPath(QStringLiteral("/etc/hosts")),
             uint(::getuid()),
             AppSettings::boolValue(QStringLiteral("allowAutomation"), false),
             [](const QString &folder) { return QFileInfo(folder).isWritable(); }};
@@ -299,8 +303,7 @@ QString keychainLabels(const QString &shellQuery)
            shellQuoted(shellQuery) + QStringLiteral(" | head -20");
 }
 
-QList<ScanItem> findTraces(const QString &query, const TraceRoots &roots, bool *cut,
-                           int *unnamed)
+QList<ScanItem> findTraces(const QString &query, const TraceRoots &roots, bool *cut, int *unnamed)
 {
     using namespace LeftoverCommands;
     const QString q = query.trimmed();

@@ -7,6 +7,7 @@
 #include "LinkFreePath.h"
 #include "NativePath.h"
 #include "Shell.h"
+#include "SystemRoot.h"
 #include "SystemWords.h"
 #include "TrashError.h"
 #include "VisibleText.h"
@@ -96,7 +97,7 @@ QList<LogSource> LogsModel::sources()
          QStringLiteral("What installed, updated or failed to install"),
          QStringLiteral("tail -300 /var/log/install.log 2>/dev/null"),
          std::nullopt,
-         {QStringLiteral("/var/log/install.log")},
+         {systemRootPath(QStringLiteral("/var/log/install.log"))},
          std::nullopt},
         {QStringLiteral("power"),
          QStringLiteral("Power, sleep & battery"),
@@ -123,7 +124,7 @@ QList<LogSource> LogsModel::sources()
              "--predicate 'process == \"socketfilterfw\"' --style compact 2>/dev/null "
              "| tail -100"),
          std::nullopt,
-         {QStringLiteral("/var/log/appfirewall.log"), QStringLiteral("log")},
+         {systemRootPath(QStringLiteral("/var/log/appfirewall.log")), QStringLiteral("log")},
          std::nullopt},
         {QStringLiteral("applogs"),
          QStringLiteral("Application logs"),

@@ -7,6 +7,7 @@
 #include "PrivateTemp.h"
 #include "SameFileSystem.h"
 #include "Shell.h"
+#include "SystemRoot.h"
 #include "VisibleText.h"
 
 #include <QFile>
@@ -70,7 +71,7 @@ QList<PicturesModelRoot> PictureSearch::roots(bool includeCaches, const QString 
         {QStringLiteral("Documents"), home + QStringLiteral("/Documents"), false},
         {QStringLiteral("Movies"), home + QStringLiteral("/Movies"), false},
         {QStringLiteral("Public"), home + QStringLiteral("/Public"), false},
-        {QStringLiteral("Shared"), QStringLiteral("/Users/Shared"), false},
+        {QStringLiteral("Shared"), systemRootPath(QStringLiteral("/Users/Shared")), false},
     };
     if (!includeCaches)
         return list;

@@ -3,6 +3,7 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "Shell.h"
+#include "SystemRoot.h"
 #include "SystemWords.h"
 
 #include <QFileInfo>
@@ -23,7 +24,7 @@ Source source(const QString &title, const QString &path, const QString &group,
 
 Roots Roots::current()
 {
-    return {homeFolder(), QString()};
+    return {homeFolder(), systemRoot()};
 }
 
 QList<Source> sources(const Roots &roots)

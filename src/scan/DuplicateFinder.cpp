@@ -9,6 +9,7 @@
 #include "SameFileSystem.h"
 #include "ScannerSupport.h"
 #include "Sha256.h"
+#include "SystemRoot.h"
 #include "VisibleText.h"
 
 #include <QFile>
@@ -513,7 +514,7 @@ QStringList DuplicateRoots::folders() const
 
 DuplicateRoots DuplicateRoots::current()
 {
-    return {homeFolder(), QStringLiteral("/Users/Shared"), trashFolder()};
+    return {homeFolder(), systemRootPath(QStringLiteral("/Users/Shared")), trashFolder()};
 }
 
 bool isProtectedCopy(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScanItem.h"
+#include "SystemRoot.h"
 
 #include <QList>
 #include <QString>
@@ -13,7 +14,7 @@
 struct DuplicateRoots
 {
     QString home;
-    QString shared = QStringLiteral("/Users/Shared");
+    QString shared = systemRootPath(QStringLiteral("/Users/Shared"));
     // Files already trashed are never offered.
     QString trash;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScanItem.h"
+#include "SystemRoot.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +17,7 @@
 struct LargeFilesRoots
 {
     QString home;
-    QString shared = QStringLiteral("/Users/Shared");
+    QString shared = systemRootPath(QStringLiteral("/Users/Shared"));
 
     // The personal folders, the shared folder and the usual virtual-machine folders, in
     // search order.

@@ -7,6 +7,7 @@
 #include "ScannerSupport.h"
 #include "ScanUnavailable.h"
 #include "Shell.h"
+#include "SystemRoot.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,11 +40,13 @@ OrphansRoots OrphansRoots::current()
 {
     const QString home = homeFolder();
     return {home,
-            {QStringLiteral("/Applications"), QStringLiteral("/Applications/Utilities"),
-             QStringLiteral("/System/Applications"),
-             QStringLiteral("/System/Applications/Utilities"),
-             QStringLiteral("/System/Library/CoreServices"), home + QStringLiteral("/Applications"),
-             QStringLiteral("/Library/Application Support")}};
+            {systemRootPath(QStringLiteral("/Applications")),
+             systemRootPath(QStringLiteral("/Applications/Utilities")),
+             systemRootPath(QStringLiteral("/System/Applications")),
+             systemRootPath(QStringLiteral("/System/Applications/Utilities")),
+             systemRootPath(QStringLiteral("/System/Library/CoreServices")),
+             home + QStringLiteral("/Applications"),
+             systemRootPath(QStringLiteral("/Library/Application Support"))}};
 }
 
 QString launchctlListCommand()

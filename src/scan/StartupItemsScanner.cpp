@@ -7,6 +7,7 @@
 #include "Plist.h"
 #include "ScannerSupport.h"
 #include "Shell.h"
+#include "SystemRoot.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,8 +57,8 @@ LaunchFolder StartupRoots::userFolder(const QString &path)
 StartupRoots StartupRoots::current()
 {
     return {{userFolder(homeFolder() + QStringLiteral("/Library/LaunchAgents")),
-             systemFolder(QStringLiteral("/Library/LaunchAgents")),
-             systemFolder(QStringLiteral("/Library/LaunchDaemons"))},
+             systemFolder(systemRootPath(QStringLiteral("/Library/LaunchAgents"))),
+             systemFolder(systemRootPath(QStringLiteral("/Library/LaunchDaemons")))},
             uint(::getuid()),
             AppSettings::boolValue(QStringLiteral("allowAutomation"), false)};
 }

@@ -6,6 +6,7 @@
 #include "PlistKeys.h"
 #include "ScannerSupport.h"
 #include "Shell.h"
+#include "SystemRoot.h"
 #include "SystemWords.h"
 
 #include <QDir>
@@ -103,7 +104,8 @@ bool isOldInstaller(const QString &path, const QDateTime &now)
 
 SystemJunkRoots SystemJunkRoots::current()
 {
-    return {homeFolder(), QStringLiteral("/Library"), trashFolder(), QDateTime::currentDateTime()};
+    return {homeFolder(), systemRootPath(QStringLiteral("/Library")), trashFolder(),
+            QDateTime::currentDateTime()};
 }
 
 QString emptyTrashRowId()

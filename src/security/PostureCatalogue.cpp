@@ -2,6 +2,7 @@
 
 #include "PostureExplainers.h"
 #include "Shell.h"
+#include "SystemRoot.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -311,9 +312,10 @@ QList<PostureControl> buildPostureControls(const PostureProbes &probes)
         defaultsRead("com.apple.coreservices.useractivityd ActivityAdvertisingAllowed", true));
     const std::optional<qint64> p18 = parsePostureWholeNumber(trimmed(defaultsRead(
         "/Library/Preferences/.GlobalPreferences com.apple.autologout.AutoLogOutDelay")));
-    const bool p19 = probes.exists(QStringLiteral("/Applications/LuLu.app")) ||
-                     probes.exists(QStringLiteral("/Applications/Little Snitch.app")) ||
-                     probes.exists(QStringLiteral("/Applications/Little Snitch Mini.app"));
+    const bool p19 =
+        probes.exists(systemRootPath(QStringLiteral("/Applications/LuLu.app"))) ||
+        probes.exists(systemRootPath(QStringLiteral("/Applications/Little Snitch.app"))) ||
+        probes.exists(systemRootPath(QStringLiteral("/Applications/Little Snitch Mini.app")));
     const QString p20 = trimmed(QString::fromLatin1(kSystemExtensions) +
                                 QStringLiteral(" list 2>/dev/null | /usr/bin/grep -c "
                                                "'enabled.*activated' || true"));

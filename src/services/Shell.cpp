@@ -23,6 +23,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,8 @@ constexpr int kLookAgainMs = 250;
 // Every child the runners have started and not yet reaped, for stopAllChildren.
 QMutex childrenLock;
 QSet<ProcessControl *> liveChildren;
+// How many ChildrenRefused live: while any does, no runner starts a child.
+std::atomic<int> childrenRefused{0};
 
 QString systemHomeFolder()
 {
@@ -263,6 +266,8 @@ QThreadPool *processPool()
         // going past it (a file manager started a moment before a quit) would touch what the
         // exit has already torn down.
         qAddPostRoutine([] {
+            // Runs still queued start nothing once the app is going.
+            const ChildrenRefused going;
             stopAllChildren(2000);
             processPool()->waitForDone(5000);
         });
@@ -435,6 +440,15 @@ int runProcess(const QString &executable, const QStringList &arguments,
     // Every child has a control while it runs, so that quitting can stop it.
     const std::shared_ptr<ProcessControl> control =
         options.control ? options.control : std::make_shared<ProcessControl>();
+    // A run whose stop was asked before it began starts no child: a stop reaches a child only
+    // once it runs, and on a loaded machine the tool got through its first steps (files
+    // written, a search begun) before it did. Ended as a child ended by the stop ends: by the
+    // terminate signal, which is its status.
+    if (control->stopRequested() || childrenRefused.load() > 0) {
+        control->markCrashed();
+        control->markFinished();
+        return SIGTERM;
+    }
     QProcess process;
     const QProcessEnvironment env = processEnvironment(options.environment);
     process.setProcessEnvironment(env);
@@ -579,6 +593,16 @@ void ProcessControl::signalLocked(int signal) const
     ::kill(-static_cast<pid_t>(m_pid), signal);
 }
 
+ChildrenRefused::ChildrenRefused()
+{
+    ++childrenRefused;
+}
+
+ChildrenRefused::~ChildrenRefused()
+{
+    --childrenRefused;
+}
+
 int stopAllChildren(int graceMs)
 {
     const auto live = [] {
@@ -629,7 +653,7 @@ QString runShell(const QString &command, qint64 outputCap, bool *truncated,
 QByteArray runShellBytes(const QString &command, qint64 outputCap, bool *truncated,
                          const std::shared_ptr<ProcessControl> &given)
 {
-    if (given && given->stopRequested())
+    if ((given && given->stopRequested()) || childrenRefused.load() > 0)
         return {};
     QProcess process;
     process.setProcessEnvironment(processEnvironment());

@@ -116,6 +116,19 @@ private:
 // quitting. The number of children that had to be killed.
 int stopAllChildren(int graceMs);
 
+// While one lives, the runners start no child: a run asked for meanwhile ends as a run stopped
+// before it began ends, having started nothing. For the end of work whose runs still queued
+// must not start their tools after it (the app's end; the end of a test's fixture home, whose
+// tool folders are gone by then).
+class ChildrenRefused
+{
+public:
+    ChildrenRefused();
+    ~ChildrenRefused();
+    ChildrenRefused(const ChildrenRefused &) = delete;
+    ChildrenRefused &operator=(const ChildrenRefused &) = delete;
+};
+
 // How runProcess() and shell() start a child, beyond the defaults.
 struct ProcessOptions
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StorageSlice.h"
+#include "SystemRoot.h"
 
 #include <QList>
 #include <QObject>
@@ -89,7 +90,7 @@ private:
     QString m_drillPath;
     qint64 m_drillContainerBytes = 0;
     QList<StorageSlice> m_entries;
-    QString m_applications = QStringLiteral("/Applications");
+    QString m_applications = systemRootPath(QStringLiteral("/Applications"));
     std::shared_ptr<std::atomic<bool>> m_cancel;
     quint64 m_generation = 0;
 };

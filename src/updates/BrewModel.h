@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HomebrewPackage.h"
+#include "SystemRoot.h"
 
 #include <QFuture>
 #include <QList>
@@ -180,5 +181,5 @@ private:
     bool m_isCompiling = false;
     std::optional<QString> m_brewVersion;
     int m_loads = 0;
-    QString m_applications = QStringLiteral("/Applications");
+    QString m_applications = systemRootPath(QStringLiteral("/Applications"));
 };

@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "PermissionsModel.h"
+#include "SystemRoot.h"
 #include "TempHome.h"
 
 #include <QSignalSpy>
@@ -121,11 +122,12 @@ private slots:
 
     void fullDiskAccessCandidatesInOrder()
     {
-        QCOMPARE(PermissionsModel::fullDiskAccessCandidates(QStringLiteral("/Users/ann")),
-                 (QStringList{
-                     QStringLiteral("/Library/Application Support/com.apple.TCC/TCC.db"),
-                     QStringLiteral("/Users/ann/Library/Application Support/com.apple.TCC/TCC.db"),
-                     QStringLiteral("/Users/ann/Library/Safari/Bookmarks.plist")}));
+        QCOMPARE(
+            PermissionsModel::fullDiskAccessCandidates(QStringLiteral("/Users/ann")),
+            (QStringList{
+                systemRootPath(QStringLiteral("/Library/Application Support/com.apple.TCC/TCC.db")),
+                QStringLiteral("/Users/ann/Library/Application Support/com.apple.TCC/TCC.db"),
+                QStringLiteral("/Users/ann/Library/Safari/Bookmarks.plist")}));
     }
 
     void fullDiskAccessOffMacOS()

@@ -68,7 +68,20 @@ private slots:
         app.setStandardErrorFile(home.file(QStringLiteral("app.log")), QIODevice::Append);
         app.start(QStringLiteral(KORVANE_BINARY), {QStringLiteral("korvane://module/logs")});
         QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.file(QStringLiteral("tail.pid"))), 120000);
+        // Until the stand-in says it runs, or the app has ended without starting it (a crash
+        // at start): then its own words say why, at once, not after the limit.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            QFile::exists(home.file(QStringLiteral("tail.pid"))) ||
+                app.state() != QProcess::Running,
+            qPrintable(QStringLiteral("the log's tool never started; the app said:\n") +
+                       home.lines(QStringLiteral("app.log")).join(u'\n')),
+            120000);
+        QVERIFY2(app.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the app ended (status %1, code %2) before it started "
+                                           "the log's tool; it said:\n")
+                                .arg(int(app.exitStatus()))
+                                .arg(app.exitCode()) +
+                            home.lines(QStringLiteral("app.log")).join(u'\n')));
         const qint64 child = home.lines(QStringLiteral("tail.pid")).value(0).toLongLong();
         QVERIFY(child > 0);
         QVERIFY(running(child));

@@ -1,6 +1,7 @@
 #include "Files.h"
 #include "InspectorModel.h"
 #include "Shell.h"
+#include "SystemRoot.h"
 #include "TempHome.h"
 #include "TestHeif.h"
 
@@ -91,7 +92,7 @@ private slots:
         QVERIFY(model.status().isEmpty());
         QVERIFY(!model.isBusy());
         QCOMPARE(InspectorModel::roots().size(), 8);
-        QCOMPARE(InspectorModel::roots().at(3).path, QString("/var/log"));
+        QCOMPARE(InspectorModel::roots().at(3).path, systemRootPath(QStringLiteral("/var/log")));
         QVERIFY(!model.canGoUp());
     }
 

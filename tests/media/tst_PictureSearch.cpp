@@ -3,6 +3,7 @@
 #include "PicturesModel.h"
 #include "Shell.h"
 #include "SlowFind.h"
+#include "SystemRoot.h"
 #include "TempHome.h"
 
 #include <QtConcurrent>
@@ -65,7 +66,7 @@ void TestPictureSearch::rootsInOrder()
                                      "Firefox data*", "Edge data*", "Arc data*"}));
     const QList<PicturesModelRoot> all = roots(true, "/home/ann");
     QCOMPARE(all.at(0).path, QStringLiteral("/home/ann/Pictures"));
-    QCOMPARE(all.at(6).path, QStringLiteral("/Users/Shared"));
+    QCOMPARE(all.at(6).path, systemRootPath(QStringLiteral("/Users/Shared")));
     QCOMPARE(
         all.at(10).path,
         QStringLiteral("/home/ann/Library/Containers/com.apple.mail/Data/Library/Mail Downloads"));

@@ -1,6 +1,7 @@
 #include "PostureCatalogue.h"
 #include "PostureCommands.h"
 #include "PostureExplainers.h"
+#include "SystemRoot.h"
 
 #include <QFile>
 #include <QSet>
@@ -226,7 +227,8 @@ private slots:
             row(qPrintable(QStringLiteral("system extensions %1").arg(count)),
                 {{"systemextensionsctl", count}}, {{"sysext", Status::Off}});
         row("only the mini outbound firewall", {}, {{"outboundfw", Status::On}},
-            QStringLiteral("CLOSED"), {QStringLiteral("/Applications/Little Snitch Mini.app")});
+            QStringLiteral("CLOSED"),
+            {systemRootPath(QStringLiteral("/Applications/Little Snitch Mini.app"))});
         row("ssh closed", {}, {{"ssh", Status::On}}, QStringLiteral("CLOSED"));
         row("ssh listening", {}, {{"ssh", Status::Off}}, QStringLiteral("LISTENING\n"));
         row("file sharing running", {{"-x smbd", "412\n"}},

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -911,15 +912,41 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
+    // A run stopped before it began, or asked for while children are refused (the app is
+    // going, a test's home is ending), starts no child at all: on a loaded machine a child
+    // started only to be stopped got through its first steps before the stop reached it (a
+    // search tool wrote its files again). It ends as a stopped child does.
+    void stopAskedBeforeTheStart_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("its own stop asked") << false;
+        QTest::newRow("children refused") << true;
+    }
     void stopAskedBeforeTheStart()
     {
+        QFETCH(bool, refused);
+        TempHome home;
+        const QString marker = home.file(QStringLiteral("started"));
         ProcessOptions options;
         options.control = std::make_shared<ProcessControl>();
-        options.control->terminate();
-        QVERIFY(options.control->stopRequested());
-        QFuture<int> run = shell(
-            QStringLiteral("/bin/sleep"), {QStringLiteral("300")}, [](const QString &) {}, options);
+        std::optional<ChildrenRefused> refusal;
+        if (refused)
+            refusal.emplace();
+        else
+            options.control->terminate();
+        QFuture<int> run = shell(QStringLiteral("/bin/sh"),
+                                 {QStringLiteral("-c"), QStringLiteral("touch \"$1\"; sleep 300"),
+                                  QStringLiteral("sh"), marker},
+                                 [](const QString &) {}, options);
         QCOMPARE(run.result(), 15);
+        QVERIFY(options.control->hasFinished());
+        QVERIFY(!QFileInfo::exists(marker));
+        const std::shared_ptr<ProcessControl> control = refused ? nullptr : options.control;
+        QVERIFY(QtConcurrent::run([&] {
+                    return runShellBytes(QStringLiteral("touch ") + shellQuoted(marker), 1024,
+                                         nullptr, control);
+                }).result().isEmpty());
+        QVERIFY(!QFileInfo::exists(marker));
     }
 
     void fakeAdminBackendReceivesTheCommand()

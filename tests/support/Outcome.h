@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestBatch.h"
+
 #include <QTest>
 
 #include <utility>
@@ -11,11 +13,12 @@
 namespace Outcome {
 
 // Answers the event loop until done() holds. False, at once, when the running test has
-// failed meanwhile (a hold the stall watchdog reported ends the wait, as it ends QTRY's).
+// failed for good meanwhile; a hold a second look may excuse (TestBatch.h) leaves the wait to
+// its outcome, as it leaves QTRY's, so a wait that fails after one fails on its own.
 template<typename Done> [[nodiscard]] bool waitFor(Done &&done)
 {
     while (!std::forward<Done>(done)()) {
-        if (QTest::currentTestFailed())
+        if (TestBatch::runningRowFailedForGood())
             return false;
         QTest::qWait(20);
     }

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <dirent.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +47,10 @@ using std::chrono::nanoseconds;
 // How often the loop is asked once it has answered: often enough to see a hold a little
 // past the limit, rare enough to cost the loop nothing.
 constexpr milliseconds kBeat{25};
+// A hold this long has the other threads' waits for a processor looked at (a beat answered
+// sooner costs nothing more), and again this often once it has passed the limit.
+constexpr milliseconds kOthersFrom{50};
+constexpr milliseconds kOthersLook{100};
 constexpr int kMaxFrames = 160;
 
 // The stack sample: the watcher asks the GUI thread for it by a signal, and the handler
@@ -268,6 +274,9 @@ struct Clocks
     nanoseconds passed{};
     nanoseconds ran{};
     nanoseconds queued{};
+    // Of queued, the part the app's other threads it waited on waited for a processor (set
+    // when a hold is judged; zero in a reading).
+    nanoseconds othersQueued{};
 
     Clocks operator-(const Clocks &o) const
     {
@@ -326,6 +335,91 @@ private:
     const int m_fd;
 };
 
+// The time each thread of the process's thread pools has stood ready to run while others had
+// the processors, read from the kernel's counts (the second figure of .../schedstat) of every
+// thread named as QThreadPool names its threads, but those left out. The files are kept open
+// between reads; a thread gone is dropped.
+class OtherThreadsQueued
+{
+public:
+    OtherThreadsQueued() = default;
+    ~OtherThreadsQueued()
+    {
+        for (const auto &[thread, fd] : m_files)
+            ::close(fd);
+    }
+    OtherThreadsQueued(const OtherThreadsQueued &) = delete;
+    OtherThreadsQueued &operator=(const OtherThreadsQueued &) = delete;
+
+    [[nodiscard]] std::map<pid_t, nanoseconds> now(pid_t leftOut, pid_t alsoLeftOut)
+    {
+        std::map<pid_t, nanoseconds> queued;
+        std::map<pid_t, int> seen;
+        DIR *tasks = ::opendir("/proc/self/task");
+        if (!tasks)
+            return queued;
+        while (const dirent *entry = ::readdir(tasks)) {
+            const pid_t thread = pid_t(std::atoi(entry->d_name));
+            if (thread <= 0 || thread == leftOut || thread == alsoLeftOut)
+                continue;
+            // A thread takes its name as it starts: read until it is a pool's.
+            if (!m_pooled.contains(thread)) {
+                QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(thread));
+                if (!comm.open(QIODevice::ReadOnly) ||
+                    comm.readAll().trimmed() != QByteArrayLiteral("Thread (pooled)"))
+                    continue;
+                m_pooled.insert(thread);
+            }
+            int fd = -1;
+            if (const auto known = m_files.find(thread); known != m_files.end()) {
+                fd = known->second;
+                m_files.erase(known);
+            } else {
+                fd =
+                    ::open(QByteArray("/proc/self/task/" + QByteArray(entry->d_name) + "/schedstat")
+                               .constData(),
+                           O_RDONLY | O_CLOEXEC);
+            }
+            if (fd < 0)
+                continue;
+            seen[thread] = fd;
+            char text[128];
+            const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+            if (got <= 0)
+                continue;
+            text[got] = 0;
+            char *end = nullptr;
+            static_cast<void>(std::strtoull(text, &end, 10));
+            queued[thread] = nanoseconds(std::strtoull(end, nullptr, 10));
+        }
+        ::closedir(tasks);
+        for (const auto &[thread, fd] : m_files) {
+            ::close(fd);
+            m_pooled.remove(thread);
+        }
+        m_files = std::move(seen);
+        return queued;
+    }
+
+    // The longest any one thread stood ready to run between two reads (a thread new since
+    // the first, all of its own).
+    [[nodiscard]] static nanoseconds longest(const std::map<pid_t, nanoseconds> &before,
+                                             const std::map<pid_t, nanoseconds> &after)
+    {
+        nanoseconds longest{};
+        for (const auto &[thread, queued] : after) {
+            const auto earlier = before.find(thread);
+            longest = std::max(
+                longest, queued - (earlier == before.end() ? nanoseconds{} : earlier->second));
+        }
+        return longest;
+    }
+
+private:
+    std::map<pid_t, int> m_files;
+    QSet<pid_t> m_pooled;
+};
+
 struct Stall
 {
     Clocks clocks;
@@ -362,8 +456,8 @@ class Watcher
 {
 public:
     Watcher()
-        : m_guiThread(pthread_self()), m_guiClocks(gettid()), m_limit(readLimit()),
-          m_profileFrom(profileFrom()),
+        : m_guiThread(pthread_self()), m_guiThreadId(gettid()), m_guiClocks(m_guiThreadId),
+          m_limit(readLimit()), m_profileFrom(profileFrom()),
           m_answerer(std::make_unique<Answerer>(this))
     {
         // Loads the unwinder now, outside any signal handler.
@@ -482,9 +576,28 @@ private:
     // The stall the beat outstanding makes, if it has held past the limit. Under the lock.
     std::optional<Stall> stallNow()
     {
-        const Clocks since = ownClocks() - m_posted;
+        Clocks since = ownClocks() - m_posted;
         if (since.held() <= limitNow())
             return std::nullopt;
+        // The GUI thread waited on the semaphore of work it gave a thread pool whose threads
+        // themselves waited for a processor (Qt's raster engine splits a large fill over the
+        // global pool's threads and waits for them all there): that wait is load, as the GUI
+        // thread's own wait for a processor is. Counted as such up to the longest any one
+        // pool thread stood ready to run meanwhile (the parts run side by side), never past
+        // the time the GUI thread spent waiting. Only that wait: a thread of the pool working
+        // for someone else may stand waiting too while the GUI thread waits on a read.
+        const nanoseconds waited = since.passed - since.ran - since.queued;
+        if (waited > nanoseconds{} && m_othersSeen &&
+            m_stallStack.contains(QLatin1String("QSemaphore::acquire"))) {
+            const nanoseconds othersQueued = std::max(
+                m_othersLongest,
+                OtherThreadsQueued::longest(
+                    m_othersPosted, m_othersQueued.now(m_guiThreadId, m_watcherThreadId.load())));
+            since.queued += std::min(othersQueued, waited);
+            since.othersQueued = std::min(othersQueued, waited);
+            if (since.held() <= limitNow())
+                return std::nullopt;
+        }
         ++g_stallsSeen;
         return Stall{since, m_stallWhere.isEmpty() ? m_where : m_stallWhere, m_stallStack};
     }
@@ -555,17 +668,25 @@ private:
         const QString allowed = g_allowedMs.load() > 0 && !g_allowedFor.isEmpty()
                                     ? QStringLiteral(", allowed for ") + g_allowedFor
                                     : QString();
+        const qint64 othersQueued = duration_cast<milliseconds>(stall.clocks.othersQueued).count();
+        const QString notCounted =
+            othersQueued > 0
+                ? QStringLiteral(" (not counted: %1 ms the app's own threads it waited on "
+                                 "stood waiting for a processor)")
+                      .arg(othersQueued)
+                : QString();
         return QStringLiteral("The GUI thread held its event loop %1 ms without answering it (the "
                               "limit is %2 ms%6): %3 ms of its own work, the rest waiting on "
                               "something other than a processor (a sleep, a read, a lock, "
-                              "another thread), in %4.\n"
+                              "another thread), in %4%7.\n"
                               "  It was doing this when the limit passed:\n%5")
             .arg(stall.clocks.held().count())
             .arg(limit.count())
             // The scheduler adds a running thread's time at its ticks: a little behind.
             .arg(std::min(stall.clocks.worked(), stall.clocks.held()).count())
             .arg(QString::fromLatin1(stall.where),
-                 stall.stack.isEmpty() ? QStringLiteral("    (no sample)") : stall.stack, allowed);
+                 stall.stack.isEmpty() ? QStringLiteral("    (no sample)") : stall.stack, allowed,
+                 notCounted);
     }
 
     void fail(const Stall &stall)
@@ -587,10 +708,13 @@ private:
             g_lastReport += QStringLiteral("\n  Under %1 times the limit: the rows up to this one "
                                            "run once more to tell load from a fault.")
                                 .arg(kSecondLookBelow);
-        const bool failedBefore = QTest::currentTestFailed();
+        // Named for each such hold, as QtTest logs each: a row that logged a failure more
+        // than the holds named for it failed otherwise, and no second look excuses it.
+        // Counted only when QtTest counted it (not an expected failure): a row that had failed
+        // before for another reason is failed for good, and its hold is not named.
+        const bool failedForGood = TestBatch::runningRowFailedForGood();
         QTest::qFail(qPrintable(g_lastReport), __FILE__, __LINE__);
-        // Counted only when QtTest counted it (not an expected failure).
-        if (maybeByLoad && !failedBefore && QTest::currentTestFailed()) {
+        if (maybeByLoad && !failedForGood && QTest::currentTestFailed()) {
             QString row = QString::fromLatin1(function);
             if (const char *tag = QTest::currentDataTag(); tag && *tag)
                 row += u':' + QString::fromLocal8Bit(tag);
@@ -610,6 +734,7 @@ private:
 
     void run()
     {
+        m_watcherThreadId = gettid();
         // Profiling samples often: the program's symbols are read before the first one, not
         // while a hold is being sampled.
         if (m_profileFrom.count() > 0)
@@ -641,6 +766,20 @@ private:
                 // here only samples and gives up; the hold is judged when the loop answers,
                 // on the GUI thread, whose counts are then up to date.
                 const Clocks since = ownClocks() - m_posted;
+                // The pool threads' waits for a processor, looked at while the hold lasts
+                // (a thread that has ended by the time the hold is judged is counted up to
+                // the last look): from the first look past kOthersFrom, not at every beat.
+                if (since.held() > kOthersFrom) {
+                    const std::map<pid_t, nanoseconds> others =
+                        m_othersQueued.now(m_guiThreadId, m_watcherThreadId.load());
+                    if (!m_othersSeen) {
+                        m_othersPosted = others;
+                        m_othersSeen = true;
+                    } else {
+                        m_othersLongest = std::max(
+                            m_othersLongest, OtherThreadsQueued::longest(m_othersPosted, others));
+                    }
+                }
                 if (m_profileFrom.count() > 0 && m_profileStacks.size() < 6 &&
                     since.held() > m_profileFrom * (m_profileStacks.size() + 1))
                     profileSample();
@@ -658,7 +797,7 @@ private:
                     if (!m_answered)
                         giveUp();
                 }
-                m_wake.wait_for(lock, sampled && m_profileFrom.count() == 0 ? milliseconds(500)
+                m_wake.wait_for(lock, sampled && m_profileFrom.count() == 0 ? kOthersLook
                                                                              : kBeat);
             }
             if (!m_stopping)
@@ -679,10 +818,20 @@ private:
         QCoreApplication::postEvent(m_answerer.get(), new Answerer::Beat(++m_beat));
         m_posted = ownClocks();
         m_postedWithExempts = m_guiClocks.now();
+        m_othersSeen = false;
+        m_othersLongest = {};
     }
 
     const pthread_t m_guiThread;
+    const pid_t m_guiThreadId;
     const ThreadClocks m_guiClocks;
+    std::atomic<pid_t> m_watcherThreadId{0};
+    OtherThreadsQueued m_othersQueued;
+    // The other threads' counts at the first look of the hold outstanding, and the longest
+    // wait for a processor any of them had since, at the looks after it.
+    bool m_othersSeen = false;
+    std::map<pid_t, nanoseconds> m_othersPosted;
+    nanoseconds m_othersLongest{};
     const milliseconds m_limit;
     const milliseconds m_profileFrom;
     std::unique_ptr<Answerer> m_answerer;

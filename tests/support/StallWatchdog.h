@@ -18,6 +18,10 @@
 // (/proc/self/task/<tid>/schedstat: time run, time waited for a processor) against the time
 // passed. So a GUI thread that waits two seconds for a future holds as surely as one that
 // lays a text out for two seconds, and load alone (waiting for a processor) does not count.
+// Nor does load that reaches it through the app's own threads: while it waited, up to the
+// longest time any one other thread of the process stood ready to run is load too (Qt's
+// raster engine splits a large fill over the global pool's threads and waits on a semaphore
+// for them all; busy loops beside the suite kept those threads from a processor).
 //
 // The screen harness holds a Watch for its whole life, so every screen and window test runs
 // under it.

@@ -3,12 +3,15 @@
 #include "ProcessRuntimeFolder.h"
 #include "SettingsStore.h"
 #include "Shell.h"
+#include "SystemRoot.h"
+#include "TryLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,12 +21,15 @@
 #include <system_error>
 
 TempHome::TempHome()
-    : m_oldHome(qgetenv("HOME")), m_oldDataHome(qgetenv("XDG_DATA_HOME")),
-      m_oldConfigHome(qgetenv("XDG_CONFIG_HOME")), m_oldCacheHome(qgetenv("XDG_CACHE_HOME"))
+    : m_system(QDir::tempPath() + QStringLiteral("/korvane-system-XXXXXX")),
+      m_oldSystemRoot(qgetenv(kSystemRootVariable)), m_oldHome(qgetenv("HOME")),
+      m_oldDataHome(qgetenv("XDG_DATA_HOME")), m_oldConfigHome(qgetenv("XDG_CONFIG_HOME")),
+      m_oldCacheHome(qgetenv("XDG_CACHE_HOME"))
 {
     // Using it here links it into every test that makes a home: the folder is made at start.
     static_cast<void>(processRuntimeFolder());
     const QByteArray home = QFile::encodeName(m_dir.path());
+    qputenv(kSystemRootVariable, QFile::encodeName(m_system.path()));
     qputenv("HOME", home);
     qputenv("XDG_DATA_HOME", home + "/.local/share");
     qputenv("XDG_CONFIG_HOME", home + "/.config");
@@ -37,26 +43,52 @@ TempHome::TempHome()
 TempHome::~TempHome()
 {
     // The row is over, passed or failed: no stand-in it started waits on for a release that
-    // will never come (which would hold a worker, and the program's end, for good).
-    stopAllChildren(500);
+    // will never come (which would hold a worker, and the program's end, for good), and no run
+    // it left queued starts its tool later, in the next row, from this home's folders when
+    // they are gone ("could not start"), or making folders in this home again once it is
+    // removed. What the runners' pool still holds ends first, starting nothing.
+    {
+        const ChildrenRefused refused;
+        stopAllChildren(500);
+        processPool()->waitForDone(kTryLimitMs);
+    }
     auto restore = [](const char *name, const QByteArray &value) {
         if (value.isNull())
             qunsetenv(name);
         else
             qputenv(name, value);
     };
+    restore(kSystemRootVariable, m_oldSystemRoot);
     restore("HOME", m_oldHome);
     restore("XDG_DATA_HOME", m_oldDataHome);
     restore("XDG_CONFIG_HOME", m_oldConfigHome);
     restore("XDG_CACHE_HOME", m_oldCacheHome);
     // Saved while the home is still there, never into a home made again after it.
     SettingsStore::flush();
+    // And from now on where the home put back keeps them: a setting saved after this home
+    // (a model outliving it, the next row's start) went into this home's folder, made again in
+    // the temporary folder once it had been removed.
+    const QString config = qEnvironmentVariableIsSet("XDG_CONFIG_HOME")
+                               ? qEnvironmentVariable("XDG_CONFIG_HOME")
+                               : QDir::homePath() + QStringLiteral("/.config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
     // Removed by the names' own bytes: QTemporaryDir goes through QString and leaves a name
     // that is not text (and so the whole folder) behind.
     std::error_code ignored;
     std::filesystem::remove_all(
         std::filesystem::path(QFile::encodeName(m_dir.path()).toStdString()), ignored);
     SettingsStore::reload();
+}
+
+QString TempHome::writeSystemFile(const QString &absolute, const QByteArray &bytes) const
+{
+    const QString target = m_system.path() + absolute;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile f(target);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+    return target;
 }
 
 QString TempHome::file(const QString &relative) const

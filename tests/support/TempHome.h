@@ -8,7 +8,10 @@
 #include <optional>
 
 // A throwaway home folder for one test: HOME, the XDG folders and the settings location
-// all point inside it while it lives, and are put back afterwards.
+// all point inside it while it lives, and are put back afterwards. The machine's own folders
+// (/Library, /Applications, /var/log, ...) are read from an empty tree of its own meanwhile
+// (systemRoot()), beside the home, never inside it: what another program left on the machine
+// is never what a test finds.
 class TempHome
 {
 public:
@@ -18,6 +21,12 @@ public:
     TempHome &operator=(const TempHome &) = delete;
 
     [[nodiscard]] QString path() const { return m_dir.path(); }
+    // The root the machine's own folders are read below while the home lives (empty at first:
+    // a test that wants a /Library makes it there, with writeSystemFile()).
+    [[nodiscard]] QString systemRoot() const { return m_system.path(); }
+    // Creates a file (and its folders) below the system root, at the machine's path
+    // absolute ("/Library/Logs/x.log"); returns its absolute path there.
+    QString writeSystemFile(const QString &absolute, const QByteArray &bytes) const;
     // Absolute path of a file or folder inside the home.
     [[nodiscard]] QString file(const QString &relative) const;
     // Creates a file (and its folders) with the given bytes; returns its absolute path.
@@ -47,6 +56,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_system;
+    QByteArray m_oldSystemRoot;
     QByteArray m_oldHome;
     QByteArray m_oldDataHome;
     QByteArray m_oldConfigHome;

@@ -11,6 +11,9 @@
 #include <QPromise>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <atomic>
@@ -23,6 +26,10 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+#include <sys/wait.h>
+#include <csignal>
+#include <sched.h>
 
 namespace {
 
@@ -241,6 +248,95 @@ private slots:
         }
     }
 
+    // A GUI thread that waits on the app's own threads while they wait for a processor is held
+    // by load, as one that waits for a processor itself: Qt's raster engine splits a large fill
+    // over the threads of the global pool and waits for them on a semaphore, and busy loops
+    // beside the suite starve those threads. Here a part given to that pool, pinned to one
+    // processor with busy processes, works until twice the limit has passed while the GUI
+    // thread waits for it on a semaphore, as the raster engine does: no hold. The same wait on
+    // a part that sleeps instead (waiting for nothing but time) is one.
+    void aWaitOnAThreadWaitingForAProcessorIsNoHold_data()
+    {
+        QTest::addColumn<bool>("starved");
+        QTest::newRow("the worker waits for a processor") << true;
+        QTest::newRow("the worker sleeps") << false;
+    }
+    void aWaitOnAThreadWaitingForAProcessorIsNoHold()
+    {
+        QFETCH(bool, starved);
+        const int processors = int(std::thread::hardware_concurrency());
+        if (processors < 2)
+            QSKIP("needs a processor for the worker and its busy neighbours apart from this one");
+        // The processor the worker and its neighbours share: not the one the GUI thread is on.
+        const int shared = (sched_getcpu() + 1) % processors;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(shared, &one);
+        std::vector<pid_t> neighbours;
+        if (starved) {
+            for (int i = 0; i < 8; ++i) {
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    sched_setaffinity(0, sizeof one, &one);
+                    for (volatile unsigned long spin = 0;; spin = spin + 1) {
+                    }
+                }
+                if (child > 0)
+                    neighbours.push_back(child);
+            }
+        }
+        const auto endNeighbours = qScopeGuard([&] {
+            for (const pid_t child : neighbours) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+            }
+        });
+        QCOMPARE(int(neighbours.size()), starved ? 8 : 0);
+        const int before = StallWatchdog::stallsSeen();
+        {
+            ScreenHarness harness;
+            const std::chrono::milliseconds lasts = 2 * StallWatchdog::limit();
+            // Shared with the part, which may still be letting go of it as the wait ends.
+            const auto done = std::make_shared<QSemaphore>();
+            std::atomic<bool> answered{false};
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    // On a thread of the pool the raster engine gives its parts of a fill to.
+                    QThreadPool::globalInstance()->start([done, one, lasts, starved, processors] {
+                        sched_setaffinity(0, sizeof one, &one);
+                        const auto end = std::chrono::steady_clock::now() + lasts;
+                        volatile unsigned long spin = 0;
+                        while (std::chrono::steady_clock::now() < end) {
+                            if (starved)
+                                for (int i = 0; i < 10000; ++i)
+                                    spin = spin + 1;
+                            else
+                                std::this_thread::sleep_until(end);
+                        }
+                        // Its processors are the machine's again for the pool's next work.
+                        cpu_set_t all;
+                        CPU_ZERO(&all);
+                        for (int i = 0; i < processors; ++i)
+                            CPU_SET(i, &all);
+                        sched_setaffinity(0, sizeof all, &all);
+                        done->release(1);
+                    });
+                    done->acquire(1);
+                    answered.store(true);
+                },
+                Qt::QueuedConnection);
+            if (starved) {
+                QTRY_VERIFY(answered.load());
+            } else {
+                QEXPECT_FAIL("", "the GUI thread waits on a sleeping worker on purpose", Continue);
+                QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
+            }
+            // The watch ends with the harness: a beat still out is judged then.
+        }
+        QCOMPARE(StallWatchdog::stallsSeen() > before, !starved);
+    }
+
     // An allowance raises the limit for one named hold, no further: a hold past the raised
     // limit still fails, and the report says which allowance was in force.
     void aHoldPastAnAllowanceStillFails()
@@ -362,7 +458,8 @@ private slots:
         for (int scale = 1; scale <= 4; ++scale)
             AppSettings::instance()->setTextScale(scale);
         AppSettings::instance()->setAccent(QStringLiteral("ember"));
-        const QString file = QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane")).fileName();
+        const QString file =
+            QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane")).fileName();
         const auto saved = [&file] {
             QFile text(file);
             return text.open(QIODevice::ReadOnly) ? text.readAll() : QByteArray();
@@ -475,11 +572,60 @@ private slots:
         QCOMPARE(TestBatch::secondLookFails(failed, maybeByLoad, {"show:b"}), fails);
     }
 
+    // Every failure a row logged is counted: a row that failed more often than holds were
+    // named for it failed otherwise, whatever else it did.
+    void rowsFailedOtherwise_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QStringList>("maybeByLoad");
+        QTest::addColumn<QStringList>("otherwise");
+        const auto incident = [](const char *type, const char *tag) {
+            return QByteArray("<Incident type=\"") + type + "\" file=\"f.cpp\" line=\"1\">\n" +
+                   (tag ? QByteArray("    <DataTag><![CDATA[") + tag + "]]></DataTag>\n"
+                        : QByteArray()) +
+                   "    <Description><![CDATA[said]]></Description>\n</Incident>\n";
+        };
+        const auto function = [](const char *name, const QByteArray &incidents) {
+            return QByteArray("<TestFunction name=\"") + name + "\">\n" + incidents +
+                   "<Duration msecs=\"1\"/>\n</TestFunction>\n";
+        };
+        const auto log = [](const QByteArray &functions) {
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TestCase name=\"TestX\">\n" +
+                   functions + "</TestCase>\n";
+        };
+        QTest::newRow("a hold only")
+            << log(function("open", incident("fail", "a") + incident("pass", "b")))
+            << QStringList{"open:a"} << QStringList{};
+        QTest::newRow("two holds of one row")
+            << log(function("open", incident("fail", "a") + incident("fail", "a")))
+            << QStringList{"open:a", "open:a"} << QStringList{};
+        QTest::newRow("a hold, then its wait failed")
+            << log(function("open", incident("fail", "a") + incident("fail", "a")))
+            << QStringList{"open:a"} << QStringList{"open:a"};
+        QTest::newRow("a failure beside a hold of another row")
+            << log(function("open", incident("fail", "a")) +
+                   function("close", incident("fail", nullptr)))
+            << QStringList{"open:a"} << QStringList{"close"};
+        QTest::newRow("an unexpected pass") << log(function("close", incident("xpass", nullptr)))
+                                            << QStringList{} << QStringList{"close"};
+        QTest::newRow("an expected failure and a skip")
+            << log(function("close", incident("xfail", nullptr) + incident("skip", nullptr)))
+            << QStringList{} << QStringList{};
+    }
+    void rowsFailedOtherwise()
+    {
+        QFETCH(QByteArray, log);
+        QFETCH(QStringList, maybeByLoad);
+        QFETCH(QStringList, otherwise);
+        QCOMPARE(TestBatch::rowsFailedOtherwise(TestBatch::failuresLogged(log), maybeByLoad),
+                 otherwise);
+    }
+
     // The second look, end to end: this program run on the probe below, which holds the GUI
     // thread as it is told. A short hold (under kSecondLookBelow times the limit) that does not
     // come back passes on the second run; one that comes back fails, also one that comes only
     // after the rows before it (a second screen of the process); a longer hold, or one beside
-    // another failure, fails without a second run.
+    // another failure (in another row or in its own), fails without a second run.
     void aShortHoldIsLookedAtTwice_data()
     {
         QTest::addColumn<QString>("probe");
@@ -490,6 +636,7 @@ private slots:
         QTest::newRow("held on the second screen") << "second" << false << true;
         QTest::newRow("held too long for a second look") << "far" << false << false;
         QTest::newRow("held once beside a failure") << "mixed" << false << false;
+        QTest::newRow("held once, its own check failed too") << "failedToo" << false << false;
     }
     void aShortHoldIsLookedAtTwice()
     {
@@ -554,7 +701,8 @@ private slots:
         }
         const bool firstRun = !QFile::exists(marker);
         QFile(marker).open(QIODevice::WriteOnly);
-        if ((mode == u"once" && !firstRun) || (mode == u"second" && screensShown == 0))
+        if (((mode == u"once" || mode == u"failedToo") && !firstRun) ||
+            (mode == u"second" && screensShown == 0))
             return;
         ScreenHarness harness;
         const int before = StallWatchdog::stallsSeen();
@@ -562,6 +710,9 @@ private slots:
         QMetaObject::invokeMethod(
             this, [hold] { holdFor(hold); }, Qt::QueuedConnection);
         QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
+        // The wait above ran to its outcome after the hold failed the row; a check of the row
+        // that fails after it is a failure of its own.
+        QVERIFY2(mode != u"failedToo", "fails on purpose after the hold");
     }
 };
 

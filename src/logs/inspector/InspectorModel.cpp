@@ -9,6 +9,7 @@
 #include "NativePath.h"
 #include "SQLite.h"
 #include "Shell.h"
+#include "SystemRoot.h"
 #include "TrashError.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
@@ -56,8 +57,8 @@ QList<InspectorRoot> InspectorModel::roots()
     return {
         {QStringLiteral("User logs"), home + QStringLiteral("/Library/Logs")},
         {QStringLiteral("Crash reports"), home + QStringLiteral("/Library/Logs/DiagnosticReports")},
-        {QStringLiteral("System logs"), QStringLiteral("/Library/Logs")},
-        {QStringLiteral("Firewall"), QStringLiteral("/var/log")},
+        {QStringLiteral("System logs"), systemRootPath(QStringLiteral("/Library/Logs"))},
+        {QStringLiteral("Firewall"), systemRootPath(QStringLiteral("/var/log"))},
         {QStringLiteral("Thumbnail cache"),
          home + QStringLiteral("/Library/Caches/com.apple.QuickLook.thumbnailcache")},
         {QStringLiteral("User caches"), home + QStringLiteral("/Library/Caches")},

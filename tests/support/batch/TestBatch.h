@@ -17,6 +17,19 @@
     QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, kTryLimitMs)
 #undef QTRY_COMPARE
 #define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, kTryLimitMs)
+// A QTRY_ wait ends early once its row has failed for good; a hold a second look may excuse
+// (below) does not end it: the wait runs to its outcome, so a failure it logs is one of its
+// own, which no second look excuses.
+#undef QTRY_LOOP_IMPL
+#define QTRY_LOOP_IMPL(expr, timeoutValue, step)                                                   \
+    if (!(expr)) {                                                                                 \
+        QTest::qWait(0);                                                                           \
+    }                                                                                              \
+    int qt_test_i = 0;                                                                             \
+    for (; qt_test_i < timeoutValue && !TestBatch::runningRowFailedForGood() && !(expr);           \
+         qt_test_i += step) {                                                                      \
+        QTest::qWait(step);                                                                        \
+    }
 
 #include <algorithm>
 #include <cstdio>
@@ -29,15 +42,30 @@ bool add(const char *file, Runner runner);
 // A second look. Some checks fail a row on a figure a loaded machine can make on its own (the
 // stall watchdog: the GUI thread held past its limit, but for less than three times it, which
 // a machine whose processors are shared can stretch an ordinary hold to). Such a check names
-// the row here when it fails it ("function" or "function:tag", as QtTest's arguments name a
-// row). When those rows are every failure a run had, the program's rows run once more, in
+// the row here each time it fails it ("function" or "function:tag", as QtTest's arguments name
+// a row). When those rows are every failure a run had, the program's rows run once more, in
 // order, from its first up to the last that failed, in a new process of this program (as cold
 // as the first: its first window, fonts and types are made again, and whatever the earlier
 // rows left behind is there again), and that run decides: a row that fails there for any
 // other reason, or that fails again, fails the program; a row that held in one run only was
-// held by load. A row that failed for any other reason in the first run fails the program as
-// before, and a second look has none of its own.
+// held by load. A row that failed for any other reason in the first run fails the program,
+// whether or not it also held, and a second look has none of its own: every failure a row
+// logs is counted (the run keeps a log of them, QtTest's xml, beside its usual output), and a
+// row that logged one more than the holds named for it failed otherwise.
 void failedMaybeByLoad(const QString &row);
+// Whether the running row has failed for anything but such holds: what a wait for an outcome
+// ends early on (a hold a second look may excuse leaves the wait to its outcome).
+[[nodiscard]] bool runningRowFailedForGood();
+// The failures a run's log (QtTest's xml) holds, counted by row ("function" or "function:tag").
+[[nodiscard]] QMap<QString, int> failuresLogged(const QByteArray &xml);
+// The rows of `logged` that failed for another reason than the holds `maybeByLoad` names (a
+// row once for each hold): more failures logged than holds named.
+[[nodiscard]] QStringList rowsFailedOtherwise(const QMap<QString, int> &logged,
+                                              const QStringList &maybeByLoad);
+// QtTest's arguments for a run with its log of failures added (and QtTest's usual output to
+// the standard output kept, when the arguments chose none); argc is updated. None is added to
+// a run that only lists.
+[[nodiscard]] char **argumentsWithLog(int &argc, char *argv[]);
 // The rows to run again after a run that failed `failed` rows, given those named above:
 // all of them when they are every failure, else none.
 [[nodiscard]] QStringList rowsToRunAgain(int failed, const QStringList &maybeByLoad);
@@ -59,7 +87,8 @@ void failedMaybeByLoad(const QString &row);
 [[nodiscard]] bool secondLookFails(int failed, const QStringList &maybeByLoad,
                                    const QStringList &firstRun);
 // What the program returns after a run that failed `failed` rows (QtTest's count): that
-// count, or a second look's result (above).
+// count, or a second look's result (above). A row that failed otherwise, as its log shows,
+// keeps the count.
 int result(int failed);
 // The test this program runs (its first argument) and QtTest's arguments after it, for a
 // second look to run again.
@@ -77,7 +106,9 @@ void setRunning(const char *test, int argc, char *argv[]);
         try {                                                                                      \
             TestObject tc;                                                                         \
             QTEST_SET_MAIN_SOURCE_PATH                                                             \
-            failed = QTest::qExec(&tc, argc, argv);                                                \
+            int loggedArgc = argc;                                                                 \
+            char **loggedArgv = TestBatch::argumentsWithLog(loggedArgc, argv);                     \
+            failed = QTest::qExec(&tc, loggedArgc, loggedArgv);                                    \
         } catch (const std::exception &e) {                                                        \
             /* A row that ended by an exception (an item it used was not there) has failed, */     \
             /* said why, and ended the run: the program fails instead of aborting. */              \

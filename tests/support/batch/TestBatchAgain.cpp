@@ -1,11 +1,17 @@
 #include "TestBatch.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryFile>
+#include <QXmlStreamReader>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -29,6 +35,37 @@ QStringList &rowsFailedMaybeByLoad()
 {
     static QStringList rows;
     return rows;
+}
+
+// The log of every failure of this run (QtTest's xml), read by result(); none before
+// argumentsWithLog() made it.
+std::unique_ptr<QTemporaryFile> &failureLog()
+{
+    static std::unique_ptr<QTemporaryFile> log;
+    return log;
+}
+
+// The row QtTest runs now, as failedMaybeByLoad() names it.
+QString runningRow()
+{
+    const char *function = QTest::currentTestFunction();
+    if (!function)
+        return {};
+    QString row = QString::fromLatin1(function);
+    if (const char *tag = QTest::currentDataTag(); tag && *tag)
+        row += u':' + QString::fromLocal8Bit(tag);
+    return row;
+}
+
+// The failures this run's log holds, by row; none when there is no log.
+QMap<QString, int> failuresOfThisRun()
+{
+    if (!failureLog())
+        return {};
+    QFile log(failureLog()->fileName());
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return TestBatch::failuresLogged(log.readAll());
 }
 
 QString functionOf(const QString &row)
@@ -123,6 +160,89 @@ int runAgain(const QStringList &rows)
 void TestBatch::failedMaybeByLoad(const QString &row)
 {
     rowsFailedMaybeByLoad().append(row);
+}
+
+bool TestBatch::runningRowFailedForGood()
+{
+    if (!(QTest::runningTest() && QTest::currentTestFailed()))
+        return false;
+    // Failed by the holds named for it only (the watchdog names a row whose first failure is
+    // such a hold); a failure of its own after them ends the test function, or is logged.
+    return !rowsFailedMaybeByLoad().contains(runningRow());
+}
+
+QMap<QString, int> TestBatch::failuresLogged(const QByteArray &xml)
+{
+    // <TestFunction name="f"> <Incident type="fail" ...> <DataTag>tag</DataTag> ...
+    // An unexpected pass fails a row as a failure does.
+    QMap<QString, int> rows;
+    QXmlStreamReader reader(xml);
+    QString function;
+    bool inFailure = false;
+    QString tag;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (reader.name() == u"TestFunction") {
+                function = reader.attributes().value(QLatin1String("name")).toString();
+            } else if (reader.name() == u"Incident") {
+                const QStringView type = reader.attributes().value(QLatin1String("type"));
+                inFailure = type == u"fail" || type == u"xpass";
+                tag.clear();
+            } else if (inFailure && reader.name() == u"DataTag") {
+                tag = reader.readElementText();
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (reader.name() == u"Incident" && inFailure) {
+                ++rows[tag.isEmpty() ? function : function + u':' + tag];
+                inFailure = false;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return rows;
+}
+
+QStringList TestBatch::rowsFailedOtherwise(const QMap<QString, int> &logged,
+                                           const QStringList &maybeByLoad)
+{
+    QStringList rows;
+    for (auto it = logged.cbegin(); it != logged.cend(); ++it)
+        if (it.value() > maybeByLoad.count(it.key()))
+            rows << it.key();
+    return rows;
+}
+
+char **TestBatch::argumentsWithLog(int &argc, char *argv[])
+{
+    static std::vector<QByteArray> kept;
+    static std::vector<char *> arguments;
+    bool output = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-datatags" || argument == "-functions" || argument == "-help" ||
+            argument == "--help")
+            return argv;
+        output = output || argument == "-o";
+    }
+    auto log = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                QStringLiteral("/korvane-test-log-XXXXXX.xml"));
+    if (!log->open())
+        return argv;
+    log->close();
+    kept = {"-o", QFile::encodeName(log->fileName()) + ",xml"};
+    if (!output)
+        kept.insert(kept.end(), {"-o", "-,txt"});
+    arguments.assign(argv, argv + argc);
+    for (QByteArray &added : kept)
+        arguments.push_back(added.data());
+    arguments.push_back(nullptr);
+    failureLog() = std::move(log);
+    argc = int(arguments.size()) - 1;
+    return arguments.data();
 }
 
 void TestBatch::setRunning(const char *test, int argc, char *argv[])
@@ -237,8 +357,22 @@ bool TestBatch::secondLookFails(int failed, const QStringList &maybeByLoad,
 int TestBatch::result(int failed)
 {
     QStringList named = rowsFailedMaybeByLoad();
-    named.removeDuplicates();
     rowsFailedMaybeByLoad().clear();
+    const QStringList otherwise = rowsFailedOtherwise(failuresOfThisRun(), named);
+    failureLog().reset();
+    named.removeDuplicates();
+    if (failed > 0 && !otherwise.isEmpty()) {
+        // A row that held and also failed for a reason of its own fails, with or without a
+        // second look: its hold excuses nothing else.
+        for (const QString &row : otherwise)
+            if (named.contains(row))
+                std::fprintf(stdout,
+                             "%s held past the limit and also failed otherwise: no second look "
+                             "excuses that failure.\n",
+                             qPrintable(row));
+        std::fflush(stdout);
+        return failed;
+    }
     if (qEnvironmentVariableIsSet(kSecondLook)) {
         const QStringList firstRun =
             qEnvironmentVariable(kSecondLook).split(u'\n', Qt::SkipEmptyParts);

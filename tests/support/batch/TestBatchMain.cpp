@@ -1,8 +1,12 @@
 #include "TestBatch.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,15 @@ int main(int argc, char *argv[])
         for (const auto &entry : runners)
             std::fprintf(stderr, "  %s\n", entry.first.c_str());
         return 2;
+    }
+    // The machine's own folders are read from an empty tree of the program's own, as its homes
+    // are (TempHome gives each home one too): a test never finds what another program left in
+    // the machine's /Library.
+    // (The variable is kSystemRootVariable of src/services/SystemRoot.h.)
+    std::optional<QTemporaryDir> systemRoot;
+    if (!qEnvironmentVariableIsSet("KORVANE_SYSTEM_ROOT")) {
+        systemRoot.emplace(QDir::tempPath() + QStringLiteral("/korvane-system-XXXXXX"));
+        qputenv("KORVANE_SYSTEM_ROOT", QFile::encodeName(systemRoot->path()));
     }
     TestBatch::setRunning(argv[1], argc - 2, argv + 2);
     std::vector<char *> arguments{argv[0]};

@@ -3,6 +3,7 @@
 #include "ControlKeys.h"
 #include "PlainToolTips.h"
 #include "ProcessRuntimeFolder.h"
+#include "TestBatch.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -58,7 +59,8 @@ ScreenHarness::~ScreenHarness()
     const StallWatchdog::Exempt teardown;
     // Any QML warning fails the test that showed the screen, whether or not it asked: a
     // warning the screen tests let pass shows up in the real window on every start.
-    if (!m_warnings.isEmpty() && QTest::currentTestFunction() && !QTest::currentTestFailed())
+    if (!m_warnings.isEmpty() && QTest::currentTestFunction() &&
+        !TestBatch::runningRowFailedForGood())
         QTest::qFail(qPrintable(QStringLiteral("QML reported while the screen was shown:\n") +
                                 m_warnings.join(u'\n')),
                      __FILE__, __LINE__);
@@ -203,7 +205,7 @@ void ScreenHarness::settle(int milliseconds)
     // Then until what changed is laid out, however long a loaded machine takes to get there:
     // no screen still coming, nothing still made between frames, nothing still to be polished
     // (a list's polish can ask for rows made between frames, and those rows for a polish).
-    while (m_window && !QTest::currentTestFailed()) {
+    while (m_window && !TestBatch::runningRowFailedForGood()) {
         waitForScreens();
         if (QQuickTest::qWaitForPolish(m_window) && !incubating() &&
             !screensLoading(m_window->contentItem()))
