@@ -13,6 +13,7 @@
 #include "WindowIdentity.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -46,6 +47,11 @@ int main(int argc, char *argv[])
     OwnedChildren::endEach(OwnedChildren::leftByEarlierRuns(), 2000);
     // Only the one running copy may sweep what an earlier run left in the private folder.
     clearPrivateTempFolder();
+    // A link or a mount standing in the place of the private folder on disk is left as it is,
+    // and large copies then have nowhere to go: said where a start's messages are read.
+    if (const QString refused = privateDiskFolderRefusal(); !refused.isEmpty())
+        qWarning().noquote() << QStringLiteral("The private folder on disk is not used: %1.")
+                                    .arg(refused);
     // File and folder choosers given no folder, or one that doesn't exist, open in the working
     // directory: the home folder, as after a start from the desktop, not wherever a terminal
     // started the app.

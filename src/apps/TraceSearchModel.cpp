@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "Module.h"
 #include "NativePath.h"
+#include "ReportText.h"
 #include "SaveAs.h"
 #include "SaveFolder.h"
 #include "WorkPool.h"
@@ -144,15 +145,17 @@ void TraceSearchModel::startSearch()
 
 QString TraceSearchModel::markdownReport() const
 {
-    QString text = QStringLiteral("# Korvane trace report: “") + m_query + QStringLiteral("”\n");
+    using ReportText::markdownEscaped;
+    QString text = QStringLiteral("# Korvane trace report: “") + markdownEscaped(m_query) +
+                   QStringLiteral("”\n");
     text +=
         QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) + QLatin1Char('\n');
     text += QLatin1Char('\n');
     for (const QString &group : m_results->groups()) {
-        text += QStringLiteral("## ") + group + QLatin1Char('\n');
+        text += QStringLiteral("## ") + markdownEscaped(group) + QLatin1Char('\n');
         for (const ScanItem &row : m_results->itemsInGroup(group)) {
-            text += QStringLiteral("- ") + row.path.value_or(row.title) + QStringLiteral("  ·  ") +
-                    row.subtitle + QStringLiteral("  ·  ") +
+            text += QStringLiteral("- ") + markdownEscaped(row.path.value_or(row.title)) +
+                    QStringLiteral("  ·  ") + markdownEscaped(row.subtitle) + QStringLiteral("  ·  ") +
                     sharedByteFormatter().string(row.bytes) + QLatin1Char('\n');
         }
         text += QLatin1Char('\n');
@@ -174,9 +177,8 @@ QFuture<bool> TraceSearchModel::exportReport(const QUrl &file)
 QString TraceSearchModel::reportFileName() const
 {
     // A slash in the query would turn the proposed name into a path elsewhere.
-    QString query = m_query;
-    query.replace(QLatin1Char('/'), QLatin1Char('-'));
-    return QStringLiteral("korvane-traces-") + query + QStringLiteral(".md");
+    return ReportText::proposedFileName(QStringLiteral("korvane-traces-") + m_query,
+                                        QStringLiteral(".md"));
 }
 
 QUrl TraceSearchModel::documentsFolder() const

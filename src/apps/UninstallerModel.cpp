@@ -7,6 +7,7 @@
 #include "LeftoversSearch.h"
 #include "Module.h"
 #include "NativePath.h"
+#include "ReportText.h"
 #include "SaveAs.h"
 #include "SaveFolder.h"
 #include "TrashError.h"
@@ -458,14 +459,16 @@ QString UninstallerModel::markdownReport() const
     const std::optional<InstalledApp> app = selectedApp();
     if (!app)
         return {};
-    QString text = QStringLiteral("# ") + app->name + QLatin1Char('\n');
+    // The app's name, identifier and paths are the app's own text: shown, never laid out.
+    using ReportText::markdownEscaped;
+    QString text = QStringLiteral("# ") + markdownEscaped(app->name) + QLatin1Char('\n');
     if (app->bundleID && !app->bundleID->isEmpty())
-        text += *app->bundleID + QLatin1Char('\n');
-    text += app->path() + QStringLiteral("\n\n");
+        text += markdownEscaped(*app->bundleID) + QLatin1Char('\n');
+    text += markdownEscaped(app->path()) + QStringLiteral("\n\n");
     for (const QString &group : m_traces->groups()) {
-        text += QStringLiteral("## ") + group + QLatin1Char('\n');
+        text += QStringLiteral("## ") + markdownEscaped(group) + QLatin1Char('\n');
         for (const ScanItem &row : m_traces->itemsInGroup(group)) {
-            text += QStringLiteral("- ") + (row.path ? *row.path : row.title) +
+            text += QStringLiteral("- ") + markdownEscaped(row.path ? *row.path : row.title) +
                     QStringLiteral("  (") + formatBytes(row.bytes) + QStringLiteral(")\n");
         }
         text += QLatin1Char('\n');
@@ -476,7 +479,9 @@ QString UninstallerModel::markdownReport() const
 QString UninstallerModel::reportFileName() const
 {
     const std::optional<InstalledApp> app = selectedApp();
-    return (app ? app->name : QStringLiteral("app")) + QStringLiteral("-files.md");
+    // The name comes from the app's own files: one name in the dialog's folder, never a path.
+    return ReportText::proposedFileName(app ? app->name : QString(), QStringLiteral("-files.md"),
+                                        QStringLiteral("app"));
 }
 
 QFuture<bool> UninstallerModel::exportReport(const QUrl &file)

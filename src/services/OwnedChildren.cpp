@@ -151,11 +151,17 @@ int openProcess(pid_t pid)
 }
 #endif
 
-// Signals the process only while it is still the one that carried the mark: held by a process
-// descriptor, its number can't be given to another before the signal.
-bool signalMarked(pid_t pid, int signal, const QByteArray &owner, const QByteArray &run)
+// Signals the process only while it is still the one that was chosen: held by a process
+// descriptor, its number can't be given to another before the signal. One chosen by its mark
+// carries it still; one chosen by parentage is the process seen then (its start time).
+bool signalChosen(pid_t pid, int signal, const QByteArray &owner, const QByteArray &run,
+                  std::optional<quint64> startTime)
 {
     const auto carries = [&] {
+        if (startTime) {
+            const auto state = stateOf(pid);
+            return state && state->startTime == *startTime;
+        }
         const auto environment = environmentOf(pid);
         if (!environment)
             return false;
@@ -181,9 +187,45 @@ struct Chosen
 {
     QByteArray owner; // empty: left by an earlier run
     QByteArray run;
+    std::optional<quint64> startTime; // chosen by parentage: the process seen then
 };
 QMutex g_chosenLock;
 QHash<pid_t, Chosen> g_chosen;
+
+// The processes below roots by parentage (roots left out), each with its start time.
+QList<QPair<pid_t, quint64>> descendantsOf(const QList<pid_t> &roots)
+{
+    QList<QPair<pid_t, quint64>> below;
+    if (roots.isEmpty())
+        return below;
+    QHash<pid_t, ProcessState> states;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return below;
+    const pid_t self = ::getpid();
+    while (const dirent *entry = ::readdir(proc)) {
+        char *end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == self)
+            continue;
+        if (const auto state = stateOf(pid_t(pid)); state && state->state != 'Z')
+            states.insert(pid_t(pid), *state);
+    }
+    ::closedir(proc);
+    QSet<pid_t> seen(roots.cbegin(), roots.cend());
+    QList<pid_t> frontier = roots;
+    while (!frontier.isEmpty()) {
+        const pid_t parent = frontier.takeLast();
+        for (auto it = states.cbegin(); it != states.cend(); ++it) {
+            if (it->parent != parent || seen.contains(it.key()))
+                continue;
+            seen.insert(it.key());
+            frontier.append(it.key());
+            below.append({it.key(), it->startTime});
+        }
+    }
+    return below;
+}
 
 QList<pid_t> choose(const QByteArray &owner, quint64 run)
 {
@@ -202,10 +244,19 @@ QList<pid_t> choose(const QByteArray &owner, quint64 run)
             continue;
         found.append(pid);
     }
+    // What they started that carries no mark (a daemon that cleared its environment) is
+    // theirs by parentage: the app, and the guard each tool runs under, are the subreapers of
+    // what the tools start, so it stays below them.
+    const QList<QPair<pid_t, quint64>> below = descendantsOf(found);
     QMutexLocker lock(&g_chosenLock);
     for (const pid_t pid : found)
-        g_chosen.insert(pid, {owner, runText});
-    return found;
+        g_chosen.insert(pid, {owner, runText, std::nullopt});
+    QList<pid_t> all = found;
+    for (const auto &[pid, startTime] : below) {
+        g_chosen.insert(pid, {owner, runText, startTime});
+        all.append(pid);
+    }
+    return all;
 }
 
 bool gone(pid_t pid)
@@ -256,7 +307,7 @@ int signalEach(const QList<pid_t> &processes, int signal)
             QMutexLocker lock(&g_chosenLock);
             chosen = g_chosen.value(pid);
         }
-        if (signalMarked(pid, signal, chosen.owner, chosen.run))
+        if (signalChosen(pid, signal, chosen.owner, chosen.run, chosen.startTime))
             ++signalled;
     }
     reapAdopted();

@@ -8,7 +8,9 @@
 // Every process the app starts ends with the app, however the app ends, and with its run when
 // that run is stopped:
 // - each child asks the kernel to kill it when the app dies (a death signal set in the child
-//   before it runs the tool), so a killed app leaves no tool running;
+//   before it runs the tool), and runs the tool under the app's guard (korvane-guard), the
+//   subreaper of what the tool starts, which ends all of it once the app has gone: a killed
+//   app leaves no tool, nor anything a tool started, running;
 // - the app is the subreaper of what its children start, so a tool that detaches (setsid, a
 //   double fork) still has the app as its parent, not the system's first process;
 // - every child carries a mark in its environment, which the processes it starts inherit: the
@@ -31,9 +33,11 @@ inline constexpr char kRunVariable[] = "KORVANE_RUN";
 void becomeSubreaper();
 
 // The processes of this user (the app itself left out) that carry this app's mark and, with a
-// run other than 0, that run's mark.
+// run other than 0, that run's mark, and every process below those by parentage (one that
+// cleared its environment carries no mark, yet stays below the guard its tool runs under).
 [[nodiscard]] QList<pid_t> marked(quint64 run = 0);
-// The processes whose mark names an app that no longer runs: what an earlier run left.
+// The processes whose mark names an app that no longer runs, and those below them: what an
+// earlier run left.
 [[nodiscard]] QList<pid_t> leftByEarlierRuns();
 // Sends signal to each, then reaps those that were the app's own children by adoption. The
 // number signalled.

@@ -1,17 +1,22 @@
 #include "PrivateTemp.h"
 
+#include "DescriptorWalk.h"
 #include "Files.h"
+#include "LinkFreePath.h"
+#include "SameFileSystem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -19,50 +24,167 @@
 
 namespace {
 
+using DescriptorWalk::UniqueFd;
+
 QMutex folderLock;
 
-// A folder we may use as it is: a real folder (a link is never followed), ours, closed to
-// everyone else (its mode is tightened when it is ours but looser).
-bool isOwnPrivateFolder(const QByteArray &path)
+// A folder of the app's own opened for reading its entries: never through a link at its name,
+// never waiting on a pipe swapped in.
+constexpr int kOwnFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+QString quotedOwn(const QByteArray &path)
 {
-    struct stat st
-    {
-    };
-    if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        return false;
-    if ((st.st_mode & 077) != 0 && chmod(path.constData(), 0700) != 0)
-        return false;
-    return true;
+    return u'\u201c' + LinkFreePath::shownPath(path) + u'\u201d';
 }
 
-QString makeFolder(const QString &path)
+// What stands at name inside parentFd where one of the app's folders should be.
+QString notOwnFolder(int parentFd, const QByteArray &name, const QByteArray &path, int code)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    if (mkdir(encoded.constData(), 0700) == 0 || errno == EEXIST) {
-        if (isOwnPrivateFolder(encoded))
-            return path;
+    struct stat st = {};
+    if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            QByteArray target(4096, '\0');
+            const ssize_t size =
+                ::readlinkat(parentFd, name.constData(), target.data(), size_t(target.size()));
+            target.truncate(size > 0 ? qsizetype(size) : 0);
+            return quotedOwn(path) + QStringLiteral(" is a link to ") + quotedOwn(target) +
+                   QStringLiteral(", not a real folder");
+        }
+        if (!S_ISDIR(st.st_mode))
+            return quotedOwn(path) + QStringLiteral(" is not a folder");
     }
+    return quotedOwn(path) + QStringLiteral(" can't be opened (%1)")
+                                 .arg(QString::fromLocal8Bit(std::strerror(code)));
+}
+
+// A folder we may use as it is, given by an open descriptor: a real folder, ours, closed to
+// everyone else (its mode is tightened when it is ours but looser). Empty when it is.
+QString notOurs(int fd, const QByteArray &path)
+{
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
+        return quotedOwn(path) + QStringLiteral(" is not a folder");
+    if (st.st_uid != ::getuid())
+        return quotedOwn(path) + QStringLiteral(" belongs to someone else");
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
+        return quotedOwn(path) + QStringLiteral(" can't be closed to others (%1)")
+                                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
     return {};
 }
 
-QString resolveFolder()
+// One of the app's folders, held open, or why it can't be used.
+struct OwnFolder
+{
+    UniqueFd fd;
+    QByteArray path;
+    QString problem;      // something stood in its place: said, never gone through
+    bool missing = false; // not there (and not asked to be made)
+
+    [[nodiscard]] bool usable() const { return fd.valid(); }
+};
+
+// The folder name inside the open folder parentFd (whose path is parent) as one of the app's
+// own: made with mode 0700 when missing and make is set, opened with no link followed, then
+// checked as notOurs() does. One made by someone else meanwhile is taken only if it passes.
+OwnFolder ownFolderIn(int parentFd, const QByteArray &parent, const QByteArray &name, bool make)
+{
+    OwnFolder folder;
+    folder.path = (parent == "/" ? QByteArray() : parent) + '/' + name;
+    UniqueFd fd(::openat(parentFd, name.constData(), kOwnFolderFlags));
+    if (!fd.valid() && errno == ENOENT && make &&
+        (::mkdirat(parentFd, name.constData(), 0700) == 0 || errno == EEXIST))
+        fd.reset(::openat(parentFd, name.constData(), kOwnFolderFlags));
+    if (!fd.valid()) {
+        const int code = errno;
+        if (code == ENOENT && !make)
+            folder.missing = true;
+        else
+            folder.problem = notOwnFolder(parentFd, name, folder.path, code);
+        return folder;
+    }
+    folder.problem = notOurs(fd.get(), folder.path);
+    if (folder.problem.isEmpty())
+        folder.fd = std::move(fd);
+    return folder;
+}
+
+QByteArray runtimeRoot()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isOwnPrivateFolder(runtime)) {
-        const QString folder = makeFolder(QFile::decodeName(runtime) + QStringLiteral("/korvane"));
-        if (!folder.isEmpty())
+    return runtime.startsWith('/') ? runtime : QByteArray();
+}
+
+// The folder at path (no "." or ".." in it) as one of the app's own, held open. The folder that
+// holds it is the system's layout (the temporary folder, the runtime folder's parent) and is
+// opened as it stands, except the user's runtime folder, which must itself be a real folder of
+// ours, as it is for any session.
+OwnFolder openOwnFolder(const QByteArray &path, bool make)
+{
+    OwnFolder folder;
+    folder.path = path;
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray name = path.mid(slash + 1);
+    const QByteArray parent = slash <= 0 ? QByteArrayLiteral("/") : path.left(slash);
+    if (!path.startsWith('/') || name.isEmpty() || name == "." || name == "..") {
+        folder.problem = quotedOwn(path) + QStringLiteral(" is not a plain path");
+        return folder;
+    }
+    const bool runtime = !runtimeRoot().isEmpty() && parent == runtimeRoot();
+    UniqueFd parentFd(::open(parent.constData(),
+                             runtime ? kOwnFolderFlags : O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFd.valid()) {
+        folder.problem = quotedOwn(parent) + QStringLiteral(" can't be opened (%1)")
+                                                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return folder;
+    }
+    if (runtime) {
+        folder.problem = notOurs(parentFd.get(), parent);
+        if (!folder.problem.isEmpty())
             return folder;
     }
-    const QString shared =
-        QDir::tempPath() + QStringLiteral("/korvane-") + QString::number(getuid());
-    QString folder = makeFolder(shared);
-    if (!folder.isEmpty())
-        return folder;
+    return ownFolderIn(parentFd.get(), parent, name, make);
+}
+
+QByteArray resolveFolder()
+{
+    const QByteArray runtime = runtimeRoot();
+    if (!runtime.isEmpty()) {
+        const OwnFolder folder = openOwnFolder(runtime + "/korvane", true);
+        if (folder.usable())
+            return folder.path;
+    }
+    const QByteArray temp = QFile::encodeName(QDir::tempPath());
+    const OwnFolder shared =
+        openOwnFolder(temp + "/korvane-" + QByteArray::number(::getuid()), true);
+    if (shared.usable())
+        return shared.path;
     // Someone else holds the predictable name: a random one of our own for this process.
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/korvane-XXXXXX"));
+    QByteArray pattern = temp + "/korvane-XXXXXX";
     if (mkdtemp(pattern.data()))
-        return QFile::decodeName(pattern);
+        return pattern;
     return {};
+}
+
+// The private folder on disk, "korvane/private" in the user's cache folder: every folder on
+// the way opened one component at a time with no link followed (and, below the home folder,
+// on the home folder's own file system), made where missing when make is set.
+OwnFolder openDiskFolder(bool make)
+{
+    OwnFolder folder;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
+        folder.missing = true;
+        return folder;
+    }
+    const QByteArray app = QFile::encodeName(cache) + "/korvane";
+    const LinkFreePath::Opened opened =
+        make ? LinkFreePath::makeFolder(app, 0700) : LinkFreePath::openFolder(app);
+    if (!opened.usable()) {
+        folder.missing = opened.missing;
+        folder.problem = opened.refusal;
+        return folder;
+    }
+    return ownFolderIn(opened.fd.get(), app, QByteArrayLiteral("private"), make);
 }
 
 QMutex probeLock;
@@ -88,29 +210,93 @@ std::optional<qint64> roomIn(const QString &folder)
     return probe ? probe(folder) : statvfsRoom(folder);
 }
 
-void clearFolder(const QString &folder)
+// Removes what a walk meets, deepest first; a folder goes once its entries have. Another file
+// system mounted inside (a phone's mount point) is neither entered nor removed.
+class PrivateItemRemover : public DescriptorWalk::Visitor
 {
-    if (folder.isEmpty())
-        return;
-    QDir dir(folder);
-    const auto entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.filePath()).removeRecursively();
-        else
-            QFile::remove(entry.filePath());
+public:
+    bool whole = true;
+
+    bool enterFolder(const DescriptorWalk::Entry &, int dirFd) override
+    {
+        // A read-only folder copied in (from a backup) is ours and about to go.
+        struct stat st = {};
+        if (::fstat(dirFd, &st) == 0 && st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR))
+            (void)::fchmod(dirFd, (st.st_mode & 07777) | S_IRWXU);
+        return true;
     }
+    void leaveFolder(const DescriptorWalk::Entry &entry, int) override
+    {
+        removeEntry(entry, AT_REMOVEDIR);
+    }
+    void visitItem(const DescriptorWalk::Entry &entry) override { removeEntry(entry, 0); }
+    void otherFileSystem(const DescriptorWalk::Entry &) override { whole = false; }
+    void unreached(const std::string &, DescriptorWalk::Unreached why, int) override
+    {
+        if (why != DescriptorWalk::Unreached::Vanished)
+            whole = false;
+    }
+
+private:
+    void removeEntry(const DescriptorWalk::Entry &entry, int flags)
+    {
+        if (::unlinkat(entry.folderFd, entry.name.c_str(), flags) != 0 && errno != ENOENT)
+            whole = false;
+    }
+};
+
+// Removes the entry name of the open folder dirFd (a link itself, never what it points to;
+// a folder with everything in it on the folder's own file system). True when it is gone.
+bool removeEntryIn(int dirFd, const QByteArray &folderPath, const QByteArray &name)
+{
+    int error = 0;
+    const auto folder = DescriptorWalk::statDescriptor(dirFd, &error);
+    const auto item = DescriptorWalk::statEntry(dirFd, name.toStdString(), &error);
+    if (!item)
+        return error == ENOENT;
+    if (!item->isFolder())
+        return ::unlinkat(dirFd, name.constData(), 0) == 0 || errno == ENOENT;
+    if (!folder || !SameFileSystem::staysOn(*item, folder->device))
+        return false;
+    PrivateItemRemover remover;
+    DescriptorWalk::walk(dirFd, name.toStdString(), (folderPath + '/' + name).toStdString(),
+                         *item, remover);
+    return remover.whole;
 }
 
-std::optional<QString> makeFolderIn(const QString &folder, const QString &prefix)
+// Empties one of the app's folders through its held descriptor.
+void clearHeldFolder(const OwnFolder &folder)
 {
-    if (folder.isEmpty())
+    if (!folder.usable())
+        return;
+    std::vector<std::string> names;
+    int error = 0;
+    if (!DescriptorWalk::readNames(folder.fd.get(), names, &error))
+        return;
+    for (const std::string &name : names)
+        (void)removeEntryIn(folder.fd.get(), folder.path, QByteArray::fromStdString(name));
+}
+
+// A new folder "<prefix>XXXXXX" inside one of the app's folders, made through its descriptor.
+std::optional<QString> makeFolderIn(const OwnFolder &folder, const QString &prefix)
+{
+    if (!folder.usable())
         return std::nullopt;
-    QByteArray pattern = QFile::encodeName(folder + u'/' + prefix + QStringLiteral("XXXXXX"));
-    if (!mkdtemp(pattern.data()))
+    static const char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray start = QFile::encodeName(prefix);
+    if (start.contains('/'))
         return std::nullopt;
-    return QFile::decodeName(pattern);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = start;
+        for (int i = 0; i < 6; ++i)
+            name += letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))];
+        if (::mkdirat(folder.fd.get(), name.constData(), 0700) == 0)
+            return QFile::decodeName(folder.path + '/' + name);
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -118,7 +304,7 @@ std::optional<QString> makeFolderIn(const QString &folder, const QString &prefix
 QString privateTempFolder()
 {
     QMutexLocker lock(&folderLock);
-    static QString folder;
+    static QByteArray folder;
     static QByteArray forRuntime;
     static QByteArray forTemp;
     // Tests move XDG_RUNTIME_DIR and TMPDIR between cases; the folder follows them, and is made
@@ -126,27 +312,36 @@ QString privateTempFolder()
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     const QByteArray temp = qgetenv("TMPDIR");
     if (folder.isEmpty() || runtime != forRuntime || temp != forTemp ||
-        !isOwnPrivateFolder(QFile::encodeName(folder))) {
+        !openOwnFolder(folder, true).usable()) {
         folder = resolveFolder();
         forRuntime = runtime;
         forTemp = temp;
     }
-    return folder;
+    return QFile::decodeName(folder);
 }
+
+namespace {
+
+// The private folder held open (made again when something removed it).
+OwnFolder heldPrivateFolder()
+{
+    const QString folder = privateTempFolder();
+    if (folder.isEmpty())
+        return {};
+    return openOwnFolder(QFile::encodeName(folder), true);
+}
+
+} // namespace
 
 QString privateDiskFolder()
 {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
-        return {};
-    // The cache folder and ours in it may not exist yet; each part is made closed to others.
-    const QString app = cache + QStringLiteral("/korvane");
-    for (const QString &part : {cache, app}) {
-        const QByteArray encoded = QFile::encodeName(part);
-        if (mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
-            return {};
-    }
-    return makeFolder(app + QStringLiteral("/private"));
+    const OwnFolder folder = openDiskFolder(true);
+    return folder.usable() ? QFile::decodeName(folder.path) : QString();
+}
+
+QString privateDiskFolderRefusal()
+{
+    return openDiskFolder(false).problem;
 }
 
 namespace {
@@ -154,30 +349,28 @@ namespace {
 // The private folder on disk when it is there already, without making it.
 QString existingPrivateDiskFolder()
 {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    const QString disk = cache + QStringLiteral("/korvane/private");
-    if (cache.isEmpty() || !isOwnPrivateFolder(QFile::encodeName(disk)))
-        return {};
-    return disk;
+    const OwnFolder folder = openDiskFolder(false);
+    return folder.usable() ? QFile::decodeName(folder.path) : QString();
 }
 
 } // namespace
 
 QString ownClosedFolder(const QString &path)
 {
-    return makeFolder(path);
+    const OwnFolder folder = openOwnFolder(QFile::encodeName(QDir::cleanPath(path)), true);
+    return folder.usable() ? QDir::cleanPath(path) : QString();
 }
 
 void clearPrivateTempFolder()
 {
-    clearFolder(privateTempFolder());
+    clearHeldFolder(heldPrivateFolder());
     // Only a folder that is there already: a start makes none on disk.
-    clearFolder(existingPrivateDiskFolder());
+    clearHeldFolder(openDiskFolder(false));
 }
 
 std::optional<QString> makePrivateTempFolder(const QString &prefix)
 {
-    return makeFolderIn(privateTempFolder(), prefix);
+    return makeFolderIn(heldPrivateFolder(), prefix);
 }
 
 std::optional<QString> makePrivateTempFolder(const QString &prefix, qint64 bytes)
@@ -185,11 +378,11 @@ std::optional<QString> makePrivateTempFolder(const QString &prefix, qint64 bytes
     // Besides the bytes themselves: the index SQLite makes beside a copied log, and a margin
     // so the copy never fills a file system others use too.
     const qint64 needed = bytes + std::max<qint64>(qint64(8) << 20, bytes / 32);
-    const QString runtime = privateTempFolder();
-    if (!runtime.isEmpty() && roomIn(runtime).value_or(0) >= needed)
+    const OwnFolder runtime = heldPrivateFolder();
+    if (runtime.usable() && roomIn(QFile::decodeName(runtime.path)).value_or(0) >= needed)
         return makeFolderIn(runtime, prefix);
-    const QString disk = privateDiskFolder();
-    if (!disk.isEmpty() && roomIn(disk).value_or(0) >= needed)
+    const OwnFolder disk = openDiskFolder(true);
+    if (disk.usable() && roomIn(QFile::decodeName(disk.path)).value_or(0) >= needed)
         return makeFolderIn(disk, prefix);
     return std::nullopt;
 }
@@ -250,8 +443,26 @@ bool removePrivateTempItem(const QString &path)
     if (!isInPrivateTempFolder(path))
         return false;
     const QString clean = QDir::cleanPath(path);
-    const QFileInfo info(clean);
-    if (info.isDir() && !info.isSymLink())
-        return QDir(clean).removeRecursively();
-    return QFile::remove(clean);
+    // Gone through from the private folder itself, held open, one name at a time: a folder
+    // inside swapped for a link leads nowhere else.
+    OwnFolder folders[] = {heldPrivateFolder(), openDiskFolder(false)};
+    for (OwnFolder &folder : folders) {
+        if (!folder.usable())
+            continue;
+        const QString base = QFile::decodeName(folder.path) + u'/';
+        if (!clean.startsWith(base))
+            continue;
+        const QList<QByteArray> names = QFile::encodeName(clean.mid(base.size())).split('/');
+        QByteArray reached = folder.path;
+        for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+            LinkFreePath::Opened next =
+                LinkFreePath::openChild(folder.fd.get(), reached, names.at(i));
+            if (!next.usable())
+                return false;
+            folder.fd = std::move(next.fd);
+            reached += '/' + names.at(i);
+        }
+        return removeEntryIn(folder.fd.get(), reached, names.constLast());
+    }
+    return false;
 }

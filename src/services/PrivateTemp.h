@@ -16,15 +16,24 @@
 
 // The private folder on disk, for copies too large for the runtime folder (often a small
 // memory file system): "korvane/private" in the user's cache folder, made and checked like
-// the other (0700, a real folder of ours). Empty when no such folder can be made.
+// the other (0700, a real folder of ours). Every folder on the way is opened one component at a
+// time with no link followed (see LinkFreePath::makeFolder): nothing is made, closed or cleared
+// through a link. Empty when no such folder can be made.
 [[nodiscard]] QString privateDiskFolder();
 
+// What stands in the way of the private folder on disk ("“~/.cache/korvane” is a link to
+// “~/Documents/decoy”, not a real folder"), one sentence without its end; empty when nothing
+// does (it is there and ours, or simply not there yet).
+[[nodiscard]] QString privateDiskFolderRefusal();
+
 // A folder at path that only we may enter: made with mode 0700 when missing, used when it is a
-// real folder (not a link) that we own, its mode tightened when looser. Empty otherwise.
+// real folder (not a link) that we own, its mode tightened when looser, all through a descriptor
+// opened with no link followed at its name. Empty otherwise.
 [[nodiscard]] QString ownClosedFolder(const QString &path);
 
 // Removes everything inside the private folder and the one on disk (not the folders
-// themselves). The running app calls it once at start, after it knows it is the only copy
+// themselves), through the folders held open: a link in a folder's place is never cleared
+// through, and another file system mounted inside is left alone. The running app calls it once at start, after it knows it is the only copy
 // running.
 void clearPrivateTempFolder();
 

@@ -177,7 +177,7 @@ Copied copyAndOpen(const QString &path, SQLite::Links links = SQLite::Links::Fol
             why = SQLite::LogMissed::NotCopied;
     }
     if (!db) {
-        QDir(folder).removeRecursively();
+        (void)removePrivateTempItem(folder);
         return {{}, nullptr, true, why};
     }
     return {folder, db, true, SQLite::LogMissed::No};
@@ -245,7 +245,7 @@ QHash<QString, FailedCopy> failedCopies;
 void removeKeptCopyLocked(const QString &folder)
 {
     keptCopies.remove(folder);
-    QDir(folder).removeRecursively();
+    (void)removePrivateTempItem(folder);
 }
 
 // Marks the kept copies of source stale, removing those no one reads.
@@ -467,7 +467,7 @@ void close(sqlite3 *db)
     if (folder.isEmpty())
         return;
     if (copyFolders.remove(folder)) {
-        QDir(folder).removeRecursively();
+        (void)removePrivateTempItem(folder);
         return;
     }
     const auto kept = keptCopies.find(folder);

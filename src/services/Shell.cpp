@@ -281,6 +281,48 @@ namespace {
 const QString kRefusedOnGuiThread =
     QStringLiteral("not started: a child is never waited for on the GUI thread");
 
+// The guard every tool runs under (see services/helper/ToolGuard.cpp): beside the running
+// program, as built, or in its libexec folder, as installed. Empty when there is none; the tool
+// then runs as the child itself, and dies with the app, but what it started may not.
+QString guardProgram()
+{
+    static const QString found = [] {
+        const QString dir = QCoreApplication::instance()
+                                ? QCoreApplication::applicationDirPath()
+                                : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+        if (dir.isEmpty())
+            return QString();
+        const QString name = QStringLiteral("korvane-guard");
+        for (const QString &candidate :
+             {dir + u'/' + name, dir + QStringLiteral("/../libexec/korvane/") + name}) {
+            const QFileInfo info(candidate);
+            if (info.isFile() && info.isExecutable())
+                return info.canonicalFilePath();
+        }
+        qCWarning(lcShell) << "korvane-guard is missing: what a tool starts may outlive the app";
+        return QString();
+    }();
+    return found;
+}
+
+// The errno the guard wrote when the program could not be run, read until every copy of the
+// pipe's writing end has closed (the tool's own at its exec); 0 when it was run.
+int execFailure(int readEnd)
+{
+    int error = 0;
+    qsizetype got = 0;
+    while (got < qsizetype(sizeof error)) {
+        const ssize_t n = ::read(readEnd, reinterpret_cast<char *>(&error) + got,
+                                 sizeof error - size_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return got == qsizetype(sizeof error) ? error : 0;
+}
+
 // Hands on at most the bytes left under the cap; once the child prints past it, its group is
 // ended (a child it may not signal, one run as another user, is drained to its end with
 // the rest dropped).
@@ -349,9 +391,34 @@ bool runInOwnGroup(QProcess &process, const QString &program, const QStringList 
     environment.insert(QString::fromLatin1(OwnedChildren::kRunVariable),
                        QString::number(control->run()));
     process.setProcessEnvironment(environment);
+    // The tool runs under the guard, which ends what it started once the app has gone; the
+    // guard tells through a pipe of its own when the program could not be run.
+    const QString guard = guardProgram();
+    QList<int> inheritedDescriptors = options.inheritedDescriptors;
+    int failurePipe[2] = {-1, -1};
+    if (!guard.isEmpty() && ::pipe2(failurePipe, O_CLOEXEC) != 0) {
+        control->markFinished();
+        *errorString = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const auto closePipe = qScopeGuard([&failurePipe] {
+        for (const int fd : failurePipe) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    QString started = program;
+    QStringList startedArguments = arguments;
+    if (!guard.isEmpty()) {
+        started = guard;
+        startedArguments = QStringList{QString::number(::getpid()),
+                                       QString::number(failurePipe[1]), program} +
+                           arguments;
+        inheritedDescriptors.append(failurePipe[1]);
+    }
     // Runs in the child between fork and exec: only async-signal-safe calls.
     process.setChildProcessModifier(
-        [inherited = options.inheritedDescriptors, input = options.standardInput,
+        [inherited = inheritedDescriptors, input = options.standardInput,
          app = ::getpid()] {
             // Killed with the app, however it ends; an app already gone by now is seen here.
             // (The runner's thread waits for the child as long as it runs, so the thread's
@@ -384,7 +451,7 @@ bool runInOwnGroup(QProcess &process, const QString &program, const QStringList 
     qint64 pid = 0;
     {
         const OwnedChildren::Starting starting;
-        process.start(program, arguments);
+        process.start(started, startedArguments);
         if (!process.waitForStarted(-1)) {
             control->markFinished();
             *errorString = process.errorString();
@@ -397,6 +464,18 @@ bool runInOwnGroup(QProcess &process, const QString &program, const QStringList 
         OwnedChildren::finished(pid_t(pid));
         OwnedChildren::reapAdopted();
     });
+    if (failurePipe[1] >= 0) {
+        ::close(failurePipe[1]);
+        failurePipe[1] = -1;
+        // As QProcess says of a program it could not run.
+        if (const int error = execFailure(failurePipe[0]); error != 0) {
+            process.waitForFinished(-1);
+            control->markFinished();
+            *errorString = QStringLiteral("execve: %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(error)));
+            return false;
+        }
+    }
     control->markStarted(pid);
     CappedOutput output(options.outputCap);
     while (process.state() == QProcess::Running) {

@@ -112,6 +112,12 @@ private slots:
         // A slash would make the proposed name a path into another folder.
         model.setQuery("../acme");
         QCOMPARE(model.reportFileName(), QString("korvane-traces-..-acme.md"));
+        model.setQuery("a\n/b");
+        QCOMPARE(model.reportFileName(), QString("korvane-traces-a--b.md"));
+        // The query is shown in the report as text: no link, no heading of its own.
+        model.setQuery("[x](http://e)\n# y");
+        QCOMPARE(model.markdownReport().section(u'\n', 0, 0),
+                 QString("# Korvane trace report: “\\[x\\](http://e) # y”"));
     }
 
     void laterSearchWins()
@@ -188,7 +194,7 @@ private slots:
                  QStringList({"", "## Files named like “acme”", "- /x/big  ·  /x  ·  2 MB",
                               "- /x/small  ·  /x  ·  1 KB", "", "## Shell profiles",
                               "- rc:/h/.zshrc  ·  1 line mentions “acme”. Edit by hand: "
-                              "export ACME_KEY=••••  ·  0 bytes",
+                              "export ACME\\_KEY=••••  ·  0 bytes",
                               "", ""}));
         const QString target = home.file("report.md");
         QVERIFY(awaited(model.exportReport(QUrl::fromLocalFile(target))));

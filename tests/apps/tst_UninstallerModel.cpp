@@ -480,6 +480,28 @@ private slots:
         QVERIFY(model.markdownReport().startsWith("# Bare\n/Applications/Bare.app\n\n"));
         QCOMPARE(model.reportFileUrl().toLocalFile(), home.file("Documents/Bare-files.md"));
     }
+
+    // An app's name is its own text: "../../up" proposes one file in the dialog's folder, not a
+    // path out of it, and the report shows the name as text, markup and line breaks included.
+    void hostileAppNameStaysText()
+    {
+        TempHome home;
+        home.mkdir("Documents");
+        UninstallerModel model;
+        const QList<InstalledApp> found = {
+            app("/Applications/up.app", "../../up\n# [click](http://x)")};
+        model.setSources([found] { return found; },
+                         [](const InstalledApp &, int *) {
+                             return QList<ScanItem>{row("small", 1000, "Library files")};
+                         });
+        QVERIFY(waitFor(model.load()));
+        model.setSelectedAppIDText("/Applications/up.app");
+        QVERIFY(waitFor(model.findLeftovers(found.first())));
+        QCOMPARE(model.reportFileName(), QString("-..-up-# [click](http:--x)-files.md"));
+        QCOMPARE(QFileInfo(model.reportFileUrl().toLocalFile()).path(), home.file("Documents"));
+        QVERIFY(model.markdownReport().startsWith(
+            "# ../../up # \\[click\\](http://x)\n/Applications/up.app\n\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUninstallerModel)

@@ -524,6 +524,24 @@ private slots:
             << "" << false
             << "stayed|||“~/usb” is another file system mounted there, so it was left where "
                "it is.";
+        QTest::newRow("its Trash open to everyone")
+            << "usb"
+            << "usb/report.txt"
+            << "loose" << true
+            << "stayed|||“~/usb/.Trash-" + uid +
+                   "” is open to others, so the item was left where it is.";
+        QTest::newRow("its Trash made by someone else")
+            << "usb"
+            << "usb/report.txt"
+            << "theirs" << true
+            << "stayed|||“~/usb/.Trash-" + uid +
+                   "” belongs to someone else, so the item was left where it is.";
+        QTest::newRow("its Trash in the shared one made by someone else")
+            << "usb"
+            << "usb/report.txt"
+            << "sticky, theirs" << true
+            << "stayed|||“~/usb/.Trash/" + uid +
+                   "” belongs to someone else, so the item was left where it is.";
         QTest::newRow("its Trash a link elsewhere")
             << "usb"
             << "usb/report.txt"
@@ -555,6 +573,23 @@ private slots:
                         layout == u"sticky" ? 01777 : 0777);
             } else if (layout == u"linked") {
                 QFile::link(top + QStringLiteral("/elsewhere"), top + "/.Trash-" + uid);
+            } else if (layout == u"loose" || layout == u"theirs") {
+                // Made before, with its folders, as another account or a careless tool would.
+                const QString trash = top + "/.Trash-" + uid;
+                QDir().mkpath(trash + QStringLiteral("/files"));
+                QDir().mkpath(trash + QStringLiteral("/info"));
+                ::chmod(QFile::encodeName(trash).constData(), layout == u"loose" ? 0777 : 0700);
+                if (layout == u"theirs" &&
+                    ::chown(QFile::encodeName(trash).constData(), ::getuid() + 4242, -1) != 0)
+                    return "skip: a folder of another account can't be made here";
+            } else if (layout == u"sticky, theirs") {
+                const QString trash = top + "/.Trash/" + uid;
+                QDir().mkpath(trash + QStringLiteral("/files"));
+                QDir().mkpath(trash + QStringLiteral("/info"));
+                ::chmod(QFile::encodeName(top + "/.Trash").constData(), 01777);
+                ::chmod(QFile::encodeName(trash).constData(), 0700);
+                if (::chown(QFile::encodeName(trash).constData(), ::getuid() + 4242, -1) != 0)
+                    return "skip: a folder of another account can't be made here";
             }
             const QMap<QString, QString> decoys[] = {treeState(home.file(QStringLiteral("decoy"))),
                                                      treeState(top + QStringLiteral("/elsewhere"))};

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -45,6 +47,53 @@ QString writeWith(const QString &kind, const QString &file, const QString &scrat
 }
 
 const QStringList kWriters = {"save", "copy in", "append", "move aside", "make a folder"};
+
+// Calls that make, judge, close or clear a folder by its name, so that a link anywhere on the
+// way decides where they act. mkdirat, fstatat, fchmod and a walk by descriptor act through a
+// folder held open and are not among them.
+const QRegularExpression &byNameCall()
+{
+    static const QRegularExpression call(
+        QStringLiteral("\\b(lstat|chmod|mkdir|removeRecursively)\\s*\\("));
+    return call;
+}
+
+// A source that builds the path of one of the app's own folders: the private folders, the
+// runtime folder, the cache folder.
+bool namesOwnFolder(const QString &text)
+{
+    static const QRegularExpression own(QStringLiteral(
+        "\\b(privateTempFolder|privateDiskFolder|makePrivateTempFolder|makePrivateTempFile|"
+        "ownClosedFolder)\\s*\\(|XDG_RUNTIME_DIR|GenericCacheLocation|RuntimeLocation"));
+    return text.contains(own);
+}
+
+// The by-name calls in sources (path relative to src/, whole text), as "path:line: text":
+// chmod, mkdir and removeRecursively wherever they are; lstat in a source that names one of
+// the app's own folders. Text after "//" is not read. allowed holds "path: fragment" pairs for
+// lines that act on something else (an item the user chose, checked without acting).
+QStringList byNameCallsOnOwnFolders(const QList<QPair<QString, QString>> &sources,
+                                    const QStringList &allowed)
+{
+    QStringList found;
+    for (const auto &[path, text] : sources) {
+        const bool own = namesOwnFolder(text);
+        const QStringList lines = text.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString code = lines.at(i).section(QStringLiteral("//"), 0, 0);
+            const QRegularExpressionMatch match = byNameCall().match(code);
+            if (!match.hasMatch() || (match.captured(1) == u"lstat" && !own))
+                continue;
+            const bool excused = std::any_of(allowed.begin(), allowed.end(), [&](const QString &a) {
+                return a.section(QStringLiteral(": "), 0, 0) == path &&
+                       code.contains(a.section(QStringLiteral(": "), 1));
+            });
+            if (!excused)
+                found << QStringLiteral("%1:%2: %3").arg(path).arg(i + 1).arg(code.trimmed());
+        }
+    }
+    return found;
+}
 
 } // namespace
 
@@ -173,6 +222,62 @@ private slots:
         const QStringList faults =
             sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, mkpath,
                                 {QStringLiteral("devices/contents/ConfinedFolder.cpp")});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // The rule's own scanner: what it must find and what it must leave.
+    void byNameCallsAreFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        const QString own = QStringLiteral("const QString f = privateTempFolder();\n");
+        QTest::newRow("lstat beside an own folder")
+            << own + "if (lstat(path, &st) != 0)" << QStringList{"x.cpp:2: if (lstat(path, &st) != 0)"};
+        QTest::newRow("lstat elsewhere is a look at the user's item")
+            << QStringLiteral("if (::lstat(path, &st) != 0)") << QStringList();
+        QTest::newRow("mkdir, chmod, removeRecursively anywhere")
+            << QStringLiteral("::mkdir(p, 0700);\nchmod(p, 0700);\nQDir(p).removeRecursively();\n"
+                              "QDir().mkdir(p);")
+            << QStringList{"x.cpp:1: ::mkdir(p, 0700);", "x.cpp:2: chmod(p, 0700);",
+                           "x.cpp:3: QDir(p).removeRecursively();", "x.cpp:4: QDir().mkdir(p);"};
+        QTest::newRow("by descriptor")
+            << own + "mkdirat(fd, n, 0700); fchmod(fd, 0700); fstatat(fd, n, &st, 0);"
+            << QStringList();
+        QTest::newRow("in a comment") << own + "x(); // lstat(path) would follow" << QStringList();
+        QTest::newRow("an allowed line") << QStringLiteral("::mkdir(chosen, 0755);") << QStringList();
+    }
+    void byNameCallsAreFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        QCOMPARE(byNameCallsOnOwnFolders({{QStringLiteral("x.cpp"), text}},
+                                         {QStringLiteral("x.cpp: mkdir(chosen")}),
+                 found);
+    }
+
+    // The app's own folders (the private ones, the cache and runtime folders, its data
+    // folders) are made, judged, closed and cleared through folders held open, one component at
+    // a time with no link followed (PrivateTemp, OwnFiles, LinkFreePath): by name, a link on
+    // the way would lead them into a folder of the user's.
+    void ownFoldersAreNeverActedOnByName()
+    {
+        const QStringList allowed = {
+            // The folder the user chose to export to, and the one to carve into.
+            QStringLiteral("devices/contents/ConfinedFolder.cpp: ::mkdir(confinedName"),
+            QStringLiteral("recovery/Carver.cpp: ::mkdir(folder.left(i)"),
+            // Restoring from the Trash into the user's own folders.
+            QStringLiteral("recovery/TrashListing.cpp: ::mkdir(to."),
+            QStringLiteral("recovery/TrashListing.cpp: ::chmod(to."),
+            // The file held open, through its /proc/self/fd name.
+            QStringLiteral("wipe/SecureEraser.cpp: ::chmod(magic."),
+            // Looks at the user's own database and at the item the user chose to wipe.
+            QStringLiteral("services/SQLite.cpp: ::lstat(QFile::encodeName(path)"),
+            QStringLiteral("wipe/SecureWipeModel.cpp: ::lstat(canonicalBytes"),
+            // Whether a copy the app made is still as written: a look, nothing acted on.
+            QStringLiteral("devices/contents/BackupCopies.cpp: ::lstat(QFile::encodeName("),
+        };
+        const QStringList faults = byNameCallsOnOwnFolders(
+            appSources({QStringLiteral("*.cpp"), QStringLiteral("*.h")}), allowed);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 };

@@ -1,5 +1,6 @@
 #include "PrivateTemp.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 #include "Volumes.h"
 
 #include "SettingsStore.h"
@@ -210,6 +211,91 @@ private slots:
         QVERIFY(privateDiskFolder().isEmpty());
         clearPrivateTempFolder();
         QVERIFY(QFileInfo::exists(keep));
+    }
+
+    // A link standing anywhere on the way to one of the app's folders (the cache folder, its
+    // "korvane" folder, the folder in the runtime folder, a folder inside the private one) is
+    // never made, closed or cleared through: the decoy it leads to keeps every file and its
+    // mode. The folder on disk is then not used and what stood in the way is said; the one in
+    // the runtime folder falls back to another folder of our own.
+    void linkOnTheWayLeavesTheDecoyAlone_data()
+    {
+        QTest::addColumn<QString>("linked");  // relative to the home, "runtime:" for the runtime folder
+        QTest::addColumn<QString>("refusal"); // what the disk folder's refusal names
+        QTest::newRow("~/.cache/korvane a link")
+            << ".cache/korvane" << "“~/.cache/korvane” is a link to “~/Documents/decoy”";
+        QTest::newRow("~/.cache a link") << ".cache" << "“~/.cache” is a link to “~/Documents/decoy”";
+        QTest::newRow("~/.cache/korvane/private a link")
+            << ".cache/korvane/private"
+            << "“~/.cache/korvane/private” is a link to “~/Documents/decoy”";
+        QTest::newRow("the runtime folder's korvane a link") << "runtime:korvane" << "";
+    }
+    void linkOnTheWayLeavesTheDecoyAlone()
+    {
+        QFETCH(QString, linked);
+        QFETCH(QString, refusal);
+        TempHome home;
+        RuntimeFolder runtime;
+        const QString decoy = home.file("Documents/decoy");
+        home.write("Documents/decoy/private/keep.txt", "the user's");
+        home.write("Documents/decoy/korvane/private/keep.txt", "the user's");
+        home.write("Documents/decoy/keep.txt", "the user's");
+        QFile::setPermissions(decoy + "/private", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                     QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                     QFileDevice::ExeOther);
+        const auto before = treeState(decoy);
+
+        const bool inRuntime = linked.startsWith("runtime:");
+        const QString link = inRuntime ? runtime.path() + u'/' + linked.mid(8) : home.file(linked);
+        QVERIFY(QDir().mkpath(QFileInfo(link).path()));
+        QVERIFY(QFile::link(decoy, link));
+
+        clearPrivateTempFolder();
+        setRoomProbe([&](const QString &folder) -> std::optional<qint64> {
+            // No room in the runtime folder: a large copy would go to the disk folder.
+            return folder.startsWith(runtime.path() + u'/') ? 0 : qint64(100) << 30;
+        });
+        const auto undoProbe = qScopeGuard([] { setRoomProbe({}); });
+        const auto large = makePrivateTempFolder(QStringLiteral("db-"), qint64(1) << 20);
+        const auto small = makePrivateTempFolder(QStringLiteral("vx_"));
+        QVERIFY(small);
+        if (large)
+            QVERIFY(removePrivateTempItem(*large));
+        QVERIFY(removePrivateTempItem(*small));
+        clearPrivateTempFolder();
+
+        QCOMPARE(treeDifferences(before, treeState(decoy)), QStringList());
+        const QString tempFolder = privateTempFolder();
+        QVERIFY(!tempFolder.isEmpty());
+        QVERIFY(!QFileInfo(tempFolder).isSymLink());
+        QVERIFY(!QFileInfo(tempFolder).canonicalFilePath().startsWith(decoy));
+        if (inRuntime) {
+            QVERIFY(tempFolder != link);
+            QVERIFY(large); // the disk folder is there for it
+            QCOMPARE(privateDiskFolderRefusal(), QString());
+        } else {
+            QVERIFY(!large);
+            QCOMPARE(privateDiskFolder(), QString());
+            QVERIFY2(privateDiskFolderRefusal().startsWith(refusal),
+                     qPrintable(privateDiskFolderRefusal()));
+        }
+    }
+
+    // A folder inside the private one swapped for a link: removing an item through it
+    // removes nothing where the link leads.
+    void removingThroughALinkInsideRemovesNothing()
+    {
+        RuntimeFolder runtime;
+        QTemporaryDir elsewhere;
+        const QString keep = elsewhere.filePath(QStringLiteral("keep.txt"));
+        QVERIFY(writePrivateFile(keep, "theirs"));
+        QVERIFY(QFile::link(elsewhere.path(), privateTempFolder() + QStringLiteral("/vx_swapped")));
+        QVERIFY(!removePrivateTempItem(privateTempFolder() + QStringLiteral("/vx_swapped/keep.txt")));
+        QVERIFY(QFileInfo::exists(keep));
+        QVERIFY(removePrivateTempItem(privateTempFolder() + QStringLiteral("/vx_swapped")));
+        QVERIFY(QFileInfo::exists(keep));
+        QVERIFY(!QFileInfo(privateTempFolder() + QStringLiteral("/vx_swapped")).isSymLink());
     }
 
     void volumesMapToThisSystemsMountRoots()

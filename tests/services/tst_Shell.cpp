@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -688,7 +689,8 @@ private slots:
     }
 
     // Every runner starts its child as the leader of a process group of its own, whether or
-    // not the caller asked: a stop or a quit then reaches whatever the child started.
+    // not the caller asked: a stop or a quit then reaches whatever the child started. The child
+    // is the guard the tool runs under; the tool runs in the guard's group.
     void everyRunnerStartsItsChildInAGroupOfItsOwn_data()
     {
         QTest::addColumn<QString>("runner");
@@ -700,9 +702,10 @@ private slots:
     void everyRunnerStartsItsChildInAGroupOfItsOwn()
     {
         QFETCH(QString, runner);
-        // The child's own id and its group's, from its /proc entry (after the name's ')').
-        const QString line =
-            QStringLiteral("echo $$ $(sed 's/.*) //' /proc/$$/stat | cut -d' ' -f3)");
+        // The tool's own id, its group's (from its /proc entry, after the name's ')'), and the
+        // name of the group's leader.
+        const QString line = QStringLiteral(
+            "g=$(sed 's/.*) //' /proc/$$/stat | cut -d' ' -f3); echo $$ $g $(cat /proc/$g/comm)");
         QString printed;
         if (runner == u"runShell") {
             printed = runShell(line);
@@ -724,10 +727,11 @@ private slots:
             }
         }
         const QStringList ids = printed.trimmed().split(u' ');
-        QCOMPARE(ids.size(), 2);
+        QCOMPARE(ids.size(), 3);
         QVERIFY(ids[0].toLongLong() > 0);
-        QCOMPARE(ids[1], ids[0]);
+        QVERIFY(ids[1].toLongLong() > 0);
         QVERIFY(ids[1].toLongLong() != qint64(::getpgrp()));
+        QCOMPARE(ids[2], QStringLiteral("korvane-guard"));
     }
 
     // A stop that a tool's child ignores is escalated to a kill of the whole group once the
@@ -779,16 +783,22 @@ private slots:
     // Only the runners start children: no other code of the app starts a process by any
     // means (QProcess, fork, exec, spawn, popen, system), so every child is in a group that
     // stops, quits and time limits reach, and is waited for until its group has gone.
-    // The app killed outright (SIGKILL: no quit runs): its child dies with it, and what the
-    // child had detached (setsid) is ended by the next start, which finds it by the dead app's
-    // mark. A process the next start's own app started, and one no app started, run on.
-    void childrenEndWithTheAppHoweverItEnds()
+    // The app killed outright (SIGKILL: no quit runs): every process of its tools ends with it,
+    // not only its direct child: the tool itself, the tool's own child, a daemon it detached
+    // (setsid), and one that cleared its environment too (setsid env -i), which carries none of
+    // the app's marks. The guard each tool runs under ends them, with no next start needed. A
+    // process this program's own runners started, and one no app started, run on.
+    void everythingOfTheToolsEndsWithAKilledApp()
     {
         TempHome home;
         const QString tool = home.installScript(
             QStringLiteral("korvane-detaching-tool"),
-            "#!/bin/sh\nsetsid sleep 300 &\necho \"detached $!\"\necho \"direct $$\"\n"
-            "exec sleep 300\n");
+            "#!/bin/sh\n"
+            "/bin/sh -c 'echo \"grandchild $$\"; exec /bin/sleep 300' &\n"
+            "setsid /bin/sh -c 'echo \"detached $$\"; exec /bin/sleep 300' &\n"
+            "setsid env -i /bin/sh -c 'echo \"bare $$\"; exec /bin/sleep 300' &\n"
+            "echo \"direct $$\"\n"
+            "exec /bin/sleep 300\n");
         QProcess unrelated;
         unrelated.start(QStringLiteral("/bin/sleep"), {QStringLiteral("300")});
         QVERIFY(unrelated.waitForStarted());
@@ -800,62 +810,73 @@ private slots:
             QStringLiteral(KORVANE_OWNER_APP), {tool},
             [&](const QString &line) {
                 QMutexLocker locked(&lock);
-                seen.insert(line.section(u' ', 0, 0), line.section(u' ', 1).toLongLong());
+                // "owner <pid>:<start time>", "direct <pid>", ...
+                seen.insert(line.section(u' ', 0, 0),
+                            line.section(u' ', 1).section(u':', 0, 0).toLongLong());
             },
             options);
-        const auto value = [&](const char *what) {
+        const QStringList kinds{"owner", "direct", "grandchild", "detached", "bare"};
+        const auto value = [&](const QString &what) {
             QMutexLocker locked(&lock);
-            return seen.value(QString::fromLatin1(what));
+            return seen.value(what);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(value("detached") > 0 && value("direct") > 0, 30000);
-        const qint64 detached = value("detached");
-        const qint64 direct = value("direct");
-        // A stand-in of this program's own, which the next start must leave alone.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(kinds.cbegin(), kinds.cend(), [&](const QString &k) { return value(k) > 0; }),
+            30000);
+        // A stand-in of this program's own, which must run on.
         ProcessOptions mineOptions;
         mineOptions.control = std::make_shared<ProcessControl>();
         QFuture<int> mine = shell(QStringLiteral("/bin/sleep"), {QStringLiteral("300")},
                                   [](const QString &) {}, mineOptions);
         QTRY_VERIFY_WITH_TIMEOUT(mineOptions.control->processId() > 0, 30000);
         const auto cleanup = qScopeGuard([&] {
-            ::kill(pid_t(detached), SIGKILL);
-            ::kill(pid_t(direct), SIGKILL);
+            for (const QString &kind : kinds)
+                ::kill(pid_t(value(kind)), SIGKILL);
             mineOptions.control->kill();
             unrelated.kill();
             unrelated.waitForFinished();
             mine.waitForFinished();
         });
+        for (const QString &kind : kinds)
+            QVERIFY2(processRuns(value(kind)), qPrintable(kind));
 
-        ::kill(pid_t(options.control->processId()), SIGKILL);
+        ::kill(pid_t(value("owner")), SIGKILL);
         app.waitForFinished();
-        QTRY_VERIFY_WITH_TIMEOUT(!processRuns(direct), 30000);
-        QVERIFY(processRuns(detached));
-
+        for (const QString &kind : kinds)
+            QTRY_VERIFY2_WITH_TIMEOUT(!processRuns(value(kind)), qPrintable(kind + " runs on"),
+                                      30000);
+        // Nothing is left for a next start to end, and what is not the dead app's is not taken.
         const QList<pid_t> left = OwnedChildren::leftByEarlierRuns();
-        QVERIFY(left.contains(pid_t(detached)));
         QVERIFY(!left.contains(pid_t(mineOptions.control->processId())));
         QVERIFY(!left.contains(pid_t(unrelated.processId())));
-        OwnedChildren::endEach(left, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!processRuns(detached), 30000);
         QVERIFY(processRuns(mineOptions.control->processId()));
         QCOMPARE(unrelated.state(), QProcess::Running);
     }
 
     // A tool that detaches a process (setsid) leaves its group: a stop of its run, and quitting,
-    // end that process too. A run that ended by itself leaves it to the quit.
+    // end that process too. A run that ended by itself leaves it to the quit. One that cleared
+    // its environment (env -i) carries no mark and is found by parentage: it stays below the
+    // guard its tool ran under.
     void whatLeftTheGroupEndsWithItsRun_data()
     {
         QTest::addColumn<bool>("stopped");
-        QTest::newRow("the run stopped") << true;
-        QTest::newRow("the run over, then quitting") << false;
+        QTest::addColumn<QByteArray>("detach");
+        // The tool is no group's leader, so setsid runs in place: $! is the daemon.
+        const QByteArray marked = "setsid /bin/sleep 300 &\necho \"detached $!\"\n";
+        const QByteArray bare = "setsid env -i /bin/sleep 300 &\necho \"detached $!\"\n";
+        QTest::newRow("the run stopped") << true << marked;
+        QTest::newRow("the run over, then quitting") << false << marked;
+        QTest::newRow("the run stopped, its daemon unmarked") << true << bare;
+        QTest::newRow("the run over, then quitting, its daemon unmarked") << false << bare;
     }
     void whatLeftTheGroupEndsWithItsRun()
     {
         QFETCH(bool, stopped);
+        QFETCH(QByteArray, detach);
         TempHome home;
         const QString tool = home.installScript(
             QStringLiteral("korvane-daemonising-tool"),
-            stopped ? "#!/bin/sh\nsetsid sleep 300 &\necho \"detached $!\"\nexec sleep 300\n"
-                    : "#!/bin/sh\nsetsid sleep 300 &\necho \"detached $!\"\n");
+            "#!/bin/sh\n" + detach + (stopped ? "exec /bin/sleep 300\n" : ""));
         ProcessOptions options;
         options.control = std::make_shared<ProcessControl>();
         std::atomic<qint64> detached = 0;
@@ -903,10 +924,12 @@ private slots:
             "\\bposix_spawnp?\\b|\\bpopen\\s*\\(|"
             // system() called, not a member or a type's function named so.
             "(?:^|[^\\w\\s.:>*&]|\\breturn|\\bstd::|(?<![\\w:])::)\\s*system\\s*\\("));
-        // The runners, and the one starter of the app's own long-lived helpers (the decoding
-        // processes), which puts each in a group of its own too.
+        // The runners, the one starter of the app's own long-lived helpers (the decoding
+        // processes), which puts each in a group of its own too, and the guard the runners
+        // start each tool under (a program of its own, which runs the tool).
         const QStringList allowed{QStringLiteral("services/Shell.cpp"),
-                                  QStringLiteral("services/HelperProcess.cpp")};
+                                  QStringLiteral("services/HelperProcess.cpp"),
+                                  QStringLiteral("services/helper/ToolGuard.cpp")};
         const QStringList faults =
             sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, starts, allowed);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));

@@ -2,6 +2,7 @@
 
 #include "Continuation.h"
 #include "CsvText.h"
+#include "ReportText.h"
 #include "SaveAs.h"
 #include "TablePdf.h"
 #include "WorkPool.h"
@@ -13,7 +14,7 @@ QString LogTableExport::suggestedName(const QString &title, const QString &exten
 {
     QString stem = title;
     stem.replace(u' ', u'-');
-    return stem + u'.' + extension;
+    return ReportText::proposedFileName(stem, u'.' + extension, QStringLiteral("table"));
 }
 
 bool LogTableExport::writeCsv(const SQLResult &result, const QString &path)

@@ -534,8 +534,9 @@ private slots:
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        QVERIFY(bytes.startsWith("When,Number / Contact,Note\n2024-01-1,+1 555 0,plain\n"));
-        QVERIFY(bytes.contains("\n2024-01-8,+1 555 7,\"a,b\"\n"));
+        // A number with spaces after its "+" would be read as a formula: written as text.
+        QVERIFY(bytes.startsWith("When,Number / Contact,Note\n2024-01-1,'+1 555 0,plain\n"));
+        QVERIFY(bytes.contains("\n2024-01-8,'+1 555 7,\"a,b\"\n"));
         QCOMPARE(bytes.count('\n'), 5001);
         QVERIFY(!bytes.contains('\r'));
 

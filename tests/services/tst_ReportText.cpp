@@ -1,0 +1,65 @@
+#include "ReportText.h"
+
+#include <QtTest>
+
+class TestReportText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A name from outside text is one name in the dialog's folder: never a path, never hidden,
+    // never longer than a file name may be.
+    void proposedFileName_data()
+    {
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a plain name") << "Calculator" << "Calculator-files.md";
+        QTest::newRow("a path up and out") << "../../up" << "-..-up-files.md";
+        QTest::newRow("an absolute path") << "/etc/cron.d/x" << "-etc-cron.d-x-files.md";
+        QTest::newRow("only dots") << ".." << "report-files.md";
+        QTest::newRow("a hidden name") << ".profile" << "profile-files.md";
+        QTest::newRow("a backslash and control characters")
+            << "a\\b\nc\td\x7f" << "a-b-c-d--files.md";
+        QTest::newRow("empty") << "" << "report-files.md";
+        QTest::newRow("spaces only") << "   " << "report-files.md";
+        QTest::newRow("far too long") << QString(300, u'é')
+                                      << QString(123, u'é') + "-files.md";
+        QTest::newRow("too long, cut after a whole character")
+            << QString(200, QChar(0xD83D)).replace(QString(QChar(0xD83D)),
+                                                   QString::fromUtf8("\xF0\x9F\x98\x80"))
+            << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(61) + "-files.md";
+    }
+    void proposedFileName()
+    {
+        QFETCH(QString, stem);
+        QFETCH(QString, name);
+        const QString made = ReportText::proposedFileName(stem, QStringLiteral("-files.md"));
+        QCOMPARE(made, name);
+        QVERIFY(!made.contains(u'/'));
+        QVERIFY(made.toUtf8().size() <= 255);
+    }
+
+    void markdownEscaped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("plain text and paths")
+            << "com.example.calc /Applications/Calc.app" << "com.example.calc /Applications/Calc.app";
+        QTest::newRow("a link") << "[up](http://x)" << "\\[up\\](http://x)";
+        QTest::newRow("an image") << "![x](y)" << "\\!\\[x\\](y)";
+        QTest::newRow("emphasis and code") << "*a* _b_ `c`" << "\\*a\\* \\_b\\_ \\`c\\`";
+        QTest::newRow("inline HTML") << "<img src=x>&amp;" << "\\<img src=x\\>\\&amp;";
+        QTest::newRow("a line break starts no heading")
+            << "up\n# Injected\r\n- item" << "up # Injected  - item";
+        QTest::newRow("a backslash") << "a\\b" << "a\\\\b";
+    }
+    void markdownEscaped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QCOMPARE(ReportText::markdownEscaped(text), escaped);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportText)
+#include "tst_ReportText.moc"
