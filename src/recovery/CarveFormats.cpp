@@ -1,6 +1,7 @@
 #include "CarveFormats.h"
 
 #include "CarveChecksum.h"
+#include "CarveIsoTables.h"
 #include "HeaderSearch.h"
 
 #include <algorithm>
@@ -1088,7 +1089,11 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     bool guessed = false;
     int boxes = 0;
     qint64 walked = start; // past the last box header read
-    Payloads payloads(start);
+    // The movie box and the meta box, whose tables say where the file's data lies.
+    qint64 moovFrom = -1;
+    qint64 moovTo = -1;
+    qint64 metaFrom = -1;
+    qint64 metaTo = -1;
     for (;;) {
         if (position - start >= maxLength)
             break;
@@ -1104,6 +1109,8 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
         // long that it is dropped.
         if (position != start && !isTopLevelBox(type))
             break;
+        const bool moov = std::memcmp(type, "moov", 4) == 0 && moovFrom < 0;
+        const bool meta = std::memcmp(type, "meta", 4) == 0 && metaFrom < 0;
         qint64 size = bigEndian32(box.data);
         qint64 headerSize = 8;
         if (size == 1) {
@@ -1123,9 +1130,7 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
                 until = std::min(until, sourceSize);
             ++boxes;
             walked = position + 8;
-            const qint64 next = nextFileStart(source, position + 8, until);
-            payloads.add(position + 8, next);
-            position = next;
+            position = nextFileStart(source, position + 8, until);
             cutShort = position == start + maxLength;
             guessed = true;
             break;
@@ -1134,7 +1139,13 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
         }
         ++boxes;
         walked = position + headerSize;
-        payloads.add(position + headerSize, position + size);
+        if (moov) {
+            moovFrom = position + headerSize;
+            moovTo = position + size;
+        } else if (meta) {
+            metaFrom = position + headerSize;
+            metaTo = position + size;
+        }
         position += size;
         if (sourceSize > 0 && position > sourceSize) {
             position = sourceSize;
@@ -1148,14 +1159,48 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     // Four header bytes turn up by chance, and then a plausible first box: only a second box
     // where the first one's size led shows a file.
     const bool shown = boxes >= 2;
-    const bool whole = shown && !cutShort && !guessed;
+    // Box sizes that chain are not enough to call it whole: a video whose middle was written
+    // over by photos still chains from its first box to its last. Only its own tables, every
+    // sample and item they place lying in it, show it whole.
+    CarveIsoTables::Tables tables;
+    if (shown && !cutShort && !guessed && (moovTo <= position && metaTo <= position))
+        tables = CarveIsoTables::read(source, start, position, moovFrom, moovTo, metaFrom, metaTo);
+    const bool whole = tables.proven;
+    // Only where its tables place its data can a file lie inside it as part of it, and only in
+    // data that may hold one: a movie's frames are each a JPEG at most, from the frame's first
+    // byte; a video's or a picture's coded data holds none. A file found anywhere else was
+    // written over it. Nothing lies in one not known whole.
+    Payloads payloads(start);
+    if (whole) {
+        // Where files begin in it, as the scan's pass found: a real video has none, or one a
+        // frame; where the pass can't say, no frame holds one.
+        std::vector<qint64> begins;
+        for (qint64 from = start + 1; from < position && begins.size() < kMostPayloads;) {
+            const std::optional<qint64> next = source.passedFileStart(from, position);
+            if (!next || *next >= position)
+                break;
+            begins.push_back(*next);
+            from = *next + 1;
+        }
+        auto begin = begins.begin();
+        for (const CarveIsoTables::Data &data : tables.data) {
+            if (!data.fromFirstByte) {
+                payloads.add(data.from, data.to);
+                continue;
+            }
+            begin = std::lower_bound(begin, begins.end(), data.from);
+            if (begin != begins.end() && *begin == data.from)
+                payloads.add(data.from, data.to);
+        }
+    }
+    // No box header of it is any other file's start: a "ftyp" inside it begins a file of its own.
     return CarveEnd{length,
                     whole,
                     cutShort,
                     -1,
                     whole ? length : (shown ? std::min(walked - start, length) : 0),
                     payloads.take(),
-                    false,
+                    true,
                     {}};
 }
 

@@ -1,9 +1,12 @@
+#include "CameraCard.h"
 #include "CarveHeaderCheck.h"
 #include "CarveSummary.h"
 #include "CarvedFiles.h"
 #include "Carver.h"
 #include "HeaderSearch.h"
 #include "HeapInUse.h"
+#include "TestHeif.h"
+#include "TestVideo.h"
 
 #include <QDir>
 #include <QFile>
@@ -1359,6 +1362,120 @@ private slots:
             QCOMPARE(result.files[i].bytes, expected[i].bytes);
             QCOMPARE(result.files[i].partial, expected[i].partial);
         }
+    }
+
+    // A camera card reused: a deleted video (or photo) written over from 30 % of it on by new
+    // files on cluster starts. A video's box sizes chain from its first box to its last however
+    // much of its middle was written over, and its index may survive after the new files or
+    // before them: only its own tables show it whole, and the new files are not part of it. Each
+    // new file is written whole; the old one up to where the first begins, marked.
+    void cameraCardKeepsEveryNewFile_data()
+    {
+        QTest::addColumn<QString>("old");   // "video", "fast-start video" or "HEIC"
+        QTest::addColumn<QString>("newer"); // "photos", "video" or "HEIC"
+        QTest::addColumn<double>("until");  // how far the new files reach, as part of the old
+        QTest::newRow("photos over a video up to past its end (its index written over)")
+            << "video" << "photos" << 1.2;
+        QTest::newRow("photos over a video's middle, its index surviving after them")
+            << "video" << "photos" << 0.7;
+        QTest::newRow("photos over a fast-start video up to past its end")
+            << "fast-start video" << "photos" << 1.2;
+        QTest::newRow("photos over a fast-start video's middle") << "fast-start video" << "photos"
+                                                                 << 0.7;
+        QTest::newRow("a video over a video") << "video" << "video" << 1.0;
+        QTest::newRow("a short video inside a fast-start video")
+            << "fast-start video" << "short video" << 0.0;
+        QTest::newRow("a short video inside a video, its index surviving")
+            << "video" << "short video" << 0.0;
+        QTest::newRow("a HEIC over a HEIC, ending inside it") << "HEIC" << "HEIC" << 0.0;
+    }
+
+    void cameraCardKeepsEveryNewFile()
+    {
+        QFETCH(QString, old);
+        QFETCH(QString, newer);
+        QFETCH(double, until);
+
+        QString why;
+        const auto heic = [](int width, int height, quint32 seed) {
+            QImage picture = QImage::fromData(CameraCard::photo(width, height, seed), "JPEG");
+            return heifBytes(picture.convertToFormat(QImage::Format_RGB32), {}, 0, {}, true);
+        };
+        QByteArray oldFile;
+        if (old == "HEIC")
+            oldFile = heic(2400, 1800, 1);
+        else
+            oldFile = CameraCard::video(m_dir.path(), 3, old == "fast-start video", 1, &why);
+        if (oldFile.isEmpty())
+            QSKIP(qPrintable(why.isEmpty() ? QStringLiteral("no HEIF encoder") : why));
+        QList<QByteArray> newFiles;
+        if (newer == "photos") {
+            qint64 planted = qint64(0.3 * double(oldFile.size()));
+            for (quint32 seed = 1; planted < qint64(until * double(oldFile.size())); ++seed) {
+                newFiles << CameraCard::photo(480 + int(seed % 5) * 80, 360 + int(seed % 3) * 60,
+                                              seed);
+                planted += newFiles.last().size() + CameraCard::kCluster;
+            }
+        } else if (newer == "HEIC") {
+            newFiles << heic(960, 720, 2);
+        } else {
+            newFiles << CameraCard::video(m_dir.path(), newer == "video" ? 3 : 1, false, 2, &why);
+        }
+        QVERIFY2(!newFiles.last().isEmpty(), qPrintable(why));
+        const CameraCard::Image card = CameraCard::writtenOver(oldFile, newFiles, 0.3);
+        if (until == 0.0) // the new file ends inside the old one
+            QVERIFY(card.newer.last().offset + card.newer.last().bytes.size() <
+                    card.old.offset + oldFile.size());
+
+        const QString path = writeSource(card.bytes);
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QVERIFY(result.unwritten.isEmpty());
+        QCOMPARE(result.pastFileLimit + result.pastByteLimit, 0);
+        const auto writtenAt = [&result](qint64 offset) -> const Carver::Recovered * {
+            for (const Carver::Recovered &file : result.files) {
+                if (file.offset == offset)
+                    return &file;
+            }
+            return nullptr;
+        };
+        const auto contentOf = [](const Carver::Recovered *file) {
+            QFile written(file->path);
+            return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+        };
+        const Carver::Recovered *first = writtenAt(card.old.offset);
+        QVERIFY2(first, "the old file is written");
+        QVERIFY(first->partial);
+        QCOMPARE(first->bytes, card.old.bytes.size());
+        QVERIFY(contentOf(first) == card.old.bytes);
+        int whole = 0;
+        for (const CameraCard::Planted &file : card.newer) {
+            const Carver::Recovered *found = writtenAt(file.offset);
+            QVERIFY2(found, qPrintable(QStringLiteral("the new file at %1").arg(file.offset)));
+            QVERIFY(!found->partial);
+            QCOMPARE(found->bytes, file.bytes.size());
+            QVERIFY(contentOf(found) == file.bytes);
+            ++whole;
+        }
+        QCOMPARE(whole, card.newer.size());
+        QCOMPARE(result.files.size(), card.newer.size() + 1);
+    }
+
+    // A movie whose frames are each a JPEG (as some cameras record) is whole by its tables, and
+    // its frames, each at a frame's first byte, are part of it: nothing else is written.
+    void movieOfJpegFramesIsOneFile()
+    {
+        const QString movie = m_dir.filePath(QStringLiteral("frames.mp4"));
+        QVERIFY(writeTestMp4(movie, {Qt::red, Qt::green, Qt::blue, Qt::yellow}, 4, {320, 240}));
+        QFile file(movie);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QString path = writeSource(QByteArray(4096, '\0') + bytes + QByteArray(4096, '\0'));
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.files.size(), 1);
+        QCOMPARE(result.files[0].offset, 4096);
+        QCOMPARE(result.files[0].bytes, bytes.size());
+        QVERIFY(!result.files[0].partial);
     }
 
     // The entries of an archive are pieces of it: found inside its walk, they are not walked
