@@ -318,6 +318,11 @@ private:
     // written in all (or what the pass read, when more).
     qint64 m_sourceSize;
     qint64 m_written = 0;   // bytes in the files written, in all
+    // The bytes of the source the files written hold, each counted once however many files
+    // hold it (a photo written apart from the cut archive it lies in), and how far the last of
+    // them reaches: files are written in order of start.
+    qint64 m_sourceBytesWritten = 0;
+    qint64 m_writtenUntil = 0;
     qint64 m_readUntil = 0; // how far the pass has read
     int m_counter = 0;
     bool m_kernelCopy = true;
@@ -728,8 +733,11 @@ ScanResult Run::scan(const Hooks &hooks)
     // whether a later one was written over them, lies inside them or is a piece of them.
     CarveQueue queue;
     // Writes the files given in order, as far as the run's limits let it: the most files one
-    // run writes, and no more bytes in all than the source holds (files inside files cut short
-    // are written apart too). The files past a limit are counted. False once a stop is heard.
+    // run writes, and no more of the source's bytes than it holds, each counted once. Files
+    // inside files cut short are written apart too, so some bytes are written twice; files
+    // nested in files nested in files (a crafted image) would write the source over and over,
+    // so the files written come to at most twice the source. The files past a limit are
+    // counted. False once a stop is heard.
     const auto writeAll = [&](const std::vector<CarveFound> &files) {
         for (const CarveFound &found : files) {
             if (m_stop.heard())
@@ -738,7 +746,10 @@ ScanResult Run::scan(const Hooks &hooks)
             const qint64 sourceEnd = std::max(m_sourceSize, m_readUntil);
             const qint64 length = std::min(found.end.length, sourceEnd - found.start);
             const bool pastFiles = result.files.size() >= kMaxFiles;
-            if (pastFiles || m_written + length > sourceEnd) {
+            const qint64 fresh =
+                std::max<qint64>(0, found.start + length - std::max(found.start, m_writtenUntil));
+            if (pastFiles || m_sourceBytesWritten + fresh > sourceEnd ||
+                m_written + length > 2 * sourceEnd) {
                 ++(pastFiles ? result.pastFileLimit : result.pastByteLimit);
                 if (hooks.pastLimit)
                     hooks.pastLimit();
@@ -755,6 +766,8 @@ ScanResult Run::scan(const Hooks &hooks)
             }
             if (!written.file)
                 continue;
+            m_sourceBytesWritten += fresh;
+            m_writtenUntil = std::max(m_writtenUntil, found.start + length);
             result.files.append(*written.file);
             if (hooks.found)
                 hooks.found(*written.file);

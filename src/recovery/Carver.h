@@ -66,8 +66,9 @@ struct ScanResult
     // such a file is removed.
     QMap<int, int> unwritten;
     // Files found and not written because the run's limits were reached: kMaxFiles written, or
-    // the files written would have come to more bytes than the source holds. The whole source
-    // is searched all the same.
+    // the files written would have held more of the source's bytes than it holds (each byte
+    // counted once, however many files hold it) or come to more than twice its size in all.
+    // The whole source is searched all the same.
     int pastFileLimit = 0;
     int pastByteLimit = 0;
     ScanEnd end = ScanEnd::Finished;

@@ -1118,6 +1118,44 @@ private slots:
         QCOMPARE(result.files.last().bytes, last.size());
     }
 
+    // An archive of stored photos cut at 80 % of the image: every photo it still holds whole is
+    // written apart from it, though the archive's bytes and theirs come to more than the image
+    // holds: each byte of the image counts once.
+    void photosInACutArchiveAreEachWritten()
+    {
+        QList<std::pair<QByteArray, QByteArray>> entries;
+        for (int i = 0; i < 200; ++i)
+            entries.append({"DCIM/IMG_" + QByteArray::number(1000 + i) + ".JPG",
+                            jpeg(20000 + 37 * i)});
+        const QByteArray archive = zip(entries);
+        const qint64 cut = archive.size() * 8 / 10;
+        QByteArray source = archive.left(cut);
+        source += QByteArray(archive.size() - cut, '\0');
+        QList<qint64> wholePhotos;
+        for (qint64 at = 0, i = 0; i < entries.size(); ++i) {
+            const qint64 data = at + 30 + entries[i].first.size();
+            at = data + entries[i].second.size();
+            if (at <= cut)
+                wholePhotos << data;
+        }
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.pastByteLimit, 0);
+        // And the photo the cut runs through, as far as it goes, marked.
+        QCOMPARE(result.files.size(), wholePhotos.size() + 2);
+        QVERIFY(result.files.last().partial);
+        QCOMPARE(result.files[0].type, QStringLiteral("ZIP/Office"));
+        QVERIFY(result.files[0].partial);
+        for (qsizetype i = 0; i < wholePhotos.size(); ++i) {
+            const Carver::Recovered &photo = result.files[i + 1];
+            QCOMPARE(photo.offset, wholePhotos[i]);
+            QVERIFY(!photo.partial);
+            QFile written(photo.path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QVERIFY(written.readAll() == entries[i].second);
+        }
+    }
+
     // Nothing but headers, back to back (a card filled with one pattern): none begins a file,
     // and the scan reads the source once, holds little, moves its progress on every chunk and
     // hears a stop at the next. Counted, not timed: bytes read, heap in use at each progress.
