@@ -144,6 +144,13 @@ CarveEnd wholeFile(qint64 length, Payloads &payloads)
     return {length, true, false, -1, length, payloads.take(), false, {}};
 }
 
+// A file followed to its end whose structure holds nothing (CarveEnd::hollow): nothing shows its
+// bytes are a file's, and nothing lies inside it.
+CarveEnd hollowFile(qint64 length)
+{
+    return {length, false, false, -1, 0, {}, false, {}, true};
+}
+
 // Markers that open a segment with a length: frames, tables, a scan, restart interval,
 // application data, comments. Not the markers without one (start, end, restarts).
 bool opensJpegSegment(unsigned char marker)
@@ -549,6 +556,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
 {
     CarveCursor cursor(source, start + 2); // past the start-of-image marker
     bool scanning = false;                 // a scan has begun: the picture data
+    bool framed = false;                   // a frame header says what picture it holds
     qint64 confirmed = cursor.position();  // past the last marker and segment read
     // The three header bytes turn up by chance; a second segment where the first one's length
     // led shows a JPEG.
@@ -576,6 +584,8 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         if (marker == 0xD9) {
             if (!scanning)
                 return std::nullopt;
+            if (!framed)
+                return hollowFile(cursor.position() + 2 - start);
             return wholeFile(cursor.position() + 2 - start, payloads);
         }
         if (!opensJpegSegment(marker))
@@ -588,6 +598,9 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         payloads.add(cursor.position() + 4, cursor.position() + 2 + length);
         cursor.skip(2 + length);
         ++segments;
+        // Start-of-frame markers: every one from C0 to CF but the tables (C4, CC) and C8.
+        framed = framed || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                            marker != 0xC8 && marker != 0xCC);
         confirmed = cursor.position();
         if (marker != 0xDA)
             continue;
@@ -635,6 +648,7 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
     // shows the walk is on course, and only where a file may begin in it.
     qint64 unsummed = -1; // where the last chunk walked over begins
     bool changed = false;
+    bool pictured = false; // an image data chunk came
     for (;;) {
         if (!cursor.need(8)) {
             if (first)
@@ -651,6 +665,7 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
         if (length > 0x7FFFFFFF || !named)
             return cut(cursor.position());
         first = false;
+        pictured = pictured || std::memcmp(chunk + 4, "IDAT", 4) == 0;
         confirmed = cursor.position() + 8;
         if (unsummed >= 0 && !source.mayBeginAFile(unsummed + 8, cursor.position() - 4)) {
             payloads.add(unsummed + 8, cursor.position());
@@ -669,6 +684,8 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
                 return cut(cursor.position() + cursor.size());
             if (length != 0 || bigEndian32(cursor.data() + 8) != 0xAE426082)
                 return cut(cursor.position());
+            if (!pictured)
+                return hollowFile(cursor.position() + 12 - start);
             if (changed)
                 return CarveEnd{cursor.position() + 12 - start, false,           false, -1,
                                 cursor.position() + 12 - start, payloads.take(), false, {}};
@@ -702,6 +719,7 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
     cursor.skip(13);
     skipColourTable(screenFlags);
     qint64 confirmed = cursor.position(); // at the last block's introducer that read as one
+    bool pictured = false;                // an image came
     // Its six-byte signature shows a GIF.
     const auto cut = [&](qint64 position) {
         return std::optional(cutAt(start, position, confirmed, true, payloads));
@@ -728,13 +746,17 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
         const unsigned char introducer = cursor.data()[0];
         if (introducer == 0x21 || introducer == 0x2C)
             confirmed = cursor.position() + 1;
-        if (introducer == 0x3B)
+        if (introducer == 0x3B) {
+            if (!pictured)
+                return hollowFile(cursor.position() + 1 - start);
             return wholeFile(cursor.position() + 1 - start, payloads);
+        }
         if (introducer == 0x21) { // an extension: label, then sub-blocks
             if (!cursor.need(2))
                 return cut(cursor.position() + cursor.size());
             cursor.skip(2);
         } else if (introducer == 0x2C) { // an image: descriptor, colours, code size, data
+            pictured = true;
             if (!cursor.need(10))
                 return cut(cursor.position() + cursor.size());
             const unsigned char flags = cursor.data()[9];

@@ -46,6 +46,10 @@ struct CarveEnd
     // list, one of its format found where it read structure is.
     bool listsPieces = false;
     std::vector<qint64> pieces;
+    // Its structure ends as its format's does but holds nothing (a JPEG without a frame, a GIF
+    // without an image, a PNG without image data): a fragment, or a fake, not a file that
+    // passes its format's checks.
+    bool hollow = false;
 
     friend bool operator==(const CarveEnd &, const CarveEnd &) = default;
 };

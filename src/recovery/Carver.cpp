@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -302,6 +303,9 @@ private:
     std::optional<CarveFound> carve(const Candidate &candidate);
     std::optional<CarveFound> carveIsoMedia(qint64 start);
     Written write(const CarveFound &found);
+    // Takes the last fragment written back: its file is removed, and it is counted past the
+    // file limit.
+    void withdraw(ScanResult &result, const Hooks &hooks);
     // Copies length bytes of the source from start into out: how many, and the errno of a
     // write that failed.
     std::pair<qint64, int> copy(int out, qint64 start, qint64 length);
@@ -323,6 +327,9 @@ private:
     // them reaches: files are written in order of start.
     qint64 m_sourceBytesWritten = 0;
     qint64 m_writtenUntil = 0;
+    // Where the fragments among the files written lie in the result, in order: the last one
+    // makes room for a file that passes its format's checks once kMaxFiles are written.
+    std::vector<qsizetype> m_fragments;
     qint64 m_readUntil = 0; // how far the pass has read
     int m_counter = 0;
     bool m_kernelCopy = true;
@@ -745,6 +752,9 @@ ScanResult Run::scan(const Hooks &hooks)
             // What of it lies in the source: the copy stops at the source's end.
             const qint64 sourceEnd = std::max(m_sourceSize, m_readUntil);
             const qint64 length = std::min(found.end.length, sourceEnd - found.start);
+            const bool fragment = found.end.cutShort || found.end.hollow;
+            if (result.files.size() >= kMaxFiles && !fragment && !m_fragments.empty())
+                withdraw(result, hooks);
             const bool pastFiles = result.files.size() >= kMaxFiles;
             const qint64 fresh =
                 std::max<qint64>(0, found.start + length - std::max(found.start, m_writtenUntil));
@@ -768,6 +778,8 @@ ScanResult Run::scan(const Hooks &hooks)
                 continue;
             m_sourceBytesWritten += fresh;
             m_writtenUntil = std::max(m_writtenUntil, found.start + length);
+            if (fragment || written.file->partial)
+                m_fragments.push_back(result.files.size());
             result.files.append(*written.file);
             if (hooks.found)
                 hooks.found(*written.file);
@@ -832,6 +844,21 @@ ScanResult Run::scan(const Hooks &hooks)
     if (m_stop.stopped())
         result.end = ScanEnd::Cancelled;
     return result;
+}
+
+void Run::withdraw(ScanResult &result, const Hooks &hooks)
+{
+    // The last fragment has the highest place: the others keep theirs.
+    const Recovered file = result.files.takeAt(m_fragments.back());
+    m_fragments.pop_back();
+    ::unlinkat(m_outputFd, QFile::encodeName(QFileInfo(file.path).fileName()).constData(), 0);
+    m_written -= file.bytes;
+    m_outputUsed -= file.bytes;
+    ++result.pastFileLimit;
+    if (hooks.pastLimit)
+        hooks.pastLimit();
+    if (hooks.withdrawn)
+        hooks.withdrawn(file);
 }
 
 std::optional<CarveFound> Run::carve(const Candidate &candidate)

@@ -879,7 +879,7 @@ private slots:
                                    {"c.bin", lettersData.left(2000)},
                                    {"big2.bin", lettersData.left(20000) + lettersData.left(10000)}},
                                   {}, method);
-            const QByteArray photo = jpeg(9930 - 2 - 69 - 14 - 2);
+            const QByteArray photo = jpeg(9930 - 2 - 69 - 19 - 14 - 2);
             const qint64 photoAt = 26624;
             const qint64 pictureAt = 78 * 512;
             card.replace(photoAt, photo.size(), photo);
@@ -1154,6 +1154,68 @@ private slots:
             QVERIFY(written.open(QIODevice::ReadOnly));
             QVERIFY(written.readAll() == entries[i].second);
         }
+    }
+
+    // More fakes than one run writes (a header and an end with nothing between, or an archive
+    // entry and no more), then a real photo and picture: the fakes fill the file limit, and each
+    // real file takes the place of one, so both are written; no more files than the limit are
+    // left in the folder.
+    void fakesNeverHideAFile_data()
+    {
+        QTest::addColumn<QByteArray>("fake");
+        QTest::addColumn<int>("spacing");
+        QTest::newRow("48-byte JPEGs without a frame header")
+            << (QByteArray::fromHex("FFD8") +
+                jpegSegment(0xE0, QByteArray("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14)) +
+                jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) +
+                QByteArray(10, 's') + QByteArray::fromHex("FFD9"))
+            << 1024;
+        QTest::newRow("GIFs without an image")
+            << (QByteArray("GIF89a") + QByteArray::fromHex("10001000000000") + ';') << 1024;
+        QTest::newRow("PNGs without image data")
+            << (QByteArray::fromHex("89504E470D0A1A0A") +
+                CarvedFiles::pngChunk("IHDR", QByteArray::fromHex("00000010000000100802000000")) +
+                CarvedFiles::pngChunk("IEND", {}))
+            << 1024;
+        QTest::newRow("archive entries and no more, every 4 KiB")
+            << zip({{"a.txt", QByteArray(100, 'z')}, {"b.txt", QByteArray(100, 'y')}}).left(135)
+            << 4096;
+    }
+
+    void fakesNeverHideAFile()
+    {
+        QFETCH(QByteArray, fake);
+        QFETCH(int, spacing);
+        const int fakes = Carver::kMaxFiles + 40;
+        QByteArray source(qsizetype(fakes) * spacing, '\0');
+        for (int i = 0; i < fakes; ++i)
+            source.replace(qsizetype(i) * spacing, fake.size(), fake);
+        const qint64 photoAt = source.size();
+        source += jpeg(500) + QByteArray(64, '\0');
+        const qint64 pictureAt = source.size();
+        source += png(300) + QByteArray(64, '\0');
+        const QString output = freshOutput();
+        int withdrawn = 0;
+        Carver::Hooks hooks;
+        hooks.withdrawn = [&withdrawn](const Carver::Recovered &) { ++withdrawn; };
+        const Carver::ScanResult result = Carver::scan({writeSource(source)}, output, all(), 0, hooks);
+        QCOMPARE(result.files.size(), Carver::kMaxFiles);
+        QCOMPARE(result.pastFileLimit, fakes + 2 - Carver::kMaxFiles);
+        QCOMPARE(withdrawn, 2);
+        QCOMPARE(QDir(output).entryList(QDir::Files).size(), Carver::kMaxFiles);
+        const Carver::Recovered &photo = result.files[Carver::kMaxFiles - 2];
+        const Carver::Recovered &picture = result.files[Carver::kMaxFiles - 1];
+        QCOMPARE(photo.offset, photoAt);
+        QCOMPARE(picture.offset, pictureAt);
+        QVERIFY(!photo.partial && !picture.partial);
+        QFile photoFile(photo.path);
+        QVERIFY(photoFile.open(QIODevice::ReadOnly));
+        QCOMPARE(photoFile.readAll(), jpeg(500));
+        QFile pictureFile(picture.path);
+        QVERIFY(pictureFile.open(QIODevice::ReadOnly));
+        QCOMPARE(pictureFile.readAll(), png(300));
+        for (const Carver::Recovered &file : result.files)
+            QVERIFY(QFileInfo::exists(file.path));
     }
 
     // Nothing but headers, back to back (a card filled with one pattern): none begins a file,
