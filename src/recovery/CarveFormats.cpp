@@ -1096,11 +1096,13 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     if (pageSize < 512 || pageCount == 0)
         return std::nullopt;
     const qint64 length = std::min(pageCount * pageSize, maxLength);
-    // Only its header is read; its sixteen magic bytes don't turn up by chance.
+    // Only its header is read; its sixteen magic bytes don't turn up by chance. Its first page
+    // (the header and the schema's root) holds no file: one found there was written over it.
+    // Nor is a database header inside it a piece of it.
     Payloads payloads(start);
-    payloads.add(start + 32, start + length);
+    payloads.add(start + pageSize, start + length);
     return CarveEnd{length, false, pageCount * pageSize > maxLength, -1, 16, payloads.take(),
-                    false,  {}};
+                    true,   {}};
 }
 
 std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourceSize,

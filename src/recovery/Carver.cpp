@@ -52,6 +52,16 @@ constexpr qint64 kFtypMaxLength = 500 * MiB;
 constexpr size_t kMostMarkersPerSlice = 1 << 15;
 // Files are copied in pieces of this size, a stop heard between them.
 constexpr qint64 kCopyPiece = MiB;
+// A run of headers of one family, each less than kDenseSpan after the one before (Run::scan):
+// past kDenseCarved of them followed, the rest begin no file but for the run's last.
+constexpr qint64 kDenseSpan = 4096;
+constexpr int kDenseCarved = 64;
+
+struct DenseRun
+{
+    qint64 last = -1; // where its last header lies
+    int count = 0;    // its headers so far, but the first
+};
 
 enum class Kind { Jpeg, Png, Gif, Pdf, Zip, Sqlite };
 
@@ -734,6 +744,13 @@ ScanResult Run::scan(const Hooks &hooks)
             chunk->waitForReading(nullptr);
     });
     qint64 consumed = 0;
+    // Headers of one family each close after the one before, none of them a file that passes
+    // its checks and ends before the next (a card written full of crafted headers: databases
+    // every 32 bytes, GIFs of 14 bytes, headers of every family in turn): past the first few of
+    // such a run, each costs the walk of a file and a place in the queue, and millions of them
+    // cost a hundred times the pass. Past kDenseCarved of them, the run's headers are passed
+    // over, but for the last before a gap (a file after the run, of any family, is followed).
+    std::array<DenseRun, 8> dense = {};
     launch();
     topUp();
     // Files found wait there until the scan has passed their end: only then is it known
@@ -803,18 +820,39 @@ ScanResult Run::scan(const Hooks &hooks)
             break;
         }
 
-        for (const Candidate &candidate : candidates(chunk)) {
+        const std::vector<Candidate> list = candidates(chunk);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Candidate &candidate = list[i];
             if (m_stop.heard() || !writeAll(queue.settledBefore(candidate.offset)))
                 break;
             if (queue.isPiece(candidate.offset, candidate.sig < 0 ? kIsoFormat : candidate.sig))
+                continue;
+            // The last of a chunk that isn't the source's last: the next chunk's first header
+            // may well follow closely.
+            const qint64 next = i + 1 < list.size()    ? list[i + 1].offset
+                                : chunk.got == kChunk ? candidate.offset
+                                                      : -1;
+            DenseRun &run = dense[size_t(candidate.order)];
+            run.count = run.last >= 0 && candidate.offset - run.last < kDenseSpan ? run.count + 1
+                                                                                : 0;
+            run.last = candidate.offset;
+            if (run.count >= kDenseCarved && next >= 0 && next - candidate.offset < kDenseSpan)
                 continue;
             m_source.watchForStop(true);
             std::optional<CarveFound> found = carve(candidate);
             m_source.watchForStop(false);
             if (m_stop.stopped())
                 break;
-            if (found)
-                queue.add(std::move(*found));
+            if (!found)
+                continue;
+            // Real files close together end the run: small ones back to back (icons in a
+            // cache) followed whole to an end before the next header, and archives written one
+            // over the other (a chain of them) whose walk read more than one entry.
+            const CarveEnd &end = found->end;
+            if ((end.exact && (next < 0 || found->start + end.length <= next)) ||
+                end.pieces.size() >= 2)
+                run.count = 0;
+            queue.add(std::move(*found));
         }
         if (m_stop.stopped())
             break;

@@ -1157,7 +1157,7 @@ private slots:
     }
 
     // More fakes than one run writes (a header and an end with nothing between, or an archive
-    // entry and no more), then a real photo and picture: the fakes fill the file limit, and each
+    // entry and no more), spaced as files on a card are, then a real photo and picture: the fakes fill the file limit, and each
     // real file takes the place of one, so both are written; no more files than the limit are
     // left in the folder.
     void fakesNeverHideAFile_data()
@@ -1169,14 +1169,14 @@ private slots:
                 jpegSegment(0xE0, QByteArray("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14)) +
                 jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) +
                 QByteArray(10, 's') + QByteArray::fromHex("FFD9"))
-            << 1024;
+            << 4096;
         QTest::newRow("GIFs without an image")
-            << (QByteArray("GIF89a") + QByteArray::fromHex("10001000000000") + ';') << 1024;
+            << (QByteArray("GIF89a") + QByteArray::fromHex("10001000000000") + ';') << 4096;
         QTest::newRow("PNGs without image data")
             << (QByteArray::fromHex("89504E470D0A1A0A") +
                 CarvedFiles::pngChunk("IHDR", QByteArray::fromHex("00000010000000100802000000")) +
                 CarvedFiles::pngChunk("IEND", {}))
-            << 1024;
+            << 4096;
         QTest::newRow("archive entries and no more, every 4 KiB")
             << zip({{"a.txt", QByteArray(100, 'z')}, {"b.txt", QByteArray(100, 'y')}}).left(135)
             << 4096;
@@ -1335,6 +1335,86 @@ private slots:
         QCOMPARE(stopped.end, Carver::ScanEnd::Cancelled);
         QCOMPARE(progressCalls, 1);
         QVERIFY(stopped.files.isEmpty());
+    }
+
+    // Headers of one family back to back, each whole enough to pass the checks a header found
+    // is judged by and each a little different (a card written full of crafted headers), then a
+    // photo: past the first few of the run, its headers begin no file, so the run costs about a
+    // pass, and the photo after it is written. Counted, not timed: files found, bytes read.
+    void passingHeadersBeginFewFiles_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::newRow("databases every 32 bytes") << 0;
+        QTest::newRow("14-byte GIFs") << 1;
+        QTest::newRow("PNGs without image data") << 2;
+        QTest::newRow("document heads with an object") << 3;
+        QTest::newRow("archive entry headers") << 4;
+        QTest::newRow("media type boxes and a box after each") << 5;
+    }
+
+    void passingHeadersBeginFewFiles()
+    {
+        QFETCH(int, family);
+        if (!bytesRead())
+            QSKIP("this system does not count what a process reads");
+        const auto unit = [family](quint32 i) -> QByteArray {
+            switch (family) {
+            case 0:
+                return QByteArray("SQLite format 3", 16) + QByteArray::fromHex("1000010100402020") +
+                       bigEndian32(i) + bigEndian32(1 + i % 5000);
+            case 1:
+                return QByteArray("GIF89a") + char(i) + char(i >> 8) + char(1 + i % 200) +
+                       QByteArray::fromHex("00000000") + ';';
+            case 2:
+                return QByteArray::fromHex("89504E470D0A1A0A") +
+                       CarvedFiles::pngChunk("IHDR", bigEndian32(1 + i % 4000) +
+                                                         bigEndian32(1 + i % 3000) +
+                                                         QByteArray::fromHex("0802000000")) +
+                       CarvedFiles::pngChunk("IEND", {});
+            case 3:
+                return "%PDF-1." + QByteArray::number(i % 8) + "\n" +
+                       QByteArray::number(1 + i % 900) + " 0 obj\n<< >>\nendobj\n";
+            case 4: {
+                const QByteArray name = "f" + QByteArray::number(i) + ".txt";
+                return littleEndian(0x04034B50, 4) + littleEndian(20, 2) + littleEndian(0, 4) +
+                       littleEndian(0, 4) + littleEndian(i, 4) + littleEndian(1000 + i % 5000, 4) +
+                       littleEndian(1000 + i % 5000, 4) + littleEndian(quint32(name.size()), 2) +
+                       littleEndian(0, 2) + name;
+            }
+            default: {
+                static const char *const brands[] = {"isom", "mp42", "heic", "qt  ", "M4A "};
+                return bigEndian32(24) + "ftyp" + QByteArray(brands[i % 5]) + bigEndian32(i) +
+                       "isommp41" + bigEndian32(8 + i % 64) + "free";
+            }
+            }
+        };
+        constexpr qint64 size = 16 * MiB;
+        QByteArray bytes;
+        bytes.reserve(size + MiB);
+        for (quint32 i = 0; bytes.size() < size; ++i)
+            bytes += unit(i);
+        bytes.truncate(size);
+        const QByteArray photo =
+            jpeg(3000, jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14)));
+        bytes += photo + QByteArray(1000, '\0');
+        const QString path = writeSource(bytes);
+        const qint64 before = *bytesRead();
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
+        const qint64 read = *bytesRead() - before;
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QVERIFY2(result.foundCount() <= 200,
+                 qPrintable(QStringLiteral("%1 files found").arg(result.foundCount())));
+        const Carver::Recovered &last = result.files.last();
+        QCOMPARE(last.offset, size);
+        QCOMPARE(last.bytes, photo.size());
+        QVERIFY(!last.partial);
+        QFile written(last.path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), photo);
+        // The pass, and the searches of the first heads for an end that lies nowhere ahead (the
+        // first one searches the rest, the others are told what it found).
+        QVERIFY2(read <= 2 * bytes.size() + bytes.size() / 8,
+                 qPrintable(QStringLiteral("read %1 MiB of %2").arg(read / MiB).arg(size / MiB)));
     }
 
     // Archives each written over by the next (a disk reused again and again), from one of its
