@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,12 @@
 // - 1 GiB of nothing but start-of-image markers (FF D8) or document headers (%PDF-);
 // - 64 MiB of headers that vary (FF D8 FF or "%PDF-1." and one random byte each), a whole
 //   photo after them, which must come back byte for byte, and nothing else;
+// - 64 MiB of headers of one family back to back, each passing the checks a header is judged
+//   by and each a little different (databases every 32 bytes, 14-byte GIFs, PNGs without image
+//   data, document heads with an object, archive entry headers, media type boxes, RIFF headers
+//   the carver doesn't look for), a photo after them, which must come back byte for byte; and
+//   64 MiB of random bytes with the photo after them: the carver's own pass, which each of those
+//   rows is to cost no more than four times;
 // - 1,000 archives each written over by the next, from one of its entry headers or from
 //   inside one of its entries' data: each must be written from its own first byte up to where
 //   the next begins, marked cut short, the last whole.
@@ -222,6 +229,35 @@ Image variedHeaders(const QString &name, const QByteArray &unit, qint64 size)
     return image;
 }
 
+// Headers of one family back to back, each whole enough to pass the checks a header found is
+// judged by, each a little different from the one before (unit(i) makes the i-th), then a
+// photo.
+Image passingHeaders(const QString &name, const std::function<QByteArray(quint32)> &unit,
+                     qint64 size)
+{
+    Image image;
+    image.path = folder().filePath(name);
+    QByteArray bytes;
+    bytes.reserve(size + 2 * MiB);
+    for (quint32 i = 0; bytes.size() < size; ++i)
+        bytes += unit(i);
+    bytes.truncate(size);
+    image.file = photo();
+    image.planted.push_back({size, image.file.size()});
+    bytes += image.file + BenchRandom::bytes(MiB);
+    QFile out(image.path);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    image.size = bytes.size();
+    return image;
+}
+
+QByteArray be32(quint32 v)
+{
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
 Image archiveChain(const QString &name, bool atHeaders)
 {
     const CarvedFiles::ArchiveChain chain = CarvedFiles::archiveChain(1000, atHeaders, 5);
@@ -292,6 +328,63 @@ const std::vector<Shape> &shapes()
          [] {
              return variedHeaders(QStringLiteral("varied-pdf.img"), QByteArray("%PDF-1."),
                                   64 * MiB);
+         }},
+        {"Plain", QStringLiteral("64 MiB of random bytes, then a photo (the carver's own pass)"),
+         [] { return passingHeaders(QStringLiteral("plain.img"), [](quint32) {
+                  return BenchRandom::bytes(4096); }, 64 * MiB); }},
+        {"PassingSqlite", QStringLiteral("64 MiB of database headers every 32 bytes, then a photo"),
+         [] {
+             return passingHeaders(QStringLiteral("passing-sqlite.img"), [](quint32 i) {
+                 return QByteArray("SQLite format 3", 16) + QByteArray::fromHex("1000") +
+                        QByteArray::fromHex("010100402020") + be32(i) + be32(1 + i % 5000);
+             }, 64 * MiB);
+         }},
+        {"PassingGif", QStringLiteral("64 MiB of 14-byte GIFs, then a photo"),
+         [] {
+             return passingHeaders(QStringLiteral("passing-gif.img"), [](quint32 i) {
+                 return QByteArray("GIF89a") + char(i) + char(i >> 8) + char(1 + i % 200) +
+                        QByteArray::fromHex("00000000") + ';';
+             }, 64 * MiB);
+         }},
+        {"PassingPng", QStringLiteral("64 MiB of PNGs without image data, then a photo"),
+         [] {
+             return passingHeaders(QStringLiteral("passing-png.img"), [](quint32 i) {
+                 return QByteArray::fromHex("89504E470D0A1A0A") +
+                        CarvedFiles::pngChunk("IHDR", be32(1 + i % 4000) + be32(1 + i % 3000) +
+                                                          QByteArray::fromHex("0802000000")) +
+                        CarvedFiles::pngChunk("IEND", {});
+             }, 64 * MiB);
+         }},
+        {"PassingPdf", QStringLiteral("64 MiB of document heads with an object, then a photo"),
+         [] {
+             return passingHeaders(QStringLiteral("passing-pdf.img"), [](quint32 i) {
+                 return "%PDF-1." + QByteArray::number(i % 8) + "\n" +
+                        QByteArray::number(1 + i % 900) + " 0 obj\n<< >>\nendobj\n";
+             }, 64 * MiB);
+         }},
+        {"PassingZip", QStringLiteral("64 MiB of archive entry headers, then a photo"),
+         [] {
+             return passingHeaders(QStringLiteral("passing-zip.img"), [](quint32 i) {
+                 const QByteArray name = "f" + QByteArray::number(i) + ".txt";
+                 return le32(0x04034B50) + le16(20) + le16(0) + le16(0) + le32(0) + le32(i) +
+                        le32(1000 + i % 5000) + le32(1000 + i % 5000) + le16(name.size()) +
+                        le16(0) + name;
+             }, 64 * MiB);
+         }},
+        {"PassingIso", QStringLiteral("64 MiB of media type boxes and a box after each, then a photo"),
+         [] {
+             return passingHeaders(QStringLiteral("passing-iso.img"), [](quint32 i) {
+                 static const char *const brands[] = {"isom", "mp42", "heic", "qt  ", "M4A "};
+                 return be32(24) + "ftyp" + QByteArray(brands[i % 5]) + be32(i) + "isommp41" +
+                        be32(8 + i % 64) + "free";
+             }, 64 * MiB);
+         }},
+        {"PassingRiff", QStringLiteral("64 MiB of RIFF headers, then a photo"),
+         [] {
+             return passingHeaders(QStringLiteral("passing-riff.img"), [](quint32 i) {
+                 return "RIFF" + le32(4 + i % 100000) + (i % 2 ? "WAVE" : "AVI ") + "fmt " +
+                        le32(16) + QByteArray(16, char(i));
+             }, 64 * MiB);
          }},
         {"ChainAtHeaders", QStringLiteral("1,000 archives each cut by the next at an entry header"),
          [] { return archiveChain(QStringLiteral("chain-headers.img"), true); }},
@@ -426,6 +519,10 @@ void summarize(const RatioReporter &reporter)
             if (!otherwise.isEmpty())
                 std::printf(" (%s)", qPrintable(otherwise.join(QStringLiteral("; "))));
         }
+        const RatioReporter::Samples *pass = reporter.samples("BM_CarvePlain");
+        if (pass && shape.key.rfind("Passing", 0) == 0)
+            std::printf("; %.1f times the carver's own pass (%.0f ms)",
+                        medianOf(carve->wall) / medianOf(pass->wall), medianOf(pass->wall) * 1000);
         std::printf("\n");
         CarveFeel::print(
             QStringLiteral("progress and Stop"),

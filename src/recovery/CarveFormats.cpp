@@ -1,6 +1,7 @@
 #include "CarveFormats.h"
 
 #include "CarveChecksum.h"
+#include "CarveIsoTables.h"
 #include "HeaderSearch.h"
 
 #include <algorithm>
@@ -141,6 +142,13 @@ CarveEnd withPieces(CarveEnd end, const std::vector<qint64> &at, qint64 start)
 CarveEnd wholeFile(qint64 length, Payloads &payloads)
 {
     return {length, true, false, -1, length, payloads.take(), false, {}};
+}
+
+// A file followed to its end whose structure holds nothing (CarveEnd::hollow): nothing shows its
+// bytes are a file's, and nothing lies inside it.
+CarveEnd hollowFile(qint64 length)
+{
+    return {length, false, false, -1, 0, {}, false, {}, true};
 }
 
 // Markers that open a segment with a length: frames, tables, a scan, restart interval,
@@ -548,6 +556,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
 {
     CarveCursor cursor(source, start + 2); // past the start-of-image marker
     bool scanning = false;                 // a scan has begun: the picture data
+    bool framed = false;                   // a frame header says what picture it holds
     qint64 confirmed = cursor.position();  // past the last marker and segment read
     // The three header bytes turn up by chance; a second segment where the first one's length
     // led shows a JPEG.
@@ -575,6 +584,8 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         if (marker == 0xD9) {
             if (!scanning)
                 return std::nullopt;
+            if (!framed)
+                return hollowFile(cursor.position() + 2 - start);
             return wholeFile(cursor.position() + 2 - start, payloads);
         }
         if (!opensJpegSegment(marker))
@@ -587,6 +598,9 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         payloads.add(cursor.position() + 4, cursor.position() + 2 + length);
         cursor.skip(2 + length);
         ++segments;
+        // Start-of-frame markers: every one from C0 to CF but the tables (C4, CC) and C8.
+        framed = framed || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                            marker != 0xC8 && marker != 0xCC);
         confirmed = cursor.position();
         if (marker != 0xDA)
             continue;
@@ -634,6 +648,7 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
     // shows the walk is on course, and only where a file may begin in it.
     qint64 unsummed = -1; // where the last chunk walked over begins
     bool changed = false;
+    bool pictured = false; // an image data chunk came
     for (;;) {
         if (!cursor.need(8)) {
             if (first)
@@ -650,6 +665,7 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
         if (length > 0x7FFFFFFF || !named)
             return cut(cursor.position());
         first = false;
+        pictured = pictured || std::memcmp(chunk + 4, "IDAT", 4) == 0;
         confirmed = cursor.position() + 8;
         if (unsummed >= 0 && !source.mayBeginAFile(unsummed + 8, cursor.position() - 4)) {
             payloads.add(unsummed + 8, cursor.position());
@@ -668,6 +684,8 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
                 return cut(cursor.position() + cursor.size());
             if (length != 0 || bigEndian32(cursor.data() + 8) != 0xAE426082)
                 return cut(cursor.position());
+            if (!pictured)
+                return hollowFile(cursor.position() + 12 - start);
             if (changed)
                 return CarveEnd{cursor.position() + 12 - start, false,           false, -1,
                                 cursor.position() + 12 - start, payloads.take(), false, {}};
@@ -701,6 +719,7 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
     cursor.skip(13);
     skipColourTable(screenFlags);
     qint64 confirmed = cursor.position(); // at the last block's introducer that read as one
+    bool pictured = false;                // an image came
     // Its six-byte signature shows a GIF.
     const auto cut = [&](qint64 position) {
         return std::optional(cutAt(start, position, confirmed, true, payloads));
@@ -727,13 +746,17 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
         const unsigned char introducer = cursor.data()[0];
         if (introducer == 0x21 || introducer == 0x2C)
             confirmed = cursor.position() + 1;
-        if (introducer == 0x3B)
+        if (introducer == 0x3B) {
+            if (!pictured)
+                return hollowFile(cursor.position() + 1 - start);
             return wholeFile(cursor.position() + 1 - start, payloads);
+        }
         if (introducer == 0x21) { // an extension: label, then sub-blocks
             if (!cursor.need(2))
                 return cut(cursor.position() + cursor.size());
             cursor.skip(2);
         } else if (introducer == 0x2C) { // an image: descriptor, colours, code size, data
+            pictured = true;
             if (!cursor.need(10))
                 return cut(cursor.position() + cursor.size());
             const unsigned char flags = cursor.data()[9];
@@ -1073,11 +1096,13 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     if (pageSize < 512 || pageCount == 0)
         return std::nullopt;
     const qint64 length = std::min(pageCount * pageSize, maxLength);
-    // Only its header is read; its sixteen magic bytes don't turn up by chance.
+    // Only its header is read; its sixteen magic bytes don't turn up by chance. Its first page
+    // (the header and the schema's root) holds no file: one found there was written over it.
+    // Nor is a database header inside it a piece of it.
     Payloads payloads(start);
-    payloads.add(start + 32, start + length);
+    payloads.add(start + pageSize, start + length);
     return CarveEnd{length, false, pageCount * pageSize > maxLength, -1, 16, payloads.take(),
-                    false,  {}};
+                    true,   {}};
 }
 
 std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourceSize,
@@ -1088,7 +1113,11 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     bool guessed = false;
     int boxes = 0;
     qint64 walked = start; // past the last box header read
-    Payloads payloads(start);
+    // The movie box and the meta box, whose tables say where the file's data lies.
+    qint64 moovFrom = -1;
+    qint64 moovTo = -1;
+    qint64 metaFrom = -1;
+    qint64 metaTo = -1;
     for (;;) {
         if (position - start >= maxLength)
             break;
@@ -1104,6 +1133,8 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
         // long that it is dropped.
         if (position != start && !isTopLevelBox(type))
             break;
+        const bool moov = std::memcmp(type, "moov", 4) == 0 && moovFrom < 0;
+        const bool meta = std::memcmp(type, "meta", 4) == 0 && metaFrom < 0;
         qint64 size = bigEndian32(box.data);
         qint64 headerSize = 8;
         if (size == 1) {
@@ -1123,9 +1154,7 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
                 until = std::min(until, sourceSize);
             ++boxes;
             walked = position + 8;
-            const qint64 next = nextFileStart(source, position + 8, until);
-            payloads.add(position + 8, next);
-            position = next;
+            position = nextFileStart(source, position + 8, until);
             cutShort = position == start + maxLength;
             guessed = true;
             break;
@@ -1134,7 +1163,13 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
         }
         ++boxes;
         walked = position + headerSize;
-        payloads.add(position + headerSize, position + size);
+        if (moov) {
+            moovFrom = position + headerSize;
+            moovTo = position + size;
+        } else if (meta) {
+            metaFrom = position + headerSize;
+            metaTo = position + size;
+        }
         position += size;
         if (sourceSize > 0 && position > sourceSize) {
             position = sourceSize;
@@ -1148,14 +1183,48 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     // Four header bytes turn up by chance, and then a plausible first box: only a second box
     // where the first one's size led shows a file.
     const bool shown = boxes >= 2;
-    const bool whole = shown && !cutShort && !guessed;
+    // Box sizes that chain are not enough to call it whole: a video whose middle was written
+    // over by photos still chains from its first box to its last. Only its own tables, every
+    // sample and item they place lying in it, show it whole.
+    CarveIsoTables::Tables tables;
+    if (shown && !cutShort && !guessed && (moovTo <= position && metaTo <= position))
+        tables = CarveIsoTables::read(source, start, position, moovFrom, moovTo, metaFrom, metaTo);
+    const bool whole = tables.proven;
+    // Only where its tables place its data can a file lie inside it as part of it, and only in
+    // data that may hold one: a movie's frames are each a JPEG at most, from the frame's first
+    // byte; a video's or a picture's coded data holds none. A file found anywhere else was
+    // written over it. Nothing lies in one not known whole.
+    Payloads payloads(start);
+    if (whole) {
+        // Where files begin in it, as the scan's pass found: a real video has none, or one a
+        // frame; where the pass can't say, no frame holds one.
+        std::vector<qint64> begins;
+        for (qint64 from = start + 1; from < position && begins.size() < kMostPayloads;) {
+            const std::optional<qint64> next = source.passedFileStart(from, position);
+            if (!next || *next >= position)
+                break;
+            begins.push_back(*next);
+            from = *next + 1;
+        }
+        auto begin = begins.begin();
+        for (const CarveIsoTables::Data &data : tables.data) {
+            if (!data.fromFirstByte) {
+                payloads.add(data.from, data.to);
+                continue;
+            }
+            begin = std::lower_bound(begin, begins.end(), data.from);
+            if (begin != begins.end() && *begin == data.from)
+                payloads.add(data.from, data.to);
+        }
+    }
+    // No box header of it is any other file's start: a "ftyp" inside it begins a file of its own.
     return CarveEnd{length,
                     whole,
                     cutShort,
                     -1,
                     whole ? length : (shown ? std::min(walked - start, length) : 0),
                     payloads.take(),
-                    false,
+                    true,
                     {}};
 }
 

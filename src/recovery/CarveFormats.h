@@ -46,6 +46,10 @@ struct CarveEnd
     // list, one of its format found where it read structure is.
     bool listsPieces = false;
     std::vector<qint64> pieces;
+    // Its structure ends as its format's does but holds nothing (a JPEG without a frame, a GIF
+    // without an image, a PNG without image data): a fragment, or a fake, not a file that
+    // passes its format's checks.
+    bool hollow = false;
 
     friend bool operator==(const CarveEnd &, const CarveEnd &) = default;
 };
@@ -93,10 +97,13 @@ namespace CarveFormats {
                                           ZipWalkMemory &memory);
 // The length the header gives (pages times page size); never whole: its pages can't be checked.
 [[nodiscard]] std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength);
-// ISO base media boxes from the "ftyp" box on, while they are top-level boxes; whole only with a
-// box after the "ftyp" box (an "ftyp" met by chance has none). sourceSize, when above 0, clamps
-// a file that runs past the source's end. A last box that runs "to the end of the file" is
-// taken up to where the next known file begins: a guess.
+// ISO base media boxes from the "ftyp" box on, while they are top-level boxes. Whole only when
+// its own tables show it (CarveIsoTables): a movie box whose samples, or a meta box whose items,
+// all lie in it; then only a movie frame's data from its first byte, or an item of metadata,
+// holds a file as part of it. One not known whole holds none: a file found in it was written
+// over it and cuts it short. sourceSize, when above 0, clamps a file that runs past the
+// source's end. A last box that runs "to the end of the file" is taken up to where the next
+// known file begins: a guess.
 [[nodiscard]] std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourceSize,
                                                qint64 maxLength);
 

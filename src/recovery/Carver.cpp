@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -51,6 +52,16 @@ constexpr qint64 kFtypMaxLength = 500 * MiB;
 constexpr size_t kMostMarkersPerSlice = 1 << 15;
 // Files are copied in pieces of this size, a stop heard between them.
 constexpr qint64 kCopyPiece = MiB;
+// A run of headers of one family, each less than kDenseSpan after the one before (Run::scan):
+// past kDenseCarved of them followed, the rest begin no file but for the run's last.
+constexpr qint64 kDenseSpan = 4096;
+constexpr int kDenseCarved = 64;
+
+struct DenseRun
+{
+    qint64 last = -1; // where its last header lies
+    int count = 0;    // its headers so far, but the first
+};
 
 enum class Kind { Jpeg, Png, Gif, Pdf, Zip, Sqlite };
 
@@ -302,6 +313,9 @@ private:
     std::optional<CarveFound> carve(const Candidate &candidate);
     std::optional<CarveFound> carveIsoMedia(qint64 start);
     Written write(const CarveFound &found);
+    // Takes the last fragment written back: its file is removed, and it is counted past the
+    // file limit.
+    void withdraw(ScanResult &result, const Hooks &hooks);
     // Copies length bytes of the source from start into out: how many, and the errno of a
     // write that failed.
     std::pair<qint64, int> copy(int out, qint64 start, qint64 length);
@@ -318,6 +332,14 @@ private:
     // written in all (or what the pass read, when more).
     qint64 m_sourceSize;
     qint64 m_written = 0;   // bytes in the files written, in all
+    // The bytes of the source the files written hold, each counted once however many files
+    // hold it (a photo written apart from the cut archive it lies in), and how far the last of
+    // them reaches: files are written in order of start.
+    qint64 m_sourceBytesWritten = 0;
+    qint64 m_writtenUntil = 0;
+    // Where the fragments among the files written lie in the result, in order: the last one
+    // makes room for a file that passes its format's checks once kMaxFiles are written.
+    std::vector<qsizetype> m_fragments;
     qint64 m_readUntil = 0; // how far the pass has read
     int m_counter = 0;
     bool m_kernelCopy = true;
@@ -722,14 +744,24 @@ ScanResult Run::scan(const Hooks &hooks)
             chunk->waitForReading(nullptr);
     });
     qint64 consumed = 0;
+    // Headers of one family each close after the one before, none of them a file that passes
+    // its checks and ends before the next (a card written full of crafted headers: databases
+    // every 32 bytes, GIFs of 14 bytes, headers of every family in turn): past the first few of
+    // such a run, each costs the walk of a file and a place in the queue, and millions of them
+    // cost a hundred times the pass. Past kDenseCarved of them, the run's headers are passed
+    // over, but for the last before a gap (a file after the run, of any family, is followed).
+    std::array<DenseRun, 8> dense = {};
     launch();
     topUp();
     // Files found wait there until the scan has passed their end: only then is it known
     // whether a later one was written over them, lies inside them or is a piece of them.
     CarveQueue queue;
     // Writes the files given in order, as far as the run's limits let it: the most files one
-    // run writes, and no more bytes in all than the source holds (files inside files cut short
-    // are written apart too). The files past a limit are counted. False once a stop is heard.
+    // run writes, and no more of the source's bytes than it holds, each counted once. Files
+    // inside files cut short are written apart too, so some bytes are written twice; files
+    // nested in files nested in files (a crafted image) would write the source over and over,
+    // so the files written come to at most twice the source. The files past a limit are
+    // counted. False once a stop is heard.
     const auto writeAll = [&](const std::vector<CarveFound> &files) {
         for (const CarveFound &found : files) {
             if (m_stop.heard())
@@ -737,8 +769,14 @@ ScanResult Run::scan(const Hooks &hooks)
             // What of it lies in the source: the copy stops at the source's end.
             const qint64 sourceEnd = std::max(m_sourceSize, m_readUntil);
             const qint64 length = std::min(found.end.length, sourceEnd - found.start);
+            const bool fragment = found.end.cutShort || found.end.hollow;
+            if (result.files.size() >= kMaxFiles && !fragment && !m_fragments.empty())
+                withdraw(result, hooks);
             const bool pastFiles = result.files.size() >= kMaxFiles;
-            if (pastFiles || m_written + length > sourceEnd) {
+            const qint64 fresh =
+                std::max<qint64>(0, found.start + length - std::max(found.start, m_writtenUntil));
+            if (pastFiles || m_sourceBytesWritten + fresh > sourceEnd ||
+                m_written + length > 2 * sourceEnd) {
                 ++(pastFiles ? result.pastFileLimit : result.pastByteLimit);
                 if (hooks.pastLimit)
                     hooks.pastLimit();
@@ -755,6 +793,10 @@ ScanResult Run::scan(const Hooks &hooks)
             }
             if (!written.file)
                 continue;
+            m_sourceBytesWritten += fresh;
+            m_writtenUntil = std::max(m_writtenUntil, found.start + length);
+            if (fragment || written.file->partial)
+                m_fragments.push_back(result.files.size());
             result.files.append(*written.file);
             if (hooks.found)
                 hooks.found(*written.file);
@@ -778,18 +820,39 @@ ScanResult Run::scan(const Hooks &hooks)
             break;
         }
 
-        for (const Candidate &candidate : candidates(chunk)) {
+        const std::vector<Candidate> list = candidates(chunk);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Candidate &candidate = list[i];
             if (m_stop.heard() || !writeAll(queue.settledBefore(candidate.offset)))
                 break;
             if (queue.isPiece(candidate.offset, candidate.sig < 0 ? kIsoFormat : candidate.sig))
+                continue;
+            // The last of a chunk that isn't the source's last: the next chunk's first header
+            // may well follow closely.
+            const qint64 next = i + 1 < list.size()    ? list[i + 1].offset
+                                : chunk.got == kChunk ? candidate.offset
+                                                      : -1;
+            DenseRun &run = dense[size_t(candidate.order)];
+            run.count = run.last >= 0 && candidate.offset - run.last < kDenseSpan ? run.count + 1
+                                                                                : 0;
+            run.last = candidate.offset;
+            if (run.count >= kDenseCarved && next >= 0 && next - candidate.offset < kDenseSpan)
                 continue;
             m_source.watchForStop(true);
             std::optional<CarveFound> found = carve(candidate);
             m_source.watchForStop(false);
             if (m_stop.stopped())
                 break;
-            if (found)
-                queue.add(std::move(*found));
+            if (!found)
+                continue;
+            // Real files close together end the run: small ones back to back (icons in a
+            // cache) followed whole to an end before the next header, and archives written one
+            // over the other (a chain of them) whose walk read more than one entry.
+            const CarveEnd &end = found->end;
+            if ((end.exact && (next < 0 || found->start + end.length <= next)) ||
+                end.pieces.size() >= 2)
+                run.count = 0;
+            queue.add(std::move(*found));
         }
         if (m_stop.stopped())
             break;
@@ -819,6 +882,21 @@ ScanResult Run::scan(const Hooks &hooks)
     if (m_stop.stopped())
         result.end = ScanEnd::Cancelled;
     return result;
+}
+
+void Run::withdraw(ScanResult &result, const Hooks &hooks)
+{
+    // The last fragment has the highest place: the others keep theirs.
+    const Recovered file = result.files.takeAt(m_fragments.back());
+    m_fragments.pop_back();
+    ::unlinkat(m_outputFd, QFile::encodeName(QFileInfo(file.path).fileName()).constData(), 0);
+    m_written -= file.bytes;
+    m_outputUsed -= file.bytes;
+    ++result.pastFileLimit;
+    if (hooks.pastLimit)
+        hooks.pastLimit();
+    if (hooks.withdrawn)
+        hooks.withdrawn(file);
 }
 
 std::optional<CarveFound> Run::carve(const Candidate &candidate)

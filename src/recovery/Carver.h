@@ -66,8 +66,9 @@ struct ScanResult
     // such a file is removed.
     QMap<int, int> unwritten;
     // Files found and not written because the run's limits were reached: kMaxFiles written, or
-    // the files written would have come to more bytes than the source holds. The whole source
-    // is searched all the same.
+    // the files written would have held more of the source's bytes than it holds (each byte
+    // counted once, however many files hold it) or come to more than twice its size in all.
+    // The whole source is searched all the same.
     int pastFileLimit = 0;
     int pastByteLimit = 0;
     ScanEnd end = ScanEnd::Finished;
@@ -88,7 +89,10 @@ struct Source
     int descriptor = -1;
 };
 
-// The most files one run writes; it searches on past them and counts those it finds.
+// The most files one run writes; it searches on past them and counts those it finds. Files
+// that pass their format's checks come first: once the limit is reached, each one found takes
+// the place of a fragment written before (cut short, or a header and an end with nothing
+// between), so fragments never hide a file.
 inline constexpr int kMaxFiles = 5000;
 
 struct Hooks
@@ -103,6 +107,10 @@ struct Hooks
     std::function<void(int error)> notWritten;
     // A file found and not written because the run's limits were reached.
     std::function<void()> pastLimit;
+    // A file written and then taken back to make room under kMaxFiles for one that passes its
+    // format's checks: this one didn't (cut short, or holding nothing). Its file is removed, and
+    // pastLimit is called for it.
+    std::function<void(const Recovered &)> withdrawn;
 };
 
 // Reads the whole source in 8 MiB chunks and writes every file of the enabled kinds it finds

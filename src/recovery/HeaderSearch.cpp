@@ -240,6 +240,13 @@ struct NibbleTables
 
 // Hands the places of a block's set bits (from the block at i on) to onPair, in order: where
 // to go on from, the next block unless onPair asks for another place (or -1, to stop).
+// The wide search turns down a block's pairs by the bytes the judges ask about first, before
+// onPair sees them; but onPair is also where a run of one header repeated (a card filled with
+// it) is passed over at once. After this many blocks of 32 bytes in a row whose pairs were all
+// turned down so, the first pair of the next is handed on all the same: a run costs a look now
+// and then, not a wide search of every block of it.
+constexpr int kTurnedDownBlocks = 8;
+
 template<typename OnPair>
 qsizetype pairsInBlock(qsizetype i, quint64 mask, qsizetype width, OnPair &onPair)
 {
@@ -268,6 +275,7 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
     const __m512i high1 = KORVANE_TABLE(t.high[1]);
 #undef KORVANE_TABLE
     qsizetype i = 0;
+    int turnedDown = 0;
     while (i >= 0 && i + 65 <= size) {
         const __m512i v0 = _mm512_loadu_si512(bytes + i);
         const __m512i v1 = _mm512_loadu_si512(bytes + i + 1);
@@ -279,6 +287,7 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
             _mm512_shuffle_epi8(high1, _mm512_and_si512(_mm512_srli_epi16(v1, 4), nibble)));
         __m512i both = _mm512_and_si512(m0, m1);
         quint64 mask = _mm512_test_epi8_mask(both, both);
+        const quint64 pairs = mask;
         if (mask && t.distances > 0 && i + 64 + t.farthest <= size) {
             for (int d = 0; d < t.distances; ++d) {
                 const __m512i v = _mm512_loadu_si512(bytes + i + t.distance[d]);
@@ -290,6 +299,12 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
                                                _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble))));
             }
             mask = _mm512_test_epi8_mask(both, both);
+            if (!mask && ++turnedDown >= kTurnedDownBlocks / 2) {
+                turnedDown = 0;
+                mask = pairs & (0 - pairs);
+            }
+        } else if (!mask) {
+            turnedDown = 0;
         }
         i = pairsInBlock(i, mask, 64, onPair);
     }
@@ -308,6 +323,7 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
     const __m256i high1 = KORVANE_TABLE(t.high[1]);
 #undef KORVANE_TABLE
     qsizetype i = 0;
+    int turnedDown = 0;
     while (i >= 0 && i + 33 <= size) {
         const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i));
         const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i + 1));
@@ -319,9 +335,11 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
             _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(v1, 4), nibble)));
         __m256i both = _mm256_and_si256(m0, m1);
         if (_mm256_testz_si256(both, both)) {
+            turnedDown = 0;
             i += 32;
             continue;
         }
+        const __m256i pairs = both;
         if (t.distances > 0 && i + 32 + t.farthest <= size) {
             for (int d = 0; d < t.distances; ++d) {
                 const __m256i v = _mm256_loadu_si256(
@@ -337,7 +355,14 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
                                   highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble))));
             }
             if (_mm256_testz_si256(both, both)) {
-                i += 32;
+                if (++turnedDown < kTurnedDownBlocks) {
+                    i += 32;
+                    continue;
+                }
+                turnedDown = 0;
+                const quint32 first = ~quint32(
+                    _mm256_movemask_epi8(_mm256_cmpeq_epi8(pairs, _mm256_setzero_si256())));
+                i = pairsInBlock(i, first & (0u - first), 32, onPair);
                 continue;
             }
         }

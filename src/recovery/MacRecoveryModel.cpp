@@ -796,6 +796,11 @@ QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> 
                 QMutexLocker lock(&state->lock);
                 ++state->pastLimit;
             };
+            hooks.withdrawn = [state](const Carver::Recovered &file) {
+                QMutexLocker lock(&state->lock);
+                state->f.removeIf(
+                    [&file](const Carver::Recovered &listed) { return listed.id == file.id; });
+            };
             const Carver::Source from{source, grant ? grant->descriptor() : -1};
             Carver::ScanResult result = Carver::scan(from, output, enabled, total, hooks);
             QMutexLocker lock(&state->lock);

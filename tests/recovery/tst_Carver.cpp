@@ -1,9 +1,12 @@
+#include "CameraCard.h"
 #include "CarveHeaderCheck.h"
 #include "CarveSummary.h"
 #include "CarvedFiles.h"
 #include "Carver.h"
 #include "HeaderSearch.h"
 #include "HeapInUse.h"
+#include "TestHeif.h"
+#include "TestVideo.h"
 
 #include <QDir>
 #include <QFile>
@@ -876,7 +879,7 @@ private slots:
                                    {"c.bin", lettersData.left(2000)},
                                    {"big2.bin", lettersData.left(20000) + lettersData.left(10000)}},
                                   {}, method);
-            const QByteArray photo = jpeg(9930 - 2 - 69 - 14 - 2);
+            const QByteArray photo = jpeg(9930 - 2 - 69 - 19 - 14 - 2);
             const qint64 photoAt = 26624;
             const qint64 pictureAt = 78 * 512;
             card.replace(photoAt, photo.size(), photo);
@@ -1115,6 +1118,106 @@ private slots:
         QCOMPARE(result.files.last().bytes, last.size());
     }
 
+    // An archive of stored photos cut at 80 % of the image: every photo it still holds whole is
+    // written apart from it, though the archive's bytes and theirs come to more than the image
+    // holds: each byte of the image counts once.
+    void photosInACutArchiveAreEachWritten()
+    {
+        QList<std::pair<QByteArray, QByteArray>> entries;
+        for (int i = 0; i < 200; ++i)
+            entries.append({"DCIM/IMG_" + QByteArray::number(1000 + i) + ".JPG",
+                            jpeg(20000 + 37 * i)});
+        const QByteArray archive = zip(entries);
+        const qint64 cut = archive.size() * 8 / 10;
+        QByteArray source = archive.left(cut);
+        source += QByteArray(archive.size() - cut, '\0');
+        QList<qint64> wholePhotos;
+        for (qint64 at = 0, i = 0; i < entries.size(); ++i) {
+            const qint64 data = at + 30 + entries[i].first.size();
+            at = data + entries[i].second.size();
+            if (at <= cut)
+                wholePhotos << data;
+        }
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.pastByteLimit, 0);
+        // And the photo the cut runs through, as far as it goes, marked.
+        QCOMPARE(result.files.size(), wholePhotos.size() + 2);
+        QVERIFY(result.files.last().partial);
+        QCOMPARE(result.files[0].type, QStringLiteral("ZIP/Office"));
+        QVERIFY(result.files[0].partial);
+        for (qsizetype i = 0; i < wholePhotos.size(); ++i) {
+            const Carver::Recovered &photo = result.files[i + 1];
+            QCOMPARE(photo.offset, wholePhotos[i]);
+            QVERIFY(!photo.partial);
+            QFile written(photo.path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QVERIFY(written.readAll() == entries[i].second);
+        }
+    }
+
+    // More fakes than one run writes (a header and an end with nothing between, or an archive
+    // entry and no more), spaced as files on a card are, then a real photo and picture: the fakes fill the file limit, and each
+    // real file takes the place of one, so both are written; no more files than the limit are
+    // left in the folder.
+    void fakesNeverHideAFile_data()
+    {
+        QTest::addColumn<QByteArray>("fake");
+        QTest::addColumn<int>("spacing");
+        QTest::newRow("48-byte JPEGs without a frame header")
+            << (QByteArray::fromHex("FFD8") +
+                jpegSegment(0xE0, QByteArray("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14)) +
+                jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) +
+                QByteArray(10, 's') + QByteArray::fromHex("FFD9"))
+            << 4096;
+        QTest::newRow("GIFs without an image")
+            << (QByteArray("GIF89a") + QByteArray::fromHex("10001000000000") + ';') << 4096;
+        QTest::newRow("PNGs without image data")
+            << (QByteArray::fromHex("89504E470D0A1A0A") +
+                CarvedFiles::pngChunk("IHDR", QByteArray::fromHex("00000010000000100802000000")) +
+                CarvedFiles::pngChunk("IEND", {}))
+            << 4096;
+        QTest::newRow("archive entries and no more, every 4 KiB")
+            << zip({{"a.txt", QByteArray(100, 'z')}, {"b.txt", QByteArray(100, 'y')}}).left(135)
+            << 4096;
+    }
+
+    void fakesNeverHideAFile()
+    {
+        QFETCH(QByteArray, fake);
+        QFETCH(int, spacing);
+        const int fakes = Carver::kMaxFiles + 40;
+        QByteArray source(qsizetype(fakes) * spacing, '\0');
+        for (int i = 0; i < fakes; ++i)
+            source.replace(qsizetype(i) * spacing, fake.size(), fake);
+        const qint64 photoAt = source.size();
+        source += jpeg(500) + QByteArray(64, '\0');
+        const qint64 pictureAt = source.size();
+        source += png(300) + QByteArray(64, '\0');
+        const QString output = freshOutput();
+        int withdrawn = 0;
+        Carver::Hooks hooks;
+        hooks.withdrawn = [&withdrawn](const Carver::Recovered &) { ++withdrawn; };
+        const Carver::ScanResult result = Carver::scan({writeSource(source)}, output, all(), 0, hooks);
+        QCOMPARE(result.files.size(), Carver::kMaxFiles);
+        QCOMPARE(result.pastFileLimit, fakes + 2 - Carver::kMaxFiles);
+        QCOMPARE(withdrawn, 2);
+        QCOMPARE(QDir(output).entryList(QDir::Files).size(), Carver::kMaxFiles);
+        const Carver::Recovered &photo = result.files[Carver::kMaxFiles - 2];
+        const Carver::Recovered &picture = result.files[Carver::kMaxFiles - 1];
+        QCOMPARE(photo.offset, photoAt);
+        QCOMPARE(picture.offset, pictureAt);
+        QVERIFY(!photo.partial && !picture.partial);
+        QFile photoFile(photo.path);
+        QVERIFY(photoFile.open(QIODevice::ReadOnly));
+        QCOMPARE(photoFile.readAll(), jpeg(500));
+        QFile pictureFile(picture.path);
+        QVERIFY(pictureFile.open(QIODevice::ReadOnly));
+        QCOMPARE(pictureFile.readAll(), png(300));
+        for (const Carver::Recovered &file : result.files)
+            QVERIFY(QFileInfo::exists(file.path));
+    }
+
     // Nothing but headers, back to back (a card filled with one pattern): none begins a file,
     // and the scan reads the source once, holds little, moves its progress on every chunk and
     // hears a stop at the next. Counted, not timed: bytes read, heap in use at each progress.
@@ -1232,6 +1335,86 @@ private slots:
         QCOMPARE(stopped.end, Carver::ScanEnd::Cancelled);
         QCOMPARE(progressCalls, 1);
         QVERIFY(stopped.files.isEmpty());
+    }
+
+    // Headers of one family back to back, each whole enough to pass the checks a header found
+    // is judged by and each a little different (a card written full of crafted headers), then a
+    // photo: past the first few of the run, its headers begin no file, so the run costs about a
+    // pass, and the photo after it is written. Counted, not timed: files found, bytes read.
+    void passingHeadersBeginFewFiles_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::newRow("databases every 32 bytes") << 0;
+        QTest::newRow("14-byte GIFs") << 1;
+        QTest::newRow("PNGs without image data") << 2;
+        QTest::newRow("document heads with an object") << 3;
+        QTest::newRow("archive entry headers") << 4;
+        QTest::newRow("media type boxes and a box after each") << 5;
+    }
+
+    void passingHeadersBeginFewFiles()
+    {
+        QFETCH(int, family);
+        if (!bytesRead())
+            QSKIP("this system does not count what a process reads");
+        const auto unit = [family](quint32 i) -> QByteArray {
+            switch (family) {
+            case 0:
+                return QByteArray("SQLite format 3", 16) + QByteArray::fromHex("1000010100402020") +
+                       bigEndian32(i) + bigEndian32(1 + i % 5000);
+            case 1:
+                return QByteArray("GIF89a") + char(i) + char(i >> 8) + char(1 + i % 200) +
+                       QByteArray::fromHex("00000000") + ';';
+            case 2:
+                return QByteArray::fromHex("89504E470D0A1A0A") +
+                       CarvedFiles::pngChunk("IHDR", bigEndian32(1 + i % 4000) +
+                                                         bigEndian32(1 + i % 3000) +
+                                                         QByteArray::fromHex("0802000000")) +
+                       CarvedFiles::pngChunk("IEND", {});
+            case 3:
+                return "%PDF-1." + QByteArray::number(i % 8) + "\n" +
+                       QByteArray::number(1 + i % 900) + " 0 obj\n<< >>\nendobj\n";
+            case 4: {
+                const QByteArray name = "f" + QByteArray::number(i) + ".txt";
+                return littleEndian(0x04034B50, 4) + littleEndian(20, 2) + littleEndian(0, 4) +
+                       littleEndian(0, 4) + littleEndian(i, 4) + littleEndian(1000 + i % 5000, 4) +
+                       littleEndian(1000 + i % 5000, 4) + littleEndian(quint32(name.size()), 2) +
+                       littleEndian(0, 2) + name;
+            }
+            default: {
+                static const char *const brands[] = {"isom", "mp42", "heic", "qt  ", "M4A "};
+                return bigEndian32(24) + "ftyp" + QByteArray(brands[i % 5]) + bigEndian32(i) +
+                       "isommp41" + bigEndian32(8 + i % 64) + "free";
+            }
+            }
+        };
+        constexpr qint64 size = 16 * MiB;
+        QByteArray bytes;
+        bytes.reserve(size + MiB);
+        for (quint32 i = 0; bytes.size() < size; ++i)
+            bytes += unit(i);
+        bytes.truncate(size);
+        const QByteArray photo =
+            jpeg(3000, jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14)));
+        bytes += photo + QByteArray(1000, '\0');
+        const QString path = writeSource(bytes);
+        const qint64 before = *bytesRead();
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
+        const qint64 read = *bytesRead() - before;
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QVERIFY2(result.foundCount() <= 200,
+                 qPrintable(QStringLiteral("%1 files found").arg(result.foundCount())));
+        const Carver::Recovered &last = result.files.last();
+        QCOMPARE(last.offset, size);
+        QCOMPARE(last.bytes, photo.size());
+        QVERIFY(!last.partial);
+        QFile written(last.path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), photo);
+        // The pass, and the searches of the first heads for an end that lies nowhere ahead (the
+        // first one searches the rest, the others are told what it found).
+        QVERIFY2(read <= 2 * bytes.size() + bytes.size() / 8,
+                 qPrintable(QStringLiteral("read %1 MiB of %2").arg(read / MiB).arg(size / MiB)));
     }
 
     // Archives each written over by the next (a disk reused again and again), from one of its
@@ -1359,6 +1542,120 @@ private slots:
             QCOMPARE(result.files[i].bytes, expected[i].bytes);
             QCOMPARE(result.files[i].partial, expected[i].partial);
         }
+    }
+
+    // A camera card reused: a deleted video (or photo) written over from 30 % of it on by new
+    // files on cluster starts. A video's box sizes chain from its first box to its last however
+    // much of its middle was written over, and its index may survive after the new files or
+    // before them: only its own tables show it whole, and the new files are not part of it. Each
+    // new file is written whole; the old one up to where the first begins, marked.
+    void cameraCardKeepsEveryNewFile_data()
+    {
+        QTest::addColumn<QString>("old");   // "video", "fast-start video" or "HEIC"
+        QTest::addColumn<QString>("newer"); // "photos", "video" or "HEIC"
+        QTest::addColumn<double>("until");  // how far the new files reach, as part of the old
+        QTest::newRow("photos over a video up to past its end (its index written over)")
+            << "video" << "photos" << 1.2;
+        QTest::newRow("photos over a video's middle, its index surviving after them")
+            << "video" << "photos" << 0.7;
+        QTest::newRow("photos over a fast-start video up to past its end")
+            << "fast-start video" << "photos" << 1.2;
+        QTest::newRow("photos over a fast-start video's middle") << "fast-start video" << "photos"
+                                                                 << 0.7;
+        QTest::newRow("a video over a video") << "video" << "video" << 1.0;
+        QTest::newRow("a short video inside a fast-start video")
+            << "fast-start video" << "short video" << 0.0;
+        QTest::newRow("a short video inside a video, its index surviving")
+            << "video" << "short video" << 0.0;
+        QTest::newRow("a HEIC over a HEIC, ending inside it") << "HEIC" << "HEIC" << 0.0;
+    }
+
+    void cameraCardKeepsEveryNewFile()
+    {
+        QFETCH(QString, old);
+        QFETCH(QString, newer);
+        QFETCH(double, until);
+
+        QString why;
+        const auto heic = [](int width, int height, quint32 seed) {
+            QImage picture = QImage::fromData(CameraCard::photo(width, height, seed), "JPEG");
+            return heifBytes(picture.convertToFormat(QImage::Format_RGB32), {}, 0, {}, true);
+        };
+        QByteArray oldFile;
+        if (old == "HEIC")
+            oldFile = heic(2400, 1800, 1);
+        else
+            oldFile = CameraCard::video(m_dir.path(), 3, old == "fast-start video", 1, &why);
+        if (oldFile.isEmpty())
+            QSKIP(qPrintable(why.isEmpty() ? QStringLiteral("no HEIF encoder") : why));
+        QList<QByteArray> newFiles;
+        if (newer == "photos") {
+            qint64 planted = qint64(0.3 * double(oldFile.size()));
+            for (quint32 seed = 1; planted < qint64(until * double(oldFile.size())); ++seed) {
+                newFiles << CameraCard::photo(480 + int(seed % 5) * 80, 360 + int(seed % 3) * 60,
+                                              seed);
+                planted += newFiles.last().size() + CameraCard::kCluster;
+            }
+        } else if (newer == "HEIC") {
+            newFiles << heic(960, 720, 2);
+        } else {
+            newFiles << CameraCard::video(m_dir.path(), newer == "video" ? 3 : 1, false, 2, &why);
+        }
+        QVERIFY2(!newFiles.last().isEmpty(), qPrintable(why));
+        const CameraCard::Image card = CameraCard::writtenOver(oldFile, newFiles, 0.3);
+        if (until == 0.0) // the new file ends inside the old one
+            QVERIFY(card.newer.last().offset + card.newer.last().bytes.size() <
+                    card.old.offset + oldFile.size());
+
+        const QString path = writeSource(card.bytes);
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QVERIFY(result.unwritten.isEmpty());
+        QCOMPARE(result.pastFileLimit + result.pastByteLimit, 0);
+        const auto writtenAt = [&result](qint64 offset) -> const Carver::Recovered * {
+            for (const Carver::Recovered &file : result.files) {
+                if (file.offset == offset)
+                    return &file;
+            }
+            return nullptr;
+        };
+        const auto contentOf = [](const Carver::Recovered *file) {
+            QFile written(file->path);
+            return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+        };
+        const Carver::Recovered *first = writtenAt(card.old.offset);
+        QVERIFY2(first, "the old file is written");
+        QVERIFY(first->partial);
+        QCOMPARE(first->bytes, card.old.bytes.size());
+        QVERIFY(contentOf(first) == card.old.bytes);
+        int whole = 0;
+        for (const CameraCard::Planted &file : card.newer) {
+            const Carver::Recovered *found = writtenAt(file.offset);
+            QVERIFY2(found, qPrintable(QStringLiteral("the new file at %1").arg(file.offset)));
+            QVERIFY(!found->partial);
+            QCOMPARE(found->bytes, file.bytes.size());
+            QVERIFY(contentOf(found) == file.bytes);
+            ++whole;
+        }
+        QCOMPARE(whole, card.newer.size());
+        QCOMPARE(result.files.size(), card.newer.size() + 1);
+    }
+
+    // A movie whose frames are each a JPEG (as some cameras record) is whole by its tables, and
+    // its frames, each at a frame's first byte, are part of it: nothing else is written.
+    void movieOfJpegFramesIsOneFile()
+    {
+        const QString movie = m_dir.filePath(QStringLiteral("frames.mp4"));
+        QVERIFY(writeTestMp4(movie, {Qt::red, Qt::green, Qt::blue, Qt::yellow}, 4, {320, 240}));
+        QFile file(movie);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QString path = writeSource(QByteArray(4096, '\0') + bytes + QByteArray(4096, '\0'));
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.files.size(), 1);
+        QCOMPARE(result.files[0].offset, 4096);
+        QCOMPARE(result.files[0].bytes, bytes.size());
+        QVERIFY(!result.files[0].partial);
     }
 
     // The entries of an archive are pieces of it: found inside its walk, they are not walked

@@ -20,8 +20,8 @@ namespace CarvedFiles {
 
 // A segment: marker, length, payload.
 [[nodiscard]] QByteArray jpegSegment(quint8 marker, const QByteArray &payload);
-// Start, the segments given (an Exif block, say) then a table, a scan of scanSize bytes
-// without a 0xFF among them, end.
+// Start, the segments given (an Exif block, say) then a table, a frame header, a scan of
+// scanSize bytes without a 0xFF among them, end.
 [[nodiscard]] QByteArray jpeg(int scanSize = 20, const QByteArray &segments = {});
 
 // A GIF89a of one image: header, colour table, the image's data in sub-blocks, trailer.
