@@ -131,7 +131,7 @@ private slots:
                                  20000);
         QVERIFY(!QFile::exists(home.file("Library/Caches/com.zqvendor.tool")));
         QVERIFY(model.reclaimedTotal() > 0);
-        QVERIFY(vm->markdownReport().contains("export ZQVENDOR_API_KEY=••••"));
+        QVERIFY(vm->markdownReport().contains("export ZQVENDOR\\_API\\_KEY=••••"));
         QVERIFY(!vm->markdownReport().contains("sk-live"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
