@@ -59,6 +59,10 @@ constexpr double kPlaybackMsPerSecond = 4000;
 constexpr double kPlaybackMsPerMegapixelSecond = 1500;
 constexpr qint64 kPlaybackBytesPerPixel = 100;
 constexpr qint64 kPlaybackSlack = 256 * kMegabyte;
+// The figures above are per second of video at up to 60 frames a second: a frame counts as a
+// sixtieth at least, and as a second at most.
+constexpr double kShortestFrameSeconds = 1.0 / 60;
+constexpr double kLongestFrameSeconds = 1.0;
 constexpr qint64 kMetadataBytes = 512 * kMegabyte;
 
 qint64 ms(double megapixels, double rate)
@@ -115,16 +119,24 @@ Allowance forVideo(QSize size, const Limits &limits)
                   counted * kVideoBytesPerPixel + kVideoSlack, limits);
 }
 
-Allowance forPlayback(QSize size, double playedSeconds, const Limits &limits)
+Allowance forPlayback(QSize size, double decodedSeconds, const Limits &limits)
 {
     const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
     const qint64 counted = pixels > 0 ? pixels : qint64(3840) * 2160;
     const double megapixels = double(counted) / 1e6;
     const qint64 cpu = kPlaybackBaseMs +
-                       qint64(std::max(playedSeconds, 0.0) *
+                       qint64(std::max(decodedSeconds, 0.0) *
                               (kPlaybackMsPerSecond + megapixels * kPlaybackMsPerMegapixelSecond));
     return {std::max<qint64>(cpu, limits.baseMs),
             std::min(counted * kPlaybackBytesPerPixel + kPlaybackSlack, limits.memoryBytes)};
+}
+
+double frameSeconds(double sincePreviousSeconds)
+{
+    // (A NaN, from a file's times, counts as the shortest.)
+    if (!(sincePreviousSeconds > kShortestFrameSeconds))
+        return kShortestFrameSeconds;
+    return std::min(sincePreviousSeconds, kLongestFrameSeconds);
 }
 
 Allowance forMetadata(const Limits &limits)

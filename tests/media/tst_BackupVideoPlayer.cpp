@@ -1,16 +1,20 @@
 #include "BackupVideoPlayer.h"
+#include "DecodeBudget.h"
 #include "DecodeWorkers.h"
 #include "DecoderBombs.h"
 #include "OutsideDecode.h"
+#include "RealMedia.h"
 #include "SourceScan.h"
 #include "TempHome.h"
 #include "TestVideo.h"
+#include "VideoPlayback.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +66,22 @@ void resetPeakResident()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// A 720p clip of six seconds whose only key frame is its first, made once for the program;
+// empty when ffmpeg could not make it (why, in failed).
+QString sparseClip(const TempHome &home, QString *failed)
+{
+    static QString made;
+    static QString why;
+    if (made.isEmpty() && why.isEmpty()) {
+        const QString path = home.file(QStringLiteral("sparse-key-frames.mp4"));
+        why = writeSparseKeyFrameClip(path, 6);
+        if (why.isEmpty())
+            made = path;
+    }
+    *failed = why;
+    return made;
 }
 
 std::unique_ptr<BackupVideoPlayer> player()
@@ -194,6 +214,57 @@ private slots:
         const qint64 grown = peakResidentBytes() - before;
         QVERIFY2(grown < qint64(100) * 1024 * 1024,
                  qPrintable(QStringLiteral("the app grew by %1 MB").arg(grown >> 20)));
+    }
+
+    // A seek far past the only key frame plays: every frame decoded on the way to where playing
+    // starts counts toward what playing may take, so its allowance follows what was decoded
+    // (from the key frame to the end), not only what was shown; it had stayed at its base, and
+    // a 4K60 clip with key frames ten seconds apart could not be played past its first seconds.
+    void aSeekFarPastTheKeyFramePlays_data()
+    {
+        QTest::addColumn<qint64>("startMs");
+        QTest::newRow("2.0 s past the key frame") << qint64(2000);
+        QTest::newRow("3.5 s past the key frame") << qint64(3500);
+        QTest::newRow("5.0 s past the key frame") << qint64(5000);
+    }
+    void aSeekFarPastTheKeyFramePlays()
+    {
+        QFETCH(qint64, startMs);
+        QString why;
+        const QString clip = sparseClip(m_home, &why);
+        QVERIFY2(!clip.isEmpty(), qPrintable(why));
+        const DecodeWorkers::Settings settings = DecodeWorkers::standardSettings();
+        const std::shared_ptr<VideoPlayback> session =
+            VideoPlayback::start(clip, 320, startMs, settings);
+        int frames = 0;
+        qint64 firstMs = -1;
+        // Taken as they come, the clock held at the end, so nothing waits for the pace of the
+        // video.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                session->setClock(std::numeric_limits<qint64>::max() / 2);
+                while (const std::optional<VideoPlayback::Frame> frame =
+                           session->frameDue(std::numeric_limits<qint64>::max())) {
+                    if (firstMs < 0)
+                        firstMs = frame->atMs;
+                    ++frames;
+                }
+                (void)session->takeSound(std::numeric_limits<qint64>::max());
+                return session->drained();
+            },
+            kTryLimitMs * 4));
+        const VideoPlayback::State state = session->state();
+        QVERIFY2(state.why.isEmpty(), qPrintable(state.why));
+        QVERIFY(frames > 0);
+        QVERIFY2(firstMs >= startMs, qPrintable(QString::number(firstMs)));
+        // What it was last allowed covers every second decoded, from the key frame at 0.
+        QVERIFY(state.allowance);
+        const DecodeBudget::Allowance decoded = DecodeBudget::forPlayback(
+            QSize(1280, 720), double(state.lengthMs) / 1000 - 0.5, settings.limits);
+        QVERIFY2(state.allowance->cpuMs >= decoded.cpuMs,
+                 qPrintable(QStringLiteral("%1 ms allowed, %2 ms for what was decoded")
+                                .arg(state.allowance->cpuMs)
+                                .arg(decoded.cpuMs)));
     }
 
     // Without the decoding program nothing plays, and it says so.

@@ -212,7 +212,7 @@ int main(int argc, char *argv[])
     endWithTheApp();
     while (const std::optional<Received> received = receive()) {
         const DecodeBudget::Allowance first = firstAllowance(received->request.kind, *limits);
-        HelperLimits::beginRequest(first);
+        HelperLimits::beginRequest(first, received->request.kind == DecodeProtocol::Kind::Play);
         const DecodeBudget::Allowance limit = HelperLimits::enforced(first);
         answer(DecodeProtocol::encodeAllowance(limit.cpuMs, limit.memoryBytes));
         const QByteArray body = handle(*received, *limits);

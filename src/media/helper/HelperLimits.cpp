@@ -23,7 +23,9 @@ constexpr qint64 kMegabyte = qint64(1024) * 1024;
 // core), libraries loaded on first use of a format, the answer being written.
 constexpr qint64 kHeadroom = 256 * kMegabyte;
 // A process's processor time over its whole life: past it the process ends and the app starts
-// a fresh one.
+// a fresh one. A played video is held to this no more: its allowance renews with every frame
+// decoded (VideoPlay), and a fixed total would end a long honest play (an hour of 4K60 10-bit
+// video takes more).
 constexpr rlim_t kLifetimeSeconds = 3600;
 
 timer_t cpuTimer;
@@ -33,6 +35,8 @@ rlim_t hardAddress = RLIM_INFINITY;
 // The soft limits in force, so a request that needs the same sets nothing.
 rlim_t softCpu = 0;
 rlim_t softAddress = 0;
+// The request's allowance renews as it goes (a played video): not held to kLifetimeSeconds.
+bool requestRenews = false;
 
 // Address space this close to its limit at a crash: an allocation (a thread's stack, a
 // decoder's mapping) was refused for it.
@@ -160,12 +164,13 @@ bool applyHard(const DecodeBudget::Limits &limits)
     hardAddress = rlim_t(held + limits.memoryBytes + 2 * kHeadroom);
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && setLimit(RLIMIT_FSIZE, 0, 0) &&
            setLimit(RLIMIT_CORE, 0, 0) &&
-           setLimit(RLIMIT_CPU, kLifetimeSeconds, kLifetimeSeconds) &&
+           setLimit(RLIMIT_CPU, kLifetimeSeconds, RLIM_INFINITY) &&
            setLimit(RLIMIT_AS, hardAddress, hardAddress);
 }
 
-void beginRequest(const DecodeBudget::Allowance &allowance)
+void beginRequest(const DecodeBudget::Allowance &allowance, bool renews)
 {
+    requestRenews = renews;
     AllocationWatch::reset();
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &requestStart);
     addressAtStart = addressSpaceNow();
@@ -181,9 +186,10 @@ void allow(const DecodeBudget::Allowance &allowance)
     at.it_value.tv_nsec = long(ns % 1000000000);
     ::timer_settime(cpuTimer, TIMER_ABSTIME, &at, nullptr);
     // The kernel's own limit a little later, should the timer's signal not be taken.
-    const rlim_t seconds =
-        std::min(rlim_t(requestStart.tv_sec + allowance.cpuMs / 1000 + 2), kLifetimeSeconds);
-    if (seconds != softCpu && setLimit(RLIMIT_CPU, seconds, kLifetimeSeconds))
+    rlim_t seconds = rlim_t(requestStart.tv_sec + allowance.cpuMs / 1000 + 2);
+    if (!requestRenews)
+        seconds = std::min(seconds, kLifetimeSeconds);
+    if (seconds != softCpu && setLimit(RLIMIT_CPU, seconds, RLIM_INFINITY))
         softCpu = seconds;
     if (addressAtStart > 0) {
         // In steps of a megabyte: what the process holds moves by pages from one request to

@@ -5,9 +5,11 @@
 // The decoding process's own limits. Hard ones are set once, before it reads a byte of any
 // file: its address space (what it holds at start, the most one request may take, and room
 // for threads and libraries loaded later), no file written (any write to a file fails) and no
-// core dump, no new privileges, and processor time over its whole life. Each request then gets
-// its allowance (DecodeBudget): a processor-time timer that ends the process when it runs out,
-// and a lower address-space limit, both from what the file declares.
+// core dump, no new privileges, and processor time over its whole life (but for a played video,
+// whose allowance renews with what it decodes). Each request then gets its allowance
+// (DecodeBudget): a processor-time timer that ends the process when it runs out, the kernel's
+// processor-time limit a little later, and a lower address-space limit, all from what the file
+// declares.
 namespace HelperLimits {
 
 // Exit statuses the app reads (DecodeWorkers).
@@ -18,8 +20,9 @@ constexpr int kExitProtocol = 5;
 // False when a hard limit could not be set: the process must not decode then.
 [[nodiscard]] bool applyHard(const DecodeBudget::Limits &limits);
 
-// A request starts: its processor time and address space are counted from here.
-void beginRequest(const DecodeBudget::Allowance &allowance);
+// A request starts: its processor time and address space are counted from here. renews: its
+// allowance grows as it goes (a played video), and is not held to the process's lifetime.
+void beginRequest(const DecodeBudget::Allowance &allowance, bool renews = false);
 // What the request may take, now that its plan is known (replaces the one it began with).
 void allow(const DecodeBudget::Allowance &allowance);
 // The request is answered: the timer stops.

@@ -159,7 +159,9 @@ private:
             endIfAllocationRefused(got);
             if (got < 0)
                 return;
-            if (decoder == m_video.get())
+            const bool video = decoder == m_video.get();
+            decoded(video);
+            if (video)
                 sendFrame();
             else
                 sendSound();
@@ -177,7 +179,7 @@ private:
         QImage picture = m_scaler.picture(m_frame.get());
         if (picture.isNull())
             return;
-        played(shownAt);
+        m_lastMs = std::max(m_lastMs, shownAt);
         DecodeProtocol::encodeFrameInto(m_message, shownAt, picture);
         m_send(m_message);
         ++m_framesSent;
@@ -203,21 +205,45 @@ private:
             return;
         bytes.truncate(qsizetype(made) * 2 * DecodeProtocol::soundChannels);
         const qint64 shownAt = atMs >= 0 ? atMs : m_lastMs;
-        played(shownAt);
+        m_lastMs = std::max(m_lastMs, shownAt);
         m_send(DecodeProtocol::encodeSound(shownAt, bytes));
         ++m_soundSent;
     }
 
-    // The allowance grows a second at a time with what has been decoded.
-    void played(qint64 atMs)
+    // Every frame decoded counts, shown or not: those on the way from a key frame to where
+    // playing starts cost as much as the others (a seek 120 s past a key frame decodes 120 s
+    // of video before it shows a frame). Each adds its own time in the video, within
+    // DecodeBudget::frameSeconds, so the allowance follows the work really done for as long as
+    // playing goes on, and a decoder that makes no frames gets nothing more. The allowance
+    // grows a second at a time, a second ahead of what was decoded.
+    void decoded(bool video)
     {
-        m_lastMs = std::max(m_lastMs, atMs);
-        const qint64 seconds = (m_lastMs - m_startMs) / 1000 + 1;
+        const AVRational base = video ? m_input.video()->time_base : m_input.audio()->time_base;
+        const qint64 atMs = msOf(m_frame->best_effort_timestamp, base);
+        Track &track = video ? m_videoTrack : m_soundTrack;
+        double since = 0;
+        if (video) {
+            if (atMs >= 0 && track.lastMs >= 0)
+                since = double(atMs - track.lastMs) / 1000;
+        } else {
+            since = double(m_frame->nb_samples) / std::max(m_sound->sample_rate, 1);
+        }
+        track.seconds += DecodeBudget::frameSeconds(since);
+        if (atMs >= 0)
+            track.lastMs = atMs;
+        const qint64 seconds = qint64(std::max(m_videoTrack.seconds, m_soundTrack.seconds)) + 1;
         if (seconds > m_grantedSeconds) {
             m_grantedSeconds = seconds;
             m_grant(DecodeBudget::forPlayback(m_size, double(seconds + 1), m_limits));
         }
     }
+
+    // What a stream has had decoded: the seconds counted, the time of its last frame.
+    struct Track
+    {
+        double seconds = 0;
+        qint64 lastMs = -1;
+    };
 
     VideoInput &m_input;
     const qint64 m_startMs;
@@ -233,6 +259,8 @@ private:
     FramePtr m_frame;
     QByteArray m_message; // a frame's, its bytes reused for the next
     qint64 m_lastMs = 0;
+    Track m_videoTrack;
+    Track m_soundTrack;
     qint64 m_grantedSeconds = 0;
     qint64 m_framesSent = 0;
     qint64 m_soundSent = 0;
