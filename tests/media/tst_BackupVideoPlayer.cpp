@@ -267,6 +267,41 @@ private slots:
                                 .arg(decoded.cpuMs)));
     }
 
+    // The bar stands at the frame shown: while decoding lags (its process held still here) it
+    // waits with the frames rather than running on with the clock. Frames come four a second,
+    // so each time the bar takes is a frame's.
+    void thePositionFollowsTheFramesShown()
+    {
+        const QString clip = m_home.file(QStringLiteral("quarters.avi"));
+        QList<QColor> colours;
+        for (int i = 0; i < 16; ++i)
+            colours.append(QColor::fromHsv(i * 22, 255, 255));
+        // Frames of the view's size, so no more than the second held ahead waits for the view.
+        QVERIFY(writeTestVideo(clip, colours, 4, QSize(640, 480)));
+        auto shown = player();
+        QList<qint64> positions;
+        connect(shown.get(), &BackupVideoPlayer::positionChanged, shown.get(),
+                [&] { positions.append(shown->position()); });
+        shown->setSource(QUrl::fromLocalFile(clip));
+        QTRY_VERIFY_WITH_TIMEOUT(shown->framesShown() > 0, kTryLimitMs);
+        const QList<qint64> children = decodingChildren();
+        QCOMPARE(children.size(), 1);
+        ::kill(pid_t(children.first()), SIGSTOP);
+        // The clock runs on meanwhile, past the second held ahead of it: every frame that had
+        // come is shown, and then the bar waits.
+        QTest::qWait(2000);
+        const qint64 heldAt = shown->position();
+        QTest::qWait(500);
+        const qint64 stillAt = shown->position();
+        ::kill(pid_t(children.first()), SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), kTryLimitMs * 2);
+        QVERIFY2(!shown->failed(), qPrintable(shown->failure()));
+        QCOMPARE(stillAt, heldAt);
+        for (const qint64 at : std::as_const(positions))
+            QVERIFY2(at % 250 == 0, qPrintable(QString::number(at)));
+        QCOMPARE(shown->position(), 4000);
+    }
+
     // Without the decoding program nothing plays, and it says so.
     void withoutTheProgramNothingPlays()
     {
