@@ -267,6 +267,28 @@ private slots:
                                 .arg(decoded.cpuMs)));
     }
 
+    // A copy cut short (its index says six seconds, its data stops halfway) plays what it has
+    // and then says it was cut, rather than reading as played to its end.
+    void aClipCutShortSaysSo()
+    {
+        QString why;
+        const QString clip = sparseClip(m_home, &why);
+        QVERIFY2(!clip.isEmpty(), qPrintable(why));
+        QFile whole(clip);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const QString path =
+            m_home.write(QStringLiteral("cut.mp4"), bytes.first(bytes.size() / 2));
+        auto shown = player();
+        shown->setSource(QUrl::fromLocalFile(path));
+        QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), kTryLimitMs * 2);
+        QVERIFY2(shown->failed(), "a cut file read as played to its end");
+        QVERIFY2(shown->failure().contains(QStringLiteral("cut short")),
+                 qPrintable(shown->failure()));
+        QVERIFY(shown->framesShown() > 0);
+        QVERIFY2(shown->duration() >= 5500, qPrintable(QString::number(shown->duration())));
+    }
+
     // The bar stands at the frame shown: while decoding lags (its process held still here) it
     // waits with the frames rather than running on with the clock. Frames come four a second,
     // so each time the bar takes is a frame's.

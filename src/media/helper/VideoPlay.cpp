@@ -23,6 +23,9 @@ namespace {
 // Decoding threads for the video: as many as keep a phone's 4K video at its pace, few enough
 // that the frames each holds stay within the allowance.
 constexpr int kMostVideoThreads = 4;
+// Frames that end this far before the length the file states: the file is cut short. Past a
+// frame's own length (a second for a slow time-lapse) and what containers round.
+constexpr qint64 kCutShortMs = 1500;
 
 struct SwrFree
 {
@@ -81,12 +84,27 @@ public:
                 drain(decoder);
             }
         }
+        // (Frames without times say nothing of where the file ends.)
+        if (const QString cut = cutShort(); m_decodedUntilMs >= 0 && !cut.isEmpty())
+            return cut;
         if (m_framesSent == 0 && m_soundSent == 0)
             return QStringLiteral("no frame of it could be decoded");
         return {};
     }
 
 private:
+    // The file's frames ended well before the length it states (a copy cut off, a download
+    // that stopped): said, not taken for its end. Empty when it ran to its length.
+    QString cutShort() const
+    {
+        const qint64 lengthMs = m_input.lengthMs();
+        if (lengthMs <= 0 || m_decodedUntilMs + kCutShortMs >= lengthMs)
+            return {};
+        const auto seconds = [](qint64 ms) { return QString::number(double(ms) / 1000, 'f', 1); };
+        return QStringLiteral("the file is cut short: it ends at %1 s of the %2 s it says it lasts")
+            .arg(seconds(std::max<qint64>(m_decodedUntilMs, 0)), seconds(lengthMs));
+    }
+
     QString openDecoders()
     {
         int error = 0;
@@ -229,8 +247,11 @@ private:
             since = double(m_frame->nb_samples) / std::max(m_sound->sample_rate, 1);
         }
         track.seconds += DecodeBudget::frameSeconds(since);
-        if (atMs >= 0)
+        if (atMs >= 0) {
             track.lastMs = atMs;
+            const qint64 lengthMs = video ? 0 : qint64(since * 1000);
+            m_decodedUntilMs = std::max(m_decodedUntilMs, atMs + lengthMs);
+        }
         const qint64 seconds = qint64(std::max(m_videoTrack.seconds, m_soundTrack.seconds)) + 1;
         if (seconds > m_grantedSeconds) {
             m_grantedSeconds = seconds;
@@ -261,6 +282,7 @@ private:
     qint64 m_lastMs = 0;
     Track m_videoTrack;
     Track m_soundTrack;
+    qint64 m_decodedUntilMs = -1; // where the last frame decoded starts (a sound's: ends)
     qint64 m_grantedSeconds = 0;
     qint64 m_framesSent = 0;
     qint64 m_soundSent = 0;
