@@ -41,10 +41,15 @@ constexpr int kVideoBaseMs = 3000;
 
 // Working memory: three times the decoder's own (a JPEG's as its header says: the picture at
 // the scale read, every coefficient of a picture held whole; a HEIC's or another picture's
-// per pixel decoded), and room for the readers' buffers and the scaled copy.
+// per pixel decoded), and room for the readers' buffers and the scaled copy. The decoding
+// process adds only a little room for libraries and threads to a picture's allowance
+// (HelperLimits), so the whole three times is here: a JPEG held 88 MB at 1600 pixels whatever
+// its size (12 or 200 MP, read at a half or an eighth), where its header accounts for 12; a
+// 12 MP HEIC 167 MB.
 constexpr qint64 kPictureSlack = 64 * kMegabyte;
+constexpr qint64 kJpegSlack = 208 * kMegabyte;
 constexpr qint64 kJpegWorkTimes = 3;
-constexpr qint64 kHeifBytesPerPixel = 30;
+constexpr qint64 kHeifBytesPerPixel = 34;
 constexpr qint64 kOtherBytesPerPixel = 25;
 // A video still: a frame and the decoder's tables, stand-in frames for the references of an
 // open group of pictures.
@@ -88,7 +93,7 @@ Allowance forPicture(const ImageDecode::Plan &plan, const Limits &limits)
     const double source = double(plan.sourcePixels) / 1e6;
     const double decoded = double(plan.decodedPixels) / 1e6;
     qint64 cpu = limits.baseMs;
-    qint64 memory = plan.workBytes * kJpegWorkTimes + kPictureSlack;
+    qint64 memory = plan.workBytes * kJpegWorkTimes + kJpegSlack;
     switch (plan.codec) {
     case ImageDecode::Plan::Codec::Jpeg:
         cpu += ms(source, kJpegSourceMsPerMegapixel) + ms(decoded, kJpegDecodedMsPerMegapixel) +
