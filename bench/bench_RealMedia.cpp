@@ -70,14 +70,15 @@ Row decodeOnce(const RealMediaFile &file, int side)
     return row;
 }
 
-Row playOnce(const RealMediaFile &file, int side)
+Row playOnce(const RealMediaFile &file, int side, qint64 startMs = 0)
 {
     Row row;
-    row.what = QStringLiteral("%1 played at %2").arg(file.name).arg(side);
+    row.what = startMs > 0 ? QStringLiteral("%1 from %2 s").arg(file.name).arg(double(startMs) / 1000)
+                           : QStringLiteral("%1 played at %2").arg(file.name).arg(side);
     QElapsedTimer clock;
     clock.start();
     const std::shared_ptr<VideoPlayback> session =
-        VideoPlayback::start(file.path, side, 0, oneProcess());
+        VideoPlayback::start(file.path, side, startMs, oneProcess());
     // As fast as it decodes: the clock is always past what came.
     int frames = 0;
     VideoPlayback::State state;
@@ -146,6 +147,17 @@ int main(int argc, char **argv)
     for (const RealMediaFile &file : table) {
         if (file.video)
             print(playOnce(file, 1600));
+    }
+    // Seeks far past the only key frame: the frames decoded on the way count.
+    const QString sparse = folder + QStringLiteral("/sparse-key-frames-720p.mp4");
+    std::printf("\nseeked into a 6 s 720p clip whose only key frame is its first, frames of 1600:\n");
+    if (const QString why = writeSparseKeyFrameClip(sparse, 6); !why.isEmpty()) {
+        std::printf("  not made: %s\n", qPrintable(why));
+    } else {
+        const RealMediaFile clip{QStringLiteral("720p H.264, one key frame"), sparse, true,
+                                 QSize(1280, 720), 0};
+        for (const qint64 startMs : {2000, 3500, 5000})
+            print(playOnce(clip, 1600, startMs));
     }
     return 0;
 }

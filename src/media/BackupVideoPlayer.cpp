@@ -78,6 +78,7 @@ void BackupVideoPlayer::startAt(qint64 positionMs)
 {
     endSession();
     m_startMs = std::max<qint64>(positionMs, 0);
+    m_frameAtMs.reset();
     m_clockBaseMs = m_startMs;
     m_clockRunning = false;
     m_paused = false;
@@ -128,14 +129,21 @@ void BackupVideoPlayer::tick()
     m_session->setClock(clock);
     if (std::optional<VideoPlayback::Frame> frame = m_session->frameDue(clock)) {
         m_frame = frame->image;
+        m_frameAtMs = frame->atMs;
         ++m_framesShown;
         emit frameShown();
         update();
     }
     feedSound(clock);
-    const qint64 shownAt = m_durationMs > 0 ? std::min(clock, m_durationMs) : clock;
-    if (m_clockRunning && shownAt != m_positionMs) {
-        m_positionMs = shownAt;
+    // The bar stands at the frame shown, so it waits with the frames when decoding lags; a
+    // video of sound alone stands where playing has got.
+    std::optional<qint64> shownAt = m_frameAtMs;
+    if (!shownAt && m_clockRunning && state.known && !state.size.isValid())
+        shownAt = clock;
+    if (shownAt && m_durationMs > 0)
+        shownAt = std::min(*shownAt, m_durationMs);
+    if (shownAt && *shownAt != m_positionMs) {
+        m_positionMs = *shownAt;
         emit positionChanged();
     }
     if (m_session->drained()) {
@@ -145,6 +153,11 @@ void BackupVideoPlayer::tick()
         m_clockRunning = false;
         if (state.why.isEmpty()) {
             m_ended = true;
+            // Played to its end: the last frame lasted until then.
+            if (m_durationMs > 0 && m_positionMs != m_durationMs) {
+                m_positionMs = m_durationMs;
+                emit positionChanged();
+            }
         } else {
             m_failed = true;
             m_failure = state.why;

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 class QAudioSink;
 class QIODevice;
@@ -82,6 +83,7 @@ private:
     QIODevice *m_soundOut = nullptr;
     QByteArray m_soundWaiting;
     QImage m_frame;
+    std::optional<qint64> m_frameAtMs; // the time of m_frame, once this session showed one
     qint64 m_positionMs = 0;
     qint64 m_durationMs = 0;
     bool m_ended = false;

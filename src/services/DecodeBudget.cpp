@@ -41,10 +41,15 @@ constexpr int kVideoBaseMs = 3000;
 
 // Working memory: three times the decoder's own (a JPEG's as its header says: the picture at
 // the scale read, every coefficient of a picture held whole; a HEIC's or another picture's
-// per pixel decoded), and room for the readers' buffers and the scaled copy.
+// per pixel decoded), and room for the readers' buffers and the scaled copy. The decoding
+// process adds only a little room for libraries and threads to a picture's allowance
+// (HelperLimits), so the whole three times is here: a JPEG held 88 MB at 1600 pixels whatever
+// its size (12 or 200 MP, read at a half or an eighth), where its header accounts for 12; a
+// 12 MP HEIC 167 MB.
 constexpr qint64 kPictureSlack = 64 * kMegabyte;
+constexpr qint64 kJpegSlack = 208 * kMegabyte;
 constexpr qint64 kJpegWorkTimes = 3;
-constexpr qint64 kHeifBytesPerPixel = 30;
+constexpr qint64 kHeifBytesPerPixel = 34;
 constexpr qint64 kOtherBytesPerPixel = 25;
 // A video still: a frame and the decoder's tables, stand-in frames for the references of an
 // open group of pictures.
@@ -59,6 +64,10 @@ constexpr double kPlaybackMsPerSecond = 4000;
 constexpr double kPlaybackMsPerMegapixelSecond = 1500;
 constexpr qint64 kPlaybackBytesPerPixel = 100;
 constexpr qint64 kPlaybackSlack = 256 * kMegabyte;
+// The figures above are per second of video at up to 60 frames a second: a frame counts as a
+// sixtieth at least, and as a second at most.
+constexpr double kShortestFrameSeconds = 1.0 / 60;
+constexpr double kLongestFrameSeconds = 1.0;
 constexpr qint64 kMetadataBytes = 512 * kMegabyte;
 
 qint64 ms(double megapixels, double rate)
@@ -84,7 +93,7 @@ Allowance forPicture(const ImageDecode::Plan &plan, const Limits &limits)
     const double source = double(plan.sourcePixels) / 1e6;
     const double decoded = double(plan.decodedPixels) / 1e6;
     qint64 cpu = limits.baseMs;
-    qint64 memory = plan.workBytes * kJpegWorkTimes + kPictureSlack;
+    qint64 memory = plan.workBytes * kJpegWorkTimes + kJpegSlack;
     switch (plan.codec) {
     case ImageDecode::Plan::Codec::Jpeg:
         cpu += ms(source, kJpegSourceMsPerMegapixel) + ms(decoded, kJpegDecodedMsPerMegapixel) +
@@ -115,16 +124,24 @@ Allowance forVideo(QSize size, const Limits &limits)
                   counted * kVideoBytesPerPixel + kVideoSlack, limits);
 }
 
-Allowance forPlayback(QSize size, double playedSeconds, const Limits &limits)
+Allowance forPlayback(QSize size, double decodedSeconds, const Limits &limits)
 {
     const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
     const qint64 counted = pixels > 0 ? pixels : qint64(3840) * 2160;
     const double megapixels = double(counted) / 1e6;
     const qint64 cpu = kPlaybackBaseMs +
-                       qint64(std::max(playedSeconds, 0.0) *
+                       qint64(std::max(decodedSeconds, 0.0) *
                               (kPlaybackMsPerSecond + megapixels * kPlaybackMsPerMegapixelSecond));
     return {std::max<qint64>(cpu, limits.baseMs),
             std::min(counted * kPlaybackBytesPerPixel + kPlaybackSlack, limits.memoryBytes)};
+}
+
+double frameSeconds(double sincePreviousSeconds)
+{
+    // (A NaN, from a file's times, counts as the shortest.)
+    if (!(sincePreviousSeconds > kShortestFrameSeconds))
+        return kShortestFrameSeconds;
+    return std::min(sincePreviousSeconds, kLongestFrameSeconds);
 }
 
 Allowance forMetadata(const Limits &limits)

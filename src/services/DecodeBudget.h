@@ -39,9 +39,15 @@ struct Allowance
 [[nodiscard]] Allowance forPicture(const ImageDecode::Plan &plan, const Limits &limits);
 // A video still, once the container has said the video's size (invalid: unknown).
 [[nodiscard]] Allowance forVideo(QSize size, const Limits &limits);
-// A video played, once so many seconds of it have been decoded: its processor time grows with
-// what is played, and is not held to maxMs.
-[[nodiscard]] Allowance forPlayback(QSize size, double playedSeconds, const Limits &limits);
+// A video played, once so many seconds of it have been decoded (decodedSeconds, counted frame
+// by frame with frameSeconds): its processor time grows with what is decoded, shown or not, and
+// is held to no fixed total, only to what each frame decoded may add.
+[[nodiscard]] Allowance forPlayback(QSize size, double decodedSeconds, const Limits &limits);
+// What one decoded frame adds to the seconds decoded, given its time in the video after the
+// frame of its stream before it (or its own length, for sound): that time, but at least a
+// sixtieth of a second and at most a second, so frames whose times stand still or leap
+// (a stuck or hostile file) are each held to a second's allowance at most.
+[[nodiscard]] double frameSeconds(double sincePreviousSeconds);
 [[nodiscard]] Allowance forMetadata(const Limits &limits);
 
 // The limits on a decoding process's command line, and back; none for anything malformed.

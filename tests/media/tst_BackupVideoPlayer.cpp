@@ -1,16 +1,20 @@
 #include "BackupVideoPlayer.h"
+#include "DecodeBudget.h"
 #include "DecodeWorkers.h"
 #include "DecoderBombs.h"
 #include "OutsideDecode.h"
+#include "RealMedia.h"
 #include "SourceScan.h"
 #include "TempHome.h"
 #include "TestVideo.h"
+#include "VideoPlayback.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +66,22 @@ void resetPeakResident()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// A 720p clip of six seconds whose only key frame is its first, made once for the program;
+// empty when ffmpeg could not make it (why, in failed).
+QString sparseClip(const TempHome &home, QString *failed)
+{
+    static QString made;
+    static QString why;
+    if (made.isEmpty() && why.isEmpty()) {
+        const QString path = home.file(QStringLiteral("sparse-key-frames.mp4"));
+        why = writeSparseKeyFrameClip(path, 6);
+        if (why.isEmpty())
+            made = path;
+    }
+    *failed = why;
+    return made;
 }
 
 std::unique_ptr<BackupVideoPlayer> player()
@@ -194,6 +214,114 @@ private slots:
         const qint64 grown = peakResidentBytes() - before;
         QVERIFY2(grown < qint64(100) * 1024 * 1024,
                  qPrintable(QStringLiteral("the app grew by %1 MB").arg(grown >> 20)));
+    }
+
+    // A seek far past the only key frame plays: every frame decoded on the way to where playing
+    // starts counts toward what playing may take, so its allowance follows what was decoded
+    // (from the key frame to the end), not only what was shown; it had stayed at its base, and
+    // a 4K60 clip with key frames ten seconds apart could not be played past its first seconds.
+    void aSeekFarPastTheKeyFramePlays_data()
+    {
+        QTest::addColumn<qint64>("startMs");
+        QTest::newRow("2.0 s past the key frame") << qint64(2000);
+        QTest::newRow("3.5 s past the key frame") << qint64(3500);
+        QTest::newRow("5.0 s past the key frame") << qint64(5000);
+    }
+    void aSeekFarPastTheKeyFramePlays()
+    {
+        QFETCH(qint64, startMs);
+        QString why;
+        const QString clip = sparseClip(m_home, &why);
+        QVERIFY2(!clip.isEmpty(), qPrintable(why));
+        const DecodeWorkers::Settings settings = DecodeWorkers::standardSettings();
+        const std::shared_ptr<VideoPlayback> session =
+            VideoPlayback::start(clip, 320, startMs, settings);
+        int frames = 0;
+        qint64 firstMs = -1;
+        // Taken as they come, the clock held at the end, so nothing waits for the pace of the
+        // video.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                session->setClock(std::numeric_limits<qint64>::max() / 2);
+                while (const std::optional<VideoPlayback::Frame> frame =
+                           session->frameDue(std::numeric_limits<qint64>::max())) {
+                    if (firstMs < 0)
+                        firstMs = frame->atMs;
+                    ++frames;
+                }
+                (void)session->takeSound(std::numeric_limits<qint64>::max());
+                return session->drained();
+            },
+            kTryLimitMs * 4));
+        const VideoPlayback::State state = session->state();
+        QVERIFY2(state.why.isEmpty(), qPrintable(state.why));
+        QVERIFY(frames > 0);
+        QVERIFY2(firstMs >= startMs, qPrintable(QString::number(firstMs)));
+        // What it was last allowed covers every second decoded, from the key frame at 0.
+        QVERIFY(state.allowance);
+        const DecodeBudget::Allowance decoded = DecodeBudget::forPlayback(
+            QSize(1280, 720), double(state.lengthMs) / 1000 - 0.5, settings.limits);
+        QVERIFY2(state.allowance->cpuMs >= decoded.cpuMs,
+                 qPrintable(QStringLiteral("%1 ms allowed, %2 ms for what was decoded")
+                                .arg(state.allowance->cpuMs)
+                                .arg(decoded.cpuMs)));
+    }
+
+    // A copy cut short (its index says six seconds, its data stops halfway) plays what it has
+    // and then says it was cut, rather than reading as played to its end.
+    void aClipCutShortSaysSo()
+    {
+        QString why;
+        const QString clip = sparseClip(m_home, &why);
+        QVERIFY2(!clip.isEmpty(), qPrintable(why));
+        QFile whole(clip);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const QString path =
+            m_home.write(QStringLiteral("cut.mp4"), bytes.first(bytes.size() / 2));
+        auto shown = player();
+        shown->setSource(QUrl::fromLocalFile(path));
+        QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), kTryLimitMs * 2);
+        QVERIFY2(shown->failed(), "a cut file read as played to its end");
+        QVERIFY2(shown->failure().contains(QStringLiteral("cut short")),
+                 qPrintable(shown->failure()));
+        QVERIFY(shown->framesShown() > 0);
+        QVERIFY2(shown->duration() >= 5500, qPrintable(QString::number(shown->duration())));
+    }
+
+    // The bar stands at the frame shown: while decoding lags (its process held still here) it
+    // waits with the frames rather than running on with the clock. Frames come four a second,
+    // so each time the bar takes is a frame's.
+    void thePositionFollowsTheFramesShown()
+    {
+        const QString clip = m_home.file(QStringLiteral("quarters.avi"));
+        QList<QColor> colours;
+        for (int i = 0; i < 16; ++i)
+            colours.append(QColor::fromHsv(i * 22, 255, 255));
+        // Frames of the view's size, so no more than the second held ahead waits for the view.
+        QVERIFY(writeTestVideo(clip, colours, 4, QSize(640, 480)));
+        auto shown = player();
+        QList<qint64> positions;
+        connect(shown.get(), &BackupVideoPlayer::positionChanged, shown.get(),
+                [&] { positions.append(shown->position()); });
+        shown->setSource(QUrl::fromLocalFile(clip));
+        QTRY_VERIFY_WITH_TIMEOUT(shown->framesShown() > 0, kTryLimitMs);
+        const QList<qint64> children = decodingChildren();
+        QCOMPARE(children.size(), 1);
+        ::kill(pid_t(children.first()), SIGSTOP);
+        // The clock runs on meanwhile, past the second held ahead of it: every frame that had
+        // come is shown, and then the bar waits.
+        QTest::qWait(2000);
+        const qint64 heldAt = shown->position();
+        QTest::qWait(500);
+        const qint64 stillAt = shown->position();
+        ::kill(pid_t(children.first()), SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), kTryLimitMs * 2);
+        QVERIFY2(!shown->failed(), qPrintable(shown->failure()));
+        QCOMPARE(stillAt, heldAt);
+        for (const qint64 at : std::as_const(positions))
+            QVERIFY2(at % 250 == 0, qPrintable(QString::number(at)));
+        QCOMPARE(shown->position(), 4000);
     }
 
     // Without the decoding program nothing plays, and it says so.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -257,6 +258,11 @@ private slots:
             OutsideDecode::picture(m_home.write(QStringLiteral("lie.heic"), bytes), 160);
         QVERIFY(refused.isNull());
         QVERIFY2(refused.why.startsWith(said), qPrintable(refused.why));
+        // Saying 400 x 400, it may take what such a picture needs and the libraries' room, not
+        // a video decoder's: the room beyond its allowance is what it decodes its lie into.
+        static const QRegularExpression megabytes(QStringLiteral("the (\\d+) MB of memory"));
+        if (const QRegularExpressionMatch found = megabytes.match(refused.why); found.hasMatch())
+            QVERIFY2(found.captured(1).toInt() <= 160, qPrintable(refused.why));
     }
 
     // What a file declares is refused before it is decoded, and said: a picture as a backup

@@ -27,3 +27,9 @@ struct RealMediaFile
 // missing with why. Blocks for as long as the encoders take (a minute or so of processor
 // time in all): call it off the GUI thread.
 [[nodiscard]] QList<RealMediaFile> realMediaTable(const QString &folder, QStringList *missing);
+
+// A camera clip of the given length (720p30 H.264 with sound) whose only key frame is its first,
+// as a long recording with key frames minutes apart is: a seek anywhere into it decodes every
+// frame from its start. MP4 with its index ahead of its data (as a phone's is once shared), so
+// a copy cut short still opens. Made into path; empty when made, else why not.
+[[nodiscard]] QString writeSparseKeyFrameClip(const QString &path, int seconds);

@@ -184,6 +184,20 @@ DecodeBudget::Allowance firstAllowance(DecodeProtocol::Kind kind,
     return DecodeBudget::beforePlan(limits);
 }
 
+HelperLimits::Work work(DecodeProtocol::Kind kind)
+{
+    switch (kind) {
+    case DecodeProtocol::Kind::Picture:
+    case DecodeProtocol::Kind::Metadata:
+        return HelperLimits::Work::Picture;
+    case DecodeProtocol::Kind::Still:
+        return HelperLimits::Work::VideoStill;
+    case DecodeProtocol::Kind::Play:
+        return HelperLimits::Work::PlayedVideo;
+    }
+    return HelperLimits::Work::VideoStill;
+}
+
 // Ends the process as soon as the app closes its end, even in the middle of a request: what
 // it was decoding is wanted by no one.
 void endWithTheApp()
@@ -212,7 +226,7 @@ int main(int argc, char *argv[])
     endWithTheApp();
     while (const std::optional<Received> received = receive()) {
         const DecodeBudget::Allowance first = firstAllowance(received->request.kind, *limits);
-        HelperLimits::beginRequest(first);
+        HelperLimits::beginRequest(first, work(received->request.kind));
         const DecodeBudget::Allowance limit = HelperLimits::enforced(first);
         answer(DecodeProtocol::encodeAllowance(limit.cpuMs, limit.memoryBytes));
         const QByteArray body = handle(*received, *limits);

@@ -19,11 +19,19 @@ namespace HelperLimits {
 namespace {
 
 constexpr qint64 kMegabyte = qint64(1024) * 1024;
-// Address space beyond a request's allowance: thread stacks (a video decoder starts one per
-// core), libraries loaded on first use of a format, the answer being written.
-constexpr qint64 kHeadroom = 256 * kMegabyte;
+// Address space beyond a request's allowance, as much as its work needs: the libraries loaded
+// on first use of a format, the answer being written, and thread stacks (a video decoder
+// starts one per core; a picture's decoders a few). Any more is room a file that lies about
+// its size decodes into: a HEIC saying 400 x 400 over 8000 x 7990 pixels took all of 256 MB.
+// A picture request held at most 21 MB in all with its libraries (a JPEG read at 160 pixels,
+// in a fresh process; a HEIC 16 MB): three times that.
+constexpr qint64 kVideoHeadroom = 256 * kMegabyte;
+constexpr qint64 kPictureHeadroom = 64 * kMegabyte;
+constexpr qint64 kMostHeadroom = std::max(kVideoHeadroom, kPictureHeadroom);
 // A process's processor time over its whole life: past it the process ends and the app starts
-// a fresh one.
+// a fresh one. A played video is held to this no more: its allowance renews with every frame
+// decoded (VideoPlay), and a fixed total would end a long honest play (an hour of 4K60 10-bit
+// video takes more).
 constexpr rlim_t kLifetimeSeconds = 3600;
 
 timer_t cpuTimer;
@@ -33,6 +41,9 @@ rlim_t hardAddress = RLIM_INFINITY;
 // The soft limits in force, so a request that needs the same sets nothing.
 rlim_t softCpu = 0;
 rlim_t softAddress = 0;
+// The request's allowance renews as it goes (a played video): not held to kLifetimeSeconds.
+bool requestRenews = false;
+qint64 requestHeadroom = kVideoHeadroom;
 
 // Address space this close to its limit at a crash: an allocation (a thread's stack, a
 // decoder's mapping) was refused for it.
@@ -157,15 +168,17 @@ bool applyHard(const DecodeBudget::Limits &limits)
     const qint64 held = addressSpaceNow();
     if (held < 0)
         return false;
-    hardAddress = rlim_t(held + limits.memoryBytes + 2 * kHeadroom);
+    hardAddress = rlim_t(held + limits.memoryBytes + 2 * kMostHeadroom);
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && setLimit(RLIMIT_FSIZE, 0, 0) &&
            setLimit(RLIMIT_CORE, 0, 0) &&
-           setLimit(RLIMIT_CPU, kLifetimeSeconds, kLifetimeSeconds) &&
+           setLimit(RLIMIT_CPU, kLifetimeSeconds, RLIM_INFINITY) &&
            setLimit(RLIMIT_AS, hardAddress, hardAddress);
 }
 
-void beginRequest(const DecodeBudget::Allowance &allowance)
+void beginRequest(const DecodeBudget::Allowance &allowance, Work work)
 {
+    requestRenews = work == Work::PlayedVideo;
+    requestHeadroom = work == Work::Picture ? kPictureHeadroom : kVideoHeadroom;
     AllocationWatch::reset();
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &requestStart);
     addressAtStart = addressSpaceNow();
@@ -181,15 +194,16 @@ void allow(const DecodeBudget::Allowance &allowance)
     at.it_value.tv_nsec = long(ns % 1000000000);
     ::timer_settime(cpuTimer, TIMER_ABSTIME, &at, nullptr);
     // The kernel's own limit a little later, should the timer's signal not be taken.
-    const rlim_t seconds =
-        std::min(rlim_t(requestStart.tv_sec + allowance.cpuMs / 1000 + 2), kLifetimeSeconds);
-    if (seconds != softCpu && setLimit(RLIMIT_CPU, seconds, kLifetimeSeconds))
+    rlim_t seconds = rlim_t(requestStart.tv_sec + allowance.cpuMs / 1000 + 2);
+    if (!requestRenews)
+        seconds = std::min(seconds, kLifetimeSeconds);
+    if (seconds != softCpu && setLimit(RLIMIT_CPU, seconds, RLIM_INFINITY))
         softCpu = seconds;
     if (addressAtStart > 0) {
         // In steps of a megabyte: what the process holds moves by pages from one request to
         // the next.
         const rlim_t soft = std::min(
-            rlim_t((addressAtStart + allowance.memoryBytes + kHeadroom) & ~(kMegabyte - 1)),
+            rlim_t((addressAtStart + allowance.memoryBytes + requestHeadroom) & ~(kMegabyte - 1)),
             hardAddress);
         if (soft != softAddress && setLimit(RLIMIT_AS, soft, hardAddress))
             softAddress = soft;
@@ -204,7 +218,7 @@ void endRequest()
 
 DecodeBudget::Allowance enforced(const DecodeBudget::Allowance &allowance)
 {
-    qint64 memory = allowance.memoryBytes + kHeadroom;
+    qint64 memory = allowance.memoryBytes + requestHeadroom;
     if (addressAtStart > 0 && hardAddress != RLIM_INFINITY)
         memory = std::min<qint64>(memory, qint64(hardAddress) - addressAtStart);
     return {allowance.cpuMs, memory};

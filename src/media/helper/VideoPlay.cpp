@@ -23,6 +23,9 @@ namespace {
 // Decoding threads for the video: as many as keep a phone's 4K video at its pace, few enough
 // that the frames each holds stay within the allowance.
 constexpr int kMostVideoThreads = 4;
+// Frames that end this far before the length the file states: the file is cut short. Past a
+// frame's own length (a second for a slow time-lapse) and what containers round.
+constexpr qint64 kCutShortMs = 1500;
 
 struct SwrFree
 {
@@ -81,12 +84,27 @@ public:
                 drain(decoder);
             }
         }
+        // (Frames without times say nothing of where the file ends.)
+        if (const QString cut = cutShort(); m_decodedUntilMs >= 0 && !cut.isEmpty())
+            return cut;
         if (m_framesSent == 0 && m_soundSent == 0)
             return QStringLiteral("no frame of it could be decoded");
         return {};
     }
 
 private:
+    // The file's frames ended well before the length it states (a copy cut off, a download
+    // that stopped): said, not taken for its end. Empty when it ran to its length.
+    QString cutShort() const
+    {
+        const qint64 lengthMs = m_input.lengthMs();
+        if (lengthMs <= 0 || m_decodedUntilMs + kCutShortMs >= lengthMs)
+            return {};
+        const auto seconds = [](qint64 ms) { return QString::number(double(ms) / 1000, 'f', 1); };
+        return QStringLiteral("the file is cut short: it ends at %1 s of the %2 s it says it lasts")
+            .arg(seconds(std::max<qint64>(m_decodedUntilMs, 0)), seconds(lengthMs));
+    }
+
     QString openDecoders()
     {
         int error = 0;
@@ -159,7 +177,9 @@ private:
             endIfAllocationRefused(got);
             if (got < 0)
                 return;
-            if (decoder == m_video.get())
+            const bool video = decoder == m_video.get();
+            decoded(video);
+            if (video)
                 sendFrame();
             else
                 sendSound();
@@ -177,7 +197,7 @@ private:
         QImage picture = m_scaler.picture(m_frame.get());
         if (picture.isNull())
             return;
-        played(shownAt);
+        m_lastMs = std::max(m_lastMs, shownAt);
         DecodeProtocol::encodeFrameInto(m_message, shownAt, picture);
         m_send(m_message);
         ++m_framesSent;
@@ -203,21 +223,48 @@ private:
             return;
         bytes.truncate(qsizetype(made) * 2 * DecodeProtocol::soundChannels);
         const qint64 shownAt = atMs >= 0 ? atMs : m_lastMs;
-        played(shownAt);
+        m_lastMs = std::max(m_lastMs, shownAt);
         m_send(DecodeProtocol::encodeSound(shownAt, bytes));
         ++m_soundSent;
     }
 
-    // The allowance grows a second at a time with what has been decoded.
-    void played(qint64 atMs)
+    // Every frame decoded counts, shown or not: those on the way from a key frame to where
+    // playing starts cost as much as the others (a seek 120 s past a key frame decodes 120 s
+    // of video before it shows a frame). Each adds its own time in the video, within
+    // DecodeBudget::frameSeconds, so the allowance follows the work really done for as long as
+    // playing goes on, and a decoder that makes no frames gets nothing more. The allowance
+    // grows a second at a time, a second ahead of what was decoded.
+    void decoded(bool video)
     {
-        m_lastMs = std::max(m_lastMs, atMs);
-        const qint64 seconds = (m_lastMs - m_startMs) / 1000 + 1;
+        const AVRational base = video ? m_input.video()->time_base : m_input.audio()->time_base;
+        const qint64 atMs = msOf(m_frame->best_effort_timestamp, base);
+        Track &track = video ? m_videoTrack : m_soundTrack;
+        double since = 0;
+        if (video) {
+            if (atMs >= 0 && track.lastMs >= 0)
+                since = double(atMs - track.lastMs) / 1000;
+        } else {
+            since = double(m_frame->nb_samples) / std::max(m_sound->sample_rate, 1);
+        }
+        track.seconds += DecodeBudget::frameSeconds(since);
+        if (atMs >= 0) {
+            track.lastMs = atMs;
+            const qint64 lengthMs = video ? 0 : qint64(since * 1000);
+            m_decodedUntilMs = std::max(m_decodedUntilMs, atMs + lengthMs);
+        }
+        const qint64 seconds = qint64(std::max(m_videoTrack.seconds, m_soundTrack.seconds)) + 1;
         if (seconds > m_grantedSeconds) {
             m_grantedSeconds = seconds;
             m_grant(DecodeBudget::forPlayback(m_size, double(seconds + 1), m_limits));
         }
     }
+
+    // What a stream has had decoded: the seconds counted, the time of its last frame.
+    struct Track
+    {
+        double seconds = 0;
+        qint64 lastMs = -1;
+    };
 
     VideoInput &m_input;
     const qint64 m_startMs;
@@ -233,6 +280,9 @@ private:
     FramePtr m_frame;
     QByteArray m_message; // a frame's, its bytes reused for the next
     qint64 m_lastMs = 0;
+    Track m_videoTrack;
+    Track m_soundTrack;
+    qint64 m_decodedUntilMs = -1; // where the last frame decoded starts (a sound's: ends)
     qint64 m_grantedSeconds = 0;
     qint64 m_framesSent = 0;
     qint64 m_soundSent = 0;

@@ -12,8 +12,9 @@
 // them, from startMs on (from the key frame before it, frames before startMs decoded but not
 // sent); then End. Or a refusal, why it can't be played. send hands one message to the app and
 // blocks while the app has enough (it shows them at their time), which paces the decoding.
-// The request's allowance (DecodeBudget::forPlayback) grows as the video is decoded; grant
-// hears each new one.
+// The request's allowance (DecodeBudget::forPlayback) grows with every frame decoded, shown or
+// not (those between a key frame and startMs too), for as long as playing goes on; grant hears
+// each new one.
 namespace VideoPlay {
 
 void play(int fd, int largestSide, qint64 startMs, const DecodeBudget::Limits &limits,
