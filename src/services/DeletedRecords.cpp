@@ -813,6 +813,7 @@ public:
         dropDamagedCopies(gone);
         dropLiveCopies(database, gone);
         dropOverwrittenEnds(database, gone);
+        out.earlierVersions = dropEarlierVersions(database, gone);
 
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             const CarvedPiece &piece = m_pieces.at(i);
@@ -1585,6 +1586,71 @@ private:
                     gone[size_t(i)] = true;
             }
         });
+    }
+
+    // Takes out the earlier versions of rows the database still holds, and says how many:
+    // SQLite moves a row whose record changes size (a text field rewritten longer or
+    // shorter, say a message's service when the phone falls back to SMS) and leaves the old
+    // copy in the page's free space, its message unchanged. A record that holds a text only
+    // one live row holds (a guid, a message's text), under that row's row id when it was read
+    // with one, is such a copy. Texts many rows hold (a service's name, a text sent twice)
+    // tell no row, so a deletion that shares one with live rows stays a deletion. Of a record
+    // cut short, its last text may be cut: only those before it are compared.
+    qsizetype dropEarlierVersions(const LiveRecords &database, std::vector<bool> &gone) const
+    {
+        if (!database.isOpen())
+            return 0;
+        const auto comparedTexts = [](const CarvedPiece &piece) {
+            return piece.cut ? piece.texts.size() - 1 : piece.texts.size();
+        };
+        // The live rows that hold each text the pieces hold: none yet, one (its row id, when
+        // it has one), or several.
+        struct Holders
+        {
+            int rows = 0;
+            std::optional<qint64> rowId;
+        };
+        QHash<QByteArray, Holders> holders;
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            if (gone[size_t(i)])
+                continue;
+            const CarvedPiece &piece = m_pieces.at(i);
+            for (qsizetype t = 0; t < comparedTexts(piece); ++t)
+                holders.insert(piece.texts.at(t).toUtf8(), Holders());
+        }
+        if (holders.isEmpty())
+            return 0;
+        database.forEach([&holders](const LiveRecords::Record &live) {
+            // An index's entries hold the values of a row counted already.
+            if (live.indexEntry)
+                return;
+            QSet<QByteArray> counted;
+            for (const QString &field : live.textFields) {
+                const QByteArray text = field.toUtf8();
+                const auto it = holders.find(text);
+                if (it == holders.end() || counted.contains(text))
+                    continue;
+                counted.insert(text);
+                it->rowId = ++it->rows == 1 ? live.rowId : std::nullopt;
+            }
+        });
+        qsizetype dropped = 0;
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            if (gone[size_t(i)])
+                continue;
+            const CarvedPiece &piece = m_pieces.at(i);
+            for (qsizetype t = 0; t < comparedTexts(piece); ++t) {
+                const Holders held = holders.value(piece.texts.at(t).toUtf8());
+                if (held.rows == 1 &&
+                    (!piece.rowId || !held.rowId || *piece.rowId == *held.rowId)) {
+                    gone[size_t(i)] = true;
+                    // One too little to be shown anyway is not counted either.
+                    dropped += piece.cut && piece.textsKey.size() < kMinCutText ? 0 : 1;
+                    break;
+                }
+            }
+        }
+        return dropped;
     }
 
     // Records read whole, without a row id, that are another record but for the last few

@@ -293,6 +293,7 @@ void LiveRecords::visitTable(const Table &table,
         visit(record);
         for (const QList<int> &index : std::as_const(indexes)) {
             Record entry;
+            entry.indexEntry = true;
             RecordIdentity entryIdentity;
             for (const int position : index) {
                 addLiveValue(entryIdentity, rows.get(), position);

@@ -24,6 +24,7 @@ public:
         QByteArray texts;            // its non-empty text fields, UTF-8, joined by 0x1F
         std::optional<qint64> rowId; // none for an index entry or a table without row ids
         QStringList textFields;      // the same texts
+        bool indexEntry = false;     // an index's entry: the values of a row again
     };
 
     LiveRecords(const QString &path, SQLite::Links links);

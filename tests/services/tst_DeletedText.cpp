@@ -432,6 +432,45 @@ private slots:
             QVERIFY(!matching(texts, QStringLiteral("number %1 was removed").arg(i)).isEmpty());
     }
 
+    // A row whose service alone was rewritten (iMessage to SMS, its message unchanged) is
+    // moved by SQLite, and the old copy stays in free space: an earlier version of a live
+    // row, counted apart and never a deletion. A deletion that shares with live rows only
+    // texts many of them hold (the service's name, a message sent twice) stays a deletion.
+    void earlierVersionsOfLiveRowsAreNoDeletions()
+    {
+        Files files;
+        const QString path = files.path(QStringLiteral("sms.db"));
+        {
+            Owner owner(path);
+            owner.exec("PRAGMA page_size=4096; CREATE TABLE message(ROWID INTEGER PRIMARY KEY, "
+                       "guid TEXT UNIQUE NOT NULL, text TEXT, service TEXT, date INTEGER);");
+            QByteArray inserts = "BEGIN;";
+            for (int i = 1; i <= 60; ++i) {
+                const QByteArray text =
+                    i == 41 || i == 42 || i == 43
+                        ? QByteArray("see you at the station")
+                        : "message number " + QByteArray::number(i) + " about dinner";
+                inserts += "INSERT INTO message VALUES(" + QByteArray::number(i) + ", 'GUID-" +
+                           QByteArray::number(i * 7919) + "-A1B2', '" + text + "', 'iMessage', " +
+                           QByteArray::number(700000000 + i) + ");";
+            }
+            inserts += "COMMIT;";
+            owner.exec(inserts);
+            owner.exec("UPDATE message SET service = 'SMS' WHERE ROWID <= 40;");
+            owner.exec("DELETE FROM message WHERE ROWID IN (50, 43);");
+        }
+        const SQLite::DeletedFragments found = SQLite::deletedFragments(path);
+        QVERIFY(found.read);
+        QStringList texts;
+        for (const QStringList &piece : found.pieces)
+            texts.append(piece.value(1));
+        texts.sort();
+        QCOMPARE(texts, QStringList({QStringLiteral("message number 50 about dinner"),
+                                     QStringLiteral("see you at the station")}));
+        QVERIFY2(found.earlierVersions > 0, qPrintable(QString::number(found.earlierVersions)));
+        QVERIFY(found.earlierVersions <= 40);
+    }
+
     void deletedRowsWithRowIdsOfEveryVarintLength()
     {
         // Row ids of one to four varint bytes: the next cell's header (high bytes from id
