@@ -33,6 +33,7 @@ struct GhostTraces
     QStringList &texts;
     bool &cut;
     bool &read;
+    int &earlier;
 };
 
 // One database's traces: one per deleted record, then the loose texts that read like content.
@@ -59,6 +60,7 @@ void readGhosts(const std::optional<BackupQueries::Database> &db, const QString 
         return;
     }
     out.read = true;
+    out.earlier = int(carved.earlierVersions);
     const QStringList kept = DeviceModel::recordTraces(carved.pieces);
     out.count = int(kept.size());
     out.texts = kept.size() > kGhostListCap ? kept.first(kGhostListCap) : kept;
@@ -80,13 +82,16 @@ DeviceModel::buildGhostReport(const std::optional<BackupQueries::Database> &voic
     GhostReport report;
     report.scanned = true;
     readGhosts(voicemail, QStringLiteral("Voicemail"),
-               {report.voicemail, report.voicemailText, report.voicemailCut, report.voicemailRead},
+               {report.voicemail, report.voicemailText, report.voicemailCut, report.voicemailRead,
+                report.voicemailEarlier},
                report.notChecked);
     readGhosts(photos, QStringLiteral("Photos database"),
-               {report.photos, report.photosText, report.photosCut, report.photosRead},
+               {report.photos, report.photosText, report.photosCut, report.photosRead,
+                report.photosEarlier},
                report.notChecked);
     readGhosts(messages, QStringLiteral("Messages"),
-               {report.messages, report.messagesText, report.messagesCut, report.messagesRead},
+               {report.messages, report.messagesText, report.messagesCut, report.messagesRead,
+                report.messagesEarlier},
                report.notChecked);
     return report;
 }
