@@ -587,8 +587,11 @@ struct CarvedPiece
 class RecordCollector
 {
 public:
+    // unreadTables: the database has tables whose rows are not read (see
+    // LiveRecords::tablesWithoutRowIds), so shapes may be empty while it says what its
+    // records are.
     RecordCollector(const Header &header, const OverflowPages &pages,
-                    QList<LiveRecords::Shape> shapes, qint64 bytes)
+                    QList<LiveRecords::Shape> shapes, qint64 bytes, bool unreadTables)
         : m_reader(header, pages), m_pageSize(header.pageSize), m_usableSize(header.usableSize),
           m_encoding(header.encoding), m_shapes(std::move(shapes)),
           m_budget(std::min<qint64>(kMostCandidates, 64 * bytes + 65536))
@@ -598,7 +601,9 @@ public:
         // records, or a record's field and its neighbour's header: where the database's tables
         // say what its records are, only records are read. Of a database SQLite can't read,
         // the runs are all there is (a database in UTF-16 keeps none a byte scan could read).
-        m_withLoose = header.encoding == TextEncoding::Utf8 && m_shapes.isEmpty();
+        // Rows of a table that isn't read are not guessed at either.
+        m_anyRecord = m_shapes.isEmpty() && !unreadTables;
+        m_withLoose = header.encoding == TextEncoding::Utf8 && m_anyRecord;
     }
 
     [[nodiscard]] bool full() const
@@ -1802,7 +1807,7 @@ private:
         // An index's page holds no deletion's record, only the entries it left there.
         if (m_kind == PageKind::Index)
             return Fit::None;
-        if (m_shapes.isEmpty())
+        if (m_anyRecord)
             return Fit::Row;
         // A row of the schema: the kind of object, its name, its table's, its page, its SQL.
         static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
@@ -1853,6 +1858,7 @@ private:
     int m_schemaTable = -1;           // sqlite_master's place among the tables
     const uchar *m_pageEnd = nullptr; // of the page the bytes handed in lie on
     bool m_withLoose = true;
+    bool m_anyRecord = true; // nothing says what the database's records are
     bool m_looseHere = true;
     bool m_gapOfLivePage = false;
     enum class PageKind { Unknown, Table, Index };
@@ -2005,7 +2011,8 @@ DeletedFragments deletedFragments(const QString &path, Links links)
     // What SQLite reads of the database now: the shapes of its records, then the records
     // still live that carved ones may be copies of.
     const LiveRecords live(path, links);
-    RecordCollector out(*header, pages, live.recordShapes(), fileSize + log.size());
+    RecordCollector out(*header, pages, live.recordShapes(), fileSize + log.size(),
+                        !live.tablesWithoutRowIds().isEmpty());
     out.setSchemaTable(int(live.tableRoots().indexOf(1)));
     TableTrees tree;
 
@@ -2103,7 +2110,9 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         out.setPlace(number, -1, bytes, number == 1, !isTrunk[number]);
         out.scanCells(bytes, bytes + pageSize);
     }
-    return out.finish(live);
+    SQLite::DeletedFragments found = out.finish(live);
+    found.unreadTables = live.tablesWithoutRowIds();
+    return found;
 }
 
 } // namespace SQLite

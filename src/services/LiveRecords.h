@@ -52,6 +52,11 @@ public:
     // The root page of each table (sqlite_master's first), in the order Shape::table counts.
     [[nodiscard]] QList<quint32> tableRoots() const;
 
+    // The tables declared WITHOUT ROWID, by name. Their rows are stored as an index's entries
+    // (the key's columns first, no row id, on index pages), which the deleted-record reader
+    // doesn't read: recordShapes() leaves them out, so that no other bytes are taken for them.
+    [[nodiscard]] QStringList tablesWithoutRowIds() const;
+
     // Calls visit with each live record.
     void forEach(const std::function<void(const Record &)> &visit) const;
 
@@ -66,6 +71,7 @@ private:
         QList<int> cids;
         QByteArray affinities;
         int rowIdAlias = -1;
+        bool withoutRowId = false;
         quint32 rootPage = 0;
         QList<QList<int>> indexes;
     };

@@ -157,6 +157,9 @@ struct DeletedFragments
     // shares a text only one live row holds (its guid, its message), under that row's row id
     // when it was read with one, is such a copy, not a deletion.
     qsizetype earlierVersions = 0;
+    // The tables whose deleted rows are not read: those declared WITHOUT ROWID, whose rows
+    // are stored as an index's entries. What they held can't be told from here.
+    QStringList unreadTables;
 };
 [[nodiscard]] DeletedFragments deletedFragments(const QString &path, Links links = Links::Follow);
 

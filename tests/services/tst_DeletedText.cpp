@@ -471,6 +471,48 @@ private slots:
         QVERIFY(found.earlierVersions <= 40);
     }
 
+    // A table declared WITHOUT ROWID keeps its rows as an index's entries (the key's columns
+    // first, no row id): they are not read, and it says so. None of its rows, live or
+    // deleted, comes back as a piece, glued or whole; the other tables' deletions still do.
+    void tablesWithoutRowIdsAreNamedAndNotRead()
+    {
+        Files files;
+        const QString path = files.path(QStringLiteral("keyed.db"));
+        {
+            Owner owner(path);
+            owner.exec("PRAGMA page_size=1024; CREATE TABLE note(id INTEGER PRIMARY KEY, body "
+                       "TEXT); CREATE TABLE message(guid TEXT PRIMARY KEY, text TEXT, service "
+                       "TEXT, date INTEGER) WITHOUT ROWID;");
+            QByteArray inserts = "BEGIN;";
+            for (int i = 1; i <= 300; ++i) {
+                inserts += "INSERT INTO message VALUES('GUID-" + QByteArray::number(i * 7919) +
+                           "-A1B2', 'keyed message " + QByteArray::number(i) +
+                           " about dinner', 'iMessage', " + QByteArray::number(700000000 + i) +
+                           ");";
+                if (i <= 30)
+                    inserts += "INSERT INTO note(body) VALUES('note number " +
+                               QByteArray::number(i) + " on the fridge');";
+            }
+            inserts += "COMMIT;";
+            owner.exec(inserts);
+            owner.exec("DELETE FROM message WHERE date % 3 = 0; DELETE FROM note WHERE id % 3 = "
+                       "0;");
+        }
+        const SQLite::DeletedFragments found = SQLite::deletedFragments(path);
+        QVERIFY(found.read);
+        QCOMPARE(found.unreadTables, QStringList{QStringLiteral("message")});
+        QStringList notes;
+        for (const QStringList &piece : found.pieces) {
+            const QString joined = piece.join(u'|');
+            QVERIFY2(!joined.contains(u"GUID-") && !joined.contains(u"keyed message"),
+                     qPrintable(joined));
+            notes += piece;
+        }
+        for (int i = 3; i <= 30; i += 3)
+            QVERIFY2(notes.contains(QStringLiteral("note number %1 on the fridge").arg(i)),
+                     qPrintable(notes.join(u'|')));
+    }
+
     void deletedRowsWithRowIdsOfEveryVarintLength()
     {
         // Row ids of one to four varint bytes: the next cell's header (high bytes from id

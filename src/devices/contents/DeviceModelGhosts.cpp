@@ -61,6 +61,12 @@ void readGhosts(const std::optional<BackupQueries::Database> &db, const QString 
     }
     out.read = true;
     out.earlier = int(carved.earlierVersions);
+    // Tables whose rows are stored as an index's entries are not read: what they held is not
+    // known, so the database is no clean result.
+    if (!carved.unreadTables.isEmpty())
+        notChecked.append(title + QStringLiteral(" (table ") +
+                          carved.unreadTables.join(QStringLiteral(", ")) +
+                          QStringLiteral(": its rows are stored without row ids and aren't read)"));
     const QStringList kept = DeviceModel::recordTraces(carved.pieces);
     out.count = int(kept.size());
     out.texts = kept.size() > kGhostListCap ? kept.first(kGhostListCap) : kept;
