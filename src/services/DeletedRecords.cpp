@@ -263,6 +263,29 @@ public:
             m_columns.push_back(type->value);
             p += type->length;
         }
+        return readTyped(headerStart, typesEnd, end, tableLeaf, payload, bodySize, overflowed);
+    }
+
+    // The same, with the serial types read already: columns, whose values take bodySize bytes
+    // (at most kMaxRecordPayload for a record to be read). A caller that tries one header end
+    // after another reads each type once.
+    std::optional<RecordRead> read(const uchar *headerStart, const std::vector<quint64> &columns,
+                                   qint64 bodySize, const uchar *typesEnd, const uchar *end,
+                                   bool tableLeaf, bool *overflowed = nullptr) const
+    {
+        if (bodySize > kMaxRecordPayload || columns.size() > size_t(kMaxRecordColumns))
+            return std::nullopt;
+        m_columns = columns;
+        return readTyped(headerStart, typesEnd, end, tableLeaf, std::nullopt, bodySize,
+                         overflowed);
+    }
+
+private:
+    std::optional<RecordRead> readTyped(const uchar *headerStart, const uchar *typesEnd,
+                                        const uchar *end, bool tableLeaf,
+                                        std::optional<quint64> payload, qint64 bodySize,
+                                        bool *overflowed) const
+    {
         if (m_columns.empty())
             return std::nullopt;
         const qint64 total = (typesEnd - headerStart) + bodySize;
@@ -332,6 +355,7 @@ public:
         return fields(std::move(record), typesEnd, localEnd - typesEnd);
     }
 
+public:
     // A record whose header (its length, then the serial types) starts at header.
     std::optional<RecordRead> recordAt(const uchar *header, const uchar *end, bool tableLeaf,
                                        std::optional<quint64> payload) const
@@ -407,8 +431,8 @@ private:
     // its overflow is lost, and then the texts stop there).
     std::optional<RecordRead> fields(RecordRead record, const uchar *body, qint64 available) const
     {
-        for (const quint64 type : m_columns)
-            record.classes.append(classOf(type));
+        record.classes.resize(qsizetype(m_columns.size()));
+        std::transform(m_columns.cbegin(), m_columns.cend(), record.classes.begin(), classOf);
         RecordIdentity identity;
         bool readable = false;
         qint64 offset = 0;
@@ -419,16 +443,20 @@ private:
             if (offset + size > available) {
                 // What is left of a field whose overflow is lost.
                 if (isTextType(type)) {
+                    const uchar *start = body + offset;
+                    const qsizetype bytes = available - offset;
                     const qsizetype keep =
-                        textPrefix(body + offset, available - offset, m_header.encoding);
+                        m_knownPrefix.start == start && m_knownPrefix.bytes == bytes
+                            ? m_knownPrefix.prefix
+                            : textPrefix(start, bytes, m_header.encoding);
                     m_readBytes = offset + keep;
-                    auto text = decodeText(body + offset, keep, m_header.encoding);
-                    if (text && !text->isEmpty()) {
-                        readable = readable || text->size() >= 4;
+                    QString text = decodeTextPrefix(start, keep, m_header.encoding);
+                    if (!text.isEmpty()) {
+                        readable = readable || text.size() >= 4;
                         if (!record.textsKey.isEmpty())
                             record.textsKey += char(0x1F);
-                        record.textsKey += text->toUtf8();
-                        record.texts.append(std::move(*text));
+                        record.textsKey += text.toUtf8();
+                        record.texts.append(std::move(text));
                     }
                 }
                 break;
@@ -507,6 +535,9 @@ private:
         // over it may begin before the end of the stretch.
         qint64 readable = end - body;
         qint64 offset = 0;
+        // The text the reading of its values stops in is the one its last value is cut in:
+        // what of it reads is known (a start of text read again reads as far).
+        KnownPrefix known;
         for (const quint64 type : m_columns) {
             const qint64 size = serialSize(type);
             if (offset >= readable)
@@ -514,14 +545,18 @@ private:
             if (isTextType(type) && size > 0) {
                 const qint64 within = std::min(size, readable - offset);
                 const qsizetype valid = textPrefix(body + offset, within, m_header.encoding);
+                known = {body + offset, within, valid};
                 if (valid < within) {
                     readable = offset + valid;
+                    known.bytes = valid;
                     break;
                 }
             }
             offset += size;
         }
+        m_knownPrefix = known;
         auto read = fields(std::move(record), body, readable);
+        m_knownPrefix = KnownPrefix();
         if (read) {
             read->body = body;
             read->types = m_columns;
@@ -564,6 +599,14 @@ private:
     mutable qint64 m_overflowReads = 0; // pages, for all chains of a file
     mutable std::vector<quint64> m_columns;
     mutable qint64 m_readBytes = 0; // of the body, by the last fields()
+    // What textPrefix answered for bytes from start, when fields() is to ask it again.
+    struct KnownPrefix
+    {
+        const uchar *start = nullptr;
+        qint64 bytes = -1;
+        qsizetype prefix = 0;
+    };
+    mutable KnownPrefix m_knownPrefix;
     mutable QByteArray m_page;
 };
 
@@ -1037,16 +1080,21 @@ private:
         // the first serial type, taken to be of a column without bytes (a NULL row id alias):
         // every end of a serial type from p + 4 on may end the header. Where the payload went
         // on to overflow pages, where its page part ends depends on which it was.
+        // The types are read once, each header end adding one to those before it.
         const uchar *types = p + 4;
+        std::vector<quint64> columns;
+        qint64 bodySize = 0;
         for (const uchar *at = types; at < end && at < types + 126 && m_budget > 0; --m_budget) {
             const auto type = readVarint(at, end);
             if (!type || serialSize(type->value) < 0)
                 return;
             at += type->length;
+            columns.push_back(type->value);
+            bodySize += serialSize(type->value);
             bool overflowed = false;
-            auto record = m_reader.read(p + 3, types, at, end, true, std::nullopt, &overflowed);
+            auto record = m_reader.read(p + 3, columns, bodySize, at, end, true, &overflowed);
             if (!record && overflowed)
-                record = m_reader.read(p + 2, types, at, end, true, std::nullopt);
+                record = m_reader.read(p + 2, columns, bodySize, at, end, true);
             if (record && varintLength(quint64(record->payload)) <= 2) {
                 record->firstMayBeLost = true;
                 record->oddStart = !freedAs(p, *record);
