@@ -327,7 +327,7 @@ private:
         record.end = localEnd + (local < total ? 4 : 0);
 
         if (local == total)
-            return fields(std::move(record), typesEnd, bodySize);
+            return fields(std::move(record), typesEnd, bodySize, bodySize);
         // A payload that would go on to more pages than there are, or from a page there isn't,
         // was never written.
         const quint32 first = be32(localEnd);
@@ -428,8 +428,11 @@ private:
     }
 
     // The record's values from its body (available bytes of it; fewer than the record's when
-    // its overflow is lost, and then the texts stop there).
-    std::optional<RecordRead> fields(RecordRead record, const uchar *body, qint64 available) const
+    // its overflow is lost, and then the texts stop there). The text fields that end within
+    // the first checked bytes were read as text already: they are decoded without reading
+    // them again to check.
+    std::optional<RecordRead> fields(RecordRead record, const uchar *body, qint64 available,
+                                     qint64 checked = 0) const
     {
         record.classes.resize(qsizetype(m_columns.size()));
         std::transform(m_columns.cbegin(), m_columns.cend(), record.classes.begin(), classOf);
@@ -463,7 +466,9 @@ private:
             }
             const uchar *value = body + offset;
             if (isTextType(type)) {
-                auto text = decodeText(value, size, m_header.encoding);
+                auto text = offset + size <= checked
+                                ? std::optional(decodeTextPrefix(value, size, m_header.encoding))
+                                : decodeText(value, size, m_header.encoding);
                 if (!text)
                     return std::nullopt;
                 const QByteArray utf8 =
@@ -555,7 +560,7 @@ private:
             offset += size;
         }
         m_knownPrefix = known;
-        auto read = fields(std::move(record), body, readable);
+        auto read = fields(std::move(record), body, readable, readable);
         m_knownPrefix = KnownPrefix();
         if (read) {
             read->body = body;
