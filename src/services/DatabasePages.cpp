@@ -57,7 +57,7 @@ CharTraits traitsOf(char32_t code)
             QChar::isLetter(code)};
 }
 
-const CharTraits &charTraits(char32_t code)
+CharTraits charTraits(char32_t code)
 {
     static const std::vector<CharTraits> table = [] {
         std::vector<CharTraits> traits(0x10000);
@@ -65,11 +65,7 @@ const CharTraits &charTraits(char32_t code)
             traits[c] = traitsOf(c);
         return traits;
     }();
-    if (code < 0x10000)
-        return table[code];
-    thread_local CharTraits other;
-    other = traitsOf(code);
-    return other;
+    return code < 0x10000 ? table[code] : traitsOf(code);
 }
 
 // How much of a UTF-16 text reads as something written: nothing unassigned or private, no C1
@@ -107,7 +103,7 @@ template<typename UnitAt> qsizetype writtenPrefix(qsizetype size, const UnitAt &
         inARow = units == 1 && isSwapped(char16_t(code)) && code != 0x3000 ? inARow + 1 : 0;
         if (inARow > kMostSwappedInARow)
             break;
-        const CharTraits &traits = charTraits(code);
+        const CharTraits traits = charTraits(code);
         const auto category = QChar::Category(traits.category);
         if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse ||
             (code >= 0x80 && code <= 0x9F))
