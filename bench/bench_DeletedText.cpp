@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -173,8 +175,74 @@ void BM_Cat(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * fileBytes());
 }
 
+// A database of 64 KiB pages in UTF-16 whose pages in use keep large gaps of older cells
+// (runs of rows deleted, long rows on overflow pages, rows rewritten, auto_vacuum
+// incremental; the test generator's largest draw, about 13 MB): where no cell reads whole,
+// every place of a gap is tried as the start of records that run on under the next cell. Its
+// deleted records against reading the same file with `cat`.
+const DeletedRecordLayouts::Database &largePageDatabase()
+{
+    static QTemporaryDir dir;
+    static const DeletedRecordLayouts::Database made = [] {
+        const QList<DeletedRecordLayouts::Layout> layouts = DeletedRecordLayouts::recordLayouts();
+        const auto large = std::find_if(
+            layouts.cbegin(), layouts.cend(), [](const DeletedRecordLayouts::Layout &layout) {
+                return layout.pageSize == 65536 &&
+                       layout.encoding == DeletedRecordLayouts::Encoding::Utf16le &&
+                       !layout.seed.isEmpty();
+            });
+        return large == layouts.cend() ? DeletedRecordLayouts::Database()
+                                       : DeletedRecordLayouts::make(*large, dir.path());
+    }();
+    return made;
+}
+
+qint64 largePageBytes()
+{
+    return QFileInfo(largePageDatabase().path).size();
+}
+
+void BM_CatLargePages(benchmark::State &state)
+{
+    if (largePageBytes() <= 0) {
+        state.SkipWithError("could not make the database");
+        return;
+    }
+    const QString command = QStringLiteral("cat ") + shellQuoted(largePageDatabase().path) +
+                            QStringLiteral(" > /dev/null");
+    const CpuClock cpu;
+    for (auto _ : state) {
+        if (runShellBlocking(command).status != 0) {
+            state.SkipWithError("cat failed");
+            return;
+        }
+    }
+    cpu.report(state, 1);
+    state.SetBytesProcessed(state.iterations() * largePageBytes());
+}
+
+void BM_DeletedRecordsLargePages(benchmark::State &state)
+{
+    if (largePageBytes() <= 0) {
+        state.SkipWithError("could not make the database");
+        return;
+    }
+    qsizetype found = 0;
+    const CpuClock cpu;
+    for (auto _ : state) {
+        found = SQLite::deletedFragments(largePageDatabase().path).pieces.size();
+        benchmark::DoNotOptimize(found);
+    }
+    cpu.report(state, 1);
+    state.SetBytesProcessed(state.iterations() * largePageBytes());
+    state.counters["file_MB"] = double(largePageBytes()) / 1e6;
+    state.counters["pieces"] = double(found);
+}
+
 } // namespace
 
+BENCHMARK(BM_CatLargePages)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DeletedRecordsLargePages)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DeletedText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DeletedRecords)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -183,5 +251,7 @@ int main(int argc, char **argv)
 {
     printLayoutScores();
     return runWithRatios(argc, argv,
-                         {{"BM_DeletedText", "BM_Cat"}, {"BM_DeletedRecords", "BM_Cat"}});
+                         {{"BM_DeletedText", "BM_Cat"},
+                          {"BM_DeletedRecords", "BM_Cat"},
+                          {"BM_DeletedRecordsLargePages", "BM_CatLargePages"}});
 }

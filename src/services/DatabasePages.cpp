@@ -3,6 +3,7 @@
 #include "Files.h"
 
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -36,6 +37,35 @@ int scriptGroup(QChar::Script script)
     default:
         return script;
     }
+}
+
+// What the check of written text asks of a character: its category, script, and whether it is
+// a mark or a letter. Looked up per character of every field a candidate record holds, so those
+// of the Basic Multilingual Plane are taken from a table made once; others are asked for.
+struct CharTraits
+{
+    quint8 category = QChar::Other_NotAssigned;
+    quint8 script = QChar::Script_Unknown;
+    bool mark = false;
+    bool letter = false;
+};
+static_assert(QChar::ScriptCount <= 256);
+
+CharTraits traitsOf(char32_t code)
+{
+    return {quint8(QChar::category(code)), quint8(QChar::script(code)), QChar::isMark(code),
+            QChar::isLetter(code)};
+}
+
+CharTraits charTraits(char32_t code)
+{
+    static const std::vector<CharTraits> table = [] {
+        std::vector<CharTraits> traits(0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c)
+            traits[c] = traitsOf(c);
+        return traits;
+    }();
+    return code < 0x10000 ? table[code] : traitsOf(code);
 }
 
 // How much of a UTF-16 text reads as something written: nothing unassigned or private, no C1
@@ -73,17 +103,18 @@ template<typename UnitAt> qsizetype writtenPrefix(qsizetype size, const UnitAt &
         inARow = units == 1 && isSwapped(char16_t(code)) && code != 0x3000 ? inARow + 1 : 0;
         if (inARow > kMostSwappedInARow)
             break;
-        const QChar::Category category = QChar::category(code);
+        const CharTraits traits = charTraits(code);
+        const auto category = QChar::Category(traits.category);
         if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse ||
             (code >= 0x80 && code <= 0x9F))
             break;
-        const QChar::Script script = QChar::script(code);
+        const auto script = QChar::Script(traits.script);
         const bool ofScript = script != QChar::Script_Common && script != QChar::Script_Inherited;
-        if (QChar::isMark(code)) {
+        if (traits.mark) {
             // A mark of a script of its own belongs to a letter of that script.
             if (!afterLetter || (ofScript && group >= 0 && scriptGroup(script) != group))
                 break;
-        } else if (!QChar::isLetter(code)) {
+        } else if (!traits.letter) {
             group = -1;
             afterLetter = false;
         } else {
@@ -108,17 +139,25 @@ bool readsAsWritten(QStringView text)
            text.size();
 }
 
-std::optional<QString> decodeUtf16(const uchar *s, qsizetype n, bool littleEndian)
+// The code units of UTF-16 bytes as they stand.
+QString utf16Units(const uchar *s, qsizetype units, bool littleEndian)
 {
-    if (n % 2 != 0)
-        return std::nullopt;
-    QString text(n / 2, Qt::Uninitialized);
+    QString text(units, Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (qsizetype i = 0; i < n / 2; ++i) {
+    for (qsizetype i = 0; i < units; ++i) {
         const uchar first = s[2 * i];
         const uchar second = s[2 * i + 1];
         out[i] = littleEndian ? char16_t(second << 8 | first) : char16_t(first << 8 | second);
     }
+    return text;
+}
+
+std::optional<QString> decodeUtf16(const uchar *s, qsizetype n, bool littleEndian)
+{
+    if (n % 2 != 0)
+        return std::nullopt;
+    QString text = utf16Units(s, n / 2, littleEndian);
+    const char16_t *out = reinterpret_cast<const char16_t *>(text.constData());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = out[i];
         if (QChar::isHighSurrogate(unit)) {
@@ -312,6 +351,13 @@ qsizetype textPrefix(const uchar *s, qsizetype n, TextEncoding encoding)
     // Valid UTF-16 is not yet text: decodeText reads only what reads as written, and a field
     // overwritten by other bytes mostly stops doing so where they begin.
     return 2 * writtenPrefix(i, unitAt);
+}
+
+QString decodeTextPrefix(const uchar *s, qsizetype n, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8)
+        return QString::fromUtf8(reinterpret_cast<const char *>(s), n);
+    return utf16Units(s, n / 2, encoding == TextEncoding::Utf16le);
 }
 
 std::vector<quint32> pageCells(const uchar *page, quint32 pageSize, bool firstPage)

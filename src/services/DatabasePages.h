@@ -70,6 +70,10 @@ struct Header
 // written), ending on a whole character.
 [[nodiscard]] qsizetype textPrefix(const uchar *s, qsizetype n, TextEncoding encoding);
 
+// The characters of bytes that textPrefix took whole (n is its answer for them): what
+// decodeText answers for them, without reading them again to check.
+[[nodiscard]] QString decodeTextPrefix(const uchar *s, qsizetype n, TextEncoding encoding);
+
 struct Varint
 {
     quint64 value = 0;

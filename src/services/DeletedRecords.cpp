@@ -263,6 +263,29 @@ public:
             m_columns.push_back(type->value);
             p += type->length;
         }
+        return readTyped(headerStart, typesEnd, end, tableLeaf, payload, bodySize, overflowed);
+    }
+
+    // The same, with the serial types read already: columns, whose values take bodySize bytes
+    // (at most kMaxRecordPayload for a record to be read). A caller that tries one header end
+    // after another reads each type once.
+    std::optional<RecordRead> read(const uchar *headerStart, const std::vector<quint64> &columns,
+                                   qint64 bodySize, const uchar *typesEnd, const uchar *end,
+                                   bool tableLeaf, bool *overflowed = nullptr) const
+    {
+        if (bodySize > kMaxRecordPayload || columns.size() > size_t(kMaxRecordColumns))
+            return std::nullopt;
+        m_columns = columns;
+        return readTyped(headerStart, typesEnd, end, tableLeaf, std::nullopt, bodySize,
+                         overflowed);
+    }
+
+private:
+    std::optional<RecordRead> readTyped(const uchar *headerStart, const uchar *typesEnd,
+                                        const uchar *end, bool tableLeaf,
+                                        std::optional<quint64> payload, qint64 bodySize,
+                                        bool *overflowed) const
+    {
         if (m_columns.empty())
             return std::nullopt;
         const qint64 total = (typesEnd - headerStart) + bodySize;
@@ -304,7 +327,7 @@ public:
         record.end = localEnd + (local < total ? 4 : 0);
 
         if (local == total)
-            return fields(std::move(record), typesEnd, bodySize);
+            return fields(std::move(record), typesEnd, bodySize, bodySize);
         // A payload that would go on to more pages than there are, or from a page there isn't,
         // was never written.
         const quint32 first = be32(localEnd);
@@ -332,6 +355,7 @@ public:
         return fields(std::move(record), typesEnd, localEnd - typesEnd);
     }
 
+public:
     // A record whose header (its length, then the serial types) starts at header.
     std::optional<RecordRead> recordAt(const uchar *header, const uchar *end, bool tableLeaf,
                                        std::optional<quint64> payload) const
@@ -404,11 +428,14 @@ private:
     }
 
     // The record's values from its body (available bytes of it; fewer than the record's when
-    // its overflow is lost, and then the texts stop there).
-    std::optional<RecordRead> fields(RecordRead record, const uchar *body, qint64 available) const
+    // its overflow is lost, and then the texts stop there). The text fields that end within
+    // the first checked bytes were read as text already: they are decoded without reading
+    // them again to check.
+    std::optional<RecordRead> fields(RecordRead record, const uchar *body, qint64 available,
+                                     qint64 checked = 0) const
     {
-        for (const quint64 type : m_columns)
-            record.classes.append(classOf(type));
+        record.classes.resize(qsizetype(m_columns.size()));
+        std::transform(m_columns.cbegin(), m_columns.cend(), record.classes.begin(), classOf);
         RecordIdentity identity;
         bool readable = false;
         qint64 offset = 0;
@@ -419,23 +446,29 @@ private:
             if (offset + size > available) {
                 // What is left of a field whose overflow is lost.
                 if (isTextType(type)) {
+                    const uchar *start = body + offset;
+                    const qsizetype bytes = available - offset;
                     const qsizetype keep =
-                        textPrefix(body + offset, available - offset, m_header.encoding);
+                        m_knownPrefix.start == start && m_knownPrefix.bytes == bytes
+                            ? m_knownPrefix.prefix
+                            : textPrefix(start, bytes, m_header.encoding);
                     m_readBytes = offset + keep;
-                    auto text = decodeText(body + offset, keep, m_header.encoding);
-                    if (text && !text->isEmpty()) {
-                        readable = readable || text->size() >= 4;
+                    QString text = decodeTextPrefix(start, keep, m_header.encoding);
+                    if (!text.isEmpty()) {
+                        readable = readable || text.size() >= 4;
                         if (!record.textsKey.isEmpty())
                             record.textsKey += char(0x1F);
-                        record.textsKey += text->toUtf8();
-                        record.texts.append(std::move(*text));
+                        record.textsKey += text.toUtf8();
+                        record.texts.append(std::move(text));
                     }
                 }
                 break;
             }
             const uchar *value = body + offset;
             if (isTextType(type)) {
-                auto text = decodeText(value, size, m_header.encoding);
+                auto text = offset + size <= checked
+                                ? std::optional(decodeTextPrefix(value, size, m_header.encoding))
+                                : decodeText(value, size, m_header.encoding);
                 if (!text)
                     return std::nullopt;
                 const QByteArray utf8 =
@@ -507,6 +540,9 @@ private:
         // over it may begin before the end of the stretch.
         qint64 readable = end - body;
         qint64 offset = 0;
+        // The text the reading of its values stops in is the one its last value is cut in:
+        // what of it reads is known (a start of text read again reads as far).
+        KnownPrefix known;
         for (const quint64 type : m_columns) {
             const qint64 size = serialSize(type);
             if (offset >= readable)
@@ -514,14 +550,18 @@ private:
             if (isTextType(type) && size > 0) {
                 const qint64 within = std::min(size, readable - offset);
                 const qsizetype valid = textPrefix(body + offset, within, m_header.encoding);
+                known = {body + offset, within, valid};
                 if (valid < within) {
                     readable = offset + valid;
+                    known.bytes = valid;
                     break;
                 }
             }
             offset += size;
         }
-        auto read = fields(std::move(record), body, readable);
+        m_knownPrefix = known;
+        auto read = fields(std::move(record), body, readable, readable);
+        m_knownPrefix = KnownPrefix();
         if (read) {
             read->body = body;
             read->types = m_columns;
@@ -564,6 +604,14 @@ private:
     mutable qint64 m_overflowReads = 0; // pages, for all chains of a file
     mutable std::vector<quint64> m_columns;
     mutable qint64 m_readBytes = 0; // of the body, by the last fields()
+    // What textPrefix answered for bytes from start, when fields() is to ask it again.
+    struct KnownPrefix
+    {
+        const uchar *start = nullptr;
+        qint64 bytes = -1;
+        qsizetype prefix = 0;
+    };
+    mutable KnownPrefix m_knownPrefix;
     mutable QByteArray m_page;
 };
 
@@ -587,8 +635,11 @@ struct CarvedPiece
 class RecordCollector
 {
 public:
+    // unreadTables: the database has tables whose rows are not read (see
+    // LiveRecords::tablesWithoutRowIds), so shapes may be empty while it says what its
+    // records are.
     RecordCollector(const Header &header, const OverflowPages &pages,
-                    QList<LiveRecords::Shape> shapes, qint64 bytes)
+                    QList<LiveRecords::Shape> shapes, qint64 bytes, bool unreadTables)
         : m_reader(header, pages), m_pageSize(header.pageSize), m_usableSize(header.usableSize),
           m_encoding(header.encoding), m_shapes(std::move(shapes)),
           m_budget(std::min<qint64>(kMostCandidates, 64 * bytes + 65536))
@@ -598,7 +649,9 @@ public:
         // records, or a record's field and its neighbour's header: where the database's tables
         // say what its records are, only records are read. Of a database SQLite can't read,
         // the runs are all there is (a database in UTF-16 keeps none a byte scan could read).
-        m_withLoose = header.encoding == TextEncoding::Utf8 && m_shapes.isEmpty();
+        // Rows of a table that isn't read are not guessed at either.
+        m_anyRecord = m_shapes.isEmpty() && !unreadTables;
+        m_withLoose = header.encoding == TextEncoding::Utf8 && m_anyRecord;
     }
 
     [[nodiscard]] bool full() const
@@ -813,6 +866,7 @@ public:
         dropDamagedCopies(gone);
         dropLiveCopies(database, gone);
         dropOverwrittenEnds(database, gone);
+        out.earlierVersions = dropEarlierVersions(database, gone);
 
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             const CarvedPiece &piece = m_pieces.at(i);
@@ -1031,16 +1085,21 @@ private:
         // the first serial type, taken to be of a column without bytes (a NULL row id alias):
         // every end of a serial type from p + 4 on may end the header. Where the payload went
         // on to overflow pages, where its page part ends depends on which it was.
+        // The types are read once, each header end adding one to those before it.
         const uchar *types = p + 4;
+        std::vector<quint64> columns;
+        qint64 bodySize = 0;
         for (const uchar *at = types; at < end && at < types + 126 && m_budget > 0; --m_budget) {
             const auto type = readVarint(at, end);
             if (!type || serialSize(type->value) < 0)
                 return;
             at += type->length;
+            columns.push_back(type->value);
+            bodySize += serialSize(type->value);
             bool overflowed = false;
-            auto record = m_reader.read(p + 3, types, at, end, true, std::nullopt, &overflowed);
+            auto record = m_reader.read(p + 3, columns, bodySize, at, end, true, &overflowed);
             if (!record && overflowed)
-                record = m_reader.read(p + 2, types, at, end, true, std::nullopt);
+                record = m_reader.read(p + 2, columns, bodySize, at, end, true);
             if (record && varintLength(quint64(record->payload)) <= 2) {
                 record->firstMayBeLost = true;
                 record->oddStart = !freedAs(p, *record);
@@ -1587,6 +1646,71 @@ private:
         });
     }
 
+    // Takes out the earlier versions of rows the database still holds, and says how many:
+    // SQLite moves a row whose record changes size (a text field rewritten longer or
+    // shorter, say a message's service when the phone falls back to SMS) and leaves the old
+    // copy in the page's free space, its message unchanged. A record that holds a text only
+    // one live row holds (a guid, a message's text), under that row's row id when it was read
+    // with one, is such a copy. Texts many rows hold (a service's name, a text sent twice)
+    // tell no row, so a deletion that shares one with live rows stays a deletion. Of a record
+    // cut short, its last text may be cut: only those before it are compared.
+    qsizetype dropEarlierVersions(const LiveRecords &database, std::vector<bool> &gone) const
+    {
+        if (!database.isOpen())
+            return 0;
+        const auto comparedTexts = [](const CarvedPiece &piece) {
+            return piece.cut ? piece.texts.size() - 1 : piece.texts.size();
+        };
+        // The live rows that hold each text the pieces hold: none yet, one (its row id, when
+        // it has one), or several.
+        struct Holders
+        {
+            int rows = 0;
+            std::optional<qint64> rowId;
+        };
+        QHash<QByteArray, Holders> holders;
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            if (gone[size_t(i)])
+                continue;
+            const CarvedPiece &piece = m_pieces.at(i);
+            for (qsizetype t = 0; t < comparedTexts(piece); ++t)
+                holders.insert(piece.texts.at(t).toUtf8(), Holders());
+        }
+        if (holders.isEmpty())
+            return 0;
+        database.forEach([&holders](const LiveRecords::Record &live) {
+            // An index's entries hold the values of a row counted already.
+            if (live.indexEntry)
+                return;
+            QSet<QByteArray> counted;
+            for (const QString &field : live.textFields) {
+                const QByteArray text = field.toUtf8();
+                const auto it = holders.find(text);
+                if (it == holders.end() || counted.contains(text))
+                    continue;
+                counted.insert(text);
+                it->rowId = ++it->rows == 1 ? live.rowId : std::nullopt;
+            }
+        });
+        qsizetype dropped = 0;
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            if (gone[size_t(i)])
+                continue;
+            const CarvedPiece &piece = m_pieces.at(i);
+            for (qsizetype t = 0; t < comparedTexts(piece); ++t) {
+                const Holders held = holders.value(piece.texts.at(t).toUtf8());
+                if (held.rows == 1 &&
+                    (!piece.rowId || !held.rowId || *piece.rowId == *held.rowId)) {
+                    gone[size_t(i)] = true;
+                    // One too little to be shown anyway is not counted either.
+                    dropped += piece.cut && piece.textsKey.size() < kMinCutText ? 0 : 1;
+                    break;
+                }
+            }
+        }
+        return dropped;
+    }
+
     // Records read whole, without a row id, that are another record but for the last few
     // characters of their last text: the start of a cell written after them wrote over their
     // end (that text's last bytes and the numbers after it), and in UTF-16 its bytes read as
@@ -1736,7 +1860,7 @@ private:
         // An index's page holds no deletion's record, only the entries it left there.
         if (m_kind == PageKind::Index)
             return Fit::None;
-        if (m_shapes.isEmpty())
+        if (m_anyRecord)
             return Fit::Row;
         // A row of the schema: the kind of object, its name, its table's, its page, its SQL.
         static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
@@ -1787,6 +1911,7 @@ private:
     int m_schemaTable = -1;           // sqlite_master's place among the tables
     const uchar *m_pageEnd = nullptr; // of the page the bytes handed in lie on
     bool m_withLoose = true;
+    bool m_anyRecord = true; // nothing says what the database's records are
     bool m_looseHere = true;
     bool m_gapOfLivePage = false;
     enum class PageKind { Unknown, Table, Index };
@@ -1939,7 +2064,8 @@ DeletedFragments deletedFragments(const QString &path, Links links)
     // What SQLite reads of the database now: the shapes of its records, then the records
     // still live that carved ones may be copies of.
     const LiveRecords live(path, links);
-    RecordCollector out(*header, pages, live.recordShapes(), fileSize + log.size());
+    RecordCollector out(*header, pages, live.recordShapes(), fileSize + log.size(),
+                        !live.tablesWithoutRowIds().isEmpty());
     out.setSchemaTable(int(live.tableRoots().indexOf(1)));
     TableTrees tree;
 
@@ -2037,7 +2163,9 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         out.setPlace(number, -1, bytes, number == 1, !isTrunk[number]);
         out.scanCells(bytes, bytes + pageSize);
     }
-    return out.finish(live);
+    SQLite::DeletedFragments found = out.finish(live);
+    found.unreadTables = live.tablesWithoutRowIds();
+    return found;
 }
 
 } // namespace SQLite

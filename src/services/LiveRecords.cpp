@@ -144,7 +144,11 @@ LiveRecords::LiveRecords(const QString &path, SQLite::Links links)
             table.cids.append(sqlite3_column_int(info.get(), 0));
             table.affinities.append(affinityOf(declared));
         }
-        if (keys == 1 && keyIsInteger)
+        // A table without row ids has none to select (the schema's own table always has).
+        table.withoutRowId =
+            name != "sqlite_master" &&
+            !livePrepared(m_db, "SELECT rowid FROM " + quotedName(name) + " LIMIT 0");
+        if (keys == 1 && keyIsInteger && !table.withoutRowId)
             table.rowIdAlias = keyPosition;
         if (!table.columns.isEmpty())
             m_tables.append(table);
@@ -185,7 +189,7 @@ QList<LiveRecords::Shape> LiveRecords::recordShapes() const
         // The schema's own rows have a form of their own (see the header); the other tables
         // SQLite keeps for itself (the counters of AUTOINCREMENT, statistics) hold no one's
         // content, and their forms of a name and a number or two fit much that isn't a record.
-        if (table.name.startsWith("sqlite_"))
+        if (table.name.startsWith("sqlite_") || table.withoutRowId)
             continue;
         for (QByteArray columns : observedShapes(table)) {
             if (table.rowIdAlias >= 0 && table.rowIdAlias < columns.size())
@@ -210,6 +214,16 @@ QList<quint32> LiveRecords::tableRoots() const
     for (const Table &table : m_tables)
         roots.append(table.rootPage);
     return roots;
+}
+
+QStringList LiveRecords::tablesWithoutRowIds() const
+{
+    QStringList names;
+    for (const Table &table : m_tables) {
+        if (table.withoutRowId)
+            names.append(QString::fromUtf8(table.name));
+    }
+    return names;
 }
 
 // A table's record shapes: its columns' affinities, where a column has none (it takes
@@ -293,6 +307,7 @@ void LiveRecords::visitTable(const Table &table,
         visit(record);
         for (const QList<int> &index : std::as_const(indexes)) {
             Record entry;
+            entry.indexEntry = true;
             RecordIdentity entryIdentity;
             for (const int position : index) {
                 addLiveValue(entryIdentity, rows.get(), position);

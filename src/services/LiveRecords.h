@@ -24,6 +24,7 @@ public:
         QByteArray texts;            // its non-empty text fields, UTF-8, joined by 0x1F
         std::optional<qint64> rowId; // none for an index entry or a table without row ids
         QStringList textFields;      // the same texts
+        bool indexEntry = false;     // an index's entry: the values of a row again
     };
 
     LiveRecords(const QString &path, SQLite::Links links);
@@ -51,6 +52,11 @@ public:
     // The root page of each table (sqlite_master's first), in the order Shape::table counts.
     [[nodiscard]] QList<quint32> tableRoots() const;
 
+    // The tables declared WITHOUT ROWID, by name. Their rows are stored as an index's entries
+    // (the key's columns first, no row id, on index pages), which the deleted-record reader
+    // doesn't read: recordShapes() leaves them out, so that no other bytes are taken for them.
+    [[nodiscard]] QStringList tablesWithoutRowIds() const;
+
     // Calls visit with each live record.
     void forEach(const std::function<void(const Record &)> &visit) const;
 
@@ -65,6 +71,7 @@ private:
         QList<int> cids;
         QByteArray affinities;
         int rowIdAlias = -1;
+        bool withoutRowId = false;
         quint32 rootPage = 0;
         QList<QList<int>> indexes;
     };

@@ -137,7 +137,8 @@ inline constexpr qsizetype kDeletedTextCap = 4000;
 // older copy a page kept of it) is one piece; two deletions of the same values are two. What
 // the database still holds as SQLite reads it with its log (a live row, under its row id with
 // its values, on any page and in any overflow chain; an older copy of one with the same
-// values; an index's entries) is no piece, nor is a loose run that only copies records. Where
+// values; an earlier version of one, counted in earlierVersions; an index's entries) is no
+// piece, nor is a loose run that only copies records. Where
 // SQLite can read the database, a record must suit the columns of one of its tables. read is
 // false when the file is missing, no regular file (reached through a link when links are
 // refused) or no database. At most 20000 pieces (cut says the list stopped there). rowIds and
@@ -151,6 +152,14 @@ struct DeletedFragments
     QList<QList<qint64>> rowIds;
     QList<bool> partial;
     bool cut = false;
+    // Records left out as earlier versions of rows the database still holds: SQLite moves a
+    // row whose record changes size and leaves the old copy in free space. A record that
+    // shares a text only one live row holds (its guid, its message), under that row's row id
+    // when it was read with one, is such a copy, not a deletion.
+    qsizetype earlierVersions = 0;
+    // The tables whose deleted rows are not read: those declared WITHOUT ROWID, whose rows
+    // are stored as an index's entries. What they held can't be told from here.
+    QStringList unreadTables;
 };
 [[nodiscard]] DeletedFragments deletedFragments(const QString &path, Links links = Links::Follow);
 

@@ -7,10 +7,12 @@
 // Deleted records of message databases SQLite itself laid out at every page size from 512 to
 // 65536: rows deleted in patterns (the first ones, a range, the last ones, runs, one by one
 // beside live ones), long rows on overflow pages, auto_vacuum none, full and incremental, rows
-// rewritten in place. Each piece the reader gives is one record's fields: a deleted row or an
-// older version of a rewritten one, whole, or its start marked partial; never a row SQLite
-// still reads (however the page kept a copy of it), never a record's fields joined to its
-// neighbour's, never a record cut short without saying so.
+// rewritten in place, rows whose service alone was rewritten (moved by SQLite, the old copy left
+// in free space) in three schemas. Each piece the reader gives is one record's fields: a
+// deleted row, or an older version of a row deleted since, whole, or its start marked
+// partial; never a row SQLite still reads (however the page kept a copy of it) nor an earlier
+// version of one, never a record's fields joined to its neighbour's, never a record cut short
+// without saying so.
 class TestDeletedRecordLayouts : public QObject
 {
     Q_OBJECT

@@ -432,6 +432,87 @@ private slots:
             QVERIFY(!matching(texts, QStringLiteral("number %1 was removed").arg(i)).isEmpty());
     }
 
+    // A row whose service alone was rewritten (iMessage to SMS, its message unchanged) is
+    // moved by SQLite, and the old copy stays in free space: an earlier version of a live
+    // row, counted apart and never a deletion. A deletion that shares with live rows only
+    // texts many of them hold (the service's name, a message sent twice) stays a deletion.
+    void earlierVersionsOfLiveRowsAreNoDeletions()
+    {
+        Files files;
+        const QString path = files.path(QStringLiteral("sms.db"));
+        {
+            Owner owner(path);
+            owner.exec("PRAGMA page_size=4096; CREATE TABLE message(ROWID INTEGER PRIMARY KEY, "
+                       "guid TEXT UNIQUE NOT NULL, text TEXT, service TEXT, date INTEGER);");
+            QByteArray inserts = "BEGIN;";
+            for (int i = 1; i <= 60; ++i) {
+                const QByteArray text =
+                    i == 41 || i == 42 || i == 43
+                        ? QByteArray("see you at the station")
+                        : "message number " + QByteArray::number(i) + " about dinner";
+                inserts += "INSERT INTO message VALUES(" + QByteArray::number(i) + ", 'GUID-" +
+                           QByteArray::number(i * 7919) + "-A1B2', '" + text + "', 'iMessage', " +
+                           QByteArray::number(700000000 + i) + ");";
+            }
+            inserts += "COMMIT;";
+            owner.exec(inserts);
+            owner.exec("UPDATE message SET service = 'SMS' WHERE ROWID <= 40;");
+            owner.exec("DELETE FROM message WHERE ROWID IN (50, 43);");
+        }
+        const SQLite::DeletedFragments found = SQLite::deletedFragments(path);
+        QVERIFY(found.read);
+        QStringList texts;
+        for (const QStringList &piece : found.pieces)
+            texts.append(piece.value(1));
+        texts.sort();
+        QCOMPARE(texts, QStringList({QStringLiteral("message number 50 about dinner"),
+                                     QStringLiteral("see you at the station")}));
+        QVERIFY2(found.earlierVersions > 0, qPrintable(QString::number(found.earlierVersions)));
+        QVERIFY(found.earlierVersions <= 40);
+    }
+
+    // A table declared WITHOUT ROWID keeps its rows as an index's entries (the key's columns
+    // first, no row id): they are not read, and it says so. None of its rows, live or
+    // deleted, comes back as a piece, glued or whole; the other tables' deletions still do.
+    void tablesWithoutRowIdsAreNamedAndNotRead()
+    {
+        Files files;
+        const QString path = files.path(QStringLiteral("keyed.db"));
+        {
+            Owner owner(path);
+            owner.exec("PRAGMA page_size=1024; CREATE TABLE note(id INTEGER PRIMARY KEY, body "
+                       "TEXT); CREATE TABLE message(guid TEXT PRIMARY KEY, text TEXT, service "
+                       "TEXT, date INTEGER) WITHOUT ROWID;");
+            QByteArray inserts = "BEGIN;";
+            for (int i = 1; i <= 300; ++i) {
+                inserts += "INSERT INTO message VALUES('GUID-" + QByteArray::number(i * 7919) +
+                           "-A1B2', 'keyed message " + QByteArray::number(i) +
+                           " about dinner', 'iMessage', " + QByteArray::number(700000000 + i) +
+                           ");";
+                if (i <= 30)
+                    inserts += "INSERT INTO note(body) VALUES('note number " +
+                               QByteArray::number(i) + " on the fridge');";
+            }
+            inserts += "COMMIT;";
+            owner.exec(inserts);
+            owner.exec("DELETE FROM message WHERE date % 3 = 0; DELETE FROM note WHERE id % 3 = "
+                       "0;");
+        }
+        const SQLite::DeletedFragments found = SQLite::deletedFragments(path);
+        QVERIFY(found.read);
+        QCOMPARE(found.unreadTables, QStringList{QStringLiteral("message")});
+        QStringList notes;
+        for (const QStringList &piece : found.pieces) {
+            const QString joined = piece.join(u'|');
+            QVERIFY2(!joined.contains(u"GUID-") && !joined.contains(u"keyed message"),
+                     qPrintable(joined));
+            notes += piece;
+        }
+        for (int i = 3; i <= 30; i += 3)
+            QVERIFY2(notes.contains(QStringLiteral("note number %1 on the fridge").arg(i)),
+                     qPrintable(notes.join(u'|')));
+    }
+
     void deletedRowsWithRowIdsOfEveryVarintLength()
     {
         // Row ids of one to four varint bytes: the next cell's header (high bytes from id

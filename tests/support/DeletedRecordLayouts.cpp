@@ -48,6 +48,30 @@ QString phrase(QRandomGenerator &random, qsizetype atLeast, qint64 numbered = 0)
     return picked.join(u' ');
 }
 
+// One column's value as a row of the simple or the phone's schema binds it.
+struct LayoutValue
+{
+    enum Kind { Null, Integer, Text } kind = Null;
+    qint64 integer = 0;
+    QString text;
+};
+
+LayoutValue layoutInteger(qint64 value)
+{
+    return {LayoutValue::Integer, value, {}};
+}
+
+LayoutValue layoutText(const QString &text)
+{
+    return {LayoutValue::Text, 0, text};
+}
+
+struct LayoutColumn
+{
+    const char *name;
+    LayoutValue value;
+};
+
 struct LayoutDbCloser
 {
     void operator()(sqlite3 *db) const { sqlite3_close(db); }
@@ -95,6 +119,47 @@ public:
         sqlite3_bind_int64(statement, 7, rowId % 2);
         if (sqlite3_step(statement) != SQLITE_DONE)
             qWarning("layout insert failed: %s", sqlite3_errmsg(m_db.get()));
+        sqlite3_finalize(statement);
+    }
+
+    // A row of any schema, its columns named.
+    void insertColumns(const QList<LayoutColumn> &columns)
+    {
+        QByteArray names;
+        QByteArray places;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            names += (i ? ", " : "") + QByteArray(columns.at(i).name);
+            places += (i ? ", ?" : "?") + QByteArray::number(i + 1);
+        }
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(
+            m_db.get(), ("INSERT INTO message(" + names + ") VALUES (" + places + ")").constData(),
+            -1, &statement, nullptr);
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const LayoutValue &value = columns.at(i).value;
+            if (value.kind == LayoutValue::Integer) {
+                sqlite3_bind_int64(statement, int(i + 1), value.integer);
+            } else if (value.kind == LayoutValue::Text) {
+                const QByteArray bytes = value.text.toUtf8();
+                sqlite3_bind_text(statement, int(i + 1), bytes.constData(), int(bytes.size()),
+                                  SQLITE_TRANSIENT);
+            }
+        }
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            qWarning("layout insert failed: %s", sqlite3_errmsg(m_db.get()));
+        sqlite3_finalize(statement);
+    }
+
+    void setService(qint64 rowId, const QString &service)
+    {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(m_db.get(), "UPDATE message SET service = ?1 WHERE ROWID = ?2", -1,
+                           &statement, nullptr);
+        const QByteArray bytes = service.toUtf8();
+        sqlite3_bind_text(statement, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(statement, 2, rowId);
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            qWarning("layout update failed: %s", sqlite3_errmsg(m_db.get()));
         sqlite3_finalize(statement);
     }
 
@@ -282,6 +347,106 @@ bool recordThere(const QByteArray &bytes, qint64 rowId, const QByteArray &payloa
     return true;
 }
 
+// The columns of a message row in the simple or the phone's schema, in table order (the row
+// id's alias first), and the texts a reader gives of its record.
+QList<LayoutColumn> schemaColumns(Schema schema, qint64 rowId, const QString &guid,
+                                  const QString &text, const QString &service, qint64 date)
+{
+    const LayoutValue handle = layoutInteger(1 + rowId % 3);
+    const LayoutValue fromMe = layoutInteger(rowId % 2);
+    if (schema == Schema::Simple)
+        return {{"ROWID", layoutInteger(rowId)}, {"text", layoutText(text)},
+                {"handle_id", handle},           {"service", layoutText(service)},
+                {"date", layoutInteger(date)},   {"is_from_me", fromMe}};
+    const bool byPhone = rowId % 3 == 0;
+    return {{"ROWID", layoutInteger(rowId)},
+            {"guid", layoutText(guid)},
+            {"text", layoutText(text)},
+            {"replace", layoutInteger(0)},
+            {"service_center", {}},
+            {"handle_id", handle},
+            {"subject", {}},
+            {"country", {}},
+            {"attributedBody", {}},
+            {"version", layoutInteger(10)},
+            {"type", layoutInteger(0)},
+            {"service", layoutText(service)},
+            {"account", layoutText(byPhone ? QStringLiteral("P:+4915112345678")
+                                           : QStringLiteral("E:anna@example.com"))},
+            {"account_guid",
+             layoutText(byPhone ? QStringLiteral("5B0A6C41-2F0E-4E55-9D7A-0C3E8A1F2B64")
+                                : QStringLiteral("A3C9E2D7-7B14-4F8E-B0D2-91E5C6A47F03"))},
+            {"error", layoutInteger(0)},
+            {"date", layoutInteger(date * 1000000000LL)},
+            {"date_read", layoutInteger(rowId % 2 ? 0 : (date + 5) * 1000000000LL)},
+            {"date_delivered", layoutInteger((date + 2) * 1000000000LL)},
+            {"is_delivered", layoutInteger(1)},
+            {"is_finished", layoutInteger(1)},
+            {"is_from_me", fromMe}};
+}
+
+QStringList schemaTexts(const QList<LayoutColumn> &columns)
+{
+    QStringList texts;
+    for (const LayoutColumn &column : columns) {
+        if (column.value.kind == LayoutValue::Text && !column.value.text.isEmpty())
+            texts.append(column.value.text);
+    }
+    return texts;
+}
+
+// The record SQLite writes for a row of columns: the header (its length, then each value's
+// serial type, NULL for the row id's alias), then the body, texts in the database's encoding.
+QByteArray schemaPayload(const QList<LayoutColumn> &columns, Encoding encoding)
+{
+    QByteArray header;
+    QByteArray body;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const LayoutValue &value = columns.at(i).value;
+        if (i == 0 || value.kind == LayoutValue::Null) {
+            header += layoutVarint(0);
+        } else if (value.kind == LayoutValue::Text) {
+            const QByteArray bytes = encoded(value.text, encoding);
+            header += layoutVarint(quint64(13 + 2 * bytes.size()));
+            body += bytes;
+        } else if (value.integer == 0 || value.integer == 1) {
+            header += layoutVarint(value.integer == 0 ? 8 : 9);
+        } else {
+            const qint64 v = value.integer;
+            const auto fits = [v](int bits) {
+                return v >= -(qint64(1) << (bits - 1)) && v < (qint64(1) << (bits - 1));
+            };
+            const int type = fits(8)    ? 1
+                             : fits(16) ? 2
+                             : fits(24) ? 3
+                             : fits(32) ? 4
+                             : fits(48) ? 5
+                                        : 6;
+            const int size = type == 5 ? 6 : type == 6 ? 8 : type;
+            header += layoutVarint(quint64(type));
+            for (int shift = 8 * (size - 1); shift >= 0; shift -= 8)
+                body += char((v >> shift) & 0xFF);
+        }
+    }
+    header.prepend(layoutVarint(quint64(header.size() + 1)));
+    return header + body;
+}
+
+QByteArray schemaSql(Schema schema)
+{
+    if (schema == Schema::Simple)
+        return "CREATE TABLE message(ROWID INTEGER PRIMARY KEY AUTOINCREMENT, text TEXT, "
+               "handle_id INTEGER DEFAULT 0, service TEXT, date INTEGER, is_from_me INTEGER "
+               "DEFAULT 0);";
+    return "CREATE TABLE message(ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT "
+           "NULL, text TEXT, replace INTEGER DEFAULT 0, service_center TEXT, handle_id INTEGER "
+           "DEFAULT 0, subject TEXT, country TEXT, attributedBody BLOB, version INTEGER DEFAULT "
+           "0, type INTEGER DEFAULT 0, service TEXT, account TEXT, account_guid TEXT, error "
+           "INTEGER DEFAULT 0, date INTEGER, date_read INTEGER, date_delivered INTEGER, "
+           "is_delivered INTEGER DEFAULT 0, is_finished INTEGER DEFAULT 0, is_from_me INTEGER "
+           "DEFAULT 0);";
+}
+
 Layout layout(const char *name, const std::function<void(Layout &)> &shape)
 {
     Layout made;
@@ -445,6 +610,50 @@ QList<Layout> recordLayouts()
             QStringLiteral(", drawn again (%1)").arg(QLatin1StringView(again.suffix).trimmed());
         made.append(layout);
     }
+    // Rows whose service alone was rewritten, in each schema, at several page sizes and in
+    // each encoding: the old copies SQLite left are earlier versions of live rows.
+    const struct
+    {
+        Schema schema;
+        int pageSize;
+        Encoding encoding;
+        D deletion;
+        bool longTexts;
+    } switched[] = {
+        {Schema::Message, 512, Encoding::Utf8, D::BesideLive, false},
+        {Schema::Message, 4096, Encoding::Utf16le, D::Runs, false},
+        {Schema::Message, 65536, Encoding::Utf8, D::BesideLive, true},
+        {Schema::Simple, 1024, Encoding::Utf16be, D::BesideLive, false},
+        {Schema::Simple, 4096, Encoding::Utf8, D::Runs, true},
+        {Schema::Simple, 32768, Encoding::Utf16le, D::BesideLive, false},
+        {Schema::Phone, 512, Encoding::Utf16le, D::Runs, false},
+        {Schema::Phone, 4096, Encoding::Utf8, D::BesideLive, false},
+        {Schema::Phone, 8192, Encoding::Utf16be, D::BesideLive, true},
+        {Schema::Phone, 65536, Encoding::Utf8, D::Runs, false},
+    };
+    for (const auto &draw : switched) {
+        Layout layout;
+        layout.schema = draw.schema;
+        layout.pageSize = draw.pageSize;
+        layout.encoding = draw.encoding;
+        layout.deletion = draw.deletion;
+        layout.longTexts = draw.longTexts;
+        layout.serviceRewritten = true;
+        layout.rows = draw.pageSize >= 16384 ? 120 : 160;
+        layout.name =
+            QStringLiteral("%1, %2 schema, %3, service rewritten%4, %5")
+                .arg(draw.pageSize)
+                .arg(QLatin1StringView(draw.schema == Schema::Message  ? "message"
+                                       : draw.schema == Schema::Simple ? "simple"
+                                                                       : "phone's"))
+                .arg(QLatin1StringView(draw.deletion == D::Runs ? "runs deleted"
+                                                                : "deleted beside live ones"))
+                .arg(QLatin1StringView(draw.longTexts ? ", long rows" : ""))
+                .arg(QLatin1StringView(draw.encoding == Encoding::Utf8      ? "utf-8"
+                                       : draw.encoding == Encoding::Utf16le ? "utf-16le"
+                                                                            : "utf-16be"));
+        made.append(layout);
+    }
     return made;
 }
 
@@ -566,6 +775,13 @@ Database make(const Layout &layout, const QString &folder)
         }
     }
 
+    // Each row's service now: iMessage, but SMS for every fourth.
+    QHash<qint64, QString> services;
+    for (qint64 rowId = 1; rowId <= layout.rows; ++rowId)
+        services.insert(rowId, QLatin1StringView(rowId % 4 ? "iMessage" : "SMS"));
+    QList<qint64> deletedSorted = deleted;
+    std::sort(deletedSorted.begin(), deletedSorted.end());
+
     {
         LayoutWriter writer(made.path);
         writer.exec(
@@ -577,16 +793,25 @@ Database make(const Layout &layout, const QString &folder)
             writer.exec("PRAGMA auto_vacuum=FULL;");
         if (layout.journal != Journal::Rollback)
             writer.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
+        const QByteArray messageTable =
+            layout.schema == Schema::Message
+                ? QByteArray("CREATE TABLE message(ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid "
+                             "TEXT UNIQUE NOT NULL, text TEXT, handle_id INTEGER DEFAULT 0, "
+                             "service TEXT, date INTEGER, is_from_me INTEGER DEFAULT 0);")
+                : schemaSql(layout.schema);
         writer.exec("CREATE TABLE handle(ROWID INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT);"
-                    "INSERT INTO handle(id) VALUES ('+4915112345678'), ('anna@example.com');"
-                    "CREATE TABLE message(ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT "
-                    "UNIQUE NOT NULL, text TEXT, handle_id INTEGER DEFAULT 0, service TEXT, "
-                    "date INTEGER, is_from_me INTEGER DEFAULT 0);"
-                    "CREATE INDEX message_idx_date ON message(date);");
+                    "INSERT INTO handle(id) VALUES ('+4915112345678'), ('anna@example.com');" +
+                    messageTable + "CREATE INDEX message_idx_date ON message(date);");
         writer.exec("BEGIN;");
-        for (const qint64 rowId : std::as_const(order))
-            writer.insert(rowId, guids.value(rowId), insertedTexts.value(rowId),
-                          700000000 + rowId * 37);
+        for (const qint64 rowId : std::as_const(order)) {
+            if (layout.schema == Schema::Message)
+                writer.insert(rowId, guids.value(rowId), insertedTexts.value(rowId),
+                              700000000 + rowId * 37);
+            else
+                writer.insertColumns(schemaColumns(layout.schema, rowId, guids.value(rowId),
+                                                   insertedTexts.value(rowId),
+                                                   services.value(rowId), 700000000 + rowId * 37));
+        }
         writer.exec("COMMIT;");
         if (layout.journal == Journal::LogAfterCheckpoint)
             writer.exec("PRAGMA wal_checkpoint(TRUNCATE);");
@@ -594,6 +819,18 @@ Database make(const Layout &layout, const QString &folder)
             writer.exec("BEGIN;");
             for (const Rewrite &rewrite : std::as_const(rewrites))
                 writer.update(rewrite.rowId, rewrite.text, rewrite.date);
+            writer.exec("COMMIT;");
+        }
+        if (layout.serviceRewritten) {
+            writer.exec("BEGIN;");
+            for (qint64 rowId = 1; rowId <= layout.rows; rowId += 3) {
+                if (std::binary_search(deletedSorted.cbegin(), deletedSorted.cend(), rowId))
+                    continue;
+                const QString after = services.value(rowId) == u"SMS" ? QStringLiteral("iMessage")
+                                                                      : QStringLiteral("SMS");
+                writer.setService(rowId, after);
+                services.insert(rowId, after);
+            }
             writer.exec("COMMIT;");
         }
         if (layout.deletion == Deletion::Everything) {
@@ -620,8 +857,12 @@ Database make(const Layout &layout, const QString &folder)
                      Row{2, {QStringLiteral("anna@example.com")}}};
     for (qint64 rowId = 1; rowId <= layout.rows; ++rowId) {
         const QString &text = texts.value(rowId);
-        const QString serviceName = QLatin1StringView(rowId % 4 ? "iMessage" : "SMS");
-        const Row row{rowId, {guids.value(rowId), text, serviceName}};
+        const QString serviceName = services.value(rowId);
+        const QList<LayoutColumn> columns = schemaColumns(layout.schema, rowId, guids.value(rowId),
+                                                          text, serviceName, dates.value(rowId));
+        const Row row{rowId, layout.schema == Schema::Message
+                                 ? QStringList{guids.value(rowId), text, serviceName}
+                                 : schemaTexts(columns)};
         if (!gone.contains(rowId)) {
             made.live.append(text);
             made.liveRows.append(row);
@@ -629,6 +870,14 @@ Database make(const Layout &layout, const QString &folder)
         }
         made.deleted.append(text);
         made.deletedRows.append(row);
+        if (layout.schema != Schema::Message) {
+            const bool whole =
+                recordThere(bytes, rowId, schemaPayload(columns, layout.encoding), layout.pageSize);
+            if (whole)
+                made.recoverable.append(text);
+            made.recoverableRows.append(whole);
+            continue;
+        }
         const QByteArray guid = encoded(guids.value(rowId), layout.encoding);
         const QByteArray body = encoded(text, layout.encoding);
         const QByteArray service = encoded(serviceName, layout.encoding);
@@ -732,6 +981,22 @@ PieceScore scorePieces(const Database &database, const QList<QStringList> &piece
         traces.append(&row);
     for (const Row &row : database.olderRows)
         traces.append(&row);
+    // The live row that alone holds a text (a guid, a message): a piece with it is an
+    // earlier version of that row.
+    QHash<QString, const Row *> onlyHolder;
+    QSet<QString> heldTwice;
+    for (const Row &row : database.liveRows) {
+        for (const QString &text : QSet<QString>(row.texts.cbegin(), row.texts.cend())) {
+            if (heldTwice.contains(text))
+                continue;
+            if (onlyHolder.contains(text)) {
+                onlyHolder.remove(text);
+                heldTwice.insert(text);
+            } else {
+                onlyHolder.insert(text, &row);
+            }
+        }
+    }
     // The rows already given whole: texts may repeat under other row ids, so a piece without
     // one is the first row of its texts not yet given.
     QSet<const Row *> found;
@@ -777,10 +1042,14 @@ PieceScore scorePieces(const Database &database, const QList<QStringList> &piece
             ++result.partial;
             continue;
         }
-        const bool live =
-            std::any_of(database.liveRows.cbegin(), database.liveRows.cend(), [&](const Row &row) {
-                return sameRow(rowId, row) && startOf(piece, row.texts);
-            });
+        const bool live = std::any_of(database.liveRows.cbegin(), database.liveRows.cend(),
+                                      [&](const Row &row) {
+                                          return sameRow(rowId, row) && startOf(piece, row.texts);
+                                      }) ||
+                          std::any_of(piece.cbegin(), piece.cend(), [&](const QString &text) {
+                              const Row *holder = onlyHolder.value(text);
+                              return holder && sameRow(rowId, *holder);
+                          });
         if (live) {
             ++result.live;
             wrong("live", piece);

@@ -31,6 +31,12 @@ enum class Deletion {
     Runs,       // runs of seven rows, every third run
 };
 enum class AutoVacuum { None, Full, Incremental };
+// The message table's columns: the project's own (ROWID, guid, text, handle_id, service, date,
+// is_from_me), a simple one without a guid (ROWID, text, handle_id, service, date,
+// is_from_me), or the phone's, in its order with the columns around them (replace,
+// service_center, subject, country, attributedBody, version, type, account, account_guid,
+// error, the dates read and delivered, is_delivered, is_finished).
+enum class Schema { Message, Simple, Phone };
 
 struct Layout
 {
@@ -47,6 +53,12 @@ struct Layout
     bool duplicates = false; // the messages' texts drawn from seven only
     bool shuffled = false;   // rows inserted out of order: pages split and are rebalanced
     bool logApart = false;   // the log stored under a name of its own, as a backup keeps it
+    Schema schema = Schema::Message;
+    // Before the deletions, the service of every third row that stays rewritten (iMessage to
+    // SMS, SMS to iMessage), its message unchanged, as when a phone falls back to SMS: SQLite
+    // moves each such row, whose record changed size, and the old copy stays in free space.
+    // It is an earlier version of a live row, no deletion.
+    bool serviceRewritten = false;
     int rows = 300;
     // What the random draw of its messages and deletions is seeded with: its name when empty.
     QString seed;
@@ -57,13 +69,15 @@ struct Layout
 
 // Layouts for the records themselves: every page size from 512 to 65536, each with deletions
 // of another pattern, long rows on overflow pages, the three auto_vacuum modes and rows
-// rewritten in place; and other draws of a few of them that once gave pieces of no one record
+// rewritten in place; other draws of a few of them that once gave pieces of no one record
 // (old cell pointers read as a record, a record read on through the next cell's header, a
-// live row's copy whose end was written over).
+// live row's copy whose end was written over); and rows whose service was rewritten, in the
+// three schemas, at several page sizes and in each encoding.
 [[nodiscard]] QList<Layout> recordLayouts();
 
 // A row's record as a reader gives it: its row id and its non-empty text fields in column
-// order.
+// order (guid, text, service; in the phone's schema then its account and account guid; in the
+// simple one no guid).
 struct Row
 {
     qint64 rowId = 0;
@@ -122,7 +136,9 @@ struct Score
 // that are a row SQLite still reads (its row id, when the piece has one, and its texts),
 // unmarked those that are the start of a deleted row but not marked partial, foreign those
 // that are no one record's fields (glued to a neighbour's, read a byte off), twice a row
-// given again.
+// given again. A piece that holds a text only one live row holds (its guid, its message),
+// under that row's row id when it has one, is an earlier version of that live row, and
+// counts as live too.
 struct PieceScore
 {
     qsizetype whole = 0;

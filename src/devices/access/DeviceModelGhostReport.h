@@ -26,6 +26,9 @@ struct DeviceModelGhostReport
     Q_PROPERTY(bool photosRead MEMBER photosRead)
     Q_PROPERTY(bool messagesRead MEMBER messagesRead)
     Q_PROPERTY(QStringList notChecked MEMBER notChecked)
+    Q_PROPERTY(int voicemailEarlier MEMBER voicemailEarlier)
+    Q_PROPERTY(int photosEarlier MEMBER photosEarlier)
+    Q_PROPERTY(int messagesEarlier MEMBER messagesEarlier)
 
 public:
     int voicemail = 0;
@@ -47,4 +50,9 @@ public:
     bool messagesRead = false;
     // Each database that was not read, with why: "Voicemail (not in this backup)".
     QStringList notChecked;
+    // Old copies of rows the database still holds, left out of the traces: SQLite moves a
+    // row whose record changes size and leaves the old copy in free space. No deletion.
+    int voicemailEarlier = 0;
+    int photosEarlier = 0;
+    int messagesEarlier = 0;
 };

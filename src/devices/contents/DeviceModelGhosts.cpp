@@ -33,6 +33,7 @@ struct GhostTraces
     QStringList &texts;
     bool &cut;
     bool &read;
+    int &earlier;
 };
 
 // One database's traces: one per deleted record, then the loose texts that read like content.
@@ -59,6 +60,13 @@ void readGhosts(const std::optional<BackupQueries::Database> &db, const QString 
         return;
     }
     out.read = true;
+    out.earlier = int(carved.earlierVersions);
+    // Tables whose rows are stored as an index's entries are not read: what they held is not
+    // known, so the database is no clean result.
+    if (!carved.unreadTables.isEmpty())
+        notChecked.append(title + QStringLiteral(" (table ") +
+                          carved.unreadTables.join(QStringLiteral(", ")) +
+                          QStringLiteral(": its rows are stored without row ids and aren't read)"));
     const QStringList kept = DeviceModel::recordTraces(carved.pieces);
     out.count = int(kept.size());
     out.texts = kept.size() > kGhostListCap ? kept.first(kGhostListCap) : kept;
@@ -80,13 +88,16 @@ DeviceModel::buildGhostReport(const std::optional<BackupQueries::Database> &voic
     GhostReport report;
     report.scanned = true;
     readGhosts(voicemail, QStringLiteral("Voicemail"),
-               {report.voicemail, report.voicemailText, report.voicemailCut, report.voicemailRead},
+               {report.voicemail, report.voicemailText, report.voicemailCut, report.voicemailRead,
+                report.voicemailEarlier},
                report.notChecked);
     readGhosts(photos, QStringLiteral("Photos database"),
-               {report.photos, report.photosText, report.photosCut, report.photosRead},
+               {report.photos, report.photosText, report.photosCut, report.photosRead,
+                report.photosEarlier},
                report.notChecked);
     readGhosts(messages, QStringLiteral("Messages"),
-               {report.messages, report.messagesText, report.messagesCut, report.messagesRead},
+               {report.messages, report.messagesText, report.messagesCut, report.messagesRead,
+                report.messagesEarlier},
                report.notChecked);
     return report;
 }

@@ -17,14 +17,16 @@ Card {
     readonly property var report: vm.ghost
     readonly property int total: report.voicemail + report.photos + report.messages
     readonly property var rows: [
-        { "symbol": "phone.badge.waveform.fill", "title": "Voicemail", "count": report.voicemail, "lines": report.voicemailText, "cut": report.voicemailCut, "read": report.voicemailRead },
-        { "symbol": "photo.fill", "title": "Photos database", "count": report.photos, "lines": report.photosText, "cut": report.photosCut, "read": report.photosRead },
-        { "symbol": "message.fill", "title": "Messages", "count": report.messages, "lines": report.messagesText, "cut": report.messagesCut, "read": report.messagesRead }
+        { "symbol": "phone.badge.waveform.fill", "title": "Voicemail", "count": report.voicemail, "lines": report.voicemailText, "cut": report.voicemailCut, "read": report.voicemailRead, "earlier": report.voicemailEarlier },
+        { "symbol": "photo.fill", "title": "Photos database", "count": report.photos, "lines": report.photosText, "cut": report.photosCut, "read": report.photosRead, "earlier": report.photosEarlier },
+        { "symbol": "message.fill", "title": "Messages", "count": report.messages, "lines": report.messagesText, "cut": report.messagesCut, "read": report.messagesRead, "earlier": report.messagesEarlier }
     ]
     // Only a scan that read every database can call the device clean.
     readonly property bool allRead: report.notChecked.length === 0
     // The databases whose traces were cut at the model's cap.
     readonly property var cutTitles: rows.filter(r => r.cut).map(r => r.title)
+    // Old copies of rows each database still holds, left out of its traces.
+    readonly property var earlierParts: rows.filter(r => r.earlier > 0).map(r => Appearance.counted(r.earlier, "earlier version") + " of rows " + r.title + " still holds")
 
     padding: 16
     spacing: 12
@@ -219,5 +221,17 @@ Card {
                 Layout.topMargin: 2
             }
         }
+    }
+
+    // Shown beside a clean result too: what was left out, and why it is no deletion.
+    Text {
+        objectName: "ghostEarlier"
+        visible: card.report.scanned && card.earlierParts.length > 0
+        width: parent.width
+        text: "Not counted as deleted: " + card.earlierParts.join(", ") + ". A database moves a row when it changes and leaves the old copy in free space; that copy is no deletion."
+        textFormat: Text.PlainText
+        font: Theme.font(Appearance.Caption)
+        color: Theme.textSecondary
+        wrapMode: Text.Wrap
     }
 }

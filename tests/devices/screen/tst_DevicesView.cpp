@@ -2159,10 +2159,16 @@ private slots:
         report.photosCut = true;
         report.messages = 1;
         report.messagesText << QStringLiteral("one deleted message");
+        report.messagesEarlier = 7;
         report.voicemailRead = report.photosRead = report.messagesRead = true;
         vm.setGhost(report);
         QTRY_VERIFY(isShown(findItem(root, "ghostRows")));
         QVERIFY(!isShown(findItem(root, "ghostNotChecked")));
+        // Old copies of live rows are said apart, never counted as traces.
+        QCOMPARE(textOf(root, "ghostEarlier"),
+                 QStringLiteral("Not counted as deleted: 7 earlier versions of rows Messages "
+                                "still holds. A database moves a row when it changes and leaves "
+                                "the old copy in free space; that copy is no deletion."));
         auto voicemail = findItem(root, "ghostRow:Voicemail");
         auto photos = findItem(root, "ghostRow:Photos database");
         QVERIFY(isShown(voicemail) && isShown(findItem(root, "ghostRow:Messages")));
@@ -2205,6 +2211,19 @@ private slots:
         vm.setGhostScanning(false);
         QTRY_VERIFY(isShown(findItem(root, "ghostClean")));
         QVERIFY(!isShown(findItem(root, "ghostRows")));
+        QVERIFY(!isShown(findItem(root, "ghostEarlier")));
+        // Nothing deleted, only rows that changed: clean, and the old copies said apart.
+        clean.messagesEarlier = 1;
+        vm.setGhost(clean);
+        QTRY_VERIFY(isShown(findItem(root, "ghostEarlier")));
+        QVERIFY(isShown(findItem(root, "ghostClean")));
+        QVERIFY(
+            textOf(root, "ghostEarlier")
+                .startsWith(
+                    u"Not counted as deleted: 1 earlier version of rows Messages still holds."));
+        ScreenQuery::scrollIntoView(findItem(root, "section:deleted"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-deleted-data-earlier-versions").isEmpty());
 
         // Nothing found, but two databases weren't read: no clean verdict, they are named.
         DeviceModel::GhostReport partial;
