@@ -677,7 +677,7 @@ void compareRecovery()
     std::printf("%-11s %7d %16d %14d %16d %20d\n", "all", allIntact, allIdentical, allOurs,
                 allPhotorec, allPhotorecIdentical);
     if (photorecFiles == 0)
-        BenchChild::fail(QStringLiteral("`photorec`"),
+        BenchChild::fail(QStringLiteral("the child `photorec`"),
                          QStringLiteral("it recovered no file of the kinds planted into %1")
                              .arg(recup));
 

@@ -244,7 +244,7 @@ void reportBombs(const QString &self)
         const QString output = BenchChild::run(self, arguments, BenchChild::Expect::Output);
         const QStringList fields = output.trimmed().split(u' ');
         if (fields.size() < 6)
-            BenchChild::fail(QStringLiteral("`%1 --bomb %2`").arg(self, QString::fromLatin1(name)),
+            BenchChild::fail(QStringLiteral("the child `%1 --bomb %2`").arg(self, QString::fromLatin1(name)),
                              QStringLiteral("it printed \"%1\", not six figures")
                                  .arg(output.trimmed()));
         const double cpu = fields.at(0).toDouble();

@@ -1,5 +1,6 @@
 #include "BenchChild.h"
 
+#include "GuiThread.h"
 #include "LaunchError.h"
 #include "Shell.h"
 
@@ -58,8 +59,8 @@ QString describe(const QString &program, const QStringList &arguments)
 {
     if (program == QLatin1String("/bin/zsh") && arguments.size() == 2 &&
         arguments.first() == QLatin1String("-lc"))
-        return QStringLiteral("`%1`").arg(arguments.last());
-    return QStringLiteral("`%1`").arg((QStringList{program} + arguments).join(u' '));
+        return QStringLiteral("the child `%1`").arg(arguments.last());
+    return QStringLiteral("the child `%1`").arg((QStringList{program} + arguments).join(u' '));
 }
 
 QString checked(const QString &program, const QStringList &arguments, Expect expect)
@@ -105,18 +106,25 @@ bool installed(const QString &tool)
     // 1 is the shell's "not found"; anything else is no answer at all.
     if (outcome.launchError.isEmpty() && !outcome.crashed && outcome.status <= 1)
         return outcome.status == 0 && !outcome.lines.join(QString()).trimmed().isEmpty();
-    fail(QStringLiteral("`command -v %1`").arg(tool),
+    fail(QStringLiteral("the child `command -v %1`").arg(tool),
          outcome.launchError.isEmpty()
              ? QStringLiteral("it exited with status %1").arg(outcome.status)
              : QStringLiteral("it could not be started: %1").arg(outcome.launchError));
+}
+
+void failOnRefusedWaits()
+{
+    GuiThread::setWaitHandler([](const char *what) {
+        fail(QStringLiteral("a wait for %1").arg(QString::fromUtf8(what)),
+             QStringLiteral("the app refused it on the GUI thread, so the work timed did not run"));
+    });
 }
 
 void fail(const QString &what, const QString &why)
 {
     std::fflush(stdout);
     std::fprintf(stderr,
-                 "\n%s FAILED: the child %s measured nothing (%s), so nothing is compared "
-                 "with it.\n",
+                 "\n%s FAILED: %s measured nothing (%s), so nothing is compared with it.\n",
                  program_invocation_short_name, qPrintable(what), qPrintable(why));
     std::fflush(stderr);
     // The fixtures (temporary folders of gigabytes) are static: exit() removes them.

@@ -34,7 +34,11 @@ QString shell(const QString &commandLine, Expect expect = Expect::Success);
 [[nodiscard]] bool installed(const QString &tool);
 
 // Stops the bench as a failed child does, for a failure seen another way (a child's output
-// that does not say what it must).
+// that does not say what it must). what names what failed: "the child `photorec`".
 [[noreturn]] void fail(const QString &what, const QString &why);
+
+// From now on a wait the app refuses on the GUI thread (a child, an administrator command that
+// the code measured asked for there) stops the bench the same way: the work timed did not run.
+void failOnRefusedWaits();
 
 } // namespace BenchChild

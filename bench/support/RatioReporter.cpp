@@ -1,5 +1,7 @@
 #include "RatioReporter.h"
 
+#include "BenchChild.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -203,6 +205,7 @@ int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs,
                   const std::function<void(const RatioReporter &)> &after)
 {
     benchmark::Initialize(&argc, argv);
+    BenchChild::failOnRefusedWaits();
     std::printf("load average before: %s (%d cores)\n", loadAverage().c_str(), coreCount());
     RatioReporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -106,7 +106,7 @@ private:
 
 // Runs every registered benchmark with the reporter, printing the load average before and
 // after, then hands the reporter to after (a summary made of the same figures); returns 1 when
-// a side of a pair failed (the reporter said which), 0 otherwise. A child process that fails
-// stops the bench before that (BenchChild.h).
+// a side of a pair failed (the reporter said which), 0 otherwise. A child process that fails,
+// or a wait the app refuses on the GUI thread, stops the bench before that (BenchChild.h).
 int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs,
                   const std::function<void(const RatioReporter &)> &after = {});
