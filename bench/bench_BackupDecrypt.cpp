@@ -1,4 +1,5 @@
 #include "BackupCrypto.h"
+#include "BenchChild.h"
 #include "RatioReporter.h"
 #include "Shell.h"
 
@@ -150,16 +151,13 @@ void BM_OpenSslTool(benchmark::State &state)
     const Stored &s = stored();
     const QString command =
         QStringLiteral("openssl enc -d -aes-256-cbc -nopad -bufsize 262144 -K %1 -iv %2 -in %3 "
-                       "-out /dev/null && echo ok")
+                       "-out /dev/null")
             .arg(QString::fromLatin1(s.fileKey.toHex()), QString(32, QLatin1Char('0')),
                  shellQuoted(s.path));
-    if (runShell(command).trimmed() != QLatin1String("ok")) {
-        state.SkipWithError("openssl is not available");
-        return;
-    }
+    (void)BenchChild::shell(command); // warms the page cache
     const CpuClock cpu;
     for (auto _ : state)
-        benchmark::DoNotOptimize(runShell(command));
+        benchmark::DoNotOptimize(BenchChild::shell(command));
     cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }

@@ -1,3 +1,4 @@
+#include "BenchChild.h"
 #include "BenchRandom.h"
 #include "CarveChecksum.h"
 #include "CarveFeel.h"
@@ -634,23 +635,13 @@ void compareRecovery()
     std::set<const Planted *> photorecSame;
     const QString recup = f.dir.filePath(QStringLiteral("photorec"));
     QDir().mkpath(recup);
-    QStringList log;
-    int status = -1;
-    try {
-        status =
-            runProcess(QStringLiteral("photorec"),
-                       {QStringLiteral("/log"), QStringLiteral("/d"),
-                        recup + QStringLiteral("/recup"), QStringLiteral("/cmd"), f.image,
-                        QStringLiteral("partition_none,options,paranoid,fileopt,everything,"
-                                       "disable,jpg,enable,png,enable,gif,enable,pdf,enable,"
-                                       "zip,enable,sqlite,enable,mov,enable,wholespace,search")},
-                       [&log](const QString &line) {
-                           if (log.size() < 200)
-                               log << line;
-                       });
-    } catch (const std::exception &) {
-        status = -1;
-    }
+    (void)BenchChild::run(
+        QStringLiteral("photorec"),
+        {QStringLiteral("/log"), QStringLiteral("/d"), recup + QStringLiteral("/recup"),
+         QStringLiteral("/cmd"), f.image,
+         QStringLiteral("partition_none,options,paranoid,fileopt,everything,disable,jpg,enable,"
+                        "png,enable,gif,enable,pdf,enable,zip,enable,sqlite,enable,mov,enable,"
+                        "wholespace,search")});
     int photorecFiles = 0;
     QDirIterator it(recup, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -685,12 +676,10 @@ void compareRecovery()
     }
     std::printf("%-11s %7d %16d %14d %16d %20d\n", "all", allIntact, allIdentical, allOurs,
                 allPhotorec, allPhotorecIdentical);
-    if (status != 0 || photorecFiles == 0) {
-        std::printf("photorec: not checked (status %d, %d files); its last lines:\n", status,
-                    photorecFiles);
-        for (const QString &line : log.mid(std::max<qsizetype>(0, log.size() - 10)))
-            std::printf("  %s\n", qPrintable(line));
-    }
+    if (photorecFiles == 0)
+        BenchChild::fail(QStringLiteral("the child `photorec`"),
+                         QStringLiteral("it recovered no file of the kinds planted into %1")
+                             .arg(recup));
 
     // The same, by where the files begin: on a sector boundary, or anywhere else.
     int sectorPlanted = 0, sectorOurs = 0, sectorPhotorec = 0;
@@ -715,16 +704,12 @@ void compareRecovery()
             otherPhotorec += photorec;
         }
     }
-    const bool photorecRan = status == 0 && photorecFiles > 0;
-    const auto photorecCount = [photorecRan](int n) {
-        return photorecRan ? QString::number(n) : QStringLiteral("not checked");
-    };
     std::printf("\nIntact planted files recovered byte for byte\n");
     std::printf("%-32s %8s %6s %12s\n", "", "planted", "ours", "photorec");
-    std::printf("%-32s %8d %6d %12s\n", "at a sector start (512 bytes)", sectorPlanted, sectorOurs,
-                qPrintable(photorecCount(sectorPhotorec)));
-    std::printf("%-32s %8d %6d %12s\n", "at any other offset", otherPlanted, otherOurs,
-                qPrintable(photorecCount(otherPhotorec)));
+    std::printf("%-32s %8d %6d %12d\n", "at a sector start (512 bytes)", sectorPlanted, sectorOurs,
+                sectorPhotorec);
+    std::printf("%-32s %8d %6d %12d\n", "at any other offset", otherPlanted, otherOurs,
+                otherPhotorec);
     for (const QString &line : missed)
         std::printf("  not identical: %s\n", qPrintable(line));
     for (const Planted &p : f.planted) {

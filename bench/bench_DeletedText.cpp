@@ -1,8 +1,9 @@
+#include "BenchChild.h"
 #include "DeletedRecordLayouts.h"
 #include "DeviceModel.h"
 #include "RatioReporter.h"
-#include "SQLite.h"
 #include "Shell.h"
+#include "SQLite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -167,10 +168,10 @@ void BM_Cat(benchmark::State &state)
 {
     const QString command =
         QStringLiteral("cat ") + shellQuoted(databaseFile()) + QStringLiteral(" > /dev/null");
-    benchmark::DoNotOptimize(runShell(command)); // warm the page cache
+    benchmark::DoNotOptimize(BenchChild::shell(command)); // warm the page cache
     const CpuClock cpu;
     for (auto _ : state)
-        benchmark::DoNotOptimize(runShell(command));
+        benchmark::DoNotOptimize(BenchChild::shell(command));
     cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * fileBytes());
 }

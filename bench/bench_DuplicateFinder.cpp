@@ -1,3 +1,4 @@
+#include "BenchChild.h"
 #include "DuplicateFinder.h"
 #include "RatioReporter.h"
 #include "Shell.h"
@@ -133,11 +134,6 @@ QString toolCommand(const char *tool)
            QStringLiteral(" 2>/dev/null");
 }
 
-bool hasTool(const char *tool)
-{
-    return !runShell(QStringLiteral("command -v ") + QString::fromLatin1(tool)).trimmed().isEmpty();
-}
-
 void runOurs(benchmark::State &state, int threads)
 {
     benchmark::DoNotOptimize(ours(threads)); // warm the page cache
@@ -160,15 +156,11 @@ void BM_DuplicatesAllCores(benchmark::State &state)
 
 void runTool(benchmark::State &state, const char *tool)
 {
-    if (!hasTool(tool)) {
-        state.SkipWithError("not installed");
-        return;
-    }
     const QString command = toolCommand(tool);
-    (void)runShell(command);
+    (void)BenchChild::shell(command, BenchChild::Expect::Output);
     const CpuClock cpu;
     for (auto _ : state)
-        benchmark::DoNotOptimize(runShell(command));
+        benchmark::DoNotOptimize(BenchChild::shell(command, BenchChild::Expect::Output));
     cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * tree().bytes);
 }
@@ -201,9 +193,8 @@ int main(int argc, char **argv)
     std::printf("one thread found the same sets as every core: %s\n",
                 ours(1) == mine ? "yes" : "NO");
     for (const char *tool : {"jdupes", "fdupes"}) {
-        if (!hasTool(tool))
-            continue;
-        const bool same = parseGroups(runShell(toolCommand(tool))) == mine;
+        const bool same =
+            parseGroups(BenchChild::shell(toolCommand(tool), BenchChild::Expect::Output)) == mine;
         std::printf("%s found the same sets: %s\n", tool, same ? "yes" : "NO");
     }
     built.reset();

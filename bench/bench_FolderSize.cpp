@@ -1,3 +1,4 @@
+#include "BenchChild.h"
 #include "FolderSizer.h"
 #include "RatioReporter.h"
 #include "Shell.h"
@@ -72,10 +73,9 @@ void BM_du(benchmark::State &state)
 {
     const QString &root = tree();
     const auto run = [&root] {
-        qint64 lines = 0;
-        runProcess(QStringLiteral("du"), {QStringLiteral("-sk"), root},
-                   [&lines](const QString &) { ++lines; });
-        return lines;
+        return BenchChild::run(QStringLiteral("du"), {QStringLiteral("-sk"), root},
+                               BenchChild::Expect::Output)
+            .size();
     };
     (void)run();
     const CpuClock cpu;

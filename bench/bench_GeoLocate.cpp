@@ -1,3 +1,4 @@
+#include "BenchChild.h"
 #include "GeoModel.h"
 #include "RatioReporter.h"
 #include "Shell.h"
@@ -56,7 +57,7 @@ const QString &home()
 
 bool haveExiv2Tool()
 {
-    return !runShell(QStringLiteral("command -v exiv2")).trimmed().isEmpty();
+    return BenchChild::installed(QStringLiteral("exiv2"));
 }
 
 void BM_GeoLocateFiles(benchmark::State &state)
@@ -85,10 +86,11 @@ void BM_Exiv2(benchmark::State &state)
     for (auto _ : state) {
         if (tool) {
             // One exiv2 run per folder's worth of files, as find -exec ... + hands them over.
-            const QString output = runShell(
+            const QString output = BenchChild::shell(
                 QStringLiteral("find ") + shellQuoted(base + QStringLiteral("/Pictures")) +
                 QStringLiteral(" -type f -name '*.jpg' -exec exiv2 -q -Pv -K "
-                               "Exif.GPSInfo.GPSLatitude -K Exif.GPSInfo.GPSLongitude {} +"));
+                               "Exif.GPSInfo.GPSLatitude -K Exif.GPSInfo.GPSLongitude {} +"),
+                BenchChild::Expect::Output);
             benchmark::DoNotOptimize(output);
         } else {
             // The same search first, as the photo map makes it.

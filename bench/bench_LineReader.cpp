@@ -1,3 +1,4 @@
+#include "BenchChild.h"
 #include "LineReader.h"
 #include "RatioReporter.h"
 #include "Shell.h"
@@ -122,10 +123,10 @@ void feedAll(benchmark::State &state, Sample which)
 void countWithWc(benchmark::State &state, Sample which)
 {
     const QString command = QStringLiteral("wc -l < ") + shellQuoted(fileOf(which));
-    benchmark::DoNotOptimize(runShell(command)); // warm the page cache
+    benchmark::DoNotOptimize(BenchChild::shell(command, BenchChild::Expect::Output)); // warm the page cache
     const CpuClock cpu;
     for (auto _ : state)
-        benchmark::DoNotOptimize(runShell(command));
+        benchmark::DoNotOptimize(BenchChild::shell(command, BenchChild::Expect::Output));
     cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * bytesOf(which).size());
 }
@@ -172,10 +173,10 @@ void BM_LineReader(benchmark::State &state)
 void BM_WcL(benchmark::State &state)
 {
     const QString command = QStringLiteral("wc -l < ") + shellQuoted(sampleFile());
-    benchmark::DoNotOptimize(runShell(command)); // warm the page cache
+    benchmark::DoNotOptimize(BenchChild::shell(command, BenchChild::Expect::Output)); // warm the page cache
     const CpuClock cpu;
     for (auto _ : state)
-        benchmark::DoNotOptimize(runShell(command));
+        benchmark::DoNotOptimize(BenchChild::shell(command, BenchChild::Expect::Output));
     cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * sample().size());
 }
@@ -206,7 +207,7 @@ void BM_WcLOfLongLine(benchmark::State &state)
         QStringLiteral("head -c %1 /dev/zero | wc -l").arg(QString::number(kLongLine));
     const CpuClock cpu;
     for (auto _ : state)
-        benchmark::DoNotOptimize(runShell(command));
+        benchmark::DoNotOptimize(BenchChild::shell(command, BenchChild::Expect::Output));
     cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * kLongLine);
 }

@@ -1,3 +1,4 @@
+#include "BenchChild.h"
 #include "DeviceModel.h"
 #include "RatioReporter.h"
 #include "Shell.h"
@@ -354,7 +355,7 @@ void BM_FindManifests(benchmark::State &state)
     const CpuClock cpu;
     const ThreadMeter meter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(runShell(command));
+        benchmark::DoNotOptimize(BenchChild::shell(command, BenchChild::Expect::Output));
     cpu.report(state, meter.threads());
     state.SetItemsProcessed(state.iterations()); // the one backup found
 }

@@ -1,5 +1,6 @@
-#include "DecodeWorkers.h"
+#include "BenchChild.h"
 #include "DecoderBombs.h"
+#include "DecodeWorkers.h"
 #include "ImageDecode.h"
 #include "OutsideDecode.h"
 #include "RatioReporter.h"
@@ -239,13 +240,13 @@ void reportBombs(const QString &self)
                 "processes together):\n");
     for (const char *name :
          {"lying-heic", "png-16000-backup-photo", "mjpeg-16000-still", "xmp-100000-properties"}) {
-        const ShellResult run =
-            runCollected(self, {QStringLiteral("--bomb"), QString::fromLatin1(name)});
-        const QStringList fields = run.output.trimmed().split(u' ');
-        if (run.status != 0 || fields.size() < 6) {
-            std::printf("  %-24s not measured: %s\n", name, qPrintable(run.output.trimmed()));
-            continue;
-        }
+        const QStringList arguments = {QStringLiteral("--bomb"), QString::fromLatin1(name)};
+        const QString output = BenchChild::run(self, arguments, BenchChild::Expect::Output);
+        const QStringList fields = output.trimmed().split(u' ');
+        if (fields.size() < 6)
+            BenchChild::fail(QStringLiteral("the child `%1 --bomb %2`").arg(self, QString::fromLatin1(name)),
+                             QStringLiteral("it printed \"%1\", not six figures")
+                                 .arg(output.trimmed()));
         const double cpu = fields.at(0).toDouble();
         const double peakMb = (fields.at(1).toDouble() + fields.at(2).toDouble()) / 1024;
         std::printf("  %-24s %.2f s processor, peak %.0f MB (app %.0f + decoder %.0f), %s ms in "

@@ -1,3 +1,4 @@
+#include "BenchChild.h"
 #include "RatioReporter.h"
 #include "Sha256.h"
 #include "Shell.h"
@@ -95,14 +96,11 @@ void runTool(benchmark::State &state, const QString &tool)
 {
     const Sample &s = files();
     const QString command = QStringLiteral("xargs -0 ") + tool + QStringLiteral(" < ") +
-                            shellQuoted(s.listFile) + QStringLiteral(" > /dev/null && echo ok");
-    if (runShell(command).trimmed() != QLatin1String("ok")) {
-        state.SkipWithError("the tool is not available");
-        return;
-    }
+                            shellQuoted(s.listFile) + QStringLiteral(" > /dev/null");
+    (void)BenchChild::shell(command); // warms the page cache
     const CpuClock cpu;
     for (auto _ : state)
-        benchmark::DoNotOptimize(runShell(command));
+        benchmark::DoNotOptimize(BenchChild::shell(command));
     cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * s.bytes);
 }

@@ -12,17 +12,27 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-# clang when installed (the fuzz targets' compiler; it builds this tree in well under half the
-# time g++ takes), g++ otherwise; KORVANE_SANITIZE_CXX=g++ to choose. -O1 and line tables only:
+# g++ by default: the compiler scripts/install-deps.sh installs, and one whose library has
+# std::source_location, which the tests use. KORVANE_SANITIZE_CXX=clang++ to choose clang (it
+# builds this tree in well under half the time); a clang whose library lacks that (Debian 12's
+# clang 14) is refused here rather than failing deep in the build. -O1 and line tables only:
 # what the sanitizers need for exact, symbolized reports, at a fraction of the compile time of
 # -O2 with full debug information.
-cxx=${KORVANE_SANITIZE_CXX:-}
-if [ -z "$cxx" ]; then
-  cxx=g++
-  command -v clang++ >/dev/null && cxx=clang++
+cxx=${KORVANE_SANITIZE_CXX:-g++}
+case "$cxx" in
+  *clang++*) cc=${cxx/clang++/clang} ;;
+  *g++*) cc=${cxx/g++/gcc} ;;
+  *) echo "KORVANE_SANITIZE_CXX must name g++ or clang++, not $cxx" >&2; exit 2 ;;
+esac
+if ! command -v "$cxx" >/dev/null; then
+  echo "$cxx is not installed (scripts/install-deps.sh installs g++)" >&2
+  exit 2
 fi
-cc=gcc
-[ "$cxx" = clang++ ] && cc=clang
+if ! printf '#include <source_location>\nint main() { return int(std::source_location::current().line()); }\n' |
+  "$cxx" -std=c++20 -x c++ - -o /dev/null 2>/dev/null; then
+  echo "$cxx cannot build the tests: its C++ library lacks std::source_location; use g++" >&2
+  exit 2
+fi
 # The cache names the compiler by its path, or by the bare name it was configured with.
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\{0,1\}$cxx\$" "$build/CMakeCache.txt"; then
   echo "$build was configured with another compiler; remove it or set KORVANE_SANITIZE_BUILD_DIR" >&2
@@ -35,7 +45,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
-nice cmake --build "$build" --parallel "$jobs"
+# KORVANE_SANITIZE_TARGETS (space-separated) builds only those targets, for example
+# "app_window_tst_HostileHome"; pass ctest a matching -R then.
+targets=()
+for t in ${KORVANE_SANITIZE_TARGETS:-}; do targets+=(--target "$t"); done
+nice cmake --build "$build" --parallel "$jobs" "${targets[@]}"
 
 supp="$(pwd)/scripts/sanitize"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software

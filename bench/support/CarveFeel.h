@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchChild.h"
 #include "Carver.h"
 #include "RatioReporter.h"
 #include "Shell.h"
@@ -52,14 +53,14 @@ inline bool resetResidentPeak()
 inline void catOnce(const QString &image)
 {
     benchmark::DoNotOptimize(
-        runShell(QStringLiteral("cat ") + shellQuoted(image) + QStringLiteral(" > /dev/null")));
+        BenchChild::shell(QStringLiteral("cat ") + shellQuoted(image) + QStringLiteral(" > /dev/null")));
 }
 
 // The seconds the shell alone takes to start, to say how much of cat's time it is.
 inline double shellStartSeconds()
 {
     const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(runShell(QStringLiteral("true")));
+    benchmark::DoNotOptimize(BenchChild::shell(QStringLiteral("true")));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

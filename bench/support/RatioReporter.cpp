@@ -1,5 +1,7 @@
 #include "RatioReporter.h"
 
+#include "BenchChild.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -34,8 +36,12 @@ void RatioReporter::ReportRuns(const std::vector<Run> &runs)
 {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
+        if (run.error_occurred) {
+            m_errors.emplace(run.run_name.function_name, run.error_message);
+            continue;
+        }
         // Only the repetitions themselves: the medians are taken here, over them.
-        if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
+        if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
             continue;
         Samples &samples = m_samples[run.run_name.function_name];
         samples.wall.push_back(run.real_accumulated_time / double(run.iterations));
@@ -52,6 +58,19 @@ void RatioReporter::Finalize()
 {
     ConsoleReporter::Finalize();
     for (const Pair &pair : m_pairs) {
+        const auto failedSide = [this](const std::string &name) {
+            const auto error = m_errors.find(name);
+            return error == m_errors.end() ? std::string() : name + " failed: " + error->second;
+        };
+        const std::string failure = !failedSide(pair.reference).empty()
+                                        ? failedSide(pair.reference)
+                                        : failedSide(pair.ours);
+        if (!failure.empty()) {
+            std::printf("%s vs %s: FAILED, not compared (%s)\n", pair.ours.c_str(),
+                        pair.reference.c_str(), failure.c_str());
+            m_failed = true;
+            continue;
+        }
         const auto ours = m_samples.find(pair.ours);
         const auto reference = m_samples.find(pair.reference);
         if (ours == m_samples.end() || reference == m_samples.end())
@@ -186,6 +205,7 @@ int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs,
                   const std::function<void(const RatioReporter &)> &after)
 {
     benchmark::Initialize(&argc, argv);
+    BenchChild::failOnRefusedWaits();
     std::printf("load average before: %s (%d cores)\n", loadAverage().c_str(), coreCount());
     RatioReporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -193,5 +213,5 @@ int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs,
     benchmark::Shutdown();
     if (after)
         after(reporter);
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

@@ -16,6 +16,9 @@
 //
 // A benchmark feeds it through its counters: a rate (SetBytesProcessed or
 // SetItemsProcessed), "threads" (the threads it works on) and "cpu_s" (CpuClock below).
+//
+// A pair one of whose sides stopped with an error (SkipWithError) gets no ratio but a line
+// that says which side failed and why, and the run counts as failed (failed() below).
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -44,10 +47,14 @@ public:
     };
     // Those of the benchmark of that function's name; none when it did not run.
     [[nodiscard]] const Samples *samples(const std::string &name) const;
+    // Whether a side of a pair stopped with an error, so that pair was not compared.
+    [[nodiscard]] bool failed() const { return m_failed; }
 
 private:
     std::vector<Pair> m_pairs;
     std::map<std::string, Samples> m_samples;
+    std::map<std::string, std::string> m_errors; // function name -> why it stopped
+    bool m_failed = false;
 };
 
 // Process CPU time (user and system) of this process and of the children it has waited for,
@@ -98,7 +105,8 @@ private:
 [[nodiscard]] std::string loadAverage();
 
 // Runs every registered benchmark with the reporter, printing the load average before and
-// after, then hands the reporter to after (a summary made of the same figures); returns 0
-// always.
+// after, then hands the reporter to after (a summary made of the same figures); returns 1 when
+// a side of a pair failed (the reporter said which), 0 otherwise. A child process that fails,
+// or a wait the app refuses on the GUI thread, stops the bench before that (BenchChild.h).
 int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs,
                   const std::function<void(const RatioReporter &)> &after = {});

@@ -156,7 +156,7 @@ QByteArray largeXmlInfo(qint64 bytes, const QList<QPair<QString, QString>> &text
         const QByteArray id = "com.example.app" + QByteArray::number(i);
         out += "\t\t<key>" + id + "</key>\n\t\t<dict>\n\t\t\t<key>CFBundleIdentifier</key>"
                "<string>" + id + "</string>\n\t\t\t<key>Installed</key><true/>\n"
-               "\t\t\t<key>Size</key><integer>" + QByteArray::number(i * 4096) +
+               "\t\t\t<key>Size</key><integer>" + QByteArray::number(qint64(i) * 4096) +
                "</integer>\n\t\t</dict>\n";
     }
     out += "\t</dict>\n";

@@ -50,6 +50,13 @@ QStringList testSourceLinesMatching(const QStringList &nameFilters,
     return linesMatching(QDir(QStringLiteral(KORVANE_TESTS_DIR)), nameFilters, pattern, skipped);
 }
 
+QStringList benchSourceLinesMatching(const QStringList &nameFilters,
+                                     const QRegularExpression &pattern, const QStringList &skipped)
+{
+    return linesMatching(QDir(QStringLiteral(KORVANE_TESTS_DIR "/../bench")), nameFilters, pattern,
+                         skipped);
+}
+
 namespace {
 
 QList<QPair<QString, QString>> sourcesBelow(const QDir &root, const QStringList &nameFilters)

@@ -15,6 +15,10 @@
 [[nodiscard]] QStringList testSourceLinesMatching(const QStringList &nameFilters,
                                                   const QRegularExpression &pattern,
                                                   const QStringList &skipped = {});
+// The same over the benches' sources (every file below bench/), paths relative to bench/.
+[[nodiscard]] QStringList benchSourceLinesMatching(const QStringList &nameFilters,
+                                                   const QRegularExpression &pattern,
+                                                   const QStringList &skipped = {});
 // Every file below tests/ whose name matches, as (path relative to tests/, whole text).
 [[nodiscard]] QList<QPair<QString, QString>> testSources(const QStringList &nameFilters);
 // The same below src/, paths relative to src/.
