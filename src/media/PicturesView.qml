@@ -120,7 +120,7 @@ Item {
                 HeaderCard {
                     objectName: "picturesHeader"
                     width: parent.width
-                    title: "Pictures"
+                    title: Navigation.moduleTitle(Module.Pictures)
                     symbol: "photo.on.rectangle.angled"
                     tint: Qt.rgba(1.0, 0.5, 0.62, 1.0)
                     blurb: Qt.platform.os === "osx" ? "Every picture on this Mac: in your folders, the Photos library, hidden locations, and app caches. See duplicates and forgotten copies, and remove them safely." : "Every picture on this computer: in your folders, hidden locations, and app caches. See duplicates and forgotten copies, and remove them safely."
