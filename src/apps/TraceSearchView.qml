@@ -290,6 +290,7 @@ Item {
     FileChooser {
         id: reportDialog
         objectName: "reportDialog"
+        title: "Save the trace search report"
         mode: FileChooser.Save
         acceptLabel: "Save"
         // A name typed without an ending is saved as Markdown.
