@@ -18,7 +18,8 @@ Item {
     property var externalDrives: []
     property int tickRevision: 0
 
-    readonly property real columnMinimum: 130
+    // Wider with larger text, so a tile's name under its picture keeps room for itself.
+    readonly property real columnMinimum: Math.max(130, Math.ceil(130 * Theme.fontScale))
     readonly property real columnSpacing: 10
     readonly property real gridWidth: content.width - 40 - 24
     readonly property int columns: AdaptiveColumns.count(gridWidth, columnMinimum, columnSpacing)
