@@ -37,7 +37,7 @@ QString titleOf(QQuickItem *item)
 // The header title a page shows: the first shown one outside its loading frame.
 QString headerOf(QQuickItem *page)
 {
-    QQuickItem *frame = ScreenQuery::findItem(page, QStringLiteral("loadingFrame")).get();
+    auto frame = ScreenQuery::findItem(page, QStringLiteral("loadingFrame"));
     for (QQuickItem *title : ScreenQuery::itemsNamed(page, QStringLiteral("headerTitle")))
         if (PageWork::shown(title) && !(frame && frame->isAncestorOf(title)))
             return title->property("text").toString();
@@ -141,8 +141,8 @@ private slots:
 
         // Its page: the frame shown while it loads, and the page's own header.
         QVERIFY(WindowPages::show(w.model, root, {Modules::toRaw(module), Nav::toolkit(), module}));
-        QQuickItem *page = WindowPages::topPage(root).get();
-        seen.append({QStringLiteral("loading frame"), loadingTitleOf(page)});
+        auto page = WindowPages::topPage(root);
+        seen.append({QStringLiteral("loading frame"), loadingTitleOf(page.get())});
         if (hasHeader) {
             QString header;
             QTRY_VERIFY_WITH_TIMEOUT(!(header = headerOf(WindowPages::topPage(root).get())).isEmpty(),
@@ -178,9 +178,9 @@ private slots:
 
         QVERIFY(WindowPages::show(w.model, root,
                                   {Categories::toRaw(category), Nav::forCategory(category), std::nullopt}));
-        QQuickItem *page = WindowPages::topPage(root).get();
-        seen.append({QStringLiteral("loading frame"), loadingTitleOf(page)});
-        auto header = ScreenQuery::findItem(page, QStringLiteral("header"));
+        auto page = WindowPages::topPage(root);
+        seen.append({QStringLiteral("loading frame"), loadingTitleOf(page.get())});
+        auto header = ScreenQuery::findItem(page.get(), QStringLiteral("header"));
         QVERIFY(header);
         seen.append({QStringLiteral("page header"), titleOf(header.get())});
 

@@ -827,7 +827,7 @@ private slots:
                              QSize(700, 460)));
         harness.settle(100);
         QQuickItem *grid = harness.rootItem();
-        QQuickItem *rows = findItem(grid, "gridRows");
+        auto rows = findItem(grid, "gridRows");
         QVERIFY(rows);
         QCOMPARE(rows->property("width").toDouble(), grid->width() - 2);
         const QList<QQuickItem *> names = ScreenQuery::findItems(grid, [](QQuickItem *i) {
