@@ -50,7 +50,7 @@ AppModel::AppModel(QObject *parent) : QObject(parent)
     m_devTools = makeList(Module::DevTools);
     m_backup = new BackupModel(this);
     m_models = new TaskPane(
-        QStringLiteral("Model archive"),
+        Modules::title(Module::Models),
         QStringLiteral("Moves the multi-gigabyte model folders inside your repos to "
                        "%1/model-archive and leaves links behind, so the GitHub folder stays "
                        "small.")

@@ -61,9 +61,10 @@ const CategoryInfo &info(Category category)
     return kCategories[std::size_t(category)];
 }
 
-Sub card(Module module, const char *title, const char *blurb)
+// A card carries its tool's one name, the one its tile, its page and its loading frame show.
+Sub card(Module module, const char *blurb)
 {
-    return Sub{module, QString::fromUtf8(title), QString::fromUtf8(blurb)};
+    return Sub{module, Modules::title(module), QString::fromUtf8(blurb)};
 }
 
 QList<QList<Sub>> makeCards()
@@ -71,81 +72,66 @@ QList<QList<Sub>> makeCards()
     using M = Module;
     return {
         // smartSweep
-        {card(M::System, "Quick Scan", "Sweep caches, logs and leftovers in one pass."),
-         card(M::TuneUp, "Tune-Up", "Run quick fixes that free up memory and speed."),
-         card(M::Running, "Running Apps",
-              "See what is open, close frozen apps and free their memory."),
-         card(M::Protection, "Safety Check",
-              onThisSystem("Make sure your Mac's defenses are switched on.",
+        {card(M::System, "Sweep caches, logs and leftovers in one pass."),
+         card(M::TuneUp, "Run quick fixes that free up memory and speed."),
+         card(M::Running, "See what is open, close frozen apps and free their memory."),
+         card(M::Protection, onThisSystem("Make sure your Mac's defenses are switched on.",
                            "Make sure your computer's defenses are switched on."))},
             // reclaim
-            {card(M::System, "System Junk", "App and system caches, logs and crash reports."),
-             card(M::DevCaches, "Developer Caches",
-                  "Build output and caches your tools rebuild for free."),
-             card(M::DevTools, "Tool Caches",
-                  onThisSystem("Xcode, simulators and package-manager caches.",
+            {card(M::System, "App and system caches, logs and crash reports."),
+             card(M::DevCaches, "Build output and caches your tools rebuild for free."),
+             card(M::DevTools, onThisSystem("Xcode, simulators and package-manager caches.",
                                "Package-manager and test-tool caches.")),
-             card(M::Ai, "AI Caches", "Model downloads and AI framework caches.")},
+             card(M::Ai, "Model downloads and AI framework caches.")},
             // guardian
-            {card(M::Malware, "Malware Scan", "Check files against a local malware database."),
-             card(M::Privacy, "Privacy",
-                  onThisSystem("See what macOS and apps collect about you.",
+            {card(M::Malware, "Check files against a local malware database."),
+             card(M::Privacy, onThisSystem("See what macOS and apps collect about you.",
                                "See what your system and apps collect about you.")),
-             card(M::SiriAI, "Siri & AI",
-                  "See and clear Siri, dictation and Apple Intelligence data."),
-             card(M::Protection, "Security Level",
-                  "Safe, Safer, Safest or Extreme Lockdown, in one move."),
-             card(M::Knows, "Data Trail",
-                  onThisSystem("The history your Mac keeps about what you do.",
+             card(M::SiriAI, "See and clear Siri, dictation and Apple Intelligence data."),
+             card(M::Protection, "Safe, Safer, Safest or Extreme Lockdown, in one move."),
+             card(M::Knows, onThisSystem("The history your Mac keeps about what you do.",
                                "The history your computer keeps about what you do."))},
             // boost
-            {card(M::TuneUp, "Tune-Up",
-                  onThisSystem("One-click fixes for common Mac slowdowns.",
+            {card(M::TuneUp, onThisSystem("One-click fixes for common Mac slowdowns.",
                                "One-click fixes for common slowdowns.")),
-             card(M::Services, "Startup & Services",
-                  "Login items and background helpers that auto-run."),
-             card(M::Updates, "Updates",
-                  onThisSystem("Catch app and macOS updates you are missing.",
+             card(M::Services, "Login items and background helpers that auto-run."),
+             card(M::Updates, onThisSystem("Catch app and macOS updates you are missing.",
                                "Catch app and package updates you are missing."))},
             // apps
-            {card(M::Uninstaller, "Uninstaller", "Remove an app and everything it left behind."),
-             card(M::Updates, "Updater", "Keep your apps on their latest versions."),
-             card(M::Orphans, "Leftovers", "Files from apps you already deleted."),
-             card(M::Lipo, "Universal Binaries",
-                  onThisSystem("Drop the Intel half of apps on Apple silicon.",
+            {card(M::Uninstaller, "Remove an app and everything it left behind."),
+             card(M::Updates, "Keep your apps on their latest versions."),
+             card(M::Orphans, "Files from apps you already deleted."),
+             card(M::Lipo, onThisSystem("Drop the Intel half of apps on Apple silicon.",
                                "Apps that carry code for two kinds of processor.")),
-             card(M::Homebrew, "Apps & Packages", "Install, update and remove apps with Homebrew."),
-             card(M::Receipts, "Install Receipts",
-                  onThisSystem("Old installer records macOS keeps around.",
+             card(M::Homebrew, "Install, update and remove apps with Homebrew."),
+             card(M::Receipts, onThisSystem("Old installer records macOS keeps around.",
                                "Old installer package records."))},
             // tidy
-            {card(M::LargeFiles, "Large Files", "The biggest files sitting in your folders."),
-             card(M::Duplicates, "Duplicates", "Exact copies you can safely thin out."),
-             card(M::Pictures, "Photos & Videos",
-                  onThisSystem("Every image and clip on your Mac in one gallery.",
+            {card(M::LargeFiles, "The biggest files sitting in your folders."),
+             card(M::Duplicates, "Exact copies you can safely thin out."),
+             card(M::Pictures, onThisSystem("Every image and clip on your Mac in one gallery.",
                                "Every image and clip on your computer in one gallery.")),
-             card(M::Geo, "Photo Map", "See where your photos were taken on a map.")},
+             card(M::Geo, "See where your photos were taken on a map.")},
             // spaceMap
-            {card(M::Storage, "Storage Map", "A visual map of what fills your disk."),
-             card(M::Drives, "Drives", "Every mounted volume, sorted by kind."),
-             card(M::Inspector, "Inspector", "Peek inside logs, caches and app containers."),
-             card(M::Logs, "Logs", "Read the logs that matter with AI help.")},
+            {card(M::Storage, "A visual map of what fills your disk."),
+             card(M::Drives, "Every mounted volume, sorted by kind."),
+             card(M::Inspector, "Peek inside logs, caches and app containers."),
+             card(M::Logs, "Read the logs that matter with AI help.")},
             // recover
-            {card(M::RecoveryMac, onThisSystem("Mac", "This Computer"),
-                  "Undelete files from the Trash and snapshots."),
-             card(M::Devices, "iPhone & iPad", "Open a backup and pull photos, messages and more."),
-             card(M::RecoveryWatch, "Apple Watch", "See what is saved on your Apple Watch."),
-             card(M::Messages, "Messages", "Recover message photos and older chats.")},
+            {card(M::RecoveryMac, "Undelete files from the Trash and snapshots."),
+             card(M::Devices, "Open a backup and pull photos, messages and more."),
+             card(M::RecoveryWatch, "See what is saved on your Apple Watch."),
+             card(M::Messages, "Recover message photos and older chats.")},
         // vault
 #ifdef Q_OS_MACOS
-            {card(M::SecureWipe, "Wipe for Good", "Erase a file and every copy macOS keeps."),
+            {card(M::SecureWipe, "Erase a file and every copy macOS keeps."),
 #else
-            {card(M::SecureWipe, "Wipe for Good", "Overwrite and erase the files you name."),
+            {card(M::SecureWipe, "Overwrite and erase the files you name."),
 #endif
-             card(M::Traces, "Trace Search", "Hunt down every trace of an app by name."),
-             card(M::Sentinel, "Trash Watch", "Offer a full cleanup whenever you trash an app."),
-             card(M::Backup, "Backup", "Snapshot your key folders to an external drive."),
-             card(M::Models, "Model Archive", "Move big model folders off to Storage.")},
+             card(M::Traces, "Hunt down every trace of an app by name."),
+             card(M::Sentinel, "Offer a full cleanup whenever you trash an app."),
+             card(M::Backup, "Snapshot your key folders to an external drive."),
+             card(M::Models, "Move big model folders off to Storage.")},
     };
 }
 

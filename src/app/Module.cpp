@@ -24,7 +24,7 @@ constexpr std::array<ModuleInfo, 37> kModules = {{
     {"lipo", "Universal binaries", "cpu", 0.3f, 0.72f, 0.68f},
     {"receipts", "Install receipts", "doc.text", 0.55f, 0.6f, 0.8f},
     {"services", "Background services", "gearshape.2", 0.5f, 0.55f, 0.7f},
-    {"homebrew", "Homebrew", "mug", 0.9f, 0.7f, 0.25f},
+    {"homebrew", "Apps & Packages", "mug", 0.9f, 0.7f, 0.25f},
     {"devCaches", "Project caches", "hammer", 0.95f, 0.45f, 0.35f},
     {"devTools", "Tool caches", "wrench.and.screwdriver", 0.85f, 0.55f, 0.2f},
     {"backup", "Backup", "externaldrive", 0.3f, 0.6f, 1.f},
@@ -38,21 +38,21 @@ constexpr std::array<ModuleInfo, 37> kModules = {{
     {"sentinel", "Trash watch", "eye", 1.f, 0.72f, 0.3f},
     {"secureWipe", "Wipe for good", "flame", 1.f, 0.45f, 0.3f},
     {"inspector", "Inspector", "magnifyingglass.circle.fill", 0.66f, 0.48f, 1.f},
-    {"devices", "iOS", "iphone.gen3", 1.f, 0.45f, 0.68f},
-    {"pictures", "Photos & Videos", "photo.on.rectangle.angled", 1.f, 0.5f, 0.62f},
-    {"recoveryMac", "macOS", "macbook", 0.16f, 0.52f, 0.42f},
+    {"devices", "Phone Recovery", "iphone.gen3", 1.f, 0.45f, 0.68f},
+    {"pictures", "Pictures", "photo.on.rectangle.angled", 1.f, 0.5f, 0.62f},
+    {"recoveryMac", "macOS recovery", "macbook", 0.16f, 0.52f, 0.42f},
     {"recoveryWatch", "Apple Watch", "applewatch", 0.85f, 0.3f, 0.52f},
     {"privacy", "Privacy", "hand.raised.fill", 0.28f, 0.68f, 1.f},
-    {"knows", "Your data trail", "eye.trianglebadge.exclamationmark", 0.85f, 0.35f, 0.85f},
+    {"knows", "What your Mac knows about you", "eye.trianglebadge.exclamationmark", 0.85f, 0.35f, 0.85f},
     {"malware", "Malware scan", "ladybug.fill", 1.f, 0.4f, 0.4f},
     {"messages", "Messages", "message.fill", 0.3f, 0.68f, 1.f},
     {"siriAI", "Siri & AI", "waveform.circle.fill", 0.55f, 0.45f, 1.f},
     {"updates", "Updates", "arrow.triangle.2.circlepath", 0.24f, 0.8f, 0.95f},
-    {"geo", "Geo map", "map.fill", 0.35f, 0.82f, 0.55f},
+    {"geo", "Location map", "map.fill", 0.35f, 0.82f, 0.55f},
     {"drives", "Drives", "externaldrive.connected.to.line.below", 0.4f, 0.62f, 1.f},
-    {"storage", "Storage", "chart.pie.fill", 0.45f, 0.55f, 1.f},
+    {"storage", "Storage Map", "chart.pie.fill", 0.45f, 0.55f, 1.f},
     {"duplicates", "Duplicates", "square.on.square.dashed", 0.3f, 0.78f, 0.82f},
-    {"protection", "Protection", "checkmark.shield.fill", 0.25f, 0.75f, 0.65f},
+    {"protection", "Security Level", "checkmark.shield.fill", 0.25f, 0.75f, 0.65f},
     {"logs", "Logs", "doc.text.magnifyingglass", 1.f, 0.58f, 0.35f},
     {"browsers", "Browsers", "globe", 0.35f, 0.7f, 0.95f},
     {"schedule", "Daily wipe", "clock.arrow.2.circlepath", 0.5f, 0.65f, 1.f},
@@ -84,9 +84,13 @@ std::optional<Module> fromRaw(const QString &raw)
 
 QString title(Module module)
 {
-    // The recovery of this computer's own files is named for the system it runs on.
+    // Names that speak of the computer itself say which system it is only on a Mac.
     if (module == Module::RecoveryMac)
-        return onThisSystem(QString::fromUtf8(info(module).title), QStringLiteral("This computer"));
+        return onThisSystem(QString::fromUtf8(info(module).title),
+                            QStringLiteral("Recovery on this computer"));
+    if (module == Module::Knows)
+        return onThisSystem(QString::fromUtf8(info(module).title),
+                            QStringLiteral("What your computer knows about you"));
     return QString::fromUtf8(info(module).title);
 }
 

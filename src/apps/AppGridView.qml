@@ -212,6 +212,7 @@ Item {
     FileChooser {
         id: exportDialog
         objectName: "exportDialog"
+        title: "Save the app's file list"
         mode: FileChooser.Save
         acceptLabel: "Save"
         // A name typed without an ending is saved as Markdown.

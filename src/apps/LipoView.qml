@@ -47,7 +47,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20
-                    title: "Universal binaries"
+                    title: Navigation.moduleTitle(Module.Lipo)
                     symbol: "cpu"
                     // Only a Mac runs one half of a universal app, and only there are lipo and codesign.
                     blurb: Qt.platform.os === "osx"

@@ -127,7 +127,7 @@ Item {
 
             HeaderCard {
                 Layout.fillWidth: true
-                title: "Running Apps"
+                title: Navigation.moduleTitle(Module.Running)
                 symbol: "app.badge.checkmark"
                 blurb: "What is open, what it is costing you, and whether it is still answering. Closing an app frees its memory straight away."
                 tint: view.tint

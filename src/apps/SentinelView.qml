@@ -55,7 +55,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                title: "Trash watch"
+                title: Navigation.moduleTitle(Module.Sentinel)
                 symbol: "eye"
                 blurb: "While Korvane is open it can watch the Trash. Drag an app there and it will offer to clear out what the app left behind."
                 tint: view.tint

@@ -176,7 +176,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                title: "Trace search"
+                title: Navigation.moduleTitle(Module.Traces)
                 symbol: "scope"
                 // The places this system has: Spotlight, receipts, launch jobs, login items,
                 // preference domains and the keychain are a Mac's.
@@ -290,6 +290,7 @@ Item {
     FileChooser {
         id: reportDialog
         objectName: "reportDialog"
+        title: "Save the trace search report"
         mode: FileChooser.Save
         acceptLabel: "Save"
         // A name typed without an ending is saved as Markdown.

@@ -51,7 +51,7 @@ Item {
 
             HeaderCard {
                 Layout.fillWidth: true
-                title: "Backup"
+                title: Navigation.moduleTitle(Module.Backup)
                 symbol: "externaldrive.badge.checkmark"
                 blurb: "Keep your important folders mirrored to an external drive, and have it back up on its own the moment you plug the drive in."
                 tint: Qt.rgba(0.3, 0.6, 1.0, 1.0)

@@ -44,7 +44,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                title: "Logs"
+                title: Navigation.moduleTitle(Module.Logs)
                 symbol: "doc.text.magnifyingglass"
                 blurb: "The logs that matter, gathered in one place. Browse errors, crashes, Wi\u2011Fi, power and firewall logs, and read any one in plain text."
                 tint: Qt.rgba(1.0, 0.58, 0.35, 1.0)

@@ -92,8 +92,9 @@ Item {
                     spacing: 2
                     Layout.fillWidth: true
                     Text {
+                        objectName: "headerTitle"
                         textFormat: Text.PlainText
-                        text: "Location map"
+                        text: Navigation.moduleTitle(Module.Geo)
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Title3, Font.DemiBold)
                         elide: Text.ElideRight

@@ -7,7 +7,7 @@ HeaderCard {
     id: card
     required property MessagesModel vm
 
-    title: "Messages"
+    title: Navigation.moduleTitle(Module.Messages)
     symbol: "message.fill"
     tint: Qt.rgba(0.3, 0.68, 1.0, 1)
     blurb: Qt.platform.os === "osx" ? "Your message history, read straight from each app's own database on this Mac. That includes photos, and messages that were deleted or edited, where they can still be recovered. Nothing leaves your Mac." : "Your message history, read straight from each app's own database on this computer. That includes photos, and messages that were deleted or edited, where they can still be recovered. Nothing leaves your computer."

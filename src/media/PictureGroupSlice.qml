@@ -123,7 +123,8 @@ Item {
                     PictureTile {
                         id: pictureTile
                         objectName: "pictureTile"
-                        anchors.horizontalCenter: parent.horizontalCenter
+                        // The whole cell, so the name under the picture has the cell's width.
+                        width: cell.width
                         picture: cell.modelData
                         ticked: (slice.tickRevision, slice.vm.isSelected(cell.modelData.id))
                         onToggled: on => slice.vm.setSelected(cell.modelData.id, on)

@@ -160,7 +160,8 @@ Item {
         }
         Text {
             objectName: "tileName"
-            width: 120
+            // The whole cell: its column grows with the text size, so a short name stays whole.
+            width: Math.max(120, tile.width)
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
             text: Appearance.shownText(tile.picture.name)
@@ -180,7 +181,7 @@ Item {
         }
         Text {
             textFormat: Text.PlainText
-            width: 120
+            width: Math.max(120, tile.width)
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
             text: Appearance.formatBytes(tile.picture.bytes)

@@ -18,7 +18,8 @@ Item {
     property var externalDrives: []
     property int tickRevision: 0
 
-    readonly property real columnMinimum: 130
+    // Wider with larger text, so a tile's name under its picture keeps room for itself.
+    readonly property real columnMinimum: Math.max(130, Math.ceil(130 * Theme.fontScale))
     readonly property real columnSpacing: 10
     readonly property real gridWidth: content.width - 40 - 24
     readonly property int columns: AdaptiveColumns.count(gridWidth, columnMinimum, columnSpacing)
@@ -120,7 +121,7 @@ Item {
                 HeaderCard {
                     objectName: "picturesHeader"
                     width: parent.width
-                    title: "Pictures"
+                    title: Navigation.moduleTitle(Module.Pictures)
                     symbol: "photo.on.rectangle.angled"
                     tint: Qt.rgba(1.0, 0.5, 0.62, 1.0)
                     blurb: Qt.platform.os === "osx" ? "Every picture on this Mac: in your folders, the Photos library, hidden locations, and app caches. See duplicates and forgotten copies, and remove them safely." : "Every picture on this computer: in your folders, hidden locations, and app caches. See duplicates and forgotten copies, and remove them safely."

@@ -46,7 +46,7 @@ Item {
 
             HeaderCard {
                 Layout.fillWidth: true
-                title: "What your Mac knows about you"
+                title: Navigation.moduleTitle(Module.Knows)
                 symbol: "eye.trianglebadge.exclamationmark"
                 tint: Qt.rgba(0.85, 0.35, 0.85, 1)
                 blurb: Qt.platform.os === "osx"

@@ -67,7 +67,7 @@ Item {
 
                 HeaderCard {
                     Layout.fillWidth: true
-                    title: "Privacy"
+                    title: Navigation.moduleTitle(Module.Privacy)
                     symbol: "hand.raised.fill"
                     blurb: Qt.platform.os === "osx"
                            ? "What macOS and your apps collect about you, and which apps have sensitive access. Look it over, see what's risky, and clear out what you don't want. The AI analysis runs entirely on this Mac, with no internet needed."

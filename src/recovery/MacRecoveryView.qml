@@ -38,7 +38,7 @@ Item {
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 // Restore points are APFS snapshots, which only macOS keeps.
-                title: Qt.platform.os === "osx" ? "macOS recovery" : "Recovery on this computer"
+                title: Navigation.moduleTitle(Module.RecoveryMac)
                 symbol: "macbook.and.iphone"
                 blurb: Qt.platform.os === "osx"
                        ? "Bring back files you deleted on this Mac: from the Trash, an APFS restore point, or by carving an external drive or disk image."

@@ -67,7 +67,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                title: "Apple Watch"
+                title: Navigation.moduleTitle(Module.RecoveryWatch)
                 symbol: "applewatch"
                 tint: view.tint
                 blurb: "See what's saved on your Apple Watch: your health, workouts, activity, and app data. Your Watch backs up into your paired iPhone, so we look for that iPhone backup "

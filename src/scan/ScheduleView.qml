@@ -81,7 +81,7 @@ Item {
             HeaderCard {
                 objectName: "scheduleHeader"
                 Layout.fillWidth: true
-                title: "Daily wipe"
+                title: Navigation.moduleTitle(Module.Schedule)
                 symbol: "clock.arrow.2.circlepath"
                 blurb: "Runs once a day in the background, even when Korvane is closed. Only the safe tiers you tick get cleaned. Your files, models, and git data are never touched."
                 tint: view.tint

@@ -62,7 +62,7 @@ Item {
 
             HeaderCard {
                 width: parent.width
-                title: "Security Level"
+                title: Navigation.moduleTitle(Module.Protection)
                 symbol: "lock.shield.fill"
                 blurb: Qt.platform.os === "osx" ? "Pick how locked down you want this Mac. Each step up protects more and costs you a little more. You can always step back." : "Pick how locked down you want this computer. Each step up protects more and costs you a little more. You can always step back."
                 tint: view.tint

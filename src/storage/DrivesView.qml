@@ -52,7 +52,7 @@ Item {
 
             HeaderCard {
                 width: parent.width
-                title: "Drives"
+                title: Navigation.moduleTitle(Module.Drives)
                 symbol: "externaldrive.fill"
                 blurb: Appearance.counted(view.vm.volumes.length, "volume") + " mounted."
                 tint: Qt.rgba(0.3, 0.6, 0.75, 1)

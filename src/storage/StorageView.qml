@@ -55,7 +55,7 @@ Item {
 
             HeaderCard {
                 width: parent.width
-                title: "Storage Map"
+                title: Navigation.moduleTitle(Module.Storage)
                 symbol: "chart.pie.fill"
                 blurb: Appearance.shownBody(view.vm.status)
                 tint: Qt.rgba(0.35, 0.55, 0.95, 1)

@@ -70,6 +70,7 @@ Item {
                 spacing: 3
 
                 Text {
+                    objectName: "headerTitle"
                     textFormat: Text.PlainText
                     width: parent.width
                     text: header.title

@@ -59,7 +59,7 @@ Item {
             HeaderCard {
                 visible: view.present
                 Layout.fillWidth: true
-                title: "Apps & Packages"
+                title: Navigation.moduleTitle(Module.Homebrew)
                 symbol: "mug.fill"
                 blurb: Qt.platform.os === "osx" ? "Everything Homebrew manages on this Mac. Install new things, update what is out of date, and remove what you do not use." : "Everything Homebrew manages on this computer. Install new things, update what is out of date, and remove what you do not use."
                 tint: view.tint

@@ -89,8 +89,9 @@ Item {
                 spacing: 4
                 Layout.fillWidth: true
                 Text {
+                    objectName: "headerTitle"
                     textFormat: Text.PlainText
-                    text: "Browsers"
+                    text: Navigation.moduleTitle(Module.Browsers)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.LargeTitle, Font.Black, Appearance.Rounded)
                 }

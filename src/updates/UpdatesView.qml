@@ -58,7 +58,7 @@ Item {
 
                 HeaderCard {
                     Layout.fillWidth: true
-                    title: "Updates"
+                    title: Navigation.moduleTitle(Module.Updates)
                     symbol: "arrow.triangle.2.circlepath"
                     blurb: Qt.platform.os === "osx" ? "Keep everything up to date: your Homebrew packages and apps, Mac App Store apps, and macOS. Check for updates, then update one thing or everything at once." : "Keep everything up to date: your Homebrew packages and apps. Check for updates, then update one thing or everything at once."
                     tint: Qt.rgba(0.24, 0.80, 0.95, 1)

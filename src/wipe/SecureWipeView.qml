@@ -45,7 +45,7 @@ Item {
 
             HeaderCard {
                 Layout.fillWidth: true
-                title: "Wipe for good"
+                title: Navigation.moduleTitle(Module.SecureWipe)
                 symbol: "flame"
                 tint: view.tint
                 blurb: view.mac

@@ -118,12 +118,15 @@ private slots:
         QCOMPARE(placements.size(), 35);
     }
 
-    void cardTitlesDifferFromToolTitles()
+    // A card goes by its tool's one name, on every category page that holds it.
+    void cardsCarryTheirToolsName()
     {
         QCOMPARE(Modules::title(Module::System), QStringLiteral("Deep clean"));
-        QCOMPARE(Categories::subs(Category::SmartSweep).first().title,
-                 QStringLiteral("Quick Scan"));
-        QCOMPARE(Categories::subs(Category::Reclaim).first().title, QStringLiteral("System Junk"));
+        QCOMPARE(Categories::subs(Category::SmartSweep).first().title, QStringLiteral("Deep clean"));
+        QCOMPARE(Categories::subs(Category::Reclaim).first().title, QStringLiteral("Deep clean"));
+        for (const Category category : Categories::allCases())
+            for (const Sub &card : Categories::subs(category))
+                QCOMPARE(card.title, Modules::title(card.module));
         const Sub last = Categories::subs(Category::Vault).last();
         QCOMPARE(last.module, Module::Models);
         QCOMPARE(last.blurb, QStringLiteral("Move big model folders off to Storage."));
@@ -187,8 +190,8 @@ private slots:
             QUrl(QStringLiteral("qrc:/navigation-probe.qml")));
         std::unique_ptr<QObject> probe(component.create());
         QVERIFY2(probe, qPrintable(component.errorString()));
-        QCOMPARE(probe->property("title").toString(), QStringLiteral("Geo map"));
-        QCOMPARE(probe->property("card").toString(), QStringLiteral("Updater"));
+        QCOMPARE(probe->property("title").toString(), QStringLiteral("Location map"));
+        QCOMPARE(probe->property("card").toString(), QStringLiteral("Updates"));
         QVERIFY(probe->property("parsed").toBool());
         QVERIFY(probe->property("unparsed").toBool());
         QVERIFY(probe->property("ruled").toBool());

@@ -474,7 +474,7 @@ void TestPicturesView::onePictureInTheSingular()
 void TestPicturesView::largestTextAtTheSmallestWindow()
 {
     TempHome home;
-    writePicture(home.file("Pictures/photo.jpg"), "JPG");
+    writePicture(home.file("Pictures/img1-copy.jpg"), "JPG");
     AppSettings::instance()->setTextScale(4);
     PicturesModel model;
     model.setMinKB(0);
@@ -490,9 +490,13 @@ void TestPicturesView::largestTextAtTheSmallestWindow()
             button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
         QVERIFY2(shown.left() >= 0 && shown.right() <= 760, name);
     }
+    // A short name under its tile is whole.
+    auto name = findItem(root, "tileName");
+    QCOMPARE(name->property("text").toString(), QStringLiteral("img1-copy.jpg"));
+    QVERIFY(!name->property("truncated").toBool());
     QVERIFY(!harness.savePng("pictures-largest-text").isEmpty());
     // The confirmation's question is whole, however large the text.
-    model.setSelected(home.file("Pictures/photo.jpg"), true);
+    model.setSelected(home.file("Pictures/img1-copy.jpg"), true);
     QVERIFY(clickItem(harness.window(), findItem(root, "deleteTickedButton")));
     QQuickItem *question = nullptr;
     QTRY_VERIFY((question = qobject_cast<QQuickItem *>(findShownByProperty(

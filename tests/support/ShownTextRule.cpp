@@ -338,6 +338,8 @@ using namespace RuleDetail;
 struct Checker::Impl
 {
     Files q;
+    // Each file's tokens, in the order of q.files, for the shapes read off the text itself.
+    QList<QList<QmlOutline::Token>> tokens;
     // Member names whose every C++ declaration is no text.
     QHash<QString, bool> valueNames;
     QSet<QString> cppSingletons;
@@ -1782,13 +1784,110 @@ struct Checker::Impl
                 checkFormat(f, o, found);
                 givenElsewhere(f, o, &found);
                 walkObject(f, o, &found);
+                if (baseType(obj.type) == u"Tumbler")
+                    checkTumbler(f, obj, found);
             }
+            checkWrittenShapes(f, found);
         }
         std::sort(found.begin(), found.end(), [](const Finding &a, const Finding &b) {
             return std::tie(a.file, a.line, a.kind, a.chain, a.sink) <
                    std::tie(b.file, b.line, b.kind, b.chain, b.sink);
         });
         return found;
+    }
+
+    void markupAt(int file, int line, const QString &problem, QList<Finding> &found) const
+    {
+        Finding finding;
+        finding.kind = Finding::Kind::Markup;
+        finding.file = q.files.at(file).path;
+        finding.line = line;
+        finding.chain = problem;
+        if (!found.contains(finding))
+            found << finding;
+    }
+
+    // A Tumbler's delegate draws its model's texts with the style's label, which lays them out
+    // as markup: only a count or a list of literals is the app's own.
+    void checkTumbler(int file, const QmlOutline::Object &o, QList<Finding> &found) const
+    {
+        static const QRegularExpression own(QStringLiteral(
+            R"(^\s*(\d+|\[\s*((\d+|"[^"\\]*"|'[^'\\]*')\s*(,\s*(\d+|"[^"\\]*"|'[^'\\]*')\s*)*)?\])\s*$)"));
+        const QmlOutline::Binding *model = o.binding(QStringLiteral("model"));
+        if (model && !own.match(model->source).hasMatch())
+            markupAt(file, model->line,
+                     QStringLiteral("a Tumbler's model (%1) is drawn by its style as markup: give "
+                                    "it a count or literal texts")
+                         .arg(model->source.simplified()),
+                     found);
+    }
+
+    // Shapes read off the file's tokens, wherever they stand (bindings, functions, handlers):
+    // text that can change how other text is laid out, or what code is made.
+    void checkWrittenShapes(int file, QList<Finding> &found) const
+    {
+        using K = QmlOutline::Token::Kind;
+        const QList<QmlOutline::Token> &t = tokens.at(file);
+        const auto is = [&](qsizetype i, K kind, const char *text) {
+            return i >= 0 && i < t.size() && t.at(i).kind == kind &&
+                   t.at(i).text == QLatin1String(text);
+        };
+        // A literal argument: strings (or templates with nothing put in), joined by + alone.
+        const auto literal = [&](qsizetype i) {
+            return i < t.size() &&
+                   (t.at(i).kind == K::String ||
+                    (t.at(i).kind == K::Template && !t.at(i).text.contains(QLatin1String("${"))));
+        };
+        const auto literalArgument = [&](qsizetype i) {
+            if (!literal(i))
+                return false;
+            while (is(i + 1, K::Punct, "+") && literal(i + 2))
+                i += 2;
+            return is(i + 1, K::Punct, ",") || is(i + 1, K::Punct, ")");
+        };
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const QmlOutline::Token &tok = t.at(i);
+            if (tok.kind != K::Name)
+                continue;
+            const bool member = is(i - 1, K::Punct, ".");
+            const bool called = is(i + 1, K::Punct, "(");
+            if (tok.text == u"richText" && called && member && is(i - 2, K::Name, "Appearance") &&
+                !literalArgument(i + 2)) {
+                markupAt(file, tok.line,
+                         QStringLiteral("Appearance.richText's template is laid out as markup "
+                                        "unescaped: give it a literal template"),
+                         found);
+            } else if (tok.text == u"createQmlObject" && called && member &&
+                       is(i - 2, K::Name, "Qt") && !literalArgument(i + 2)) {
+                markupAt(file, tok.line,
+                         QStringLiteral("Qt.createQmlObject makes code of text that is not "
+                                        "written here: give it a literal"),
+                         found);
+            } else if (tok.text == u"setSource" && called && !member &&
+                       !is(i - 1, K::Name, "function")) {
+                markupAt(file, tok.line,
+                         QStringLiteral("setSource(…) without its loader: name the loader whose "
+                                        "source it sets"),
+                         found);
+            } else if (tok.text == u"textFormat" && is(i + 1, K::Punct, "=") &&
+                       !(is(i + 2, K::Name, "Text") && is(i + 3, K::Punct, ".") &&
+                         is(i + 4, K::Name, "PlainText"))) {
+                markupAt(file, tok.line,
+                         QStringLiteral("textFormat set from JavaScript: a text item's format is "
+                                        "bound once, textFormat: Text.PlainText"),
+                         found);
+            } else if (tok.text == u"alias" && is(i - 1, K::Name, "property")) {
+                // property alias name: target.textFormat, on one line.
+                for (qsizetype j = i + 1; j < t.size() && !t.at(j).newlineBefore; ++j)
+                    if (is(j, K::Name, "textFormat") && is(j - 1, K::Punct, ".")) {
+                        markupAt(file, tok.line,
+                                 QStringLiteral("an alias of textFormat lets a text item's format "
+                                                "be set from outside it"),
+                                 found);
+                        break;
+                    }
+            }
+        }
     }
 
     // The properties of a component that are aliases of a drawn text inside it.
@@ -1824,6 +1923,7 @@ Checker::~Checker() = default;
 void Checker::addQml(const QString &path, const QString &source)
 {
     d->q.files.append(QmlOutline::parse(path, source));
+    d->tokens.append(QmlOutline::tokenize(source));
     d->indexed = false;
     d->memo.clear();
 }

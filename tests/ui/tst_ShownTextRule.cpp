@@ -373,6 +373,71 @@ private slots:
         QCOMPARE(run(files, ShownTextRule::Finding::Kind::Markup), markup);
     }
 
+    // Shapes that lay out or make code of text from outside, wherever they are written: each
+    // named at its line; their literal forms pass.
+    void writtenShapes_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("line"); // 0: nothing is found
+        const auto row = [](const char *name, const char *body, int line) {
+            QTest::newRow(name) << QString::fromLatin1(body) << line;
+        };
+        // The body starts on line 7.
+        row("richText with an outside template",
+            "    Text {\n        textFormat: Text.StyledText\n"
+            "        text: Appearance.richText(view.vm.title, [])\n    }\n",
+            9);
+        row("richText with a literal template",
+            "    Text {\n        textFormat: Text.StyledText\n"
+            "        text: Appearance.richText(\"<b>%1</b> \" + \"done\", [])\n    }\n",
+            0);
+        row("textFormat set from JavaScript",
+            "    Text {\n        id: label\n        textFormat: Text.PlainText\n"
+            "        Component.onCompleted: label.textFormat = Text.RichText\n    }\n",
+            10);
+        row("textFormat set plain from JavaScript",
+            "    Text {\n        id: label\n        textFormat: Text.PlainText\n"
+            "        Component.onCompleted: label.textFormat = Text.PlainText\n    }\n",
+            0);
+        row("textFormat through an alias",
+            "    property alias format: label.textFormat\n"
+            "    Text {\n        id: label\n        textFormat: Text.PlainText\n    }\n",
+            7);
+        row("createQmlObject with outside text",
+            "    function make() { return Qt.createQmlObject(view.vm.title, view) }\n", 7);
+        row("createQmlObject with a literal",
+            "    function make() { return Qt.createQmlObject(\"import QtQuick; Item {}\", view) }\n",
+            0);
+        row("a Tumbler's model from outside",
+            "    Tumbler {\n        model: view.vm.names\n    }\n", 8);
+        row("a Tumbler's literal model",
+            "    Tumbler {\n        model: [\"AM\", \"PM\"]\n    }\n", 0);
+        row("an unqualified setSource",
+            "    Loader {\n        Component.onCompleted: setSource(view.vm.title, {})\n    }\n",
+            8);
+        row("a loader's own setSource",
+            "    Loader {\n        id: loader\n"
+            "        Component.onCompleted: loader.setSource(\"Page.qml\", {})\n    }\n",
+            0);
+    }
+    void writtenShapes()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, line);
+        const QStringList markup =
+            run({{"v/View.qml", qml(QStringLiteral("Item {\n    id: view\n    required property "
+                                                   "Box vm\n") +
+                                    body + QStringLiteral("}\n"))}},
+                ShownTextRule::Finding::Kind::Markup);
+        const QString at = QStringLiteral("v/View.qml:%1 ").arg(line);
+        if (line == 0)
+            QVERIFY2(markup.isEmpty(), qPrintable(markup.join(u'\n')));
+        else
+            QVERIFY2(std::any_of(markup.cbegin(), markup.cend(),
+                                 [&](const QString &f) { return f.startsWith(at); }),
+                     qPrintable(at + QStringLiteral("not among: ") + markup.join(u'\n')));
+    }
+
     // A component whose root is a text item says its format once for every use.
     void componentFormat_data()
     {

@@ -6,7 +6,11 @@ import Korvane
 TabButton {
     id: segment
 
-    implicitHeight: Math.max(28, implicitContentHeight + 6)
+    // The label's own height and its padding, so a large text size never stands taller than
+    // the segment.
+    topPadding: 3
+    bottomPadding: 3
+    implicitHeight: Math.max(28, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 12
     rightPadding: 12
     font: Theme.sizedFont(13, checked ? Font.DemiBold : Font.Normal)

@@ -84,8 +84,9 @@ Item {
                 // The light scheme (drawn only by the screen renderer) puts the card on white.
                 color: Theme.dark ? "white" : Theme.textPrimary
                 font: Theme.sizedFont(16, Font.DemiBold, Appearance.Rounded)
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                // Whole: a long name in a narrow window at a large text size takes a second
+                // line rather than being cut.
+                wrapMode: Text.Wrap
             }
             Text {
                 textFormat: Text.PlainText

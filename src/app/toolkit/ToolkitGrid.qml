@@ -24,8 +24,9 @@ Item {
             widest = Math.max(widest, titleMetrics.advanceWidth(Navigation.moduleTitle(tool)))
         return Math.ceil(14 + 50 + 13 + widest + 2 + 14)
     }
-    readonly property real minimumColumn: Math.max(240, titledWidth)
-    readonly property real maximumColumn: Math.max(340, titledWidth)
+    // Never wider than the grid: a title longer than that wraps instead (see ToolCard).
+    readonly property real minimumColumn: Math.max(240, Math.min(titledWidth, width))
+    readonly property real maximumColumn: Math.max(340, minimumColumn)
     readonly property real gap: 16
     readonly property int columns: AdaptiveColumns.count(width, minimumColumn, gap)
     readonly property real columnWidth: AdaptiveColumns.width(width, minimumColumn, maximumColumn, gap)

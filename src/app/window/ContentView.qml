@@ -174,6 +174,7 @@ Item {
                        : { "model": content.model, "category": destination.category }
 
             PageLoadingFrame {
+                objectName: "loadingFrame"
                 anchors.fill: parent
                 visible: root.loading
                 title: root.isDashboard ? "Vitals" : root.isToolkit ? "Workbench"

@@ -25,6 +25,39 @@ ApplicationWindow {
     // Set once the user has chosen to stop a running backup and quit.
     property bool quitConfirmed: false
 
+    // Set once the user has chosen to stop a running wipe and quit: the app quits when the
+    // wipe has stopped, never in the middle of a file.
+    property bool quitAfterWipe: false
+
+    // Quitting (the desktop's quit key): a running phone backup or wipe is cut off, so the user
+    // is asked first, as closing the window asks.
+    function quit() {
+        if (window.model.deviceModel.isBackingUp)
+            stopBackupOnClose.open()
+        else if (window.model.secureWipe.isBusy)
+            stopWipeOnQuit.open()
+        else
+            Qt.quit()
+    }
+
+    // The desktop's own keys, as the desktop binds them: quit; close the open sheet, else
+    // the window (which quits the app when nothing else keeps it running).
+    Shortcut {
+        objectName: "quitShortcut"
+        sequences: DesktopKeys.quitKeys()
+        context: Qt.ApplicationShortcut
+        onActivated: window.quit()
+    }
+    Shortcut {
+        objectName: "closeShortcut"
+        sequences: [StandardKey.Close]
+        context: Qt.ApplicationShortcut
+        onActivated: {
+            if (!DesktopKeys.closeTopSheet(window))
+                window.close()
+        }
+    }
+
     Component.onCompleted: KorvaneApp.runLaunchTask()
     // Closing the window quits the app (unless the menu bar item keeps it running): a phone
     // backup would be cut off mid-way, so the user is asked first.
@@ -66,6 +99,29 @@ ApplicationWindow {
             window.model.deviceModel.stopBackup()
             // Quitting stops (and, after a grace period, kills) every child still running.
             Qt.quit()
+        }
+    }
+
+    DeviceConfirmation {
+        id: stopWipeOnQuit
+        objectName: "stopWipeOnQuit"
+        title: "A wipe is running"
+        message: "Quitting Korvane stops the wipe at the next file. What was not reached yet is kept as it is."
+        actionLabel: "Stop Wipe and Quit"
+        cancelLabel: "Keep Wiping"
+        onConfirmed: {
+            window.quitAfterWipe = true
+            window.model.secureWipe.stop()
+            if (!window.model.secureWipe.isBusy)
+                Qt.quit()
+        }
+    }
+    Connections {
+        target: window.model.secureWipe
+        enabled: window.quitAfterWipe
+        function onIsBusyChanged() {
+            if (!window.model.secureWipe.isBusy)
+                Qt.quit()
         }
     }
 

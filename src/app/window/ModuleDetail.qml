@@ -28,6 +28,7 @@ Item {
     }
 
     PageLoadingFrame {
+        objectName: "loadingFrame"
         anchors.fill: parent
         visible: loader.loading
         title: Navigation.moduleTitle(detail.module)

@@ -132,6 +132,8 @@ Card {
     FileChooser {
         id: extractDialog
         objectName: "extractDialog"
+        // Named for the app when it is opened.
+        title: "Choose where to save the app's data."
         mode: FileChooser.Folder
         acceptLabel: "Extract here"
         onAccepted: {

@@ -154,6 +154,7 @@ Item {
     FileChooser {
         id: reportDialog
         objectName: "reportDialog"
+        title: "Save the backup report"
         mode: FileChooser.Save
         defaultSuffix: "md"
         nameFilters: ["Plain text (*.md *.txt)"]
@@ -164,6 +165,7 @@ Item {
     FileChooser {
         id: textExportDialog
         objectName: "textExportDialog"
+        title: kind === "vcard" ? "Save the contacts" : "Save the calendar"
         property var pending: null
         property string kind: "vcard"
         mode: FileChooser.Save

@@ -239,7 +239,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                title: "Phone Recovery"
+                title: Navigation.moduleTitle(Module.Devices)
                 symbol: "iphone.gen3"
                 tint: view.tint
                 blurb: Qt.platform.os === "osx" ? "Back up an iPhone or iPad you own to your Storage drive, then look through its photos, messages and links. You get an archive and free up space on the device. This only works on a device that's plugged in, unlocked, and set to trust this Mac. It can't reach a device you don't control, and it can't get past a passcode. Apple TV doesn't have photos or messages to pull." : "Back up an iPhone or iPad you own to your Storage drive, then look through its photos, messages and links. You get an archive and free up space on the device. This only works on a device that's plugged in, unlocked, and set to trust this computer. It can't reach a device you don't control, and it can't get past a passcode. Apple TV doesn't have photos or messages to pull."

@@ -188,6 +188,7 @@ Item {
     FileChooser {
         id: saveDialog
         objectName: "fragmentsSaveDialog"
+        title: "Save the recovered fragments"
         mode: FileChooser.Save
         defaultSuffix: "txt"
         nameFilters: ["Plain text (*.txt)"]

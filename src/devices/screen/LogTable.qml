@@ -155,6 +155,7 @@ Card {
     FileChooser {
         id: csvDialog
         objectName: "csvDialog"
+        title: "Save the table as CSV"
         mode: FileChooser.Save
         defaultSuffix: "csv"
         nameFilters: ["Comma-separated values (*.csv)"]
@@ -163,6 +164,7 @@ Card {
     FileChooser {
         id: pdfDialog
         objectName: "pdfDialog"
+        title: "Save the table as PDF"
         mode: FileChooser.Save
         defaultSuffix: "pdf"
         nameFilters: ["PDF documents (*.pdf)"]

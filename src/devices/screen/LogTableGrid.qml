@@ -16,9 +16,11 @@ Rectangle {
 
     readonly property int columnCount: Math.max(1, result.columns.length)
     // The column width; each cell adds 8 points of padding on either side. The least width
-    // grows with the text size, so a column's name keeps its words whole.
-    readonly property real cellWidth: Math.max(140 * Math.max(1, Theme.fontScale), (width - 1) / columnCount)
-    readonly property real contentWidth: Math.max(width, widestRow * (cellWidth + 16))
+    // grows with the text size, so a column's name keeps its words whole. Columns that fit
+    // share the box inside the border with their padding, so the last one ends at its edge
+    // instead of past it.
+    readonly property real cellWidth: Math.max(140 * Math.max(1, Theme.fontScale), (width - 2) / columnCount - 16)
+    readonly property real contentWidth: Math.max(width - 2, widestRow * (cellWidth + 16))
     // Cells of the widest line: the header or a longer row among those shown.
     readonly property int widestRow: Math.max(result.columns.length, result.widestRow(rows))
 

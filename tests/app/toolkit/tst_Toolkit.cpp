@@ -60,44 +60,50 @@ private slots:
     void emptyQueryListsEveryToolButTheScheduleInScalarOrder()
     {
         QStringList expected = {"Apple Watch",
+                                "Apps & Packages",
                                 "Background services",
                                 "Backup",
                                 "Browsers",
                                 "Deep clean",
                                 "Drives",
                                 "Duplicates",
-                                "Geo map",
-                                "Homebrew",
                                 "Inspector",
                                 "Install receipts",
                                 "Installed apps",
                                 "Large files",
                                 "Leftovers",
+                                "Location map",
                                 "Logs",
                                 "Malware scan",
                                 "Messages",
                                 "Model archive",
                                 "Models & caches",
-                                "Photos & Videos",
+                                "Phone Recovery",
+                                "Pictures",
                                 "Privacy",
                                 "Project caches",
-                                "Protection",
+                                "Recovery on this computer",
                                 "Running Apps",
+                                "Security Level",
                                 "Siri & AI",
-                                "Storage",
-                                "This computer",
+                                "Storage Map",
                                 "Tool caches",
                                 "Trace search",
                                 "Trash watch",
                                 "Tune-up",
                                 "Universal binaries",
                                 "Updates",
+                                "What your computer knows about you",
+                                "What your Mac knows about you",
                                 "Wipe for good",
-                                "Your data trail",
-                                "iOS",
-                                "macOS"};
-        // The recovery of this computer's files is named for the system.
-        expected.removeAll(kOnMac ? QStringLiteral("This computer") : QStringLiteral("macOS"));
+                                "macOS recovery"};
+        // The recovery of this computer's files, and what it knows, are named for the system.
+        if (kOnMac)
+            expected.removeAll(QStringLiteral("Recovery on this computer"));
+        else
+            expected.removeAll(QStringLiteral("macOS recovery"));
+        expected.removeAll(kOnMac ? QStringLiteral("What your computer knows about you")
+                                  : QStringLiteral("What your Mac knows about you"));
         const QList<Module> tools = ToolkitFilter::tools(QString());
         QCOMPARE(titles(tools), expected);
         QVERIFY(!tools.contains(Module::Schedule));
@@ -111,18 +117,18 @@ private slots:
         const QStringList caches = {"Models & caches", "Project caches", "Tool caches"};
         QTest::newRow("word") << "cache" << caches;
         QTest::newRow("word in capitals") << "CACHE" << caches;
-        const QStringList os = kOnMac ? QStringList{"Photos & Videos", "iOS", "macOS"}
-                                      : QStringList{"Photos & Videos", "iOS"};
-        QTest::newRow("two letters, small") << "os" << os;
-        QTest::newRow("two letters, capitals") << "OS" << os;
-        QTest::newRow("two letters, mixed") << "oS" << os;
+        const QStringList ry = kOnMac ? QStringList{"Phone Recovery", "macOS recovery"}
+                                      : QStringList{"Phone Recovery", "Recovery on this computer"};
+        QTest::newRow("two letters, small") << "ry" << ry;
+        QTest::newRow("two letters, capitals") << "RY" << ry;
+        QTest::newRow("two letters, mixed") << "rY" << ry;
         QTest::newRow("trailing blank is kept") << "Logs " << QStringList();
         QTest::newRow("leading blank is kept") << " Logs" << QStringList();
         QTest::newRow("blank inside") << "p c" << QStringList{"Deep clean"};
         QTest::newRow("no match") << "zzz" << QStringList();
         QTest::newRow("the schedule never shows") << "Daily" << QStringList();
         QTest::newRow("ampersand")
-            << "&" << QStringList{"Models & caches", "Photos & Videos", "Siri & AI"};
+            << "&" << QStringList{"Apps & Packages", "Models & caches", "Siri & AI"};
     }
 
     void filterByTitle()
@@ -135,7 +141,7 @@ private slots:
     void loneBlankKeepsTheTitlesWithABlank()
     {
         const QStringList kept = titles(ToolkitFilter::tools(QStringLiteral(" ")));
-        QCOMPARE(kept.size(), kOnMac ? 20 : 21);
+        QCOMPARE(kept.size(), 24);
         for (const QString &title : kept)
             QVERIFY2(title.contains(QLatin1Char(' ')), qPrintable(title));
         // Still in the full list's order.

@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include "DesktopKeys.h"
 #include "DeviceModel.h"
 #include "Appearance.h"
 #include "KorvaneApp.h"
@@ -144,6 +145,67 @@ private slots:
         // Nothing was saved to resume from, so Resume is not promised.
         QCOMPARE(vm->backupDetail(), QStringLiteral("Stopping…"));
         vm->setBackingUp(false);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The desktop's quit key quits at once when nothing runs, and with a phone backup running
+    // asks first, as closing the window does.
+    void quitKeyQuitsOrAsksFirst_data()
+    {
+        QTest::addColumn<bool>("backingUp");
+        QTest::newRow("nothing running") << false;
+        QTest::newRow("a phone backup running") << true;
+    }
+    void quitKeyQuitsOrAsksFirst()
+    {
+        QFETCH(bool, backingUp);
+        TempHome home;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
+        KorvaneApp::instance()->finishOnboarding();
+        DeviceModel *vm = KorvaneApp::instance()->model()->deviceModel();
+        vm->setBackingUp(backingUp);
+        QSignalSpy quit(harness.engine(), &QQmlEngine::quit);
+        auto *question =
+            harness.window()->findChild<QObject *>(QStringLiteral("stopBackupOnClose"));
+        QVERIFY(question);
+
+        QTest::keySequence(harness.window(), QKeySequence(DesktopKeys::quitKeys().first()));
+        if (!backingUp) {
+            QTRY_COMPARE(quit.count(), 1);
+            QVERIFY(!question->property("opened").toBool());
+        } else {
+            QTRY_VERIFY(question->property("opened").toBool());
+            QCOMPARE(quit.count(), 0);
+            QVERIFY(vm->isBackingUp());
+            QTest::keyClick(harness.window(), Qt::Key_Escape);
+            QTRY_VERIFY(!question->property("opened").toBool());
+            QCOMPARE(quit.count(), 0);
+            vm->setBackingUp(false);
+        }
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The desktop's close key closes the open sheet first, then the window itself.
+    void closeKeyClosesTheSheetThenTheWindow()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
+        KorvaneApp::instance()->finishOnboarding();
+        AppModel *model = KorvaneApp::instance()->model();
+        model->setShowSettings(true);
+        auto *settings = harness.window()->findChild<QObject *>(QStringLiteral("settingsPopup"));
+        QVERIFY(settings);
+        QTRY_VERIFY(settings->property("opened").toBool());
+
+        QTest::keySequence(harness.window(), QKeySequence(QKeySequence::Close));
+        QTRY_VERIFY(!settings->property("visible").toBool());
+        QVERIFY(!model->showSettings());
+        QVERIFY(harness.window()->isVisible());
+
+        QTest::keySequence(harness.window(), QKeySequence(QKeySequence::Close));
+        QTRY_VERIFY(!harness.window()->isVisible());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

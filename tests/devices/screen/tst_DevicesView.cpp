@@ -814,6 +814,31 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // Columns that fit side by side end at the box's edge: the last column's name (a phone's
+    // messages: "message") is whole in sight, with nothing to scroll sideways for.
+    void tableColumnsFitTheBox()
+    {
+        SQLResult messages;
+        messages.columns = {"date", "sender", "message"};
+        messages.rows = {{"2024-05-01 10:00", "+15551234567", "See you at nine"}};
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/LogTableGrid.qml",
+                             {{"result", QVariant::fromValue(QueryResult(messages))}, {"rows", 1}},
+                             QSize(700, 460)));
+        harness.settle(100);
+        QQuickItem *grid = harness.rootItem();
+        auto rows = findItem(grid, "gridRows");
+        QVERIFY(rows);
+        QCOMPARE(rows->property("width").toDouble(), grid->width() - 2);
+        const QList<QQuickItem *> names = ScreenQuery::findItems(grid, [](QQuickItem *i) {
+            return i->property("text").toString() == u"message";
+        });
+        QCOMPARE(names.size(), 1);
+        const QRectF shown = names.first()->mapRectToItem(grid, names.first()->boundingRect());
+        QVERIFY2(shown.right() <= grid->width() - 1, qPrintable(QString::number(shown.right())));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void resultArea()
     {
         Phones phones(QStringLiteral("two"));

@@ -40,7 +40,10 @@ bool show(AppModel &model, QQuickItem *root, const Page &page)
     if (!QTest::qWaitFor(
             [&] {
                 auto top = topPage(root);
-                return top && top->property("module").toInt() == wanted;
+                // A root page is the one asked for only once it stands for that destination:
+                // the page of the last category is a root page too until the new one comes.
+                return top && top->property("module").toInt() == wanted &&
+                       (page.module || top->property("destination").value<Nav>() == page.nav);
             },
             kTryLimitMs))
         return false;
