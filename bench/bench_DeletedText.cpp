@@ -212,12 +212,8 @@ void BM_CatLargePages(benchmark::State &state)
     const QString command = QStringLiteral("cat ") + shellQuoted(largePageDatabase().path) +
                             QStringLiteral(" > /dev/null");
     const CpuClock cpu;
-    for (auto _ : state) {
-        if (runShellBlocking(command).status != 0) {
-            state.SkipWithError("cat failed");
-            return;
-        }
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BenchChild::shell(command));
     cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * largePageBytes());
 }

@@ -68,22 +68,28 @@ std::optional<Refusal> whyNotSaved(const QString &fileName, qint64 bytes)
         if (errno != ENOENT)
             return Refusal{QStringLiteral("%1 can't be looked at").arg(QFile::decodeName(made)),
                            errno};
-        if (::mkdir(made.constData(), 0777) != 0 && errno != EEXIST)
-            return Refusal{QStringLiteral("the folder %1 can't be made").arg(QFile::decodeName(made)),
+        // Nothing is made here: the save makes the missing folders itself, and what stands in
+        // its way is told by the folder that would hold them, where the room is looked for too.
+        made.chop(part.size() + 1);
+        if (::access(made.isEmpty() ? "/" : made.constData(), W_OK | X_OK) != 0)
+            return Refusal{QStringLiteral("the folder %1 can't be made")
+                               .arg(QFile::decodeName(path.left(made.size() + part.size() + 1))),
                            errno};
+        break;
     }
     // A new file beside the old one, as big as the saved file is: what a save writes before it
     // renames it into place.
-    QByteArray probe = path + "/.korvane-save-probe-XXXXXX";
+    const QString probed = made.isEmpty() ? QStringLiteral("/") : QFile::decodeName(made);
+    QByteArray probe = made + "/.korvane-save-probe-XXXXXX";
     const int fd = ::mkstemp(probe.data());
     if (fd < 0)
-        return Refusal{QStringLiteral("no file can be made in %1").arg(folder), errno};
+        return Refusal{QStringLiteral("no file can be made in %1").arg(probed), errno};
     const int room = ::posix_fallocate(fd, 0, std::max<qint64>(bytes, 4096));
     ::close(fd);
     ::unlink(probe.constData());
     // A file system that can't set room aside says so; only a refusal of the room itself counts.
     if (room == ENOSPC || room == EDQUOT || room == EIO || room == EFBIG)
-        return Refusal{QStringLiteral("%1 has no room for the file").arg(folder), room};
+        return Refusal{QStringLiteral("%1 has no room for the file").arg(probed), room};
     struct stat info = {};
     if (::stat(QFile::encodeName(fileName).constData(), &info) == 0 && S_ISDIR(info.st_mode))
         return Refusal{QStringLiteral("%1 is a folder").arg(fileName), EISDIR};

@@ -26,7 +26,12 @@ Card {
     // The databases whose traces were cut at the model's cap.
     readonly property var cutTitles: rows.filter(r => r.cut).map(r => r.title)
     // Old copies of rows each database still holds, left out of its traces.
-    readonly property var earlierParts: rows.filter(r => r.earlier > 0).map(r => Appearance.counted(r.earlier, "earlier version") + " of rows " + r.title + " still holds")
+    // From the counts and the fixed titles alone: no outside text reaches this sentence.
+    readonly property var earlierParts: [
+        { "title": "Voicemail", "earlier": report.voicemailEarlier },
+        { "title": "Photos database", "earlier": report.photosEarlier },
+        { "title": "Messages", "earlier": report.messagesEarlier }
+    ].filter(r => r.earlier > 0).map(r => Appearance.counted(r.earlier, "earlier version") + " of rows " + r.title + " still holds")
 
     padding: 16
     spacing: 12
