@@ -294,7 +294,9 @@ QVariantMap DeviceModel::appBytesValue() const
 
 QVariantList DeviceModel::otherMediaValue() const
 {
-    return variantList(m_otherMedia);
+    if (!m_otherMediaValue)
+        m_otherMediaValue = variantList(m_otherMedia);
+    return *m_otherMediaValue;
 }
 
 QStringList DeviceModel::archiveSelectionValue() const
@@ -659,7 +661,11 @@ void DeviceModel::setGhostScanning(bool value)
 
 void DeviceModel::setOtherMedia(const QList<MediaFile> &value)
 {
-    assign(m_otherMedia, value, &DeviceModel::otherMediaChanged);
+    if (m_otherMedia == value)
+        return;
+    m_otherMedia = value;
+    m_otherMediaValue.reset();
+    emit otherMediaChanged();
 }
 
 void DeviceModel::setLoadingMedia(bool value)

@@ -1029,6 +1029,7 @@ private:
     mutable std::optional<QVariantList> m_domainsValue;
     mutable std::optional<QVariantList> m_appEntriesValue;
     mutable std::optional<QVariantList> m_appCacheRowsValue;
+    mutable std::optional<QVariantList> m_otherMediaValue;
     mutable std::optional<QList<AppEntry>> m_appEntries;
     mutable std::optional<QList<AppCacheRow>> m_appCacheRows;
     // The domains with the lists made from them off the GUI thread (DomainLists).

@@ -16,6 +16,8 @@ Card {
     readonly property int rowCap: 200
     readonly property var files: vm.otherMedia
     readonly property bool loading: vm.isLoadingMedia && vm.mediaRequested
+    // What a row that is about to go shows meanwhile.
+    readonly property var noFile: ({ "name": "", "kind": "", "bytes": 0 })
     // The file the save panel is open for.
     property var saving: null
     // The last save, said under the list.
@@ -92,60 +94,73 @@ Card {
         color: Theme.textSecondary
         wrapMode: Text.Wrap
     }
+    // By count, so a list that changes keeps its rows and updates them in place; each row is
+    // made in the background, a few between frames, so a list of a couple of hundred files
+    // never holds the window while it is built.
     Repeater {
-        model: card.loading ? [] : card.files.slice(0, card.rowCap)
-        delegate: RowLayout {
-            id: fileRow
-            required property var modelData
-            objectName: "mediaRow"
+        model: card.loading ? 0 : Math.min(card.files.length, card.rowCap)
+        delegate: Loader {
+            id: rowSlot
+            required property int index
+            // None past the list's end, only while a shorter list replaces this one: that
+            // row is about to go.
+            readonly property var file: card.files[index] ?? null
             width: parent ? parent.width : 0
-            spacing: 10
-            Symbol {
-                name: card.symbolOf(fileRow.modelData.kind)
-                color: Theme.textSecondary
-                size: Theme.font(Appearance.Callout).pixelSize + 3
-                Layout.preferredWidth: Theme.font(Appearance.Callout).pixelSize + 8
-            }
-            ColumnLayout {
-                spacing: 1
-                Layout.fillWidth: true
-                Layout.topMargin: 2
-                Layout.bottomMargin: 2
-                Text {
-                    objectName: "mediaName"
-                    text: Appearance.shownText(fileRow.modelData.name)
-                    textFormat: Text.PlainText
-                    font: Theme.font(Appearance.Callout, Font.Medium)
-                    color: Theme.textPrimary
-                    elide: Text.ElideMiddle
-                    maximumLineCount: 1
-                    Layout.fillWidth: true
-                }
-                Text {
-                    objectName: "mediaDetail"
-                    text: Appearance.shownText(fileRow.modelData.kind) + " · " + Appearance.formatBytes(fileRow.modelData.bytes)
-                    textFormat: Text.PlainText
-                    font: Theme.font(Appearance.Caption2)
+            asynchronous: true
+            active: file !== null
+            sourceComponent: RowLayout {
+                id: fileRow
+                readonly property var file: rowSlot.file ?? card.noFile
+                objectName: "mediaRow"
+                width: rowSlot.width
+                spacing: 10
+                Symbol {
+                    name: card.symbolOf(fileRow.file.kind)
                     color: Theme.textSecondary
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    Layout.fillWidth: true
+                    size: Theme.font(Appearance.Callout).pixelSize + 3
+                    Layout.preferredWidth: Theme.font(Appearance.Callout).pixelSize + 8
                 }
-            }
-            GlassButton {
-                objectName: "openMedia"
-                visible: media.canOpen(fileRow.modelData.kind)
-                small: true
-                symbol: "arrow.up.forward.app"
-                text: "Open"
-                onClicked: media.open(fileRow.modelData)
-            }
-            GlassButton {
-                objectName: "saveMedia"
-                small: true
-                symbol: "square.and.arrow.down"
-                text: "Save…"
-                onClicked: card.chooseTarget(fileRow.modelData)
+                ColumnLayout {
+                    spacing: 1
+                    Layout.fillWidth: true
+                    Layout.topMargin: 2
+                    Layout.bottomMargin: 2
+                    Text {
+                        objectName: "mediaName"
+                        text: Appearance.shownText(fileRow.file.name)
+                        textFormat: Text.PlainText
+                        font: Theme.font(Appearance.Callout, Font.Medium)
+                        color: Theme.textPrimary
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        objectName: "mediaDetail"
+                        text: Appearance.shownText(fileRow.file.kind) + " · " + Appearance.formatBytes(fileRow.file.bytes)
+                        textFormat: Text.PlainText
+                        font: Theme.font(Appearance.Caption2)
+                        color: Theme.textSecondary
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        Layout.fillWidth: true
+                    }
+                }
+                GlassButton {
+                    objectName: "openMedia"
+                    visible: media.canOpen(fileRow.file.kind)
+                    small: true
+                    symbol: "arrow.up.forward.app"
+                    text: "Open"
+                    onClicked: media.open(fileRow.file)
+                }
+                GlassButton {
+                    objectName: "saveMedia"
+                    small: true
+                    symbol: "square.and.arrow.down"
+                    text: "Save…"
+                    onClicked: card.chooseTarget(fileRow.file)
+                }
             }
         }
     }
