@@ -2429,7 +2429,8 @@ private slots:
         QCOMPARE(vm.photosTitle(), instagram + QStringLiteral(" media"));
         QTRY_VERIFY(isShown(findItem(root, "gallery")));
         QTRY_VERIFY(isShown(findItem(root, "media")));
-        QVERIFY(mediaRow(root, "voice note.m4a"));
+        // Rows are made a few between frames.
+        QTRY_VERIFY_WITH_TIMEOUT(mediaRow(root, "voice note.m4a"), 30000);
         QCOMPARE(textOf(mediaRow(root, "voice note.m4a"), "mediaDetail"),
                  QStringLiteral("Audio · ") + formatBytes(1500));
         QVERIFY(!harness.savePng("devices-apps-deep-scan").isEmpty());
