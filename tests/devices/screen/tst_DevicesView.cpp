@@ -3047,8 +3047,13 @@ private slots:
              QString::number(roll) + " photos & videos in this backup."},
         };
         for (const Source &source : sources) {
-            auto button = shownItem(root, QStringLiteral("source:") + source.key);
-            QVERIFY2(button && button->isEnabled(), source.key);
+            // Shown once the backup's sources are read (WhatsApp's when its folder is found).
+            const auto sourceButton = [&] {
+                return shownItem(root, QStringLiteral("source:") + source.key);
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(sourceButton() && sourceButton()->isEnabled(), source.key,
+                                      30000);
+            auto button = sourceButton();
             QVERIFY2(press(harness, button), source.key);
             QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), 30000);
             QTRY_COMPARE(textOf(root, "galleryTitle"),
