@@ -413,6 +413,11 @@ private slots:
         ScreenHarness harness;
         static_cast<void>(GuiThreadWaits::take());
         const int before = GuiThreadWaits::seen();
+        // The wait is made here on purpose, to be named; beside a disk that is flushing it lasts
+        // as long as the disk takes, which is no hold of a screen's. (Exempt would hide the wait
+        // from the check it is made for.)
+        const StallWatchdog::Allowance onPurpose("a wait on the disk or a child made to be named",
+                                                 std::chrono::minutes(2));
         if (wait == u"fsync") {
             QFile file(home.file(QStringLiteral("flushed")));
             QVERIFY(file.open(QIODevice::WriteOnly));
