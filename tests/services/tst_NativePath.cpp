@@ -14,6 +14,23 @@
 
 namespace {
 
+// What script prints, run in folder by each shell a path may be pasted into: dash, bash, and
+// zsh with and without its extended patterns. A shell that does not end prints "<no end>".
+QList<QByteArray> printedByEveryShell(const QByteArray &script, const QByteArray &folder)
+{
+    QList<QByteArray> printed;
+    for (const QStringList &shell :
+         {QStringList{"/bin/dash"}, QStringList{"/bin/bash", "--norc", "--noprofile"},
+          QStringList{"/bin/zsh", "-f"}, QStringList{"/bin/zsh", "-f", "-o", "extendedglob"}}) {
+        QProcess run;
+        run.setWorkingDirectory(QFile::decodeName(folder));
+        run.start(shell.first(), shell.mid(1) + QStringList{"-c", QString::fromUtf8(script)});
+        printed.append(run.waitForFinished(60000) ? run.readAllStandardOutput()
+                                                  : QByteArray("<no end>"));
+    }
+    return printed;
+}
+
 QString trashFailure(const QByteArray &path)
 {
     return failureOf<TrashError>(moveBytesToTrash(path));
@@ -231,16 +248,8 @@ private slots:
         QCOMPARE(word, QString(pasted).replace(QStringLiteral("<F>"), QFile::decodeName(folder)));
         const QByteArray script =
             "set -- " + word.toUtf8() + "\nprintf '%s\\0' \"$#\" \"$1\"\ncat -- \"$1\"";
-        for (const QStringList &shell :
-             {QStringList{"/bin/dash"}, QStringList{"/bin/bash", "--norc", "--noprofile"},
-              QStringList{"/bin/zsh", "-f"}, QStringList{"/bin/zsh", "-f", "-o", "extendedglob"}}) {
-            QProcess run;
-            run.setWorkingDirectory(QFile::decodeName(folder));
-            run.start(shell.first(), shell.mid(1) + QStringList{"-c", QString::fromUtf8(script)});
-            QVERIFY(run.waitForFinished(30000));
-            QCOMPARE(run.readAllStandardOutput(),
-                     QByteArray("1") + '\0' + file + '\0' + "the file itself");
-        }
+        for (const QByteArray &printed : printedByEveryShell(script, folder))
+            QCOMPARE(printed, QByteArray("1") + '\0' + file + '\0' + "the file itself");
         QCOMPARE(NativePath::namesIn(folder), namesBefore);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QCOMPARE(TempHome::readNative(folder + '/' + it.key()).value_or("<none>"), it.value());
@@ -275,15 +284,8 @@ private slots:
         QByteArray expected;
         for (const QByteArray &name : std::as_const(names))
             expected += name + '\0';
-        for (const QStringList &shell :
-             {QStringList{"/bin/dash"}, QStringList{"/bin/bash", "--norc", "--noprofile"},
-              QStringList{"/bin/zsh", "-f"}, QStringList{"/bin/zsh", "-f", "-o", "extendedglob"}}) {
-            QProcess run;
-            run.setWorkingDirectory(QFile::decodeName(folder));
-            run.start(shell.first(), shell.mid(1) + QStringList{"-c", QString::fromUtf8(script)});
-            QVERIFY(run.waitForFinished(60000));
-            QCOMPARE(run.readAllStandardOutput(), expected);
-        }
+        for (const QByteArray &printed : printedByEveryShell(script, folder))
+            QCOMPARE(printed, expected);
         QCOMPARE(NativePath::namesIn(folder), namesBefore);
     }
 
