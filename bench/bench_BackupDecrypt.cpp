@@ -1,22 +1,31 @@
 #include "BackupCrypto.h"
 #include "BenchChild.h"
 #include "RatioReporter.h"
-#include "Shell.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <memory>
 
 // Backup decryption against bare OpenSSL in the same run:
-// - a 512 MB stored file decrypted through decryptFile (key unwrap, file read, allocation,
-//   AES-256-CBC, cut to size), on one thread and on every core, against OpenSSL's
+// - a 512 MB stored file decrypted through decryptFile into memory (key unwrap, file read,
+//   allocation, AES-256-CBC, cut to size), on one thread and on every core, against OpenSSL's
 //   AES-256-CBC alone on one thread over the same bytes, already in memory, into a buffer it
-//   reuses, and against the openssl tool reading and decrypting the same file (one thread).
-//   Each side prints its threads and its process CPU time beside the wall clock;
+//   reuses;
+// - the same file decrypted file to file through decryptFileTo (as a copy for another app is
+//   made: a new file opened link-free, written piece by piece, cut to size) against the
+//   openssl tool reading the same file and writing a new file in the same folder, both on one
+//   thread; each output is removed, untimed, before the next run, so both sides write a file
+//   that did not exist. Each side prints its threads and its process CPU time beside the wall
+//   clock;
 // - one unlock of a keybag with the round counts real backups use (10 000 000 HMAC-SHA256,
 //   then 10 000 HMAC-SHA1) against the two bare PKCS5_PBKDF2_HMAC calls.
 namespace {
@@ -145,21 +154,156 @@ void BM_OpenSslCbc(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
-// OpenSSL's own tool doing the whole job: read the stored file and decrypt it.
+// Removes an output of the run before, untimed: unlinking 512 MB of page cache is no part of
+// either side's work.
+void removeUntimed(benchmark::State &state, const QString &path)
+{
+    state.PauseTiming();
+    QFile::remove(path);
+    state.ResumeTiming();
+}
+
+void BM_DecryptFileToFile(benchmark::State &state)
+{
+    const Stored &s = stored();
+    const QString outPath = s.dir.filePath(QStringLiteral("plain"));
+    const QByteArray outName = QFile::encodeName(outPath);
+    const int in = ::open(QFile::encodeName(s.path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) {
+        state.SkipWithError("the stored file did not open");
+        return;
+    }
+    const auto once = [&] {
+        // Opened as the copies for other apps are: a new file, no link followed.
+        const int out = ::open(outName.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const auto written = out >= 0 ? decryptFileTo(in, out, s.info, s.keybag) : std::nullopt;
+        const bool closed = out >= 0 && ::close(out) == 0;
+        return written && closed && *written == *s.info.size;
+    };
+    QFile::remove(outPath);
+    (void)once(); // warms the page cache
+    const CpuClock cpu;
+    for (auto _ : state) {
+        removeUntimed(state, outPath);
+        if (!once())
+            state.SkipWithError("decryption to a file failed");
+    }
+    cpu.report(state, 1);
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+    ::close(in);
+    QFile::remove(outPath);
+}
+
+// The least any decryption from file to file does on one thread: OpenSSL's AES-256-CBC alone
+// between read and write through one reused 256 KiB buffer, into a new file in the same
+// folder (no key unwrap, no checks). What ours costs above this is its own.
+void BM_OpenSslCbcFileToFile(benchmark::State &state)
+{
+    const Stored &s = stored();
+    static const unsigned char zeroIv[16] = {};
+    const QString outPath = s.dir.filePath(QStringLiteral("bare"));
+    const QByteArray outName = QFile::encodeName(outPath);
+    const int in = ::open(QFile::encodeName(s.path).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        state.SkipWithError("the stored file did not open");
+        return;
+    }
+    QByteArray piece(256 * 1024, Qt::Uninitialized);
+    const auto once = [&] {
+        const int out = ::open(outName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                            EVP_CIPHER_CTX_free);
+        bool ok = out >= 0 &&
+                  EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
+                                     reinterpret_cast<const unsigned char *>(s.fileKey.constData()),
+                                     zeroIv) == 1 &&
+                  EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1;
+        for (qint64 at = 0; ok && at < kFileBytes; at += piece.size()) {
+            auto *bytes = reinterpret_cast<unsigned char *>(piece.data());
+            int written = 0;
+            ok = ::pread(in, bytes, size_t(piece.size()), at) == piece.size() &&
+                 EVP_DecryptUpdate(ctx.get(), bytes, &written, bytes, int(piece.size())) == 1 &&
+                 ::write(out, bytes, size_t(piece.size())) == piece.size();
+        }
+        return out >= 0 && ::close(out) == 0 && ok;
+    };
+    QFile::remove(outPath);
+    (void)once(); // warms the page cache
+    const CpuClock cpu;
+    for (auto _ : state) {
+        removeUntimed(state, outPath);
+        if (!once())
+            state.SkipWithError("bare decryption to a file failed");
+    }
+    cpu.report(state, 1);
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+    ::close(in);
+    QFile::remove(outPath);
+}
+
+// The kernel's share of decryptFile on one thread, without any decryption: the stored file
+// read in 256 KiB pieces into fresh memory advised to huge pages, as decryptFile reads it
+// (page-cache copy and the zeroing of the fresh pages). Printed beside the pairs, not paired.
+void BM_ReadIntoFreshMemory(benchmark::State &state)
+{
+    const Stored &s = stored();
+    const int in = ::open(QFile::encodeName(s.path).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        state.SkipWithError("the stored file did not open");
+        return;
+    }
+    const CpuClock cpu;
+    for (auto _ : state) {
+        QByteArray out(kFileBytes, Qt::Uninitialized);
+        constexpr quintptr kHuge = 2 * 1024 * 1024;
+        const quintptr begin = (quintptr(out.data()) + kHuge - 1) & ~(kHuge - 1);
+        const quintptr end = (quintptr(out.data()) + quintptr(out.size())) & ~(kHuge - 1);
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+        constexpr qint64 kPiece = 256 * 1024;
+        for (qint64 at = 0; at < kFileBytes; at += kPiece)
+            if (::pread(in, out.data() + at, size_t(kPiece), at) != kPiece)
+                state.SkipWithError("the stored file did not read");
+        benchmark::DoNotOptimize(out.data());
+    }
+    cpu.report(state, 1);
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+    ::close(in);
+}
+
+// OpenSSL's own tool doing the whole job: read the stored file, decrypt it and write the
+// plaintext to a new file in the same folder.
 void BM_OpenSslTool(benchmark::State &state)
 {
     const Stored &s = stored();
-    const QString command =
-        QStringLiteral("openssl enc -d -aes-256-cbc -nopad -bufsize 262144 -K %1 -iv %2 -in %3 "
-                       "-out /dev/null")
-            .arg(QString::fromLatin1(s.fileKey.toHex()), QString(32, QLatin1Char('0')),
-                 shellQuoted(s.path));
-    (void)BenchChild::shell(command); // warms the page cache
+    const QString outPath = s.dir.filePath(QStringLiteral("reference"));
+    const QStringList arguments{QStringLiteral("enc"),
+                                QStringLiteral("-d"),
+                                QStringLiteral("-aes-256-cbc"),
+                                QStringLiteral("-nopad"),
+                                QStringLiteral("-bufsize"),
+                                QStringLiteral("262144"),
+                                QStringLiteral("-K"),
+                                QString::fromLatin1(s.fileKey.toHex()),
+                                QStringLiteral("-iv"),
+                                QString(32, QLatin1Char('0')),
+                                QStringLiteral("-in"),
+                                s.path,
+                                QStringLiteral("-out"),
+                                outPath};
+    QFile::remove(outPath);
+    (void)BenchChild::run(QStringLiteral("openssl"), arguments); // warms the page cache
     const CpuClock cpu;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BenchChild::shell(command));
+    for (auto _ : state) {
+        removeUntimed(state, outPath);
+        benchmark::DoNotOptimize(BenchChild::run(QStringLiteral("openssl"), arguments));
+    }
     cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * kFileBytes);
+    if (QFileInfo(outPath).size() != kFileBytes)
+        BenchChild::fail(QStringLiteral("the child `openssl`"),
+                         QStringLiteral("it wrote no plaintext of the stored file's size"));
+    QFile::remove(outPath);
 }
 
 struct Bag
@@ -227,6 +371,9 @@ void BM_OpenSslPbkdf2(benchmark::State &state)
 
 BENCHMARK(BM_DecryptFileOneThread)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DecryptFileAllCores)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DecryptFileToFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenSslCbcFileToFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReadIntoFreshMemory)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OpenSslCbc)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OpenSslTool)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Unlock)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -237,7 +384,8 @@ int main(int argc, char **argv)
     const int status = runWithRatios(argc, argv,
                                      {{"BM_DecryptFileOneThread", "BM_OpenSslCbc"},
                                       {"BM_DecryptFileAllCores", "BM_OpenSslCbc"},
-                                      {"BM_DecryptFileOneThread", "BM_OpenSslTool"},
+                                      {"BM_DecryptFileToFile", "BM_OpenSslTool"},
+                                      {"BM_DecryptFileToFile", "BM_OpenSslCbcFileToFile"},
                                       {"BM_Unlock", "BM_OpenSslPbkdf2"}});
     sample.reset();
     return status;

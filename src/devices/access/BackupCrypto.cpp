@@ -441,8 +441,10 @@ std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key, q
     if (!ctx)
         return std::nullopt;
     // One chained decryption over pieces of the file: memory stays at one piece however
-    // large the file is.
-    QByteArray piece(qsizetype(std::min<qint64>(kStretch * 4, length)), Qt::Uninitialized);
+    // large the file is. Each piece is read, decrypted in place and written from the same
+    // reused buffer, small enough to stay in the processor's cache between the three; pieces
+    // of several MiB spill out of it and make the whole copy slower.
+    QByteArray piece(qsizetype(std::min<qint64>(kReadPiece, length)), Qt::Uninitialized);
     const qint64 wanted = keep >= 0 ? std::min(keep, length) : length;
     qint64 written = 0;
     bool ok = true;
