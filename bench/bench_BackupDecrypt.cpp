@@ -175,8 +175,8 @@ void BM_DecryptFileToFile(benchmark::State &state)
     }
     const auto once = [&] {
         // Opened as the copies for other apps are: a new file, no link followed.
-        const int out = ::open(outName.constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int out =
+            ::open(outName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         const auto written = out >= 0 ? decryptFileTo(in, out, s.info, s.keybag) : std::nullopt;
         const bool closed = out >= 0 && ::close(out) == 0;
         return written && closed && *written == *s.info.size;
@@ -272,25 +272,21 @@ void BM_ReadIntoFreshMemory(benchmark::State &state)
 }
 
 // OpenSSL's own tool doing the whole job: read the stored file, decrypt it and write the
-// plaintext to a new file in the same folder.
+// plaintext to a new file in the same folder. It reads 256 KiB at a time (-bufsize) but writes
+// through its file output 4 KiB at a time, which no option changes: that cost is the tool's
+// own, and BM_OpenSslCbcFileToFile shows the same job without it.
 void BM_OpenSslTool(benchmark::State &state)
 {
     const Stored &s = stored();
     const QString outPath = s.dir.filePath(QStringLiteral("reference"));
-    const QStringList arguments{QStringLiteral("enc"),
-                                QStringLiteral("-d"),
-                                QStringLiteral("-aes-256-cbc"),
-                                QStringLiteral("-nopad"),
-                                QStringLiteral("-bufsize"),
-                                QStringLiteral("262144"),
-                                QStringLiteral("-K"),
-                                QString::fromLatin1(s.fileKey.toHex()),
-                                QStringLiteral("-iv"),
-                                QString(32, QLatin1Char('0')),
-                                QStringLiteral("-in"),
-                                s.path,
-                                QStringLiteral("-out"),
-                                outPath};
+    const QStringList arguments{
+        QStringLiteral("enc"),          QStringLiteral("-d"),
+        QStringLiteral("-aes-256-cbc"), QStringLiteral("-nopad"),
+        QStringLiteral("-bufsize"),     QStringLiteral("262144"),
+        QStringLiteral("-K"),           QString::fromLatin1(s.fileKey.toHex()),
+        QStringLiteral("-iv"),          QString(32, QLatin1Char('0')),
+        QStringLiteral("-in"),          s.path,
+        QStringLiteral("-out"),         outPath};
     QFile::remove(outPath);
     (void)BenchChild::run(QStringLiteral("openssl"), arguments); // warms the page cache
     const CpuClock cpu;
