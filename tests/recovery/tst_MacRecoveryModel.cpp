@@ -274,13 +274,21 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("said"); // the message names the name really written
+        QTest::newRow("a second same.txt")
+            << "same.txt" << QStringList{"same.txt"} << "same (1).txt"
+            << "Recovered “same.txt” to Desktop as “same (1).txt”.";
         QTest::newRow("photo.jpg beside photo.jpg and photo (1).jpg")
-            << "photo.jpg" << QStringList{"photo.jpg", "photo (1).jpg"} << "photo (2).jpg";
+            << "photo.jpg" << QStringList{"photo.jpg", "photo (1).jpg"} << "photo (2).jpg"
+            << "Recovered “photo.jpg” to Desktop as “photo (2).jpg”.";
         QTest::newRow("folder without an extension")
-            << "Notes" << QStringList{"Notes"} << "Notes (1)";
+            << "Notes" << QStringList{"Notes"} << "Notes (1)"
+            << "Recovered “Notes” to Desktop as “Notes (1)”.";
         QTest::newRow("only the last extension splits off")
-            << "archive.tar.gz" << QStringList{"archive.tar.gz"} << "archive.tar (1).gz";
-        QTest::newRow("nothing in the way") << "clip.mov" << QStringList{} << "clip.mov";
+            << "archive.tar.gz" << QStringList{"archive.tar.gz"} << "archive.tar (1).gz"
+            << "Recovered “archive.tar.gz” to Desktop as “archive.tar (1).gz”.";
+        QTest::newRow("nothing in the way") << "clip.mov" << QStringList{} << "clip.mov"
+                                            << "Recovered “clip.mov” to Desktop.";
     }
 
     void restorePicksAFreeName()
@@ -288,6 +296,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QStringList, present);
         QFETCH(QString, expected);
+        QFETCH(QString, said);
         TempHome home;
         home.write(".local/share/Trash/files/" + name.toUtf8(), "restored");
         const QString info = home.write(".local/share/Trash/info/" + name.toUtf8() + ".trashinfo",
@@ -304,8 +313,7 @@ private slots:
         QFuture<void> moved = model.restore(model.trashItems().first(), desktop);
         QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
 
-        QCOMPARE(model.status(),
-                 QStringLiteral("Recovered “") + name + QStringLiteral("” to Desktop."));
+        QCOMPARE(model.status(), said);
         QFile restored(desktop + u'/' + expected);
         QVERIFY(restored.open(QIODevice::ReadOnly));
         QCOMPARE(restored.readAll(), QByteArray("restored"));
