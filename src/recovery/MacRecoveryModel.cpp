@@ -418,9 +418,8 @@ QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QByteArray 
     // item is taken from the Trash's own "files" folder, opened again as the listing opened it
     // (a link or a mount put there since is refused), by its own bytes, and goes back under
     // the name its record names: a name that is not text would name a look-alike as text.
-    return Continuation::after(QtConcurrent::run(workPool(), [item, target] {
-               return putBack(item, target);
-           }))
+    return Continuation::after(
+               QtConcurrent::run(workPool(), [item, target] { return putBack(item, target); }))
         .then(this, [this, item, target](const TrashListing::PutBack &put) {
             if (put.error) {
                 setRestoreMessage(QStringLiteral("Couldn't recover “") + item.displayName() +
@@ -440,7 +439,8 @@ TrashListing::PutBack MacRecoveryModel::putBack(const TrashItem &item, const QBy
         return {{},
                 trash.refusal.isEmpty() ? QString::fromLocal8Bit(std::strerror(ENOENT))
                                         : trash.refusal + u'.'};
-    const DescriptorWalk::UniqueFd into(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const DescriptorWalk::UniqueFd into(
+        ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!into.valid())
         return {{}, QString::fromLocal8Bit(std::strerror(errno))};
     TrashListing::PutBack put =

@@ -71,7 +71,7 @@ struct Folder
 // not be the one asked for), or why it was not moved.
 struct PutBack
 {
-    QByteArray written;          // the name in the folder, when it was moved
+    QByteArray written;           // the name in the folder, when it was moved
     std::optional<QString> error; // the error's description when it failed
 };
 

@@ -180,8 +180,8 @@ EmptiedTrash emptyTrash(const QByteArray &trash)
     // other is opened below the home with no link or mount on its way.
     std::optional<TrashFolder::Held> onDrive =
         DriveTrashes::holding(QFile::encodeName(homeFolder()), trash);
-    const TrashFolder::Held held = onDrive ? std::move(*onDrive)
-                                           : TrashFolder::open(trashHolding(trash), false);
+    const TrashFolder::Held held =
+        onDrive ? std::move(*onDrive) : TrashFolder::open(trashHolding(trash), false);
     if (!held.usable()) {
         emptied.refusal = held.refusal;
         return emptied;

@@ -355,11 +355,12 @@ private slots:
     // "Recovered “…”" by hand.
     void aRecoveredNameIsTheOneWritten()
     {
-        static const QRegularExpression byHand(QStringLiteral(
-            "(Recovered|Restored|Put back)\\s*(“|\\\\u201[cC])|\\bfreeName\\s*\\("));
+        static const QRegularExpression byHand(
+            QStringLiteral("(Recovered|Restored|Put back)\\s*(“|\\\\u201[cC])|\\bfreeName\\s*\\("));
         const QStringList faults = sourceLinesMatching(
             {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")}, byHand,
-            {QStringLiteral("recovery/TrashListing.cpp"), QStringLiteral("recovery/TrashListing.h")});
+            {QStringLiteral("recovery/TrashListing.cpp"),
+             QStringLiteral("recovery/TrashListing.h")});
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
@@ -418,16 +419,17 @@ private slots:
                 trashFolder(), ::getuid(), {}, &refused, QFile::encodeName(home.path()));
             QString text;
             for (const auto &item : items)
-                text += item.name + " from " + NativePath::shown(item.originalPath)
-                                                   .replace(home.path(), QStringLiteral("~"));
+                text +=
+                    item.name + " from " +
+                    NativePath::shown(item.originalPath).replace(home.path(), QStringLiteral("~"));
             text += u'|' + refused.join(u' ').replace(".Trash-" + uid, ".Trash-U") + u'|';
             if (!items.isEmpty()) {
                 const TrashListing::PutBack put =
                     MacRecoveryModel::putBack(items.first(), QFile::encodeName(top));
                 if (put.error)
                     return "not put back: " + put.error->toStdString();
-                text += MacRecoveryModel::recoveredText(items.first().restoreName, put.written,
-                                                        "usb");
+                text +=
+                    MacRecoveryModel::recoveredText(items.first().restoreName, put.written, "usb");
             }
             text += u'|';
             QStringList held;

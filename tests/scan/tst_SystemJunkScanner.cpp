@@ -363,11 +363,9 @@ private slots:
             const QString inner = trash + "/files/Album/inner";
             if (layout == u"nested") {
                 QDir().mkpath(inner);
-                if (::mount("none", QFile::encodeName(inner).constData(), "tmpfs", 0, nullptr) !=
-                    0)
+                if (::mount("none", QFile::encodeName(inner).constData(), "tmpfs", 0, nullptr) != 0)
                     return "skip: no second drive can be mounted here";
-                f.home.write("usb/.Trash-" + uid.toUtf8() + "/files/Album/inner/keep.txt",
-                             "inner");
+                f.home.write("usb/.Trash-" + uid.toUtf8() + "/files/Album/inner/keep.txt", "inner");
             }
             // Everything but the Trash emptied is a decoy.
             const QString emptied = QDir(top).relativeFilePath(trash);
@@ -379,11 +377,12 @@ private slots:
             for (const ScanItem &row : scanSystemJunk(f.roots)) {
                 if (row.group != u"Trash")
                     continue;
-                const QString shownUid = row.subtitle.contains(u".Trash/") ? ".Trash/" + uid
-                                                                            : ".Trash-" + uid;
-                text += row.title + u'|' +
-                        QString(row.subtitle).replace(shownUid, shownUid.chopped(uid.size()) + u'U') +
-                        u'|' + QString::number(row.bytes) + u'|';
+                const QString shownUid =
+                    row.subtitle.contains(u".Trash/") ? ".Trash/" + uid : ".Trash-" + uid;
+                text +=
+                    row.title + u'|' +
+                    QString(row.subtitle).replace(shownUid, shownUid.chopped(uid.size()) + u'U') +
+                    u'|' + QString::number(row.bytes) + u'|';
                 if (!emptiesATrash(row.id))
                     continue;
                 const EmptiedTrash done = emptyTrash(row.pathBytes());
@@ -397,9 +396,9 @@ private slots:
             }
             text += u'|';
             text += u'|';
-            for (const QString &left : QDir(trash + "/files")
-                                           .entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                      QDir::Hidden, QDir::Name))
+            for (const QString &left :
+                 QDir(trash + "/files")
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
                 text += left + u',';
             const QStringList changed = treeDifferences(
                 decoys, treeState(top, layout == u"loose" ? QStringList{} : QStringList{emptied}));
