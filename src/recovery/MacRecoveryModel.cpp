@@ -361,10 +361,11 @@ QString MacRecoveryModel::carveSourceDescription() const
 QList<MacRecoveryModel::TrashItem> MacRecoveryModel::listTrashItems(const QString &homeTrashFiles,
                                                                     uint uid,
                                                                     const QStringList &volumeRoots,
-                                                                    QStringList *refused)
+                                                                    QStringList *refused,
+                                                                    const QByteArray &home)
 {
-    return TrashListing::listItems(TrashListing::trashFolders(homeTrashFiles, uid, volumeRoots),
-                                   refused);
+    return TrashListing::listItems(
+        TrashListing::trashFolders(homeTrashFiles, uid, volumeRoots, home), refused);
 }
 
 QFuture<void> MacRecoveryModel::scanTrash()
@@ -372,14 +373,17 @@ QFuture<void> MacRecoveryModel::scanTrash()
     setIsScanningTrash(true);
     setTrashStatus(QStringLiteral("Reading the Trash…"));
     const QString home = trashFolder();
+    // The Trashes of drives mounted below the home are read too: the app moves the user's
+    // items on such a drive into its own Trash.
+    const QByteArray homePath = QFile::encodeName(homeFolder());
     const uint uid = ::getuid();
     const QStringList roots = m_volumeRoots;
     using Listed = std::pair<QList<TrashItem>, QStringList>;
     return Continuation::after(QtConcurrent::run(workPool(),
-                                                 [home, uid, roots] {
+                                                 [home, uid, roots, homePath] {
                                                      QStringList refused;
-                                                     QList<TrashItem> items =
-                                                         listTrashItems(home, uid, roots, &refused);
+                                                     QList<TrashItem> items = listTrashItems(
+                                                         home, uid, roots, &refused, homePath);
                                                      return Listed{items, refused};
                                                  }))
         .then(this, [this](const Listed &listed) {
@@ -415,37 +419,49 @@ QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QByteArray 
     // (a link or a mount put there since is refused), by its own bytes, and goes back under
     // the name its record names: a name that is not text would name a look-alike as text.
     return Continuation::after(
-               QtConcurrent::run(workPool(),
-                                 [item, target]() -> std::optional<QString> {
-                                     const TrashFolder::Held trash =
-                                         TrashFolder::open(item.trash, false);
-                                     if (!trash.usable())
-                                         return trash.refusal.isEmpty()
-                                                    ? QString::fromLocal8Bit(std::strerror(ENOENT))
-                                                    : trash.refusal + u'.';
-                                     const DescriptorWalk::UniqueFd into(::open(
-                                         target.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                                     if (!into.valid())
-                                         return QString::fromLocal8Bit(std::strerror(errno));
-                                     const std::optional<QString> failed =
-                                         TrashListing::moveIntoFolder(trash.files.get(), item.slot,
-                                                                      into.get(), item.restoreName);
-                                     if (!failed)
-                                         TrashFolder::forgetRecord(
-                                             trash, item.slot); // the record of an item gone
-                                     return failed;
-                                 }))
-        .then(this, [this, item, target](const std::optional<QString> &failed) {
-            if (failed) {
+               QtConcurrent::run(workPool(), [item, target] { return putBack(item, target); }))
+        .then(this, [this, item, target](const TrashListing::PutBack &put) {
+            if (put.error) {
                 setRestoreMessage(QStringLiteral("Couldn't recover “") + item.displayName() +
-                                  QStringLiteral("”: ") + *failed);
+                                  QStringLiteral("”: ") + *put.error);
                 return;
             }
-            setRestoreMessage(QStringLiteral("Recovered “") + item.displayName() +
-                              QStringLiteral("” to ") +
-                              NativePath::visible(target.mid(target.lastIndexOf('/') + 1)) + u'.');
+            setRestoreMessage(recoveredText(item.restoreName, put.written,
+                                            target.mid(target.lastIndexOf('/') + 1)));
             scanTrash();
         });
+}
+
+TrashListing::PutBack MacRecoveryModel::putBack(const TrashItem &item, const QByteArray &folder)
+{
+    const TrashFolder::Held trash = TrashListing::openTrash(item.trash, item.driveTop);
+    if (!trash.usable())
+        return {{},
+                trash.refusal.isEmpty() ? QString::fromLocal8Bit(std::strerror(ENOENT))
+                                        : trash.refusal + u'.'};
+    const DescriptorWalk::UniqueFd into(
+        ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!into.valid())
+        return {{}, QString::fromLocal8Bit(std::strerror(errno))};
+    TrashListing::PutBack put =
+        TrashListing::moveIntoFolder(trash.files.get(), item.slot, into.get(), item.restoreName);
+    if (!put.error)
+        TrashFolder::forgetRecord(trash, item.slot); // the record of an item gone
+    return put;
+}
+
+QString MacRecoveryModel::recoveredText(const QByteArray &asked, const QByteArray &written,
+                                        const QByteArray &folderName)
+{
+    // The name the item has now: a folder that already held one of that name got it numbered.
+    const auto quoted = [](const QByteArray &name) {
+        return u'“' + visibleText(NativePath::shown(name)) + u'”';
+    };
+    QString text = QStringLiteral("Recovered ") + quoted(asked) + QStringLiteral(" to ") +
+                   NativePath::visible(folderName);
+    if (written != asked)
+        text += QStringLiteral(" as ") + quoted(written);
+    return text + u'.';
 }
 
 QUrl MacRecoveryModel::recoverFolderFor(const QString &id) const

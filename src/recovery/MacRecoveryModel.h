@@ -7,6 +7,7 @@
 #include "MacRecoveryTrashItem.h"
 #include "RecoveredListModel.h"
 #include "RestorePoints.h"
+#include "TrashListing.h"
 
 #include <QFuture>
 #include <QObject>
@@ -135,11 +136,22 @@ public:
 
     // The Trash.
     QFuture<void> scanTrash();
-    // Every Trash folder's entries: the home Trash (homeTrashFiles, its "files" folder) and the
-    // per-user Trash at the top of each volume under volumeRoots.
+    // Every Trash folder's entries: the home Trash (homeTrashFiles, its "files" folder), the
+    // per-user Trash at the top of each volume under volumeRoots, and the Trash of each drive
+    // mounted below home (none when home is empty).
     [[nodiscard]] static QList<TrashItem> listTrashItems(const QString &homeTrashFiles, uint uid,
                                                          const QStringList &volumeRoots,
-                                                         QStringList *refused = nullptr);
+                                                         QStringList *refused = nullptr,
+                                                         const QByteArray &home = {});
+    // Moves the item into the folder under a free name, the way restore() does, on the calling
+    // thread (blocking): its Trash is opened again as it was listed (a link or a mount put
+    // there since is refused) and the item taken by its own bytes.
+    [[nodiscard]] static TrashListing::PutBack putBack(const TrashItem &item,
+                                                       const QByteArray &folder);
+    // What is said of an item put back: asked is the name it was to go back under, written the
+    // one it was stored under (numbered where the folder already held one of that name).
+    [[nodiscard]] static QString recoveredText(const QByteArray &asked, const QByteArray &written,
+                                               const QByteArray &folderName);
     // Moves the item into folder under a free name, says how it went in status and reads the
     // Trash again after a success. The future ends when the move (and not the listing) has.
     QFuture<void> restore(const TrashItem &item, const QString &folder);

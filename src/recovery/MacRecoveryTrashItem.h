@@ -40,6 +40,7 @@ public:
     bool isDir = false;
     QByteArray infoPath;
     QByteArray trash;        // the Trash folder that holds "files" and "info"
+    QByteArray driveTop;     // the drive below the home whose Trash it is; empty for others
     QByteArray slot;         // the entry's name in "files"
     QByteArray originalPath; // where its record says it was deleted from; empty when none
     QByteArray restoreName;  // the name it goes back under

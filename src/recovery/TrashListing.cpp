@@ -1,5 +1,6 @@
 #include "TrashListing.h"
 
+#include "DriveTrashes.h"
 #include "Files.h"
 #include "NativePath.h"
 #include "TrashFolder.h"
@@ -133,7 +134,8 @@ std::optional<QString> copyItem(const QByteArray &from, const QByteArray &to, bo
 
 } // namespace
 
-QList<Folder> trashFolders(const QString &homeTrashFiles, uint uid, const QStringList &volumeRoots)
+QList<Folder> trashFolders(const QString &homeTrashFiles, uint uid, const QStringList &volumeRoots,
+                           const QByteArray &home)
 {
     QList<Folder> folders;
     folders.append({native(QFileInfo(homeTrashFiles).path()), {}});
@@ -159,7 +161,32 @@ QList<Folder> trashFolders(const QString &homeTrashFiles, uint uid, const QStrin
                 folders.append({personal, top});
         }
     }
+    // Items the user moved to the Trash from a drive mounted below the home went to that
+    // drive's own Trash.
+    if (!home.isEmpty()) {
+        for (const DriveTrashes::OnDrive &drive : DriveTrashes::below(home)) {
+            const Folder found{drive.trash.path, drive.top, true};
+            if (!folders.contains(found))
+                folders.append(found);
+        }
+    }
     return folders;
+}
+
+TrashFolder::Held openTrash(const QByteArray &trash, const QByteArray &driveTop)
+{
+    if (driveTop.isEmpty())
+        return TrashFolder::open(trash, false);
+    TrashFolder::Held held = DriveTrashes::open(driveTop);
+    if (held.usable() && held.path != trash) {
+        // The drive's Trash is another one now (a shared ".Trash" made since): this one is no
+        // longer the app's.
+        TrashFolder::Held none;
+        none.path = trash;
+        none.missing = true;
+        return none;
+    }
+    return held;
 }
 
 std::optional<QDateTime> deletionDate(const QByteArray &trashinfo)
@@ -187,7 +214,8 @@ QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders, QStringList 
 {
     QList<MacRecoveryTrashItem> items;
     for (const Folder &folder : folders) {
-        const TrashFolder::Held trash = TrashFolder::open(folder.trash, false);
+        const TrashFolder::Held trash =
+            openTrash(folder.trash, folder.belowHome ? folder.top : QByteArray());
         if (!trash.usable()) {
             if (!trash.refusal.isEmpty() && refused)
                 refused->append(trash.refusal);
@@ -204,6 +232,7 @@ QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders, QStringList 
             const QByteArray slot = QByteArray::fromStdString(raw);
             MacRecoveryTrashItem item;
             item.trash = folder.trash;
+            item.driveTop = folder.belowHome ? folder.top : QByteArray();
             item.slot = slot;
             item.nativePath = files + '/' + slot;
             item.infoPath = folder.trash + "/info/" + TrashFolder::recordName(slot);
@@ -311,17 +340,21 @@ std::optional<QString> move(int fromFd, const QByteArray &fromName, int toFd,
 
 } // namespace
 
-std::optional<QString> moveIntoFolder(int fromFd, const QByteArray &fromName, int toFd,
-                                      const QByteArray &name)
+PutBack moveIntoFolder(int fromFd, const QByteArray &fromName, int toFd, const QByteArray &name)
 {
-    std::optional<QString> failed;
+    PutBack put;
     for (int attempt = 0; attempt < 100; ++attempt) {
         int error = 0;
-        failed = move(fromFd, fromName, toFd, freeName(toFd, name), &error);
+        const QByteArray free = freeName(toFd, name);
+        put.error = move(fromFd, fromName, toFd, free, &error);
+        if (!put.error) {
+            put.written = free;
+            break;
+        }
         if (error != EEXIST)
             break;
     }
-    return failed;
+    return put;
 }
 
 } // namespace TrashListing

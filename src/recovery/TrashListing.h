@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MacRecoveryTrashItem.h"
+#include "TrashFolder.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,15 +23,26 @@ struct Folder
     // The volume's top for a Trash at the top of a volume, whose records name paths below it;
     // empty for the home Trash, whose records name whole paths.
     QByteArray top;
+    // The Trash of a drive mounted below the home folder, at top: opened as Move to Trash
+    // opens it (see DriveTrashes), not as a folder below the home.
+    bool belowHome = false;
 
     friend bool operator==(const Folder &, const Folder &) = default;
 };
 
 // The home Trash (homeTrashFiles is its "files" folder), then the per-user Trash of every
-// volume under each mount root, in the order the file system lists the volumes. Folders that
-// don't exist are left out.
+// volume under each mount root, in the order the file system lists the volumes, then the Trash
+// the app keeps on each drive mounted below home (none when home is empty), as the mount
+// table lists them. Folders that don't exist are left out; a drive's Trash that is refused is
+// kept, so that the listing says why it was not read.
 [[nodiscard]] QList<Folder> trashFolders(const QString &homeTrashFiles, uint uid,
-                                         const QStringList &volumeRoots);
+                                         const QStringList &volumeRoots,
+                                         const QByteArray &home = {});
+
+// Opens the Trash folder trash, found as a Trash below the home at driveTop when driveTop is
+// not empty (see Folder::belowHome): opened the same way as it was listed, so a link or a mount
+// put there since, or a Trash the app no longer uses, is refused or missing.
+[[nodiscard]] TrashFolder::Held openTrash(const QByteArray &trash, const QByteArray &driveTop);
 
 // Every entry of the folders, hidden names too, newest deletion first, those without a date
 // last; entries with equal dates keep the listing order. Each Trash is opened as TrashFolder
@@ -55,12 +67,20 @@ struct Folder
 // The first of name, "name (1)", "name (2)", ... that nothing in the open folder is called.
 [[nodiscard]] QByteArray freeName(int folderFd, const QByteArray &name);
 
+// How a move out of the Trash went: the name the item was really stored under (which need
+// not be the one asked for), or why it was not moved.
+struct PutBack
+{
+    QByteArray written;           // the name in the folder, when it was moved
+    std::optional<QString> error; // the error's description when it failed
+};
+
 // Moves the entry fromName of the open folder fromFd into the open folder toFd under the first
 // free name (see freeName), never replacing anything: a rename within a file system, a copy
 // and a removal across them (a copy that fails part way is removed and the item stays); a name
-// taken by someone else in the meantime moves on to the next. The error's description when it
-// failed, none on success.
-[[nodiscard]] std::optional<QString> moveIntoFolder(int fromFd, const QByteArray &fromName,
-                                                    int toFd, const QByteArray &name);
+// taken by someone else in the meantime moves on to the next. What is said of the move names
+// the item by written, the name it now has.
+[[nodiscard]] PutBack moveIntoFolder(int fromFd, const QByteArray &fromName, int toFd,
+                                     const QByteArray &name);
 
 } // namespace TrashListing

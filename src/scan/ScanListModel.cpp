@@ -484,7 +484,7 @@ void ScanListModel::cleanChecked(const std::shared_ptr<CleanRun> &run, const Sca
 
 void ScanListModel::cleanRow(const ScanItem &row, const RowDone &rowDone)
 {
-    if (row.id == emptyTrashRowId()) {
+    if (emptiesATrash(row.id)) {
         emptyTrashRow(row, rowDone);
         return;
     }
@@ -530,7 +530,7 @@ void ScanListModel::emptyTrashRow(const ScanItem &row, const RowDone &done)
 {
     // Emptied by the app itself, through the Trash's own folders held open: a link or a mount
     // in their place is refused, and each record goes with its item.
-    const QString trash = row.path.value_or(QString());
+    const QByteArray trash = row.pathBytes();
     Continuation::after(QtConcurrent::run(workPool(), [trash] { return emptyTrash(trash); }))
         .then(this,
               [this, done](const EmptiedTrash &emptied) {

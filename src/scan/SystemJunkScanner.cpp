@@ -1,8 +1,10 @@
 #include "SystemJunkScanner.h"
 
+#include "DriveTrashes.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "LinkFreePath.h"
+#include "NativePath.h"
 #include "PlistKeys.h"
 #include "ScannerSupport.h"
 #include "Shell.h"
@@ -13,6 +15,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QVariantMap>
+
+#include <algorithm>
 
 namespace {
 
@@ -116,17 +120,68 @@ QString emptyTrashRowId()
 namespace {
 
 // The Trash folder that holds the "files" folder trash.
-QByteArray trashHolding(const QString &trash)
+QByteArray trashHolding(QByteArray trash)
 {
-    return QFile::encodeName(QFileInfo(QDir::cleanPath(trash)).path());
+    while (trash.size() > 1 && trash.endsWith('/'))
+        trash.chop(1);
+    return trash.left(std::max<qsizetype>(trash.lastIndexOf('/'), 1));
+}
+
+// The rows that empty the Trash of each drive mounted below home: the app moved the user's
+// items there, and they take the drive's space until that Trash is emptied. Sized as emptying
+// counts what it removed: the files' sizes, by descriptor, nothing mounted inside entered.
+void addDriveTrashes(QList<ScanItem> &rows, const QString &home)
+{
+    for (const DriveTrashes::OnDrive &drive : DriveTrashes::below(QFile::encodeName(home))) {
+        const TrashFolder::Held &trash = drive.trash;
+        if (!trash.refusal.isEmpty()) {
+            addRefused(rows, QStringLiteral("Trash"), LinkFreePath::shownPath(trash.path),
+                       trash.refusal);
+            continue;
+        }
+        std::vector<std::string> trashed;
+        int error = 0;
+        if (!DescriptorWalk::readNames(trash.files.get(), trashed, &error) || trashed.empty())
+            continue;
+        const qint64 bytes = TrashFolder::storedBytes(trash);
+        const QByteArray files = trash.path + "/files";
+        ScanItem item;
+        item.setFoundPath(files);
+        item.id = emptyTrashRowId() + u':' + NativePath::key(files);
+        item.title = QStringLiteral("Empty the Trash");
+        item.subtitle = LinkFreePath::shownPath(files) +
+                        QStringLiteral("  ·  this is permanent, unlike everything else in Korvane");
+        // Even a Trash of empty files is one to empty.
+        item.bytes = std::max<qint64>(bytes, 1);
+        item.group = QStringLiteral("Trash");
+        item.action = ScanItem::Action::Command;
+        item.permanent = true;
+        item.risk = ScanItem::Risk::Caution;
+        rows.append(item);
+    }
 }
 
 } // namespace
 
+bool emptiesATrash(const QString &rowId)
+{
+    return rowId == emptyTrashRowId() || rowId.startsWith(emptyTrashRowId() + u':');
+}
+
 EmptiedTrash emptyTrash(const QString &trash)
 {
+    return emptyTrash(QFile::encodeName(QDir::cleanPath(trash)));
+}
+
+EmptiedTrash emptyTrash(const QByteArray &trash)
+{
     EmptiedTrash emptied;
-    const TrashFolder::Held held = TrashFolder::open(trashHolding(trash), false);
+    // A drive's Trash below the home is found again among those the app moves items into; any
+    // other is opened below the home with no link or mount on its way.
+    std::optional<TrashFolder::Held> onDrive =
+        DriveTrashes::holding(QFile::encodeName(homeFolder()), trash);
+    const TrashFolder::Held held =
+        onDrive ? std::move(*onDrive) : TrashFolder::open(trashHolding(trash), false);
     if (!held.usable()) {
         emptied.refusal = held.refusal;
         return emptied;
@@ -270,9 +325,11 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
     // The Trash is emptied for good rather than moved anywhere. du counts the block of an
     // empty folder on some file systems, so an empty Trash is no row either. A Trash whose
     // folders are links or mounts (or lie below one) is not emptied of what they lead to.
-    const TrashFolder::Held trash = TrashFolder::open(trashHolding(roots.trash), false);
+    const TrashFolder::Held trash =
+        TrashFolder::open(trashHolding(QFile::encodeName(QDir::cleanPath(roots.trash))), false);
     if (!trash.refusal.isEmpty()) {
         addRefused(rows, QStringLiteral("Trash"), roots.trash, trash.refusal);
+        addDriveTrashes(rows, roots.home);
         return rows;
     }
     std::vector<std::string> trashed;
@@ -295,5 +352,6 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
         item.risk = Risk::Caution;
         rows.append(item);
     }
+    addDriveTrashes(rows, roots.home);
     return rows;
 }

@@ -30,6 +30,10 @@ scanSystemJunk(const SystemJunkRoots &roots = SystemJunkRoots::current());
 // command: only the app can hold the Trash's folders open while it removes.
 [[nodiscard]] QString emptyTrashRowId();
 
+// Whether the row with this id empties a Trash: the home one, or that of a drive mounted below
+// the home folder (where the app moves the user's items on that drive), one row each.
+[[nodiscard]] bool emptiesATrash(const QString &rowId);
+
 // What emptying the Trash did, or why it did nothing.
 struct EmptiedTrash
 {
@@ -40,5 +44,8 @@ struct EmptiedTrash
 // Empties for good the Trash whose "files" folder is trash: every item in it and the records
 // beside it in "info", each record with its item (see TrashFolder::empty). Nothing is deleted
 // from a Trash whose folders are links or mounts, nor from a file system mounted inside an
-// item. Blocks.
+// item. The Trash of a drive mounted below the home folder is opened again as Move to Trash
+// opens it (see DriveTrashes), and refused for the same reasons. Blocks.
 [[nodiscard]] EmptiedTrash emptyTrash(const QString &trash);
+// The same for a "files" folder given as its path's own bytes.
+[[nodiscard]] EmptiedTrash emptyTrash(const QByteArray &trash);

@@ -112,44 +112,20 @@ DescriptorWalk::UniqueFd mountTopOf(int parentFd, const QByteArray &parent, QByt
                                     "so it was left where it is."));
 }
 
-// The Trash of the file system that holds the entry name of the open folder parentFd (whose
-// path is parent), as the freedesktop Trash has it for a drive: "<top>/.Trash/<uid>" when
-// "<top>/.Trash" is a real folder (no link) with the sticky bit, else "<top>/.Trash-<uid>";
-// made where missing, held by descriptor, and on the item's own file system and mount, ours
-// and closed to others (mode 0700), or nothing is used. Its records name the item below the top. Throws when it can't be used.
+// Moves the entry name of the open folder parentFd (whose path is parent) into the Trash of
+// the file system that holds it (see TrashFolder::openOnDrive), made where missing, held by
+// descriptor and on the item's own file system and mount, or nothing is used. Its records
+// name the item below the top. Throws when it can't be used.
 void trashOnItsDrive(int parentFd, const QByteArray &parent, const QByteArray &name,
                      const QByteArray &native)
 {
     QByteArray top;
     const DescriptorWalk::UniqueFd topFd = mountTopOf(parentFd, parent, &top);
-    const QByteArray uid = QByteArray::number(::getuid());
-    const QByteArray shared = (top == "/" ? QByteArray() : top) + "/.Trash";
-    TrashFolder::Held held;
-    const DescriptorWalk::UniqueFd sharedFd(::openat(
-        topFd.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat sharedInfo = {};
     int error = 0;
     const auto topSeen = DescriptorWalk::statDescriptor(topFd.get(), &error);
-    // The shared folder, when it passes the checks, holds the user's Trash of the drive;
-    // otherwise it is as if it were not there, and the Trash is ours alone at the top.
-    if (sharedFd.valid() && ::fstat(sharedFd.get(), &sharedInfo) == 0 &&
-        (sharedInfo.st_mode & S_ISVTX) && topSeen && sharedInfo.st_dev == topSeen->device)
-        held = TrashFolder::openIn(sharedFd.get(), shared, uid, true);
-    else
-        held = TrashFolder::openIn(topFd.get(), top, ".Trash-" + uid, true);
+    const TrashFolder::Held held = TrashFolder::openOnDrive(topFd.get(), top, true);
     if (!held.refusal.isEmpty())
         throw TrashError(held.refusal + QStringLiteral(", so the item was left where it is."));
-    // The user's own Trash on the drive is theirs alone: one another account made (to read or
-    // swap what is trashed there), or one open to others, is not used, as other desktops
-    // don't use it either.
-    struct stat own = {};
-    if (held.folder.valid() && ::fstat(held.folder.get(), &own) == 0 &&
-        (own.st_uid != ::getuid() || (own.st_mode & 077) != 0))
-        throw TrashError(u'\u201c' + LinkFreePath::shownPath(held.path) + u'\u201d' +
-                         (own.st_uid != ::getuid()
-                              ? QStringLiteral(" belongs to someone else")
-                              : QStringLiteral(" is open to others")) +
-                         QStringLiteral(", so the item was left where it is."));
     if (!held.usable() || !held.info.valid() ||
         ::faccessat(held.files.get(), ".", W_OK, AT_EACCESS) != 0)
         throw TrashError(QStringLiteral("Could not create the Trash folder of this drive in %1, "

@@ -103,6 +103,22 @@ public:
     void unreached(const std::string &, DescriptorWalk::Unreached, int) override {}
 };
 
+// The sizes of the regular files a walk meets, as a removal counts them.
+class FileBytesCounter : public DescriptorWalk::Visitor
+{
+public:
+    qint64 bytes = 0;
+    bool enterFolder(const DescriptorWalk::Entry &, int) override { return true; }
+    void leaveFolder(const DescriptorWalk::Entry &, int) override {}
+    void visitItem(const DescriptorWalk::Entry &entry) override
+    {
+        if (entry.stat.isRegular())
+            bytes += qint64(entry.stat.size);
+    }
+    void otherFileSystem(const DescriptorWalk::Entry &) override {}
+    void unreached(const std::string &, DescriptorWalk::Unreached, int) override {}
+};
+
 // Removes what a walk meets, deepest first; a folder goes once its entries have.
 class TrashRemover : public DescriptorWalk::Visitor
 {
@@ -288,6 +304,38 @@ Held openIn(int parentFd, const QByteArray &parentPath, const QByteArray &name, 
     return held;
 }
 
+Held openOnDrive(int topFd, const QByteArray &top, bool create)
+{
+    const QByteArray uid = QByteArray::number(::getuid());
+    const QByteArray shared = (top == "/" ? QByteArray() : top) + "/.Trash";
+    Held held;
+    const DescriptorWalk::UniqueFd sharedFd(
+        ::openat(topFd, ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat sharedInfo = {};
+    int error = 0;
+    const auto topSeen = DescriptorWalk::statDescriptor(topFd, &error);
+    // The shared folder, when it passes the checks, holds the user's Trash of the drive;
+    // otherwise it is as if it were not there, and the Trash is ours alone at the top.
+    if (sharedFd.valid() && ::fstat(sharedFd.get(), &sharedInfo) == 0 &&
+        (sharedInfo.st_mode & S_ISVTX) && topSeen && sharedInfo.st_dev == topSeen->device)
+        held = openIn(sharedFd.get(), shared, uid, create);
+    else
+        held = openIn(topFd, top, ".Trash-" + uid, create);
+    // The user's own Trash on the drive is theirs alone: one another account made (to read or
+    // swap what is trashed there), or one open to others, is not used.
+    struct stat own = {};
+    if (held.folder.valid() && ::fstat(held.folder.get(), &own) == 0 &&
+        (own.st_uid != ::getuid() || (own.st_mode & 077) != 0)) {
+        held.refusal = u'\u201c' + LinkFreePath::shownPath(held.path) + u'\u201d' +
+                       (own.st_uid != ::getuid() ? QStringLiteral(" belongs to someone else")
+                                                 : QStringLiteral(" is open to others"));
+        held.folder.reset();
+        held.files.reset();
+        held.info.reset();
+    }
+    return held;
+}
+
 QByteArray slotName(const QByteArray &name, int attempt)
 {
     const QByteArray suffix = attempt <= 1 ? QByteArray() : '.' + QByteArray::number(attempt);
@@ -456,6 +504,27 @@ qint64 entrySize(int folderFd, const QByteArray &name)
         return qint64(start->size);
     SizeCounter counter;
     DescriptorWalk::walk(folderFd, name.toStdString(), name.toStdString(), *start, counter);
+    return counter.bytes;
+}
+
+qint64 storedBytes(const Held &trash)
+{
+    if (!trash.usable())
+        return 0;
+    std::vector<std::string> stored;
+    int error = 0;
+    if (!DescriptorWalk::readNames(trash.files.get(), stored, &error))
+        return 0;
+    FileBytesCounter counter;
+    for (const std::string &slot : stored) {
+        const auto start = DescriptorWalk::statEntry(trash.files.get(), slot, &error);
+        if (!start)
+            continue;
+        if (start->isFolder())
+            DescriptorWalk::walk(trash.files.get(), slot, slot, *start, counter);
+        else if (start->isRegular())
+            counter.bytes += qint64(start->size);
+    }
     return counter.bytes;
 }
 

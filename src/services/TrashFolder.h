@@ -49,6 +49,14 @@ struct Held
 [[nodiscard]] Held openIn(int parentFd, const QByteArray &parentPath, const QByteArray &name,
                           bool create);
 
+// The user's Trash on the drive whose top is the open folder topFd (whose path is top), as the
+// freedesktop Trash has it for a drive and as the app moves items into it: "<top>/.Trash/<uid>"
+// when "<top>/.Trash" is a real folder (no link) with the sticky bit on the top's own file
+// system, else "<top>/.Trash-<uid>"; made where missing when create is set. One that another
+// account made, or one open to others (group or world bits), is refused as other desktops
+// refuse it: its refusal names it and nothing of it is held.
+[[nodiscard]] Held openOnDrive(int topFd, const QByteArray &top, bool create);
+
 // The name an item called name is stored under at the given attempt (1, 2, ...): the name
 // itself, then "name.2", "name.3", ...; cut short, at a character's end and keeping a short
 // extension, where its record's name ("<slot>.trashinfo") would pass the 255 bytes a file
@@ -95,6 +103,10 @@ void forgetRecord(const Held &trash, const QByteArray &slot);
 // The bytes an item occupies on paper, a folder's with everything in it, counted by
 // descriptor (links as themselves, other file systems inside not entered).
 [[nodiscard]] qint64 entrySize(int folderFd, const QByteArray &name);
+
+// The sizes of the files the Trash holds, what emptying it frees as Removal::bytes counts it,
+// counted by descriptor (links as themselves, other file systems inside not entered).
+[[nodiscard]] qint64 storedBytes(const Held &trash);
 
 // What removing items did: what went, and what stayed and why.
 struct Removal

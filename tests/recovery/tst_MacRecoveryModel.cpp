@@ -6,6 +6,7 @@
 #include "CarveThumbCache.h"
 #include "DriveListing.h"
 #include "FakeMounts.h"
+#include "MountNamespace.h"
 #include "Files.h"
 #include "MacRecoveryModel.h"
 #include "NativePath.h"
@@ -15,6 +16,7 @@
 #include "RecoveryFormat.h"
 #include "RestorePoints.h"
 #include "Shell.h"
+#include "SourceScan.h"
 #include "SystemWords.h"
 #include "TempHome.h"
 #include "TrashError.h"
@@ -34,6 +36,7 @@
 
 #include <climits>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -274,13 +277,21 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("said"); // the message names the name really written
+        QTest::newRow("a second same.txt")
+            << "same.txt" << QStringList{"same.txt"} << "same (1).txt"
+            << "Recovered “same.txt” to Desktop as “same (1).txt”.";
         QTest::newRow("photo.jpg beside photo.jpg and photo (1).jpg")
-            << "photo.jpg" << QStringList{"photo.jpg", "photo (1).jpg"} << "photo (2).jpg";
+            << "photo.jpg" << QStringList{"photo.jpg", "photo (1).jpg"} << "photo (2).jpg"
+            << "Recovered “photo.jpg” to Desktop as “photo (2).jpg”.";
         QTest::newRow("folder without an extension")
-            << "Notes" << QStringList{"Notes"} << "Notes (1)";
+            << "Notes" << QStringList{"Notes"} << "Notes (1)"
+            << "Recovered “Notes” to Desktop as “Notes (1)”.";
         QTest::newRow("only the last extension splits off")
-            << "archive.tar.gz" << QStringList{"archive.tar.gz"} << "archive.tar (1).gz";
-        QTest::newRow("nothing in the way") << "clip.mov" << QStringList{} << "clip.mov";
+            << "archive.tar.gz" << QStringList{"archive.tar.gz"} << "archive.tar (1).gz"
+            << "Recovered “archive.tar.gz” to Desktop as “archive.tar (1).gz”.";
+        QTest::newRow("nothing in the way") << "clip.mov" << QStringList{} << "clip.mov"
+                                            << "Recovered “clip.mov” to Desktop.";
     }
 
     void restorePicksAFreeName()
@@ -288,6 +299,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QStringList, present);
         QFETCH(QString, expected);
+        QFETCH(QString, said);
         TempHome home;
         home.write(".local/share/Trash/files/" + name.toUtf8(), "restored");
         const QString info = home.write(".local/share/Trash/info/" + name.toUtf8() + ".trashinfo",
@@ -304,8 +316,7 @@ private slots:
         QFuture<void> moved = model.restore(model.trashItems().first(), desktop);
         QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
 
-        QCOMPARE(model.status(),
-                 QStringLiteral("Recovered “") + name + QStringLiteral("” to Desktop."));
+        QCOMPARE(model.status(), said);
         QFile restored(desktop + u'/' + expected);
         QVERIFY(restored.open(QIODevice::ReadOnly));
         QCOMPARE(restored.readAll(), QByteArray("restored"));
@@ -336,6 +347,106 @@ private slots:
         QVERIFY(model.status().size() > QStringLiteral("Couldn't recover “keep.txt”: ").size());
         QCOMPARE(model.trashItems(), before);
         QVERIFY(QFileInfo::exists(before.first().path));
+    }
+
+    // A message that says an item came back names it by the name it was really stored under:
+    // only the move that picks a free name knows it (TrashListing::PutBack), and only
+    // recoveredText() turns that into words. Nowhere else picks a free name or writes
+    // "Recovered “…”" by hand.
+    void aRecoveredNameIsTheOneWritten()
+    {
+        static const QRegularExpression byHand(
+            QStringLiteral("(Recovered|Restored|Put back)\\s*(“|\\\\u201[cC])|\\bfreeName\\s*\\("));
+        const QStringList faults = sourceLinesMatching(
+            {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")}, byHand,
+            {QStringLiteral("recovery/TrashListing.cpp"),
+             QStringLiteral("recovery/TrashListing.h")});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // What the user moved to the Trash from a drive mounted below the home (~/usb) went to that
+    // drive's own Trash: the Trash list reads it, by the same rule that picked it, and an item
+    // goes back from it under the name it can have there, which the message names. A Trash
+    // the app would not move into (open to others) is said not to be read; the drive's other
+    // files stay as they were.
+    void aDrivesTrashBelowTheHomeIsListedAndPutBack_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("answer"); // listed | refused | message | what ~/usb holds
+        QTest::newRow("its own Trash at the top")
+            << ""
+            << "same.txt from ~/usb/same.txt||Recovered “same.txt” to usb as “same (1).txt”.|"
+               "same (1).txt=first,same.txt=second";
+        QTest::newRow("the user's Trash in a shared sticky one")
+            << "sticky"
+            << "same.txt from ~/usb/same.txt||Recovered “same.txt” to usb as “same (1).txt”.|"
+               "same (1).txt=first,same.txt=second";
+        QTest::newRow("its Trash open to everyone")
+            << "loose"
+            << "|“~/usb/.Trash-U” is open to others||same.txt=second";
+    }
+    void aDrivesTrashBelowTheHomeIsListedAndPutBack()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, answer);
+        TempHome home;
+        const QString top = home.mkdir("usb");
+        const QByteArray said = inMountNamespace([&]() -> std::string {
+            if (::mount("none", QFile::encodeName(top).constData(), "tmpfs", 0, "mode=0755") != 0)
+                return "skip: no drive can be mounted here";
+            const QString uid = QString::number(::getuid());
+            home.write("usb/decoy/keep.txt", "keep");
+            if (layout == u"sticky") {
+                QDir().mkpath(top + "/.Trash");
+                ::chmod(QFile::encodeName(top + "/.Trash").constData(), 01777);
+            } else if (layout == u"loose") {
+                home.write("usb/.Trash-" + uid.toUtf8() + "/files/same.txt", "first");
+                home.write("usb/.Trash-" + uid.toUtf8() + "/info/same.txt.trashinfo",
+                           trashInfo("same.txt", "2024-01-01T00:00:00"));
+                ::chmod(QFile::encodeName(top + "/.Trash-" + uid).constData(), 0777);
+            }
+            if (layout != u"loose") {
+                home.write("usb/same.txt", "first");
+                (void)moveBytesToTrashNow(QFile::encodeName(home.file("usb/same.txt")),
+                                          TrashPlace::ChosenItem);
+            }
+            // A second same.txt where the first was.
+            home.write("usb/same.txt", "second");
+            const QMap<QString, QString> decoy = treeState(top + "/decoy");
+
+            QStringList refused;
+            const QList<MacRecoveryModel::TrashItem> items = MacRecoveryModel::listTrashItems(
+                trashFolder(), ::getuid(), {}, &refused, QFile::encodeName(home.path()));
+            QString text;
+            for (const auto &item : items)
+                text +=
+                    item.name + " from " +
+                    NativePath::shown(item.originalPath).replace(home.path(), QStringLiteral("~"));
+            text += u'|' + refused.join(u' ').replace(".Trash-" + uid, ".Trash-U") + u'|';
+            if (!items.isEmpty()) {
+                const TrashListing::PutBack put =
+                    MacRecoveryModel::putBack(items.first(), QFile::encodeName(top));
+                if (put.error)
+                    return "not put back: " + put.error->toStdString();
+                text +=
+                    MacRecoveryModel::recoveredText(items.first().restoreName, put.written, "usb");
+            }
+            text += u'|';
+            QStringList held;
+            for (const QFileInfo &entry : QDir(top).entryInfoList(QDir::Files, QDir::Name)) {
+                QFile file(entry.filePath());
+                if (!file.open(QIODevice::ReadOnly))
+                    return "a file can't be read";
+                held << entry.fileName() + u'=' + QString::fromUtf8(file.readAll());
+            }
+            text += held.join(u',');
+            if (!treeDifferences(decoy, treeState(top + "/decoy")).isEmpty())
+                return "a decoy changed";
+            return text.toStdString();
+        });
+        if (said.startsWith("skip: "))
+            QSKIP(said.constData());
+        QCOMPARE(QString::fromUtf8(said), answer);
     }
 
     void restoreAcrossVolumesCopiesAFolder()

@@ -1,12 +1,14 @@
 #include "FakeMounts.h"
 #include "Files.h"
 #include "HostilePlist.h"
+#include "MountNamespace.h"
 #include "Plist.h"
 #include "ScanListModel.h"
 #include "Shell.h"
 #include "SystemJunkScanner.h"
 #include "SystemWords.h"
 #include "TempHome.h"
+#include "TrashError.h"
 #include "TreeSnapshot.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -286,6 +289,128 @@ private slots:
         QCOMPARE(QDir(trashFolder + "/info")
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
+    }
+
+    // Items the user moved to the Trash from a drive mounted below the home (~/usb) went to
+    // that drive's own Trash, the one Move to Trash picks: a row empties it, sized and emptied
+    // by descriptor, counting what really went. A Trash the app would refuse (open to others)
+    // is named and left as it is; another user's Trash on the drive, a Trash the app no longer
+    // uses beside a shared one, the drive's other files and a file system mounted inside a
+    // trashed folder stay as they were.
+    void aDrivesTrashBelowTheHomeIsListedAndEmptied_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("answer"); // rows | what emptying said | left in "files"
+        QTest::newRow("its own Trash at the top")
+            << ""
+            << "Empty the Trash|~/usb/.Trash-U/files  ·  this is permanent, unlike everything "
+               "else in Korvane|16|emptied 2 items, 16 bytes, 0 left alone, 0 failed||";
+        QTest::newRow("the user's Trash in a shared sticky one")
+            << "sticky"
+            << "Empty the Trash|~/usb/.Trash/U/files  ·  this is permanent, unlike everything "
+               "else in Korvane|16|emptied 2 items, 16 bytes, 0 left alone, 0 failed||";
+        QTest::newRow("an old Trash beside the shared one is not the app's")
+            << "sticky, old"
+            << "Empty the Trash|~/usb/.Trash/U/files  ·  this is permanent, unlike everything "
+               "else in Korvane|16|emptied 2 items, 16 bytes, 0 left alone, 0 failed||";
+        QTest::newRow("its Trash open to everyone")
+            << "loose"
+            << "Not looked into|“~/usb/.Trash-U” is open to others, so nothing in it is listed "
+               "or removed|0|||old.txt,";
+        QTest::newRow("a drive mounted inside a trashed folder")
+            << "nested"
+            << "Empty the Trash|~/usb/.Trash-U/files  ·  this is permanent, unlike everything "
+               "else in Korvane|16|emptied 1 items, 16 bytes, 1 left alone, 0 failed||Album,";
+    }
+    void aDrivesTrashBelowTheHomeIsListedAndEmptied()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, answer);
+        Fixture f;
+        const QString top = f.home.mkdir("usb");
+        const QByteArray said = inMountNamespace([&]() -> std::string {
+            if (::mount("none", QFile::encodeName(top).constData(), "tmpfs", 0, "mode=0755") != 0)
+                return "skip: no drive can be mounted here";
+            const QString uid = QString::number(::getuid());
+            f.home.write("usb/report.txt", "report text");
+            f.home.write("usb/Album/a.jpg", "photo");
+            f.home.write("usb/decoy/keep.txt", "keep");
+            f.home.write("usb/.Trash-" + QString::number(::getuid() + 4242).toUtf8() +
+                             "/files/theirs.txt",
+                         "theirs");
+            QString trash = top + "/.Trash-" + uid;
+            if (layout.startsWith(u"sticky")) {
+                QDir().mkpath(top + "/.Trash");
+                ::chmod(QFile::encodeName(top + "/.Trash").constData(), 01777);
+                trash = top + "/.Trash/" + uid;
+                if (layout == u"sticky, old")
+                    f.home.write("usb/.Trash-" + uid.toUtf8() + "/files/old.txt", "old");
+            } else if (layout == u"loose") {
+                f.home.write("usb/.Trash-" + uid.toUtf8() + "/files/old.txt", "old");
+                QDir().mkpath(trash + "/info");
+                ::chmod(QFile::encodeName(trash).constData(), 0777);
+            }
+            // Moved there by the app itself, as the user's Move to Trash does.
+            for (const char *item : {"usb/report.txt", "usb/Album"}) {
+                try {
+                    (void)moveBytesToTrashNow(QFile::encodeName(f.home.file(item)),
+                                              TrashPlace::ChosenItem);
+                } catch (const TrashError &) {
+                    if (layout != u"loose")
+                        return "the move to the drive's Trash failed";
+                }
+            }
+            const QString inner = trash + "/files/Album/inner";
+            if (layout == u"nested") {
+                QDir().mkpath(inner);
+                if (::mount("none", QFile::encodeName(inner).constData(), "tmpfs", 0, nullptr) != 0)
+                    return "skip: no second drive can be mounted here";
+                f.home.write("usb/.Trash-" + uid.toUtf8() + "/files/Album/inner/keep.txt", "inner");
+            }
+            // Everything but the Trash emptied is a decoy.
+            const QString emptied = QDir(top).relativeFilePath(trash);
+            const QMap<QString, QString> decoys =
+                treeState(top, layout == u"loose" ? QStringList{} : QStringList{emptied});
+            const QMap<QString, QString> innerBefore = treeState(inner);
+
+            QString text;
+            for (const ScanItem &row : scanSystemJunk(f.roots)) {
+                if (row.group != u"Trash")
+                    continue;
+                const QString shownUid =
+                    row.subtitle.contains(u".Trash/") ? ".Trash/" + uid : ".Trash-" + uid;
+                text +=
+                    row.title + u'|' +
+                    QString(row.subtitle).replace(shownUid, shownUid.chopped(uid.size()) + u'U') +
+                    u'|' + QString::number(row.bytes) + u'|';
+                if (!emptiesATrash(row.id))
+                    continue;
+                const EmptiedTrash done = emptyTrash(row.pathBytes());
+                if (!done.refusal.isEmpty())
+                    return "refused: " + done.refusal.toStdString();
+                text += QStringLiteral("emptied %1 items, %2 bytes, %3 left alone, %4 failed")
+                            .arg(done.removal.items)
+                            .arg(done.removal.bytes)
+                            .arg(done.removal.leftAlone)
+                            .arg(done.removal.failed);
+            }
+            text += u'|';
+            text += u'|';
+            for (const QString &left :
+                 QDir(trash + "/files")
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+                text += left + u',';
+            const QStringList changed = treeDifferences(
+                decoys, treeState(top, layout == u"loose" ? QStringList{} : QStringList{emptied}));
+            if (!changed.isEmpty())
+                return "a decoy changed: " + changed.join(u' ').toStdString();
+            if (!treeDifferences(innerBefore, treeState(inner)).isEmpty())
+                return "the drive mounted inside the Trash changed";
+            return text.toStdString();
+        });
+        if (said.startsWith("skip: "))
+            QSKIP(said.constData());
+        QCOMPARE(QString::fromUtf8(said), answer);
     }
 
     void hostileBackupInfoReadsAsUnnamed()
