@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -306,6 +305,10 @@ qsizetype LineReader::deliverAsciiLine(QString &line, const char *data, qsizetyp
         m_onLine(line);
         return i + at;
     }
+#else
+    Q_UNUSED(line);
+    Q_UNUSED(data);
+    Q_UNUSED(size);
 #endif
     return -1 - i;
 }
