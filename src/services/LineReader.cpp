@@ -286,6 +286,7 @@ qsizetype LineReader::deliverAsciiLine(QString &line, const char *data, qsizetyp
     const qsizetype last =
         std::min(size, start + std::min(line.capacity(), kMaxLineBytes)) - 32;
     const __m128i zero = _mm_setzero_si128();
+    const __m128i below = _mm_set1_epi8('\r' + 1);
     for (; i <= last; i += 32) {
         const __m128i a = loadBlock(data + i);
         const __m128i b = loadBlock(data + i + 16);
@@ -294,10 +295,17 @@ qsizetype LineReader::deliverAsciiLine(QString &line, const char *data, qsizetyp
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(a, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpacklo_epi8(b, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 24), _mm_unpackhi_epi8(b, zero));
+        // One signed compare a block finds the bytes below a carriage return (both
+        // terminators among them) and those beyond ASCII, which read as negative; only a block
+        // that has one is looked at closely.
+        const quint32 maybe = quint32(_mm_movemask_epi8(_mm_cmpgt_epi8(below, a))) |
+                              (quint32(_mm_movemask_epi8(_mm_cmpgt_epi8(below, b))) << 16);
+        if (maybe == 0)
+            continue;
         const quint32 ends = terminatorsIn(a) | (terminatorsIn(b) << 16);
         const quint32 wide = quint32(_mm_movemask_epi8(a)) | (quint32(_mm_movemask_epi8(b)) << 16);
         if ((ends | wide) == 0)
-            continue;
+            continue; // a tab, say
         const int at = std::countr_zero(ends | wide);
         if ((ends >> at & 1) == 0)
             return -1 - (i + at); // a byte beyond ASCII before the line's end

@@ -7,8 +7,8 @@
 
 namespace {
 
-// Lines of every length up to 70 bytes, in ASCII alone and with a character beyond ASCII or a
-// bad byte at every place (as the test that feeds them one at a time makes them).
+// Lines of every length up to 70 bytes, in ASCII alone and with a character beyond ASCII, a
+// bad byte or a control character other than a terminator at every place.
 QList<QByteArray> linesOfEveryLengthAndPlace()
 {
     QList<QByteArray> lines;
@@ -18,7 +18,9 @@ QList<QByteArray> linesOfEveryLengthAndPlace()
             ascii.append(char('a' + i % 26));
         lines.append(ascii);
         for (int at = 0; at < length; ++at) {
-            for (const QByteArray &odd : {QByteArray("\xc3\xa9"), QByteArray("\xff")})
+            for (const QByteArray &odd : {QByteArray("\xc3\xa9"), QByteArray("\xff"),
+                                          QByteArray("\t"), QByteArray(1, '\0'),
+                                          QByteArray("\x0c")})
                 lines.append(ascii.left(at) + odd + ascii.mid(at + 1));
         }
     }
@@ -224,11 +226,11 @@ private slots:
         QCOMPARE(lines, expected);
     }
 
-    // The same lines one after another in a chunk, so that each begins at every place of a
-    // block and runs into the next: an ASCII line is widened into the room of the last as its
-    // end is searched, when the handler kept no copy of that line, so the handler that only
-    // reads a line is the one that proves it. Every terminator at every place, a CR LF pair
-    // among them, and chunks that end inside lines.
+    // Such lines, with tabs and other control characters too, one after another in a chunk, so
+    // that each begins at every place of a block and runs into the next: an ASCII line is
+    // widened into the room of the last as its end is searched, when the handler kept no copy
+    // of that line, so the handler that only reads a line is the one that proves it. Every
+    // terminator at every place, a CR LF pair among them, and chunks that end inside lines.
     void linesOneAfterAnotherDecodeAsFromUtf8_data()
     {
         QTest::addColumn<int>("chunk"); // bytes fed at a time; 0: all at once
