@@ -207,11 +207,11 @@ void LineReader::feed(const char *data, qsizetype size)
 {
     if (size <= 0)
         return;
-    QByteArray first;       // the line begun by earlier chunks, ended in this one
+    QByteArray first; // the line begun by earlier chunks, ended in this one
     qint64 firstDropped = 0;
     bool pending = false;
-    qsizetype start = 0;    // where the first line cut straight from the chunk begins
-    qsizetype whole = 0;    // the bytes of the chunk that end with its last terminator
+    qsizetype start = 0; // where the first line cut straight from the chunk begins
+    qsizetype whole = 0; // the bytes of the chunk that end with its last terminator
     {
         QMutexLocker locker(&m_lock);
         const qsizetype firstEnd = nextTerminator(data, 0, size);
@@ -283,8 +283,7 @@ qsizetype LineReader::deliverAsciiLine(QString &line, const char *data, qsizetyp
     char16_t *room = reinterpret_cast<char16_t *>(line.data());
     // Blocks are read within the chunk and written within the room, and a line stays short
     // of the bound.
-    const qsizetype last =
-        std::min(size, start + std::min(line.capacity(), kMaxLineBytes)) - 32;
+    const qsizetype last = std::min(size, start + std::min(line.capacity(), kMaxLineBytes)) - 32;
     const __m128i zero = _mm_setzero_si128();
     const __m128i below = _mm_set1_epi8('\r' + 1);
     for (; i <= last; i += 32) {

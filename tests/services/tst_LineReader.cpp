@@ -18,9 +18,9 @@ QList<QByteArray> linesOfEveryLengthAndPlace()
             ascii.append(char('a' + i % 26));
         lines.append(ascii);
         for (int at = 0; at < length; ++at) {
-            for (const QByteArray &odd : {QByteArray("\xc3\xa9"), QByteArray("\xff"),
-                                          QByteArray("\t"), QByteArray(1, '\0'),
-                                          QByteArray("\x0c")})
+            for (const QByteArray &odd :
+                 {QByteArray("\xc3\xa9"), QByteArray("\xff"), QByteArray("\t"), QByteArray(1, '\0'),
+                  QByteArray("\x0c")})
                 lines.append(ascii.left(at) + odd + ascii.mid(at + 1));
         }
     }
