@@ -7,12 +7,19 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include <malloc.h>
+#include <sys/mman.h>
 
 // 200 MB of lines of mixed length (empty to a few kilobytes, mostly short, some CR LF),
-// fed in 64 KiB chunks, against `wc -l` over the same bytes; long lines (50 MB of lines of
-// 300,000 bytes, and of 64 KiB to 1 MiB), each running over several chunks, likewise; and one
-// endless line. The C library's threshold for taking large blocks straight from the system is
+// fed in 64 KiB chunks (what a pipe hands over at a time), against `wc -l` over the same bytes;
+// long lines (50 MB of lines of 300,000 bytes, and of 64 KiB to 1 MiB), each running over
+// several chunks, likewise; and one endless line. Both sides take the bytes from the same file
+// in the page cache, each iteration afresh: `wc -l` reads it, the reader is fed straight from
+// a map of it (so it pays for no copy the tool doesn't, and for the map and its faults). A
+// count of the line feeds with memchr over the same map says how near the pass is to the
+// memory's speed. The C library's threshold for taking large blocks straight from the system is
 // held at its default (128 KiB): a small process like this one otherwise raises it once the
 // first large block is freed, which hides what a fresh buffer per line costs where it isn't
 // raised (there, 50 MB of 300,000-byte lines took a hundred times `wc -l`).
@@ -101,23 +108,49 @@ QString fileOf(Sample which)
     return file;
 }
 
+// A file mapped whole for reading, front to back; the bench stops when it cannot be.
+class MappedSample
+{
+public:
+    explicit MappedSample(const QString &path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadOnly) || m_file.size() == 0 ||
+            (m_data = m_file.map(0, m_file.size())) == nullptr) {
+            std::fprintf(stderr, "could not map %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        ::madvise(m_data, size_t(m_file.size()), MADV_SEQUENTIAL);
+    }
+    ~MappedSample() { m_file.unmap(m_data); }
+    MappedSample(const MappedSample &) = delete;
+    MappedSample &operator=(const MappedSample &) = delete;
+
+    [[nodiscard]] const char *data() const { return reinterpret_cast<const char *>(m_data); }
+    [[nodiscard]] qsizetype size() const { return m_file.size(); }
+
+private:
+    QFile m_file;
+    uchar *m_data = nullptr;
+};
+
 void feedAll(benchmark::State &state, Sample which)
 {
-    const QByteArray &data = bytesOf(which);
+    const QString path = fileOf(which);
     const CpuClock cpu;
     for (auto _ : state) {
+        const MappedSample file(path);
         qsizetype lines = 0;
         LineReader reader([&lines](const QString &line) {
             benchmark::DoNotOptimize(line.size());
             ++lines;
         });
-        for (qsizetype at = 0; at < data.size(); at += kChunk)
-            reader.feed(data.constData() + at, std::min(kChunk, data.size() - at));
+        for (qsizetype at = 0; at < file.size(); at += kChunk)
+            reader.feed(file.data() + at, std::min(kChunk, file.size() - at));
         reader.flush();
         benchmark::DoNotOptimize(lines);
     }
     cpu.report(state, 1);
-    state.SetBytesProcessed(state.iterations() * data.size());
+    state.SetBytesProcessed(state.iterations() * bytesOf(which).size());
 }
 
 void countWithWc(benchmark::State &state, Sample which)
@@ -153,21 +186,27 @@ void BM_WcLOfLines64kTo1M(benchmark::State &state)
 
 void BM_LineReader(benchmark::State &state)
 {
-    const QByteArray &data = sample();
+    feedAll(state, Sample::Mixed);
+}
+
+// The line feeds of the mixed lines counted with memchr over a map of the same file: a pass
+// that touches every byte once and does nothing per line but count it.
+void BM_MemchrOfLines(benchmark::State &state)
+{
+    const QString path = fileOf(Sample::Mixed);
     const CpuClock cpu;
     for (auto _ : state) {
+        const MappedSample file(path);
         qsizetype lines = 0;
-        LineReader reader([&lines](const QString &line) {
-            benchmark::DoNotOptimize(line.size());
+        const char *end = file.data() + file.size();
+        for (const char *at = file.data();
+             (at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)))) != nullptr;
+             ++at)
             ++lines;
-        });
-        for (qsizetype at = 0; at < data.size(); at += kChunk)
-            reader.feed(data.constData() + at, std::min(kChunk, data.size() - at));
-        reader.flush();
         benchmark::DoNotOptimize(lines);
     }
     cpu.report(state, 1);
-    state.SetBytesProcessed(state.iterations() * data.size());
+    state.SetBytesProcessed(state.iterations() * sample().size());
 }
 
 void BM_WcL(benchmark::State &state)
@@ -218,6 +257,7 @@ BENCHMARK(BM_OneLongLine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 BENCHMARK(BM_WcLOfLongLine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_WcL)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MemchrOfLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_LongLines300k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_WcLOfLines300k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_LongLines64kTo1M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -228,6 +268,7 @@ int main(int argc, char **argv)
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     return runWithRatios(argc, argv,
                          {{"BM_LineReader", "BM_WcL"},
+                          {"BM_MemchrOfLines", "BM_WcL"},
                           {"BM_OneLongLine", "BM_WcLOfLongLine"},
                           {"BM_LongLines300k", "BM_WcLOfLines300k"},
                           {"BM_LongLines64kTo1M", "BM_WcLOfLines64kTo1M"}});

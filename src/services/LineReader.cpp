@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,29 +18,62 @@ namespace {
 // handed on and its cut note. Every line up to the bound then reuses the room of the last.
 constexpr qsizetype kReusedCapacity = LineReader::kMaxLineBytes + 1024;
 
-// The offset of every carriage return and line feed of [data, data + size), in order, found
-// in one pass over the block: 32 bytes are compared with both at a time, and each terminator
-// is read off the mask of the matches.
-void findTerminators(const char *data, qsizetype size, std::vector<qsizetype> &out)
+// Whether c ends a line.
+bool isTerminator(char c)
 {
-    qsizetype i = 0;
+    return c == '\n' || c == '\r';
+}
+
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const auto matches = [&](qsizetype at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
-        return quint32(quint16(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
-    };
-    for (; i + 32 <= size; i += 32) {
-        for (quint32 mask = matches(i) | (matches(i + 16) << 16); mask != 0; mask &= mask - 1)
-            out.push_back(i + std::countr_zero(mask));
+// The carriage returns and line feeds among the 16 bytes of v, one bit each.
+quint32 terminatorsIn(__m128i v)
+{
+    return quint32(quint16(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))))));
+}
+
+__m128i loadBlock(const char *at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+#endif
+
+// The offset of the first carriage return or line feed of [from, end), or end.
+qsizetype nextTerminator(const char *data, qsizetype from, qsizetype end)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    for (; i + 32 <= end; i += 32) {
+        const quint32 mask =
+            terminatorsIn(loadBlock(data + i)) | (terminatorsIn(loadBlock(data + i + 16)) << 16);
+        if (mask != 0)
+            return i + std::countr_zero(mask);
     }
 #endif
-    for (; i < size; ++i) {
-        if (data[i] == '\n' || data[i] == '\r')
-            out.push_back(i);
+    for (; i < end; ++i) {
+        if (isTerminator(data[i]))
+            return i;
     }
+    return end;
+}
+
+// The offset of the last carriage return or line feed of [data, data + size), or -1.
+qsizetype lastTerminator(const char *data, qsizetype size)
+{
+    qsizetype i = size;
+#if defined(__SSE2__)
+    for (; i >= 32; i -= 32) {
+        const quint32 mask = terminatorsIn(loadBlock(data + i - 32)) |
+                             (terminatorsIn(loadBlock(data + i - 16)) << 16);
+        if (mask != 0)
+            return i - 1 - std::countl_zero(mask);
+    }
+#endif
+    while (--i >= 0) {
+        if (isTerminator(data[i]))
+            return i;
+    }
+    return -1;
 }
 
 // Widens the ASCII bytes at the start of [bytes, bytes + size) into out: how many there were.
@@ -175,27 +207,29 @@ void LineReader::feed(const char *data, qsizetype size)
 {
     if (size <= 0)
         return;
-    std::vector<qsizetype> ends; // terminators, as offsets from data
-    QByteArray first;            // the line begun by earlier chunks, ended in this one
+    QByteArray first; // the line begun by earlier chunks, ended in this one
     qint64 firstDropped = 0;
     bool pending = false;
+    qsizetype start = 0; // where the first line cut straight from the chunk begins
+    qsizetype whole = 0; // the bytes of the chunk that end with its last terminator
     {
         QMutexLocker locker(&m_lock);
-        findTerminators(data, size, ends);
-        if (ends.empty()) {
+        const qsizetype firstEnd = nextTerminator(data, 0, size);
+        if (firstEnd == size) {
             keep(data, size);
             return;
         }
         if (!m_buffer.isEmpty() || m_dropped > 0) {
-            keep(data, ends.front());
+            keep(data, firstEnd);
             first.swap(m_buffer);
             m_buffer.swap(m_spare); // the next line grows into the room of an earlier one
             firstDropped = std::exchange(m_dropped, 0);
             pending = true;
+            start = firstEnd + 1;
         }
         // Only the bytes after the last terminator are kept: the complete lines are cut
         // straight from the chunk.
-        const qsizetype whole = ends.back() + 1;
+        whole = lastTerminator(data, size) + 1;
         keep(data + whole, size - whole);
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -212,15 +246,19 @@ void LineReader::feed(const char *data, qsizetype size)
             line += cutLineNote(dropped);
         m_onLine(line);
     };
-    qsizetype start = 0;
-    for (const qsizetype end : ends) {
-        if (pending) {
-            deliver(first.constData(), first.size(), firstDropped);
-            pending = false;
-        } else {
-            deliver(data + start, end - start, 0);
+    if (pending)
+        deliver(first.constData(), first.size(), firstDropped);
+    // Every line of [start, whole) ends with a terminator inside it.
+    for (qsizetype at = start; at < whole;) {
+        const qsizetype end = deliverAsciiLine(line, data, at, size);
+        if (end >= 0) {
+            at = end + 1;
+            continue;
         }
-        start = end + 1;
+        // Not a line the quick way takes: found, then decoded as a whole.
+        const qsizetype found = nextTerminator(data, -1 - end, whole);
+        deliver(data + at, found - at, 0);
+        at = found + 1;
     }
     // The room is kept for the next lines (within the bound, and only what no handler holds).
     first.resize(0);
@@ -230,6 +268,56 @@ void LineReader::feed(const char *data, qsizetype size)
         m_spare.swap(first);
     if (line.isDetached() && line.capacity() <= kReusedCapacity)
         m_line.swap(line);
+}
+
+qsizetype LineReader::deliverAsciiLine(QString &line, const char *data, qsizetype start,
+                                       qsizetype size)
+{
+    qsizetype i = start;
+#if defined(__SSE2__)
+    // Only into room of an earlier line that no handler kept: its bytes are then widened as
+    // they are searched, 32 at a time, in one pass. What is widened past the line's end is
+    // left beyond its size.
+    if (!line.isDetached() || line.capacity() < 64)
+        return -1 - i;
+    char16_t *room = reinterpret_cast<char16_t *>(line.data());
+    // Blocks are read within the chunk and written within the room, and a line stays short
+    // of the bound.
+    const qsizetype last = std::min(size, start + std::min(line.capacity(), kMaxLineBytes)) - 32;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i below = _mm_set1_epi8('\r' + 1);
+    for (; i <= last; i += 32) {
+        const __m128i a = loadBlock(data + i);
+        const __m128i b = loadBlock(data + i + 16);
+        char16_t *out = room + (i - start);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(a, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(a, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 24), _mm_unpackhi_epi8(b, zero));
+        // One signed compare a block finds the bytes below a carriage return (both
+        // terminators among them) and those beyond ASCII, which read as negative; only a block
+        // that has one is looked at closely.
+        const quint32 maybe = quint32(_mm_movemask_epi8(_mm_cmpgt_epi8(below, a))) |
+                              (quint32(_mm_movemask_epi8(_mm_cmpgt_epi8(below, b))) << 16);
+        if (maybe == 0)
+            continue;
+        const quint32 ends = terminatorsIn(a) | (terminatorsIn(b) << 16);
+        const quint32 wide = quint32(_mm_movemask_epi8(a)) | (quint32(_mm_movemask_epi8(b)) << 16);
+        if ((ends | wide) == 0)
+            continue; // a tab, say
+        const int at = std::countr_zero(ends | wide);
+        if ((ends >> at & 1) == 0)
+            return -1 - (i + at); // a byte beyond ASCII before the line's end
+        line.resize(i + at - start);
+        m_onLine(line);
+        return i + at;
+    }
+#else
+    Q_UNUSED(line);
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+    return -1 - i;
 }
 
 void LineReader::flush()

@@ -36,6 +36,11 @@ public:
 private:
     // Adds bytes to the pending line, as far as it has room; counts the rest as dropped.
     void keep(const char *data, qsizetype size);
+    // Hands on the line of ASCII that starts at data + start, widened as its end is searched,
+    // when the room of the last line serves: the offset of its terminator. Otherwise nothing
+    // is handed on, and the result is -1 - the offset up to which the line holds neither a
+    // terminator nor a byte beyond ASCII.
+    qsizetype deliverAsciiLine(QString &line, const char *data, qsizetype start, qsizetype size);
 
     QMutex m_lock;
     // The unterminated rest of what was fed, at most kMaxLineBytes of it.

@@ -5,6 +5,30 @@
 
 #include <ctime>
 
+namespace {
+
+// Lines of every length up to 70 bytes, in ASCII alone and with a character beyond ASCII, a
+// bad byte or a control character other than a terminator at every place.
+QList<QByteArray> linesOfEveryLengthAndPlace()
+{
+    QList<QByteArray> lines;
+    for (int length = 0; length <= 70; ++length) {
+        QByteArray ascii;
+        for (int i = 0; i < length; ++i)
+            ascii.append(char('a' + i % 26));
+        lines.append(ascii);
+        for (int at = 0; at < length; ++at) {
+            for (const QByteArray &odd :
+                 {QByteArray("\xc3\xa9"), QByteArray("\xff"), QByteArray("\t"), QByteArray(1, '\0'),
+                  QByteArray("\x0c")})
+                lines.append(ascii.left(at) + odd + ascii.mid(at + 1));
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
 class TestLineReader : public QObject
 {
     Q_OBJECT
@@ -199,6 +223,50 @@ private slots:
             reader.feed(line + '\n');
             expected.append(QString::fromUtf8(line));
         }
+        QCOMPARE(lines, expected);
+    }
+
+    // Such lines, with tabs and other control characters too, one after another in a chunk, so
+    // that each begins at every place of a block and runs into the next: an ASCII line is
+    // widened into the room of the last as its end is searched, when the handler kept no copy
+    // of that line, so the handler that only reads a line is the one that proves it. Every
+    // terminator at every place, a CR LF pair among them, and chunks that end inside lines.
+    void linesOneAfterAnotherDecodeAsFromUtf8_data()
+    {
+        QTest::addColumn<int>("chunk"); // bytes fed at a time; 0: all at once
+        QTest::addColumn<bool>("share");
+        for (const int chunk : {0, 4093, 100}) {
+            for (const bool share : {false, true}) {
+                QTest::addRow("fed by %d, the handler %s", chunk,
+                              share ? "keeps each line" : "copies each line's characters")
+                    << chunk << share;
+            }
+        }
+    }
+
+    void linesOneAfterAnotherDecodeAsFromUtf8()
+    {
+        QFETCH(int, chunk);
+        QFETCH(bool, share);
+        QByteArray input;
+        QStringList expected;
+        int turn = 0;
+        for (const QByteArray &line : linesOfEveryLengthAndPlace()) {
+            const char *const ends[] = {"\n", "\r", "\r\n"};
+            const QByteArray end = ends[turn++ % 3];
+            input += line + end;
+            expected.append(QString::fromUtf8(line));
+            if (end.size() == 2)
+                expected.append(QString());
+        }
+        QStringList lines;
+        LineReader reader([&lines, share](const QString &line) {
+            lines.append(share ? line : QString(line.constData(), line.size()));
+        });
+        const qsizetype step = chunk > 0 ? chunk : input.size();
+        for (qsizetype at = 0; at < input.size(); at += step)
+            reader.feed(input.constData() + at, std::min(step, input.size() - at));
+        reader.flush();
         QCOMPARE(lines, expected);
     }
 
