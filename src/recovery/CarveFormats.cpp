@@ -909,14 +909,22 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     NameSet names;
     qint64 nameMetAgain = -1;
     int headersBefore = 0; // of those, before it
-    // Where the walk ends at the name met again: the entries before it, this archive cut short.
-    const auto cutAtName = [&] {
-        entries.erase(std::lower_bound(entries.begin(), entries.end(), nameMetAgain),
-                      entries.end());
-        payloads.cutAt(nameMetAgain);
-        CarveEnd end = cutAt(start, nameMetAgain, nameMetAgain, headersBefore >= 2, payloads);
+    // One program writes every entry of an archive the same way (the version it needs, its
+    // flags, its method): the first entry written otherwise than the one before may begin
+    // another archive. Only when the end record the walk comes to says the entries up to one
+    // further on belong to no archive it knows of does that decide where this one ends: where
+    // the names don't (each archive naming its own entries) nothing else in the bytes does.
+    quint64 settings = 0;
+    qint64 writtenOtherwise = -1;
+    int headersBeforeOtherwise = 0;
+    // Where the walk ends at a boundary it met: the entries before it, this archive cut short.
+    const auto cutBefore = [&](qint64 boundary, int headersBeforeIt) {
+        entries.erase(std::lower_bound(entries.begin(), entries.end(), boundary), entries.end());
+        payloads.cutAt(boundary);
+        CarveEnd end = cutAt(start, boundary, boundary, headersBeforeIt >= 2, payloads);
         return std::optional(withPieces(std::move(end), entries, start));
     };
+    const auto cutAtName = [&] { return cutBefore(nameMetAgain, headersBefore); };
     const auto cut = [&](qint64 at) {
         if (nameMetAgain >= 0 && nameMetAgain < at)
             return cutAtName();
@@ -948,7 +956,7 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     };
     // Keeps what this walk learned for the walks that begin at its later starts.
     const auto remember = [&](qint64 begins) {
-        if (nameMetAgain < 0)
+        if (nameMetAgain < 0 && writtenOtherwise < 0)
             return;
         memory.entries = entries;
         memory.begins = begins;
@@ -1001,6 +1009,22 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
                 }
             }
         }
+        const quint64 writtenAs = quint64(littleEndian16(entry.data + 4)) << 32 |
+                                  quint64(flags) << 16 | method;
+        if (!first && writtenOtherwise < 0 && writtenAs != settings) {
+            writtenOtherwise = position;
+            headersBeforeOtherwise = headers;
+            // A walk from an earlier start went on from here to an end record that counts from
+            // an entry further on: so would this one.
+            if (std::binary_search(memory.entries.begin(), memory.entries.end(), position) &&
+                memory.begins > position &&
+                std::binary_search(memory.entries.begin(), memory.entries.end(), memory.begins) &&
+                (nameMetAgain < 0 || nameMetAgain > position)) {
+                sumStored();
+                return cutBefore(writtenOtherwise, headersBeforeOtherwise);
+            }
+        }
+        settings = writtenAs;
         sumStored();
         ++headers;
         if (entries.size() < kMostPayloads)
@@ -1065,7 +1089,11 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     const qint64 begins = directory - qint64(littleEndian32(end.data + 16));
     remember(begins);
     if (begins > start && std::binary_search(entries.begin(), entries.end(), begins)) {
-        if (nameMetAgain >= 0 && nameMetAgain < begins)
+        const bool named = nameMetAgain >= 0 && nameMetAgain < begins;
+        if (writtenOtherwise >= 0 && writtenOtherwise < begins &&
+            (!named || writtenOtherwise < nameMetAgain))
+            return cutBefore(writtenOtherwise, headersBeforeOtherwise);
+        if (named)
             return cutAtName();
         headers = int(std::lower_bound(entries.begin(), entries.end(), begins) - entries.begin());
         confirmed = begins;
