@@ -39,8 +39,9 @@
 //   64 MiB of random bytes with the photo after them: the carver's own pass, which each of those
 //   rows is to cost no more than four times;
 // - 1,000 archives each written over by the next, from one of its entry headers or from
-//   inside one of its entries' data: each must be written from its own first byte up to where
-//   the next begins, marked cut short, the last whole.
+//   inside one of its entries' data, with entry names that come back from archive to archive
+//   or that don't: each must be written from its own first byte up to where the next begins,
+//   marked cut short, the last whole.
 // For each, how often progress moved, the most memory the process held during the scan and how
 // soon a Stop was seen. The images live in a temporary folder removed at the end.
 namespace {
@@ -258,9 +259,10 @@ QByteArray be32(quint32 v)
     return QByteArray(bytes, 4);
 }
 
-Image archiveChain(const QString &name, bool atHeaders)
+Image archiveChain(const QString &name, bool atHeaders, bool distinctNames = false)
 {
-    const CarvedFiles::ArchiveChain chain = CarvedFiles::archiveChain(1000, atHeaders, 5);
+    const CarvedFiles::ArchiveChain chain =
+        CarvedFiles::archiveChain(1000, atHeaders, 5, distinctNames);
     Image image;
     image.path = folder().filePath(name);
     image.file = chain.last;
@@ -388,6 +390,10 @@ const std::vector<Shape> &shapes()
          }},
         {"ChainAtHeaders", QStringLiteral("1,000 archives each cut by the next at an entry header"),
          [] { return archiveChain(QStringLiteral("chain-headers.img"), true); }},
+        {"ChainDistinctNames",
+         QStringLiteral("1,000 archives naming their entries apart, each cut by the next at an "
+                        "entry header"),
+         [] { return archiveChain(QStringLiteral("chain-distinct.img"), true, true); }},
         {"ChainInData",
          QStringLiteral("1,000 archives each cut by the next inside an entry's data"),
          [] { return archiveChain(QStringLiteral("chain-data.img"), false); }},

@@ -909,15 +909,55 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     NameSet names;
     qint64 nameMetAgain = -1;
     int headersBefore = 0; // of those, before it
-    // Where the walk ends at the name met again: the entries before it, this archive cut short.
-    const auto cutAtName = [&] {
-        entries.erase(std::lower_bound(entries.begin(), entries.end(), nameMetAgain),
-                      entries.end());
-        payloads.cutAt(nameMetAgain);
-        CarveEnd end = cutAt(start, nameMetAgain, nameMetAgain, headersBefore >= 2, payloads);
+    // One program writes every entry of an archive the same way (the version it needs, its
+    // flags, its method): the first entry written otherwise than the one before may begin
+    // another archive. Only when the end record the walk comes to says the entries up to one
+    // further on belong to no archive it knows of does that decide where this one ends: where
+    // the names don't (each archive naming its own entries) nothing else in the bytes does.
+    quint64 settings = 0;
+    qint64 writtenOtherwise = -1;
+    int headersBeforeOtherwise = 0;
+    // Where the walk ends at a boundary it met: the entries before it, this archive cut short.
+    const auto cutBefore = [&](qint64 boundary, int headersBeforeIt) {
+        entries.erase(std::lower_bound(entries.begin(), entries.end(), boundary), entries.end());
+        payloads.cutAt(boundary);
+        CarveEnd end = cutAt(start, boundary, boundary, headersBeforeIt >= 2, payloads);
         return std::optional(withPieces(std::move(end), entries, start));
     };
+    const auto cutAtName = [&] { return cutBefore(nameMetAgain, headersBefore); };
+    // The names are read only where they can matter: an archive whose end record counts from
+    // its first byte is one whatever its names, and reading them (past the header bytes the
+    // scan's pass kept) would read the whole archive again.
+    bool namesKnown = false;
+    const auto nameHashAt = [&](qint64 at, qint64 nameLength) {
+        // A name past what the pass kept of the header is read with what follows it: the next
+        // entries' names then come from the same read.
+        constexpr qint64 kReadOn = 64 * 1024;
+        CarveSource::Span named = source.at(at, 30);
+        if (named.size < 30 + nameLength)
+            named = source.at(at, 30 + nameLength, kReadOn);
+        const QByteArrayView name(reinterpret_cast<const char *>(named.data) + 30,
+                                  std::clamp<qint64>(named.size - 30, 0, nameLength));
+        return qHash(name, size_t(0x9E3779B97F4A7C15));
+    };
+    // Names the entries walked so far, finding the first name met again among them.
+    const auto nameEntries = [&] {
+        for (size_t i = 0; i < entries.size() && nameMetAgain < 0; ++i) {
+            const CarveSource::Span head = source.at(entries[i], 30);
+            const qint64 nameLength = head.size >= 30 ? littleEndian16(head.data + 26) : 0;
+            if (!names.insert(nameHashAt(entries[i], nameLength))) {
+                nameMetAgain = entries[i];
+                headersBefore = int(i);
+            }
+        }
+    };
+    const auto knowNames = [&] {
+        if (!namesKnown)
+            nameEntries();
+        namesKnown = true;
+    };
     const auto cut = [&](qint64 at) {
+        knowNames();
         if (nameMetAgain >= 0 && nameMetAgain < at)
             return cutAtName();
         return std::optional(
@@ -948,7 +988,9 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     };
     // Keeps what this walk learned for the walks that begin at its later starts.
     const auto remember = [&](qint64 begins) {
-        if (nameMetAgain < 0)
+        if (begins != start)
+            knowNames();
+        if (nameMetAgain < 0 && writtenOtherwise < 0)
             return;
         memory.entries = entries;
         memory.begins = begins;
@@ -972,6 +1014,8 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
         }
         const quint16 flags = littleEndian16(entry.data + 6);
         const quint16 method = littleEndian16(entry.data + 8);
+        const quint64 writtenAs = quint64(littleEndian16(entry.data + 4)) << 32 |
+                                  quint64(flags) << 16 | method;
         quint32 sum = littleEndian32(entry.data + 14);
         const quint32 compressed = littleEndian32(entry.data + 18);
         const qint64 nameLength = littleEndian16(entry.data + 26);
@@ -980,16 +1024,17 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
         // be walked, and the end record is searched for instead.
         if (((flags & 8) && compressed == 0) || compressed == 0xFFFFFFFF)
             return zipByEndRecord(source, start, maxLength);
-        if (nameMetAgain < 0) {
-            // A name past what the pass kept of the header is read with what follows it: the
-            // next entries' headers then come from the same read.
-            constexpr qint64 kReadOn = 64 * 1024;
-            const CarveSource::Span named = entry.size >= 30 + nameLength
-                                                ? entry
-                                                : source.at(position, 30 + nameLength, kReadOn);
-            const QByteArrayView name(reinterpret_cast<const char *>(named.data) + 30,
-                                      std::clamp<qint64>(named.size - 30, 0, nameLength));
-            if (!names.insert(qHash(name, size_t(0x9E3779B97F4A7C15)))) {
+        // The entries before it are named now when this walk comes onto the way an earlier
+        // one went: where that one ended may end this one at the first name met again. So
+        // are they when there are too many to name later.
+        if (!namesKnown && nameMetAgain < 0 &&
+            (std::binary_search(memory.entries.begin(), memory.entries.end(), position) ||
+             entries.size() + 1 >= kMostPayloads)) {
+            nameEntries();
+            namesKnown = true;
+        }
+        if (namesKnown && nameMetAgain < 0) {
+            if (!names.insert(nameHashAt(position, nameLength))) {
                 nameMetAgain = position;
                 headersBefore = headers;
                 // A walk from an earlier start went on from here already: where it ended says
@@ -1001,6 +1046,20 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
                 }
             }
         }
+        if (!first && writtenOtherwise < 0 && writtenAs != settings) {
+            writtenOtherwise = position;
+            headersBeforeOtherwise = headers;
+            // A walk from an earlier start went on from here to an end record that counts from
+            // an entry further on: so would this one.
+            if (std::binary_search(memory.entries.begin(), memory.entries.end(), position) &&
+                memory.begins > position &&
+                std::binary_search(memory.entries.begin(), memory.entries.end(), memory.begins) &&
+                (nameMetAgain < 0 || nameMetAgain > position)) {
+                sumStored();
+                return cutBefore(writtenOtherwise, headersBeforeOtherwise);
+            }
+        }
+        settings = writtenAs;
         sumStored();
         ++headers;
         if (entries.size() < kMostPayloads)
@@ -1065,7 +1124,11 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     const qint64 begins = directory - qint64(littleEndian32(end.data + 16));
     remember(begins);
     if (begins > start && std::binary_search(entries.begin(), entries.end(), begins)) {
-        if (nameMetAgain >= 0 && nameMetAgain < begins)
+        const bool named = nameMetAgain >= 0 && nameMetAgain < begins;
+        if (writtenOtherwise >= 0 && writtenOtherwise < begins &&
+            (!named || writtenOtherwise < nameMetAgain))
+            return cutBefore(writtenOtherwise, headersBeforeOtherwise);
+        if (named)
             return cutAtName();
         headers = int(std::lower_bound(entries.begin(), entries.end(), begins) - entries.begin());
         confirmed = begins;

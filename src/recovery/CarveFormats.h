@@ -89,7 +89,9 @@ namespace CarveFormats {
 // checksum agrees. An end record that counts from one of the entries walked ends an archive
 // written over this one from there: this one is cut short there. So does the first entry whose
 // name one before it had (an archive names each entry once), unless the end record counts from
-// this archive's first byte. Entries whose sizes come only after their data can't be walked:
+// this archive's first byte; and, when the end record counts from an entry further on, the
+// first entry written otherwise than the one before (another version, flags or method: one
+// program writes an archive's entries alike) when that comes first. Entries whose sizes come only after their data can't be walked:
 // then to the first end record, whole when that places its central directory right before it
 // in this archive, cut short where it places another archive's first entry. memory carries
 // what one walk learned to the next (ZipWalkMemory).

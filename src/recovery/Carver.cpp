@@ -17,10 +17,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -52,6 +54,17 @@ constexpr qint64 kFtypMaxLength = 500 * MiB;
 constexpr size_t kMostMarkersPerSlice = 1 << 15;
 // Files are copied in pieces of this size, a stop heard between them.
 constexpr qint64 kCopyPiece = MiB;
+// Files out of a regular file are copied on workers of their own, a few side by side, while
+// the scan goes on: writing them costs more than reading the source does, and one thread
+// writing them one after another held the whole run to its speed. At most so many files wait
+// to be copied or taken into the result, and so many bytes (or one larger file). A file of
+// at most kFinishedCopy bytes handed to a copier is finished when a stop is heard, so that
+// every file of a chunk whose progress was published is written: finishing those in flight
+// costs a stop a few milliseconds. A larger one is stopped at its next piece and removed.
+constexpr int kCopiers = 4;
+constexpr size_t kMostCopying = 8;
+constexpr qint64 kMostCopyingBytes = 64 * MiB;
+constexpr qint64 kFinishedCopy = 16 * MiB;
 // A run of headers of one family, each less than kDenseSpan after the one before (Run::scan):
 // past kDenseCarved of them followed, the rest begin no file but for the run's last.
 constexpr qint64 kDenseSpan = 4096;
@@ -200,6 +213,24 @@ struct Written
     int error = 0;
 };
 
+// A file whose copy was handed to a copier: opened under its number, taken into the result in
+// order once copied. What the run counted for it ahead (its bytes as planned) is set right
+// then.
+struct Copying
+{
+    int out = -1;
+    QByteArray name;
+    CarveFound found;
+    qint64 planned = 0; // its bytes in the source, as far as the copy should come
+    qint64 fresh = 0;   // of them, those no file written before holds
+    bool fragment = false;
+    bool stoppable = false; // stopped by a stop heard while it is copied (kFinishedCopy)
+    // Set by the copier.
+    qint64 written = 0;
+    int error = 0;
+    bool done = false; // under Run::m_copyLock
+};
+
 // The first bytes of a header found, kept from the read that found it: the format rules read
 // those first, and a header that turns out to begin no file (a bare one, met by chance) then
 // costs no read of its own. A slice keeps those of its first few headers only, so that bytes
@@ -290,6 +321,10 @@ public:
         const bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         m_workers.setMaxThreadCount(file ? kSlices : 1);
         m_source.setWorkers(&m_workers);
+        // A disk's files are copied as it is read, by the scanning thread; so are those under
+        // a stand-in for the output's room, which each copy counts as it goes.
+        m_copyAside = file && outputSpace < 0;
+        m_copiers.setMaxThreadCount(kCopiers);
     }
 
     ScanResult scan(const Hooks &hooks);
@@ -313,6 +348,21 @@ private:
     std::optional<CarveFound> carve(const Candidate &candidate);
     std::optional<CarveFound> carveIsoMedia(qint64 start);
     Written write(const CarveFound &found);
+    // Opens the next numbered file for found: its descriptor, or -errno.
+    int open(const CarveFound &found, QByteArray &name);
+    // Closes a file copied: the record, or the error that undoes it (its file removed).
+    Written close(int out, const QByteArray &name, const CarveFound &found, qint64 written,
+                  int error);
+    // Hands found's copy to a copier, the file opened already.
+    void copyAside(std::unique_ptr<Copying> copying);
+    // Takes the files copied aside into the result in order, as write() would have, while
+    // more than keep are still waiting (waiting for them then). False once one was stopped by
+    // a stop heard: it and those after it are removed.
+    bool settleCopies(ScanResult &result, const Hooks &hooks, size_t keep);
+    // Copies as copy() does, on a copier: the source's descriptor only, a stop seen when the
+    // scanning thread heard it.
+    std::pair<qint64, int> copyOnWorker(int out, qint64 start, qint64 length,
+                                        bool stoppable) const;
     // Takes the last fragment written back: its file is removed, and it is counted past the
     // file limit.
     void withdraw(ScanResult &result, const Hooks &hooks);
@@ -349,6 +399,12 @@ private:
     std::optional<HeaderSearch> m_search;
     int m_ftypPattern = -1; // the patterns past it are end markers, not headers
     QThreadPool m_workers;
+    bool m_copyAside = false;
+    std::deque<std::unique_ptr<Copying>> m_copying; // in the order the files were opened
+    qint64 m_copyingBytes = 0;                      // their planned bytes
+    std::mutex m_copyLock;
+    std::condition_variable m_copied;
+    QThreadPool m_copiers; // gone before what its copies use
     // The chunks of the pass in order: the first is the one being carved; the first m_finished
     // are read and searched, the rest are being read.
     std::deque<std::unique_ptr<Chunk>> m_chunks;
@@ -770,6 +826,11 @@ ScanResult Run::scan(const Hooks &hooks)
             const qint64 sourceEnd = std::max(m_sourceSize, m_readUntil);
             const qint64 length = std::min(found.end.length, sourceEnd - found.start);
             const bool fragment = found.end.cutShort || found.end.hollow;
+            // Near the file limit every file is taken into the result before the next is
+            // judged: which one makes room depends on them all.
+            if (!m_copying.empty() && result.files.size() + m_copying.size() >= kMaxFiles &&
+                !settleCopies(result, hooks, 0))
+                return false;
             if (result.files.size() >= kMaxFiles && !fragment && !m_fragments.empty())
                 withdraw(result, hooks);
             const bool pastFiles = result.files.size() >= kMaxFiles;
@@ -780,6 +841,30 @@ ScanResult Run::scan(const Hooks &hooks)
                 ++(pastFiles ? result.pastFileLimit : result.pastByteLimit);
                 if (hooks.pastLimit)
                     hooks.pastLimit();
+                continue;
+            }
+            if (m_copyAside && m_outputError == 0) {
+                auto copying = std::make_unique<Copying>();
+                copying->out = open(found, copying->name);
+                if (copying->out < 0) {
+                    ++result.unwritten[-copying->out];
+                    if (hooks.notWritten)
+                        hooks.notWritten(-copying->out);
+                    continue;
+                }
+                // Counted as planned until the copy says otherwise (settleCopies).
+                copying->found = found;
+                copying->planned = length;
+                copying->fresh = fresh;
+                copying->fragment = fragment;
+                copying->stoppable = length > kFinishedCopy;
+                m_written += length;
+                m_outputUsed += length;
+                m_sourceBytesWritten += fresh;
+                m_writtenUntil = std::max(m_writtenUntil, found.start + length);
+                copyAside(std::move(copying));
+                if (!settleCopies(result, hooks, kMostCopying))
+                    return false;
                 continue;
             }
             const Written written = write(found);
@@ -859,8 +944,11 @@ ScanResult Run::scan(const Hooks &hooks)
 
         consumed += chunk.got;
         // The next chunk's first candidates may begin a few bytes before it: an ISO box's size
-        // comes before the "ftyp" found.
-        if (!writeAll(queue.settledBefore(chunk.position + chunk.got - 4)))
+        // comes before the "ftyp" found. A file of the chunk still being copied when its
+        // progress is published is finished even when a stop is asked for then (Copying).
+        // Those copied meanwhile are taken into the result.
+        if (!writeAll(queue.settledBefore(chunk.position + chunk.got - 4)) ||
+            !settleCopies(result, hooks, kMostCopying))
             break;
         if (hooks.progress)
             hooks.progress(consumed, m_limit);
@@ -878,6 +966,7 @@ ScanResult Run::scan(const Hooks &hooks)
     // A stop leaves the files still waiting unwritten: their ends were not yet known.
     if (!m_stop.stopped())
         writeAll(queue.settleAll());
+    settleCopies(result, hooks, 0);
     m_source.setStop(nullptr);
     if (m_stop.stopped())
         result.end = ScanEnd::Cancelled;
@@ -1023,13 +1112,10 @@ std::pair<qint64, int> Run::copy(int out, qint64 start, qint64 length)
     return {written, 0};
 }
 
-Written Run::write(const CarveFound &found)
+int Run::open(const CarveFound &found, QByteArray &name)
 {
-    if (m_outputError != 0)
-        return {std::nullopt, m_outputError};
     // A name already taken (a file of an earlier run into the same folder) is never replaced:
     // the numbering moves on to the next free one.
-    QByteArray name;
     int out = -1;
     for (;;) {
         ++m_counter;
@@ -1040,9 +1126,12 @@ Written Run::write(const CarveFound &found)
         if (out >= 0 || errno != EEXIST || m_counter > 10 * 1000 * 1000)
             break;
     }
-    if (out < 0)
-        return {std::nullopt, errno};
-    auto [written, error] = copy(out, found.start, found.end.length);
+    return out >= 0 ? out : -errno;
+}
+
+Written Run::close(int out, const QByteArray &name, const CarveFound &found, qint64 written,
+                   int error)
+{
     if (::close(out) != 0 && error == 0 && errno != EINTR)
         error = errno; // a write the file system only now says it could not keep
     if (error != 0 || written == 0) {
@@ -1057,6 +1146,138 @@ Written Run::write(const CarveFound &found)
                       found.ext, written, found.start,
                       found.end.cutShort || written < found.end.length},
             0};
+}
+
+Written Run::write(const CarveFound &found)
+{
+    if (m_outputError != 0)
+        return {std::nullopt, m_outputError};
+    QByteArray name;
+    const int out = open(found, name);
+    if (out < 0)
+        return {std::nullopt, -out};
+    const auto [written, error] = copy(out, found.start, found.end.length);
+    return close(out, name, found, written, error);
+}
+
+std::pair<qint64, int> Run::copyOnWorker(int out, qint64 start, qint64 length,
+                                         bool stoppable) const
+{
+    qint64 written = 0;
+    bool kernelCopy = true;
+    std::unique_ptr<char[]> buffer;
+    while (written < length) {
+        if (stoppable && m_stop.stopped())
+            return {written, ECANCELED};
+        const qint64 want = std::min(length - written, kCopyPiece);
+        const qint64 from = start + written;
+        ssize_t n = -1;
+#ifdef Q_OS_LINUX
+        if (kernelCopy) {
+            loff_t at = from;
+            n = ::copy_file_range(m_fd, &at, out, nullptr, size_t(want), 0);
+            if ((n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                           errno == EOPNOTSUPP || errno == EBADF)) ||
+                n == 0) {
+                kernelCopy = false;
+                continue;
+            }
+        } else
+#endif
+        {
+            if (!buffer)
+                buffer = std::make_unique_for_overwrite<char[]>(size_t(kCopyPiece));
+            const qint64 got = CarveSource::readAt(m_fd, from, buffer.get(), want);
+            if (got <= 0)
+                break; // the source ends (or can't be read) here: what came is kept
+            qint64 put = 0;
+            while (put < got) {
+                const ssize_t w = ::write(out, buffer.get() + put, size_t(got - put));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0)
+                    return {written + put, w == 0 ? EIO : errno};
+                put += w;
+            }
+            n = ssize_t(got);
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {written, errno};
+        written += n;
+    }
+    return {written, 0};
+}
+
+void Run::copyAside(std::unique_ptr<Copying> copying)
+{
+    Copying *c = copying.get();
+    m_copyingBytes += c->planned;
+    m_copying.push_back(std::move(copying));
+    m_copiers.start([this, c] {
+        const auto [written, error] =
+            copyOnWorker(c->out, c->found.start, c->found.end.length, c->stoppable);
+        const std::lock_guard lock(m_copyLock);
+        c->written = written;
+        c->error = error;
+        c->done = true;
+        m_copied.notify_all();
+    });
+}
+
+bool Run::settleCopies(ScanResult &result, const Hooks &hooks, size_t keep)
+{
+    bool cancelled = false;
+    while (!m_copying.empty()) {
+        Copying &head = *m_copying.front();
+        {
+            std::unique_lock lock(m_copyLock);
+            if (!head.done && m_copying.size() <= keep &&
+                (m_copyingBytes <= kMostCopyingBytes || m_copying.size() == 1) && !cancelled)
+                return true;
+            // Waits in short steps, hearing a stop between them: the copiers then stop at
+            // their next piece.
+            while (!head.done) {
+                m_copied.wait_for(lock, std::chrono::milliseconds(5));
+                if (!head.done) {
+                    lock.unlock();
+                    m_stop.heard();
+                    lock.lock();
+                }
+            }
+        }
+        const std::unique_ptr<Copying> copying = std::move(m_copying.front());
+        m_copying.pop_front();
+        m_copyingBytes -= copying->planned;
+        // What was counted ahead for it is taken back; what it came to is counted below.
+        m_written -= copying->planned;
+        m_outputUsed -= copying->planned - copying->written;
+        // Once one was stopped, those after it are taken back too, as if never begun.
+        const int error = cancelled ? ECANCELED : copying->error;
+        const Written written =
+            close(copying->out, copying->name, copying->found, copying->written, error);
+        if (written.error == ECANCELED) {
+            cancelled = true;
+            m_sourceBytesWritten -= copying->fresh;
+            continue;
+        }
+        if (written.error != 0 || !written.file) {
+            m_sourceBytesWritten -= copying->fresh;
+            if (written.error != 0) {
+                ++result.unwritten[written.error];
+                if (hooks.notWritten)
+                    hooks.notWritten(written.error);
+            }
+            continue;
+        }
+        if (copying->fragment || written.file->partial)
+            m_fragments.push_back(result.files.size());
+        result.files.append(*written.file);
+        if (hooks.found)
+            hooks.found(*written.file);
+    }
+    return !cancelled;
 }
 
 } // namespace

@@ -1420,12 +1420,18 @@ private slots:
     // Archives each written over by the next (a disk reused again and again), from one of its
     // entries' headers or from inside one of its entries' data: each is written on its own from
     // its own first byte up to where the next begins, and marked cut short; the last is whole.
-    // An archive names each entry once, so the first name met again begins the next archive.
+    // An archive names each entry once, so the first name met again begins the next archive;
+    // where each archive names its entries apart, one cut at an entry's header ends where the
+    // entries begin to be written otherwise (every other archive of the chain is deflated).
     void archiveChainsAreWrittenArchiveByArchive_data()
     {
         QTest::addColumn<CarvedFiles::ArchiveChain>("chain");
         QTest::newRow("each cut at an entry's header") << archiveChain(50, true, 11);
         QTest::newRow("each cut inside an entry's data") << archiveChain(50, false, 11);
+        QTest::newRow("distinct names, each cut at an entry's header")
+            << archiveChain(50, true, 11, true);
+        QTest::newRow("distinct names, each cut inside an entry's data")
+            << archiveChain(50, false, 11, true);
         // The first archive's walk, passing over the data the second was written into, lands
         // on the second's next entry by chance: the first still ends where the second begins.
         const QByteArray second =

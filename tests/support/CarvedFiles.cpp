@@ -156,11 +156,14 @@ QList<EntryPlace> entryPlaces(const QList<std::pair<QByteArray, QByteArray>> &en
 
 } // namespace
 
-ArchiveChain archiveChain(int count, bool atHeaders, quint32 seed)
+ArchiveChain archiveChain(int count, bool atHeaders, quint32 seed, bool distinctNames)
 {
     QRandomGenerator rng(seed);
     static const char *const words[] = {"alpha", "beta", "gamma", "delta", "file", "line", "note"};
-    const auto makeEntries = [&rng] {
+    int made = 0; // archives whose entries were named so far
+    const auto makeEntries = [&rng, &made, distinctNames] {
+        const QByteArray folder = "dir" + QByteArray::number(distinctNames ? made : 0);
+        ++made;
         QList<std::pair<QByteArray, QByteArray>> entries;
         const int n = 3 + int(rng.bounded(6u));
         for (int j = 0; j < n; ++j) {
@@ -168,7 +171,7 @@ ArchiveChain archiveChain(int count, bool atHeaders, quint32 seed)
             const int length = 8 + int(rng.bounded(50u));
             for (int w = 0; w < length; ++w)
                 text += QByteArray(words[rng.bounded(7u)]) + ' ';
-            entries.append({"dir0/file" + QByteArray::number(j) + ".txt", text});
+            entries.append({folder + "/file" + QByteArray::number(j) + ".txt", text});
         }
         return entries;
     };

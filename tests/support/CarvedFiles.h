@@ -39,7 +39,8 @@ namespace CarvedFiles {
 // Archives written one over the other, as a disk reused again and again holds them: each
 // written over by the next from one of its entries' headers (atHeaders) or from inside one of
 // its entries' data, the next always running past its end, so only the last is whole. Their
-// entries are text files named as one program names them (dir0/file0.txt, dir0/file1.txt, ...),
+// entries are text files named as one program names them (dir0/file0.txt, dir0/file1.txt, ...;
+// with distinctNames, the k-th archive's in dirk/ instead, so no name comes back),
 // stored or, every other archive, standing for compressed data.
 struct ChainedArchive
 {
@@ -55,6 +56,7 @@ struct ArchiveChain
     QByteArray last; // the last archive, whole
 };
 
-[[nodiscard]] ArchiveChain archiveChain(int count, bool atHeaders, quint32 seed);
+[[nodiscard]] ArchiveChain archiveChain(int count, bool atHeaders, quint32 seed,
+                                        bool distinctNames = false);
 
 } // namespace CarvedFiles
