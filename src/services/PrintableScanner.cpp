@@ -38,8 +38,8 @@ __attribute__((always_inline)) inline quint64 runEnds16(const uchar *p)
 {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(31)), v);
-    const __m128i blank =
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
     const __m128i ends =
         _mm_or_si128(_mm_andnot_si128(blank, control), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
     return quint64(quint16(_mm_movemask_epi8(ends)));
@@ -47,7 +47,9 @@ __attribute__((always_inline)) inline quint64 runEnds16(const uchar *p)
 #endif
 
 // The bytes of [p, p + n), n at most 64, that end a run: one bit each, the first byte lowest.
-__attribute__((always_inline)) inline quint64 runEnds(const uchar *p, qsizetype n)
+// The bytes from first on may be read too.
+__attribute__((always_inline)) inline quint64 runEnds(const uchar *p, qsizetype n,
+                                                      const uchar *first)
 {
 #if defined(__SSE2__)
     if (n == 64)
@@ -64,6 +66,9 @@ __attribute__((always_inline)) inline quint64 runEnds(const uchar *p, qsizetype 
             ends |= runEnds16(p + n - 16) >> (16 - (n - i)) << i;
         return ends;
     }
+    // Fewer than sixteen: the sixteen that end with them, if the piece holds that many.
+    if (p - first >= 16 - n)
+        return runEnds16(p + n - 16) >> (16 - n);
 #endif
     quint64 ends = 0;
     for (qsizetype i = 0; i < n; ++i)
@@ -105,7 +110,7 @@ bool PrintableScanner::feed(const char *data, qsizetype size)
     if (full()) {
         // Nothing more can be kept: the answer is only whether a run would have ended here.
         for (qsizetype at = 0; at < size; at += 64) {
-            if (runEnds(bytes + at, std::min<qsizetype>(64, size - at)) != 0) {
+            if (runEnds(bytes + at, std::min<qsizetype>(64, size - at), bytes) != 0) {
                 m_open.clear();
                 return false;
             }
@@ -122,7 +127,7 @@ bool PrintableScanner::feed(const char *data, qsizetype size)
     for (qsizetype at = 0; at < size; at += 64) {
         const qsizetype n = std::min<qsizetype>(64, size - at);
         const uchar *block = bytes + at;
-        const quint64 ends = runEnds(block, n);
+        const quint64 ends = runEnds(block, n, bytes);
         if (ends == 0) {
             insideBefore = ~quint64(0);
             continue;

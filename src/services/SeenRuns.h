@@ -25,7 +25,7 @@ private:
     // names where its bytes start, after the length, so that no slot starts at 0.
     struct Slot
     {
-        quint32 tag = 0; // the high half of the run's hash
+        quint32 tag = 0;   // the high half of the run's hash
         quint32 start = 0; // 0: the slot is empty
     };
 
