@@ -16,7 +16,7 @@ namespace {
 
 using namespace DatabasePages;
 
-constexpr qint64 kTextChunkBytes = 4 * 1024 * 1024;
+constexpr qint64 kTextChunkBytes = 256 * 1024;
 
 // The unallocated gap and the freeblocks of one b-tree page, in that order.
 bool scanBtreePage(const uchar *page, quint32 pageSize, bool firstPage, PrintableScanner &out)
@@ -88,13 +88,19 @@ QStringList deletedText(const QString &path)
         const qint64 got = file.read(chunk.data(), pages * pageSize);
         const qint64 whole = std::max<qint64>(got, 0) / pageSize;
         const auto *data = reinterpret_cast<const uchar *>(chunk.constData());
-        for (qint64 i = 0; more && i < whole; ++i) {
-            const qint64 number = first + i;
+        for (qint64 i = 0; more && i < whole;) {
             const uchar *page = data + i * pageSize;
-            if (isFree[size_t(number)])
-                more = scanner.feed(reinterpret_cast<const char *>(page), pageSize);
-            else
-                more = scanBtreePage(page, pageSize, number == 1, scanner);
+            if (!isFree[size_t(first + i)]) {
+                more = scanBtreePage(page, pageSize, first + i == 1, scanner);
+                ++i;
+                continue;
+            }
+            // Free pages side by side are one stretch of the stream: fed at once.
+            qint64 next = i + 1;
+            while (next < whole && isFree[size_t(first + next)])
+                ++next;
+            more = scanner.feed(reinterpret_cast<const char *>(page), (next - i) * pageSize);
+            i = next;
         }
         if (whole < pages)
             break;

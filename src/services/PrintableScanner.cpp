@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -26,16 +31,49 @@ quint64 scannerWord(const uchar *p)
     return word;
 }
 
-// Whether any byte of the word is below 32 or is 127: a byte that may end a run (tab and
-// line feed are below 32 too and are then judged one by one).
-bool hasRunEnd(quint64 word)
+#if defined(__SSE2__)
+// The bytes of [p, p + 16) that end a run, a control byte other than tab and line feed or DEL:
+// one bit each, the first byte lowest.
+__attribute__((always_inline)) inline quint64 runEnds16(const uchar *p)
 {
-    constexpr quint64 kOnes = 0x0101010101010101ULL;
-    constexpr quint64 kHigh = 0x8080808080808080ULL;
-    const quint64 below32 = (word - kOnes * 32) & ~word & kHigh;
-    const quint64 del = word ^ (kOnes * 0x7F);
-    const quint64 isDel = (del - kOnes) & ~del & kHigh;
-    return (below32 | isDel) != 0;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(31)), v);
+    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const __m128i ends =
+        _mm_or_si128(_mm_andnot_si128(blank, control), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    return quint64(quint16(_mm_movemask_epi8(ends)));
+}
+#endif
+
+// The bytes of [p, p + n), n at most 64, that end a run: one bit each, the first byte lowest.
+// The bytes from first on may be read too.
+__attribute__((always_inline)) inline quint64 runEnds(const uchar *p, qsizetype n,
+                                                      const uchar *first)
+{
+#if defined(__SSE2__)
+    if (n == 64)
+        return runEnds16(p) | runEnds16(p + 16) << 16 | runEnds16(p + 32) << 32 |
+               runEnds16(p + 48) << 48;
+    if (n >= 16) {
+        // Most freeblocks end inside a block: their last sixteen bytes are read again rather
+        // than past their end.
+        quint64 ends = 0;
+        qsizetype i = 0;
+        for (; i + 16 <= n; i += 16)
+            ends |= runEnds16(p + i) << i;
+        if (i < n)
+            ends |= runEnds16(p + n - 16) >> (16 - (n - i)) << i;
+        return ends;
+    }
+    // Fewer than sixteen: the sixteen that end with them, if the piece holds that many.
+    if (p - first >= 16 - n)
+        return runEnds16(p + n - 16) >> (16 - n);
+#endif
+    quint64 ends = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        ends |= quint64(!kRunBytes[p[i]]) << i;
+    return ends;
 }
 
 bool isAsciiLetter(uchar c)
@@ -67,33 +105,75 @@ bool hasFourCharacters(const QString &text)
 
 bool PrintableScanner::feed(const char *data, qsizetype size)
 {
-    const auto *p = reinterpret_cast<const uchar *>(data);
-    const uchar *end = p + size;
-    const uchar *runStart = p;
-    while (p < end) {
-        // Eight bytes at a time while none of them is a control byte or DEL: most of the
-        // bytes scanned are inside runs.
-        while (end - p >= 8 && !hasRunEnd(scannerWord(p)))
-            p += 8;
-        if (p == end)
-            break;
-        if (kRunBytes[*p]) {
-            ++p;
+    const auto *bytes = reinterpret_cast<const uchar *>(data);
+    const uchar *end = bytes + size;
+    if (full()) {
+        // Nothing more can be kept: the answer is only whether a run would have ended here.
+        for (qsizetype at = 0; at < size; at += 64) {
+            if (runEnds(bytes + at, std::min<qsizetype>(64, size - at), bytes) != 0) {
+                m_open.clear();
+                return false;
+            }
+        }
+        m_open.append(data, size);
+        return true;
+    }
+    // Sixty-four bytes at a time, from the mask of the bytes that end a run: only an end that
+    // closes four run bytes or more is looked at, so neither a stretch of zeros nor the short
+    // runs of a record's header numbers cost more than text does. The open run of the pieces
+    // before counts as run bytes before this one's first.
+    const uchar *runStart = bytes;
+    quint64 insideBefore = m_open.isEmpty() ? 0 : ~quint64(0);
+    for (qsizetype at = 0; at < size; at += 64) {
+        const qsizetype n = std::min<qsizetype>(64, size - at);
+        const uchar *block = bytes + at;
+        const quint64 ends = runEnds(block, n, bytes);
+        if (ends == 0) {
+            insideBefore = ~quint64(0);
             continue;
         }
-        if (!m_open.isEmpty()) {
-            m_open.append(reinterpret_cast<const char *>(runStart), p - runStart);
-            endRun(reinterpret_cast<const uchar *>(m_open.constData()), m_open.size());
-            m_open.clear();
-        } else if (p - runStart >= 4) {
-            endRun(runStart, p - runStart);
+        const quint64 inside = ~ends & (n == 64 ? ~quint64(0) : (quint64(1) << n) - 1);
+        // Bit i: byte i ends a run and the four bytes before it are in one.
+        quint64 closing = ends & (inside << 1 | insideBefore >> 63) &
+                          (inside << 2 | insideBefore >> 62) & (inside << 3 | insideBefore >> 61) &
+                          (inside << 4 | insideBefore >> 60);
+        for (; closing != 0; closing &= closing - 1) {
+            const int bit = std::countr_zero(closing);
+            const quint64 before = ends & ((quint64(1) << bit) - 1);
+            const uchar *start = before != 0 ? block + 64 - std::countl_zero(before) : runStart;
+            if (!closeRun(start, block + bit))
+                return false;
         }
-        if (full())
-            return false;
-        runStart = ++p;
+        runStart = block + 64 - std::countl_zero(ends);
+        insideBefore = inside;
     }
-    m_open.append(reinterpret_cast<const char *>(runStart), end - runStart);
+    if (runStart != end)
+        m_open.append(reinterpret_cast<const char *>(runStart), end - runStart);
     return true;
+}
+
+// The run [begin, end) ended: judged with what the pieces before held of it; false once the
+// cap is reached.
+bool PrintableScanner::closeRun(const uchar *begin, const uchar *end)
+{
+    if (!m_open.isEmpty()) {
+        m_open.append(reinterpret_cast<const char *>(begin), end - begin);
+        judgeRun(reinterpret_cast<const uchar *>(m_open.constData()), m_open.size());
+        m_open.clear();
+    } else if (end - begin >= 4) {
+        judgeRun(begin, end - begin);
+    }
+    return !full();
+}
+
+// A run seen before is passed over. One shorter than kRemembered bytes is judged at once: it
+// is most often the numbers of a record's header, judged as cheaply as it is looked up, and
+// each would take a place from the texts that do repeat.
+void PrintableScanner::judgeRun(const uchar *s, qsizetype n)
+{
+    constexpr qsizetype kRemembered = 8;
+    if (n >= kRemembered ? !m_seenRuns.seenBefore(s, n) : n >= 4)
+        endRun(s, n);
 }
 
 QStringList PrintableScanner::finish()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SeenRuns.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -22,6 +24,8 @@ public:
     [[nodiscard]] qsizetype count() const { return m_texts.size(); }
 
 private:
+    bool closeRun(const uchar *begin, const uchar *end);
+    void judgeRun(const uchar *s, qsizetype n);
     void endRun(const uchar *s, qsizetype n);
     void judge(const uchar *s, qsizetype n);
     void keep(QByteArray bytes, const QString &text);
@@ -30,4 +34,5 @@ private:
     QStringList m_texts;
     QSet<QByteArray> m_seenBytes;
     QSet<QString> m_seenTexts;
+    SeenRuns m_seenRuns;
 };

@@ -1,4 +1,5 @@
 #include "DatabasePages.h"
+#include "PrintableScanner.h"
 #include "SQLite.h"
 
 #include <QFile>
@@ -183,6 +184,49 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, texts);
         QCOMPARE(SQLite::printableStrings(bytes), texts);
+    }
+
+    // Runs are found sixty-four bytes at a time: where a text falls among the blocks and how
+    // the stream is cut into pieces change nothing.
+    void printableStringsAnywhereInPieces_data() { printableStrings_data(); }
+
+    void printableStringsAnywhereInPieces()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, texts);
+        for (int offset = 0; offset <= 80; ++offset) {
+            const QByteArray placed = QByteArray(offset, '\0') + bytes;
+            QCOMPARE(SQLite::printableStrings(placed), texts);
+            for (int piece : {1, 3, 15, 16, 17, 63, 64, 65}) {
+                PrintableScanner scanner;
+                for (qsizetype at = 0; at < placed.size(); at += piece)
+                    scanner.feed(placed.constData() + at,
+                                 std::min<qsizetype>(piece, placed.size() - at));
+                QCOMPARE(scanner.finish(), texts);
+            }
+        }
+    }
+
+    // Texts seen before are passed over by a hash of some of their bytes: texts that differ
+    // only elsewhere are all kept, and a text seen again after many others is still a
+    // duplicate.
+    void printableStringsOfTextsAlike()
+    {
+        QByteArray bytes;
+        QStringList expected;
+        for (int i = 0; i < 2000; ++i) {
+            QByteArray text = QByteArray(100, 'x');
+            text.replace(20, 4, QByteArray::number(i).rightJustified(4, '0'));
+            bytes += text + '\0';
+            expected.append(QString::fromLatin1(text));
+        }
+        bytes += bytes;
+        // Runs never kept, more than are remembered, then every text again and a new one.
+        for (int i = 0; i < 70000; ++i)
+            bytes += QByteArray::number(1000000000LL + i) + '\0';
+        bytes += bytes.left(2000 * 101) + "one more text";
+        expected.append(QStringLiteral("one more text"));
+        QCOMPARE(SQLite::printableStrings(bytes), expected);
     }
 
     void printableStringsStopAt4000()
