@@ -539,23 +539,32 @@ qsizetype TextReach::prefix16(qsizetype at, qsizetype n)
 qsizetype TextReach::lastNotFewer(qsizetype at, qsizetype before)
 {
     const qsizetype size = m_end - m_begin;
-    const auto balance = [this](qsizetype offset) {
-        return offset / 2 - 2 * qsizetype(m_swappedBefore[size_t(offset)]);
+    // The balance of an offset x lies within x / 2 and its negative, so within size / 2 + 1.
+    const qsizetype lowest = -(size / 2 + 2);
+    const auto bucket = [&](qsizetype offset) {
+        const qsizetype balance = offset / 2 - 2 * qsizetype(m_swappedBefore[size_t(offset)]);
+        return size_t((balance - lowest) * 2 + (offset & 1));
     };
     if (!m_balanceBuilt) {
+        // The offsets grouped by bucket, each group in order: where each group starts in
+        // m_byBalance, then the offsets.
         m_balanceBuilt = true;
-        m_lowestBalance = qint32(-size - 2);
-        const qsizetype values = 2 * (size + 2) + size / 2 + 2;
-        m_byBalance.assign(size_t(2 * values), {});
-        for (qsizetype offset = 0; offset <= size + 1; ++offset) {
-            const qsizetype index = (balance(offset) - m_lowestBalance) * 2 + (offset & 1);
-            m_byBalance[size_t(index)].push_back(qint32(offset));
-        }
+        const size_t buckets = size_t(2 * (size + 5) + 2);
+        m_balanceStart.assign(buckets + 1, 0);
+        for (qsizetype offset = 0; offset <= size + 1; ++offset)
+            ++m_balanceStart[bucket(offset) + 1];
+        for (size_t b = 1; b <= buckets; ++b)
+            m_balanceStart[b] += m_balanceStart[b - 1];
+        m_byBalance.resize(size_t(size) + 2);
+        m_balanceFill.assign(m_balanceStart.cbegin(), m_balanceStart.cend() - 1);
+        for (qsizetype offset = 0; offset <= size + 1; ++offset)
+            m_byBalance[size_t(m_balanceFill[bucket(offset)]++)] = qint32(offset);
     }
-    const std::vector<qint32> &offsets =
-        m_byBalance[size_t((balance(at) - m_lowestBalance) * 2 + (at & 1))];
-    const auto after = std::lower_bound(offsets.cbegin(), offsets.cend(), qint32(before));
-    return after == offsets.cbegin() ? at : std::max<qsizetype>(at, *(after - 1));
+    const size_t b = bucket(at);
+    const auto first = m_byBalance.cbegin() + m_balanceStart[b];
+    const auto last = m_byBalance.cbegin() + m_balanceStart[b + 1];
+    const auto after = std::lower_bound(first, last, qint32(before));
+    return after == first ? at : std::max<qsizetype>(at, *(after - 1));
 }
 
 // Where text read from at, a word starting there, stops reading as written (writtenPrefix's

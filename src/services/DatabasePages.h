@@ -128,10 +128,11 @@ private:
     std::vector<Known> m_known;
     std::vector<quint8> m_knownCount;
     std::vector<std::pair<qint32, qint32>> m_path;
-    // UTF-16, made when first needed: the offsets of each lane by the units read there less
-    // twice the swapped ones, in order.
-    std::vector<std::vector<qint32>> m_byBalance;
-    qint32 m_lowestBalance = 0;
+    // UTF-16, made when first needed: the offsets of each lane by their balance (the units
+    // read before them less twice the swapped ones), in order, and where each group starts.
+    std::vector<qint32> m_byBalance;
+    std::vector<qint32> m_balanceStart;
+    std::vector<qint32> m_balanceFill;
     bool m_balanceBuilt = false;
 };
 
