@@ -20,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <unistd.h>
@@ -358,20 +359,21 @@ public:
                                    const uchar *typesEnd, const uchar *end, bool tableLeaf,
                                    std::optional<quint64> payload, bool *overflowed = nullptr) const
     {
-        m_columns.clear();
+        m_columnStore.clear();
         qint64 bodySize = 0;
         for (const uchar *p = types; p < typesEnd;) {
             const auto type = readVarint(p, typesEnd);
-            if (!type || m_columns.size() >= size_t(kMaxRecordColumns))
+            if (!type || m_columnStore.size() >= size_t(kMaxRecordColumns))
                 return std::nullopt;
             const qint64 size = serialSize(type->value);
             // Most bytes that are no header fail here at once: a reserved type, or a body no
             // record could have.
             if (size < 0 || (bodySize += size) > kMaxRecordPayload)
                 return std::nullopt;
-            m_columns.push_back(type->value);
+            m_columnStore.push_back(type->value);
             p += type->length;
         }
+        m_columns = m_columnStore;
         return readTyped(headerStart, typesEnd, end, tableLeaf, payload, bodySize, overflowed);
     }
 
@@ -548,7 +550,7 @@ private:
                                      qint64 checked = 0) const
     {
         record.classes.resize(qsizetype(m_columns.size()));
-        std::transform(m_columns.cbegin(), m_columns.cend(), record.classes.begin(), classOf);
+        std::transform(m_columns.begin(), m_columns.end(), record.classes.begin(), classOf);
         bool readable = false;
         qint64 offset = 0;
         m_readBytes = 0;
@@ -583,7 +585,7 @@ private:
         auto pending = std::make_shared<PendingValues>();
         pending->body = body;
         pending->available = available;
-        pending->columns = m_columns;
+        pending->columns.assign(m_columns.begin(), m_columns.end());
         pending->cut = record.cut;
         record.pending = std::move(pending);
         return record;
@@ -620,7 +622,7 @@ private:
         auto read = fields(std::move(record), body, readable, readable);
         if (read) {
             read->body = body;
-            read->types = m_columns;
+            read->types.assign(m_columns.begin(), m_columns.end());
             read->readTo = body + m_readBytes;
         }
         return read;
@@ -658,7 +660,10 @@ private:
     bool m_mayRunPast = false;
     bool m_cutsAllowed = true;
     mutable qint64 m_overflowReads = 0; // pages, for all chains of a file
-    mutable std::vector<quint64> m_columns;
+    // The serial types of the record being read: a caller's, read once for all the header
+    // ends it tries, or m_columnStore's.
+    mutable std::span<const quint64> m_columns;
+    mutable std::vector<quint64> m_columnStore;
     mutable qint64 m_readBytes = 0; // of the body, by the last fields()
     // How far text reads from each offset of the page being read.
     mutable TextReach m_texts;
