@@ -167,8 +167,9 @@ struct Varint
 }
 
 // The bytes a column of this serial type takes; -1 for the two reserved types and for
-// lengths no page could hold.
-[[nodiscard]] inline qint64 serialSize(quint64 type)
+// lengths no page could hold. Asked for every column of every header a reader tries, so
+// always inlined.
+[[nodiscard]] Q_ALWAYS_INLINE qint64 serialSize(quint64 type)
 {
     if (type == 0 || type == 8 || type == 9)
         return 0;
