@@ -480,9 +480,23 @@ bool TextReach::valid(const uchar *s, qsizetype n)
 {
     if (!onPage(s, n))
         return decodeText(s, n, m_encoding).has_value();
-    if (m_encoding != TextEncoding::Utf8 && n % 2 != 0)
+    if (!m_built)
+        build();
+    const qsizetype at = s - m_begin;
+    if (m_encoding == TextEncoding::Utf8)
+        return prefix8(at, n) == n;
+    // All of it valid units, not ending inside a surrogate pair, read as written, and with
+    // few units of swapped ASCII in all (what prefix16 answers n for, asked no further).
+    if (n % 2 != 0 || n == 0)
+        return n == 0;
+    const qsizetype end = at + n;
+    const qsizetype stop = m_stop[size_t(at)];
+    if (stop < end || (stop > end && QChar::isHighSurrogate(unitAt(end - 2))))
         return false;
-    return prefix(s, n) == n;
+    if (writtenBreak(at) < end)
+        return false;
+    const qsizetype swapped = m_swappedBefore[size_t(end)] - m_swappedBefore[size_t(at)];
+    return swapped < 2 || swapped * 2 <= n / 2;
 }
 
 qsizetype TextReach::prefix8(qsizetype at, qsizetype n) const
