@@ -235,7 +235,8 @@ struct RecordRead
     bool hidden = false;
 };
 
-qint64 integerValue(quint64 type, const uchar *value)
+// The number a value of an integer serial type holds (8 and 9 hold 0 and 1 in no bytes).
+qint64 serialInteger(quint64 type, const uchar *value)
 {
     if (type == 8)
         return 0;
@@ -303,7 +304,7 @@ void decodeValues(RecordRead &record, TextEncoding encoding)
         } else if (type == 0) {
             identity.addNull();
         } else {
-            identity.addInteger(integerValue(type, value));
+            identity.addInteger(serialInteger(type, value));
         }
         offset += size;
     }
