@@ -360,6 +360,307 @@ QString decodeTextPrefix(const uchar *s, qsizetype n, TextEncoding encoding)
     return utf16Units(s, n / 2, encoding == TextEncoding::Utf16le);
 }
 
+void TextReach::setPage(const uchar *begin, const uchar *end)
+{
+    m_begin = begin;
+    m_end = end;
+    m_built = false;
+    m_balanceBuilt = false;
+}
+
+char16_t TextReach::unitAt(qsizetype at) const
+{
+    const uchar *p = m_begin + at;
+    return m_encoding == TextEncoding::Utf16le ? char16_t(p[1] << 8 | p[0])
+                                               : char16_t(p[0] << 8 | p[1]);
+}
+
+namespace {
+
+// A code unit of ASCII read a byte off or byte-swapped (see writtenPrefix).
+bool isSwappedUnit(char16_t unit)
+{
+    return (unit & 0xFF) == 0 && unit >= 0x2000 && unit <= 0x7E00;
+}
+
+// The length of the strict UTF-8 character (as validUtf8Prefix reads it) at s, of the n bytes
+// there; 0 when none starts there.
+int utf8CharLength(const uchar *s, qsizetype n)
+{
+    const uchar c = s[0];
+    if (c < 0x80)
+        return 1;
+    int length = 0;
+    char32_t code = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (n < length)
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((s[k] & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (s[k] & 0x3F);
+    }
+    if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
+        return 0;
+    if (length == 4 && (code < 0x10000 || code > 0x10FFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+void TextReach::build()
+{
+    m_built = true;
+    const qsizetype size = m_end - m_begin;
+    if (m_encoding == TextEncoding::Utf8) {
+        m_stop.resize(size_t(size) + 1);
+        m_stop[size_t(size)] = qint32(size);
+        for (qsizetype at = size - 1; at >= 0; --at) {
+            const int length = utf8CharLength(m_begin + at, size - at);
+            m_stop[size_t(at)] = length > 0 && !isControl(m_begin[at])
+                                     ? m_stop[size_t(at + length)]
+                                     : qint32(at);
+        }
+        return;
+    }
+    m_stop.resize(size_t(size) + 2);
+    m_nextSwapped.resize(size_t(size) + 2);
+    for (qsizetype at = size + 1; at >= 0; --at) {
+        if (at + 2 > size) {
+            m_stop[size_t(at)] = qint32(at);
+            m_nextSwapped[size_t(at)] = qint32(size + 2);
+            continue;
+        }
+        const char16_t unit = unitAt(at);
+        m_nextSwapped[size_t(at)] =
+            isSwappedUnit(unit) ? qint32(at) : m_nextSwapped[size_t(at + 2)];
+        if (QChar::isHighSurrogate(unit)) {
+            const bool paired = at + 4 <= size && QChar::isLowSurrogate(unitAt(at + 2));
+            m_stop[size_t(at)] = paired ? m_stop[size_t(at + 4)] : qint32(at);
+        } else if (QChar::isLowSurrogate(unit) || isControl(unit) || unit == 0xFFFE ||
+                   unit == 0xFFFF) {
+            m_stop[size_t(at)] = qint32(at);
+        } else {
+            m_stop[size_t(at)] = m_stop[size_t(at + 2)];
+        }
+    }
+    m_swappedBefore.resize(size_t(size) + 2);
+    m_swappedBefore[0] = 0;
+    m_swappedBefore[1] = 0;
+    for (qsizetype at = 0; at + 2 <= size + 1; ++at) {
+        const bool swapped = at + 2 <= size && isSwappedUnit(unitAt(at));
+        m_swappedBefore[size_t(at + 2)] = m_swappedBefore[size_t(at)] + (swapped ? 1 : 0);
+    }
+    m_knownCount.assign(size_t(size) + 2, 0);
+    m_known.resize((size_t(size) + 2) * kKnownPerOffset);
+}
+
+qsizetype TextReach::prefix(const uchar *s, qsizetype n)
+{
+    if (!onPage(s, n))
+        return textPrefix(s, n, m_encoding);
+    if (!m_built)
+        build();
+    return m_encoding == TextEncoding::Utf8 ? prefix8(s - m_begin, n) : prefix16(s - m_begin, n);
+}
+
+bool TextReach::valid(const uchar *s, qsizetype n)
+{
+    if (!onPage(s, n))
+        return decodeText(s, n, m_encoding).has_value();
+    if (!m_built)
+        build();
+    const qsizetype at = s - m_begin;
+    if (m_encoding == TextEncoding::Utf8)
+        return prefix8(at, n) == n;
+    // All of it valid units, not ending inside a surrogate pair, read as written, and with
+    // few units of swapped ASCII in all (what prefix16 answers n for, asked no further).
+    if (n % 2 != 0 || n == 0)
+        return n == 0;
+    const qsizetype end = at + n;
+    const qsizetype stop = m_stop[size_t(at)];
+    if (stop < end || (stop > end && QChar::isHighSurrogate(unitAt(end - 2))))
+        return false;
+    if (writtenBreak(at) < end)
+        return false;
+    const qsizetype swapped = m_swappedBefore[size_t(end)] - m_swappedBefore[size_t(at)];
+    return swapped < 2 || swapped * 2 <= n / 2;
+}
+
+qsizetype TextReach::prefix8(qsizetype at, qsizetype n) const
+{
+    // Where text from at stops, if that is within n; otherwise the last character that
+    // ends within n (a byte that continues a character belongs to the one before).
+    const qsizetype stop = m_stop[size_t(at)];
+    if (stop <= at + n)
+        return stop - at;
+    qsizetype end = at + n;
+    while (end > at && (m_begin[end] & 0xC0) == 0x80)
+        --end;
+    return end - at;
+}
+
+qsizetype TextReach::prefix16(qsizetype at, qsizetype n)
+{
+    const qsizetype units = n / 2;
+    if (units == 0)
+        return 0;
+    const qsizetype end = at + 2 * units;
+    // The valid units from at within n, never half a surrogate pair.
+    const qsizetype stop = m_stop[size_t(at)];
+    const qsizetype valid = stop <= end                                ? (stop - at) / 2
+                            : QChar::isHighSurrogate(unitAt(end - 2)) ? units - 1
+                                                                       : units;
+    if (valid == 0)
+        return 0;
+    const qsizetype reads = std::min(valid, (writtenBreak(at) - at) / 2);
+    if (reads == 0)
+        return 0;
+    // The longest start within that with few units of swapped ASCII: fewer than two...
+    qsizetype fewerThanTwo = reads;
+    const qsizetype first = m_nextSwapped[size_t(at)];
+    if (first < at + 2 * reads) {
+        const qsizetype second = m_nextSwapped[size_t(first + 2)];
+        if (second < at + 2 * reads)
+            fewerThanTwo = (second - at) / 2;
+    }
+    // ...or at most half its units.
+    const auto balance = [this](qsizetype offset) {
+        return offset / 2 - 2 * qsizetype(m_swappedBefore[size_t(offset)]);
+    };
+    const qsizetype halfOrLess = balance(at + 2 * reads) >= balance(at)
+                                     ? reads
+                                     : (lastNotFewer(at, at + 2 * reads) - at) / 2;
+    return 2 * std::max(fewerThanTwo, halfOrLess);
+}
+
+// The last offset of at's lane before before (and at or after at) where as many units were
+// read, less twice the swapped ones, as at at: a start that long has at most half its units
+// swapped, and every longer one that ends before before has more (the balance moves by one a
+// unit).
+qsizetype TextReach::lastNotFewer(qsizetype at, qsizetype before)
+{
+    const qsizetype size = m_end - m_begin;
+    // The balance of an offset x lies within x / 2 and its negative, so within size / 2 + 1.
+    const qsizetype lowest = -(size / 2 + 2);
+    const auto bucket = [&](qsizetype offset) {
+        const qsizetype balance = offset / 2 - 2 * qsizetype(m_swappedBefore[size_t(offset)]);
+        return size_t((balance - lowest) * 2 + (offset & 1));
+    };
+    if (!m_balanceBuilt) {
+        // The offsets grouped by bucket, each group in order: where each group starts in
+        // m_byBalance, then the offsets.
+        m_balanceBuilt = true;
+        const size_t buckets = size_t(2 * (size + 5) + 2);
+        m_balanceStart.assign(buckets + 1, 0);
+        for (qsizetype offset = 0; offset <= size + 1; ++offset)
+            ++m_balanceStart[bucket(offset) + 1];
+        for (size_t b = 1; b <= buckets; ++b)
+            m_balanceStart[b] += m_balanceStart[b - 1];
+        m_byBalance.resize(size_t(size) + 2);
+        m_balanceFill.assign(m_balanceStart.cbegin(), m_balanceStart.cend() - 1);
+        for (qsizetype offset = 0; offset <= size + 1; ++offset)
+            m_byBalance[size_t(m_balanceFill[bucket(offset)]++)] = qint32(offset);
+    }
+    const size_t b = bucket(at);
+    const auto first = m_byBalance.cbegin() + m_balanceStart[b];
+    const auto last = m_byBalance.cbegin() + m_balanceStart[b + 1];
+    const auto after = std::lower_bound(first, last, qint32(before));
+    return after == first ? at : std::max<qsizetype>(at, *(after - 1));
+}
+
+// Where text read from at, a word starting there, stops reading as written (writtenPrefix's
+// checks but the count of swapped units): the offset of the character it stops at. Readings
+// that arrive at an offset in the same state stop at the same place, so each state of each
+// offset is followed once.
+qsizetype TextReach::writtenBreak(qsizetype at)
+{
+    constexpr int kMostSwappedInARow = 2;
+    const qsizetype size = m_end - m_begin;
+    int group = -1;
+    bool afterLetter = false;
+    int inARow = 0;
+    m_path.clear();
+    qsizetype stop = -1;
+    qsizetype i = at;
+    while (stop < 0) {
+        if (i + 2 > size) {
+            stop = i;
+            break;
+        }
+        const quint32 state = quint32(group + 1) << 3 | quint32(afterLetter) << 2 | quint32(inARow);
+        const Known *known = &m_known[size_t(i) * kKnownPerOffset];
+        const int count = m_knownCount[size_t(i)];
+        for (int k = 0; k < count; ++k) {
+            if (known[k].state == state) {
+                stop = known[k].stop;
+                break;
+            }
+        }
+        if (stop >= 0)
+            break;
+        m_path.emplace_back(qint32(i), qint32(state));
+        char32_t code = unitAt(i);
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(code) && i + 4 <= size) {
+            code = QChar::surrogateToUcs4(char16_t(code), unitAt(i + 2));
+            units = 2;
+        }
+        inARow = units == 1 && isSwappedUnit(char16_t(code)) && code != 0x3000 ? inARow + 1 : 0;
+        if (inARow > kMostSwappedInARow) {
+            stop = i;
+            break;
+        }
+        const CharTraits traits = charTraits(code);
+        const auto category = QChar::Category(traits.category);
+        if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse ||
+            (code >= 0x80 && code <= 0x9F)) {
+            stop = i;
+            break;
+        }
+        const auto script = QChar::Script(traits.script);
+        const bool ofScript = script != QChar::Script_Common && script != QChar::Script_Inherited;
+        if (traits.mark) {
+            if (!afterLetter || (ofScript && group >= 0 && scriptGroup(script) != group)) {
+                stop = i;
+                break;
+            }
+        } else if (!traits.letter) {
+            group = -1;
+            afterLetter = false;
+        } else {
+            if (ofScript) {
+                const int letters = scriptGroup(script);
+                if (group >= 0 && letters != group) {
+                    stop = i;
+                    break;
+                }
+                group = letters;
+            }
+            afterLetter = true;
+        }
+        i += 2 * units;
+    }
+    for (const auto &[offset, state] : m_path) {
+        quint8 &count = m_knownCount[size_t(offset)];
+        if (count < kKnownPerOffset)
+            m_known[size_t(offset) * kKnownPerOffset + count++] = {quint32(state), qint32(stop)};
+    }
+    return stop;
+}
+
 std::vector<quint32> pageCells(const uchar *page, quint32 pageSize, bool firstPage)
 {
     std::vector<quint32> cells;

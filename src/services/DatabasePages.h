@@ -74,6 +74,68 @@ struct Header
 // decodeText answers for them, without reading them again to check.
 [[nodiscard]] QString decodeTextPrefix(const uchar *s, qsizetype n, TextEncoding encoding);
 
+// textPrefix and decodeText over the bytes of one page, answered from tables made once for
+// the page: a reader that tries a record at every offset asks about texts that start at each
+// of them and run on for the rest of the page, and reading each again would cost as many
+// passes over the page as it has bytes. For each offset it keeps how far text reads from
+// there: valid characters without controls, and in UTF-16 how far they still read as
+// written (which depends on where a word began, so that is kept per offset and state, as
+// asked). Bytes outside the page are read as textPrefix and decodeText read them.
+class TextReach
+{
+public:
+    explicit TextReach(TextEncoding encoding) : m_encoding(encoding) {}
+    // The page whose bytes are asked about next: its bytes may have changed since the last
+    // call, even at the same place.
+    void setPage(const uchar *begin, const uchar *end);
+
+    // What textPrefix(s, n, encoding) answers.
+    [[nodiscard]] qsizetype prefix(const uchar *s, qsizetype n);
+    // Whether decodeText(s, n, encoding) answers a text.
+    [[nodiscard]] bool valid(const uchar *s, qsizetype n);
+
+private:
+    [[nodiscard]] bool onPage(const uchar *s, qsizetype n) const
+    {
+        return s >= m_begin && n >= 0 && n <= m_end - s;
+    }
+    void build();
+    [[nodiscard]] qsizetype prefix8(qsizetype at, qsizetype n) const;
+    [[nodiscard]] qsizetype prefix16(qsizetype at, qsizetype n);
+    [[nodiscard]] char16_t unitAt(qsizetype at) const;
+    [[nodiscard]] qsizetype writtenBreak(qsizetype at);
+    [[nodiscard]] qsizetype lastNotFewer(qsizetype at, qsizetype before);
+
+    TextEncoding m_encoding;
+    const uchar *m_begin = nullptr;
+    const uchar *m_end = nullptr;
+    bool m_built = false;
+    // By offset: UTF-8, where text from there stops reading (an invalid or control
+    // character); UTF-16, where its code units stop being valid text.
+    std::vector<qint32> m_stop;
+    // UTF-16, by offset: the units read as swapped ASCII before it in its lane (offsets of its
+    // parity), and the next offset in the lane that holds one.
+    std::vector<qint32> m_swappedBefore;
+    std::vector<qint32> m_nextSwapped;
+    // UTF-16: where a text stops reading as written, by offset and the state of its reading
+    // on arriving there (a few states an offset; more are read again).
+    struct Known
+    {
+        quint32 state;
+        qint32 stop;
+    };
+    static constexpr int kKnownPerOffset = 4;
+    std::vector<Known> m_known;
+    std::vector<quint8> m_knownCount;
+    std::vector<std::pair<qint32, qint32>> m_path;
+    // UTF-16, made when first needed: the offsets of each lane by their balance (the units
+    // read before them less twice the swapped ones), in order, and where each group starts.
+    std::vector<qint32> m_byBalance;
+    std::vector<qint32> m_balanceStart;
+    std::vector<qint32> m_balanceFill;
+    bool m_balanceBuilt = false;
+};
+
 struct Varint
 {
     quint64 value = 0;
@@ -105,8 +167,9 @@ struct Varint
 }
 
 // The bytes a column of this serial type takes; -1 for the two reserved types and for
-// lengths no page could hold.
-[[nodiscard]] inline qint64 serialSize(quint64 type)
+// lengths no page could hold. Asked for every column of every header a reader tries, so
+// always inlined.
+[[nodiscard]] Q_ALWAYS_INLINE qint64 serialSize(quint64 type)
 {
     if (type == 0 || type == 8 || type == 9)
         return 0;

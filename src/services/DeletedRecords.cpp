@@ -20,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <unistd.h>
@@ -189,11 +190,23 @@ struct LocalPart
     QByteArray textsKey;
 };
 
+// The values of a record read from a page, to be decoded once it is taken: of the many
+// readings tried at each offset, only those kept need their texts.
+struct PendingValues
+{
+    const uchar *body = nullptr;
+    qint64 available = 0;
+    std::vector<quint64> columns;
+    bool cut = false;
+};
+
 struct RecordRead
 {
+    // Filled in from pending by decodeValues (until then, pending says what they are).
     QStringList texts;                  // the text fields, in column order
     QByteArray key;                     // RecordIdentity
     QByteArray textsKey;                // the non-empty texts, UTF-8, joined by 0x1F
+    std::shared_ptr<const PendingValues> pending;
     const uchar *end = nullptr;         // where the cell ends on its page
     const uchar *headerStart = nullptr; // where its payload starts
     qint64 payload = 0;
@@ -222,15 +235,113 @@ struct RecordRead
     bool hidden = false;
 };
 
+// The number a value of an integer serial type holds (8 and 9 hold 0 and 1 in no bytes).
+qint64 serialInteger(quint64 type, const uchar *value)
+{
+    if (type == 8)
+        return 0;
+    if (type == 9)
+        return 1;
+    const qint64 size = serialSize(type);
+    quint64 bits = value[0] & 0x80 ? ~quint64(0) : 0;
+    for (qint64 i = 0; i < size; ++i)
+        bits = bits << 8 | value[i];
+    return qint64(bits);
+}
+
+// The texts, texts key and identity of a record whose values were read but not decoded: its
+// texts were checked then, so they are decoded without checking them again; the text its
+// available bytes cut ends where its bytes stop reading as text.
+void decodeValues(RecordRead &record, TextEncoding encoding)
+{
+    if (!record.pending)
+        return;
+    const std::shared_ptr<const PendingValues> pending = std::move(record.pending);
+    record.pending.reset();
+    record.texts.clear();
+    record.textsKey.clear();
+    const uchar *body = pending->body;
+    RecordIdentity identity;
+    qint64 offset = 0;
+    for (const quint64 type : pending->columns) {
+        const qint64 size = serialSize(type);
+        if (offset + size > pending->available) {
+            if (isTextType(type)) {
+                const uchar *start = body + offset;
+                const qsizetype keep = textPrefix(start, pending->available - offset, encoding);
+                QString text = decodeTextPrefix(start, keep, encoding);
+                if (!text.isEmpty()) {
+                    if (!record.textsKey.isEmpty())
+                        record.textsKey += char(0x1F);
+                    record.textsKey += text.toUtf8();
+                    record.texts.append(std::move(text));
+                }
+            }
+            break;
+        }
+        const uchar *value = body + offset;
+        if (isTextType(type)) {
+            QString text = decodeTextPrefix(value, size, encoding);
+            const QByteArray utf8 = encoding == TextEncoding::Utf8
+                                        ? QByteArray(reinterpret_cast<const char *>(value), size)
+                                        : text.toUtf8();
+            identity.addText(utf8);
+            if (size > 0) {
+                if (!record.textsKey.isEmpty())
+                    record.textsKey += char(0x1F);
+                record.textsKey += utf8;
+                record.texts.append(std::move(text));
+            }
+        } else if (type >= 12) {
+            identity.addBlob(QByteArrayView(reinterpret_cast<const char *>(value), size));
+        } else if (type == 7) {
+            quint64 bits = 0;
+            for (int i = 0; i < 8; ++i)
+                bits = bits << 8 | value[i];
+            double real;
+            std::memcpy(&real, &bits, sizeof real);
+            identity.addReal(real);
+        } else if (type == 0) {
+            identity.addNull();
+        } else {
+            identity.addInteger(serialInteger(type, value));
+        }
+        offset += size;
+    }
+    // A record cut short is its own: never the same as a whole one, nor as another cut
+    // short whose values read before the cut are alike (none, say) but whose texts differ.
+    record.key = pending->cut ? QByteArray("cut") + identity.key() + char(0x1E) + record.textsKey
+                              : identity.key();
+}
+
+// Whether a text of valid characters, n bytes in this encoding, has at least four (as a
+// QString counts them).
+bool fourCharacters(const uchar *s, qsizetype n, TextEncoding encoding)
+{
+    if (encoding != TextEncoding::Utf8)
+        return n / 2 >= 4;
+    if (n >= 16)
+        return true;
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        units += (s[i] & 0xC0) != 0x80 ? (s[i] >= 0xF0 ? 2 : 1) : 0;
+    return units >= 4;
+}
+
 // Reads records from the bytes of one page, following overflow chains through the file and
 // its log.
 class RecordReader
 {
 public:
     RecordReader(const Header &header, const OverflowPages &pages)
-        : m_header(header), m_pages(pages), m_overflowReads(64 * pages.versions() + 65536)
+        : m_header(header), m_pages(pages), m_overflowReads(64 * pages.versions() + 65536),
+          m_texts(header.encoding)
     {
     }
+
+    // The page whose bytes are read next (they may differ from the last ones at the same
+    // place).
+    void setPage(const uchar *begin, const uchar *end) { m_texts.setPage(begin, end); }
 
     // The frame the bytes being read come from (-1: the file).
     void setOrigin(qint64 frame) { m_origin = frame; }
@@ -249,20 +360,21 @@ public:
                                    const uchar *typesEnd, const uchar *end, bool tableLeaf,
                                    std::optional<quint64> payload, bool *overflowed = nullptr) const
     {
-        m_columns.clear();
+        m_columnStore.clear();
         qint64 bodySize = 0;
         for (const uchar *p = types; p < typesEnd;) {
             const auto type = readVarint(p, typesEnd);
-            if (!type || m_columns.size() >= size_t(kMaxRecordColumns))
+            if (!type || m_columnStore.size() >= size_t(kMaxRecordColumns))
                 return std::nullopt;
             const qint64 size = serialSize(type->value);
             // Most bytes that are no header fail here at once: a reserved type, or a body no
             // record could have.
             if (size < 0 || (bodySize += size) > kMaxRecordPayload)
                 return std::nullopt;
-            m_columns.push_back(type->value);
+            m_columnStore.push_back(type->value);
             p += type->length;
         }
+        m_columns = m_columnStore;
         return readTyped(headerStart, typesEnd, end, tableLeaf, payload, bodySize, overflowed);
     }
 
@@ -311,7 +423,7 @@ private:
         for (const quint64 type : m_columns) {
             const qint64 size = serialSize(type);
             if (isTextType(type) && size > 0 && offset + size <= localEnd - typesEnd &&
-                !decodeText(typesEnd + offset, size, m_header.encoding)) {
+                !m_texts.valid(typesEnd + offset, size)) {
                 // A cell written over its end within the stretch: what lies before it is all
                 // there is of it.
                 if (!m_mayRunPast || !m_cutsAllowed)
@@ -338,9 +450,13 @@ private:
         if (gatherOverflow(first, total - local, whole, record.overflow)) {
             if (auto read =
                     fields(record, reinterpret_cast<const uchar *>(whole.constData()), bodySize)) {
+                // Its values are read from this buffer of its pages: decoded while it lasts.
+                decodeValues(*read, m_header.encoding);
                 RecordRead onPage;
                 onPage.cut = true;
                 auto part = fields(std::move(onPage), typesEnd, localEnd - typesEnd);
+                if (part)
+                    decodeValues(*part, m_header.encoding);
                 read->localPart = std::make_shared<const LocalPart>(
                     part ? LocalPart{part->texts, part->key, part->textsKey} : LocalPart());
                 return read;
@@ -428,15 +544,14 @@ private:
     }
 
     // The record's values from its body (available bytes of it; fewer than the record's when
-    // its overflow is lost, and then the texts stop there). The text fields that end within
-    // the first checked bytes were read as text already: they are decoded without reading
-    // them again to check.
+    // its overflow is lost, and then the texts stop there): whether its texts read as text and
+    // what it holds, its values left to decodeValues. The text fields that end within the
+    // first checked bytes were read as text already.
     std::optional<RecordRead> fields(RecordRead record, const uchar *body, qint64 available,
                                      qint64 checked = 0) const
     {
         record.classes.resize(qsizetype(m_columns.size()));
-        std::transform(m_columns.cbegin(), m_columns.cend(), record.classes.begin(), classOf);
-        RecordIdentity identity;
+        std::transform(m_columns.begin(), m_columns.end(), record.classes.begin(), classOf);
         bool readable = false;
         qint64 offset = 0;
         m_readBytes = 0;
@@ -447,55 +562,17 @@ private:
                 // What is left of a field whose overflow is lost.
                 if (isTextType(type)) {
                     const uchar *start = body + offset;
-                    const qsizetype bytes = available - offset;
-                    const qsizetype keep =
-                        m_knownPrefix.start == start && m_knownPrefix.bytes == bytes
-                            ? m_knownPrefix.prefix
-                            : textPrefix(start, bytes, m_header.encoding);
+                    const qsizetype keep = m_texts.prefix(start, available - offset);
                     m_readBytes = offset + keep;
-                    QString text = decodeTextPrefix(start, keep, m_header.encoding);
-                    if (!text.isEmpty()) {
-                        readable = readable || text.size() >= 4;
-                        if (!record.textsKey.isEmpty())
-                            record.textsKey += char(0x1F);
-                        record.textsKey += text.toUtf8();
-                        record.texts.append(std::move(text));
-                    }
+                    readable = readable || fourCharacters(start, keep, m_header.encoding);
                 }
                 break;
             }
             const uchar *value = body + offset;
             if (isTextType(type)) {
-                auto text = offset + size <= checked
-                                ? std::optional(decodeTextPrefix(value, size, m_header.encoding))
-                                : decodeText(value, size, m_header.encoding);
-                if (!text)
+                if (offset + size > checked && !m_texts.valid(value, size))
                     return std::nullopt;
-                const QByteArray utf8 =
-                    m_header.encoding == TextEncoding::Utf8
-                        ? QByteArray(reinterpret_cast<const char *>(value), size)
-                        : text->toUtf8();
-                identity.addText(utf8);
-                if (size > 0) {
-                    readable = readable || text->size() >= 4;
-                    if (!record.textsKey.isEmpty())
-                        record.textsKey += char(0x1F);
-                    record.textsKey += utf8;
-                    record.texts.append(std::move(*text));
-                }
-            } else if (type >= 12) {
-                identity.addBlob(QByteArrayView(reinterpret_cast<const char *>(value), size));
-            } else if (type == 7) {
-                quint64 bits = 0;
-                for (int i = 0; i < 8; ++i)
-                    bits = bits << 8 | value[i];
-                double real;
-                std::memcpy(&real, &bits, sizeof real);
-                identity.addReal(real);
-            } else if (type == 0) {
-                identity.addNull();
-            } else {
-                identity.addInteger(integerValue(type, value));
+                readable = readable || fourCharacters(value, size, m_header.encoding);
             }
             offset += size;
             m_readBytes = offset;
@@ -506,24 +583,13 @@ private:
         const quint64 last = m_columns.back();
         record.columns = int(m_columns.size());
         record.lastIsInteger = last >= 1 && last <= 9 && last != 7;
-        // A record cut short is its own: never the same as a whole one, nor as another cut
-        // short whose values read before the cut are alike (none, say) but whose texts differ.
-        record.key = record.cut ? QByteArray("cut") + identity.key() + char(0x1E) + record.textsKey
-                                : identity.key();
+        auto pending = std::make_shared<PendingValues>();
+        pending->body = body;
+        pending->available = available;
+        pending->columns.assign(m_columns.begin(), m_columns.end());
+        pending->cut = record.cut;
+        record.pending = std::move(pending);
         return record;
-    }
-
-    static qint64 integerValue(quint64 type, const uchar *value)
-    {
-        if (type == 8)
-            return 0;
-        if (type == 9)
-            return 1;
-        const qint64 size = serialSize(type);
-        quint64 bits = value[0] & 0x80 ? ~quint64(0) : 0;
-        for (qint64 i = 0; i < size; ++i)
-            bits = bits << 8 | value[i];
-        return qint64(bits);
     }
 
     // The record of the serial types read, whose body runs from body past end, the bytes there
@@ -540,31 +606,24 @@ private:
         // over it may begin before the end of the stretch.
         qint64 readable = end - body;
         qint64 offset = 0;
-        // The text the reading of its values stops in is the one its last value is cut in:
-        // what of it reads is known (a start of text read again reads as far).
-        KnownPrefix known;
         for (const quint64 type : m_columns) {
             const qint64 size = serialSize(type);
             if (offset >= readable)
                 break;
             if (isTextType(type) && size > 0) {
                 const qint64 within = std::min(size, readable - offset);
-                const qsizetype valid = textPrefix(body + offset, within, m_header.encoding);
-                known = {body + offset, within, valid};
+                const qsizetype valid = m_texts.prefix(body + offset, within);
                 if (valid < within) {
                     readable = offset + valid;
-                    known.bytes = valid;
                     break;
                 }
             }
             offset += size;
         }
-        m_knownPrefix = known;
         auto read = fields(std::move(record), body, readable, readable);
-        m_knownPrefix = KnownPrefix();
         if (read) {
             read->body = body;
-            read->types = m_columns;
+            read->types.assign(m_columns.begin(), m_columns.end());
             read->readTo = body + m_readBytes;
         }
         return read;
@@ -602,16 +661,13 @@ private:
     bool m_mayRunPast = false;
     bool m_cutsAllowed = true;
     mutable qint64 m_overflowReads = 0; // pages, for all chains of a file
-    mutable std::vector<quint64> m_columns;
+    // The serial types of the record being read: a caller's, read once for all the header
+    // ends it tries, or m_columnStore's.
+    mutable std::span<const quint64> m_columns;
+    mutable std::vector<quint64> m_columnStore;
     mutable qint64 m_readBytes = 0; // of the body, by the last fields()
-    // What textPrefix answered for bytes from start, when fields() is to ask it again.
-    struct KnownPrefix
-    {
-        const uchar *start = nullptr;
-        qint64 bytes = -1;
-        qsizetype prefix = 0;
-    };
-    mutable KnownPrefix m_knownPrefix;
+    // How far text reads from each offset of the page being read.
+    mutable TextReach m_texts;
     mutable QByteArray m_page;
 };
 
@@ -673,6 +729,7 @@ public:
         m_looseHere = loose;
         m_gapOfLivePage = false;
         m_reader.setOrigin(frame);
+        m_reader.setPage(page, m_pageEnd);
         switch (page[firstPage ? 100 : 0]) {
         case 5:
         case 13:
@@ -932,6 +989,7 @@ private:
         if ((record.cut && record.firstMayBeLost) || (record.firstMayBeLost && record.oddStart) ||
             record.hidden)
             return;
+        decodeValues(record, m_encoding);
         for (const SourceId source : record.overflow)
             m_claimed.insert(source);
 
@@ -1268,9 +1326,7 @@ private:
             const auto said = m_reader.shortened(record, textEnd);
             shorter->hidden = !said;
             if (said) {
-                shorter->texts = said->texts;
-                shorter->key = said->key;
-                shorter->textsKey = said->textsKey;
+                shorter->pending = said->pending;
             }
         }
         consider(*shorter, record.rowId ? 3 : 4, true);
@@ -1865,10 +1921,15 @@ private:
         // A row of the schema: the kind of object, its name, its table's, its page, its SQL.
         static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
                                           QStringLiteral("view"), QStringLiteral("trigger")};
-        if ((m_table < 0 || m_table == m_schemaTable) && !record.texts.isEmpty() &&
-            kinds.contains(record.texts.first()) && suitsShape(record.classes, "TTTIT") &&
-            record.classes.size() == 5)
-            return Fit::Row;
+        if ((m_table < 0 || m_table == m_schemaTable) && suitsShape(record.classes, "TTTIT") &&
+            record.classes.size() == 5) {
+            RecordRead decoded;
+            decoded.texts = record.texts;
+            decoded.pending = record.pending;
+            decodeValues(decoded, m_encoding);
+            if (!decoded.texts.isEmpty() && kinds.contains(decoded.texts.first()))
+                return Fit::Row;
+        }
         Fit found = Fit::None;
         for (qsizetype i = 0; i < m_shapes.size(); ++i) {
             // A page of a table's b-tree holds its rows: a record that would be another
