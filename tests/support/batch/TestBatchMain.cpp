@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
     // The machine's own folders are read from an empty tree of the program's own, as its homes
     // are (TempHome gives each home one too): a test never finds what another program left in
     // the machine's /Library.
-    // (The variable is kSystemRootVariable of src/services/SystemRoot.h.)
+    // (The variable is kSystemRootVariable of src/services/places/SystemRoot.h.)
     std::optional<QTemporaryDir> systemRoot;
     if (!qEnvironmentVariableIsSet("KORVANE_SYSTEM_ROOT")) {
         systemRoot.emplace(QDir::tempPath() + QStringLiteral("/korvane-system-XXXXXX"));

@@ -927,9 +927,9 @@ private slots:
         // The runners, the one starter of the app's own long-lived helpers (the decoding
         // processes), which puts each in a group of its own too, and the guard the runners
         // start each tool under (a program of its own, which runs the tool).
-        const QStringList allowed{QStringLiteral("services/Shell.cpp"),
-                                  QStringLiteral("services/HelperProcess.cpp"),
-                                  QStringLiteral("services/helper/ToolGuard.cpp")};
+        const QStringList allowed{QStringLiteral("services/children/Shell.cpp"),
+                                  QStringLiteral("services/children/HelperProcess.cpp"),
+                                  QStringLiteral("services/children/helper/ToolGuard.cpp")};
         const QStringList faults =
             sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, starts, allowed);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));

@@ -1,5 +1,7 @@
 #pragma once
 
+// The plists family: property lists, looked at before they are parsed and read within bounds.
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The children family: running commands and the app's own helpers, and ending every child.
+
 #include <QFuture>
 #include <QElapsedTimer>
 #include <QList>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The text family: text and numbers from outside, as they are read, cut, counted and shown.
+
 #include <QString>
 #include <QStringList>
 

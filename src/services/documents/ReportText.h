@@ -1,5 +1,7 @@
 #pragma once
 
+// The documents family: what the app writes for the user to keep: reports, PDFs, cards, events.
+
 #include <QString>
 
 // Outside text (an app's name, a search, a table's title) put into what the app writes for the

@@ -1,5 +1,7 @@
 #pragma once
 
+// The decoding family: outside pictures, video and picture metadata, decoded in a process apart.
+
 #include "DecodedPicture.h"
 #include "ImageMeta.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The databases family: other programs' SQLite databases, read-only, and what they deleted.
+
 #include "SQLResult.h"
 
 #include <QList>

@@ -271,7 +271,7 @@ private slots:
             // The file held open, through its /proc/self/fd name.
             QStringLiteral("wipe/SecureEraser.cpp: ::chmod(magic."),
             // Looks at the user's own database and at the item the user chose to wipe.
-            QStringLiteral("services/SQLite.cpp: ::lstat(QFile::encodeName(path)"),
+            QStringLiteral("services/databases/SQLite.cpp: ::lstat(QFile::encodeName(path)"),
             QStringLiteral("wipe/SecureWipeModel.cpp: ::lstat(canonicalBytes"),
             // Whether a copy the app made is still as written: a look, nothing acted on.
             QStringLiteral("devices/contents/BackupCopies.cpp: ::lstat(QFile::encodeName("),

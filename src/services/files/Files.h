@@ -1,5 +1,7 @@
 #pragma once
 
+// The files family: files and folders, named by their bytes and opened without following links.
+
 #include <QDateTime>
 #include <QFile>
 #include <QFuture>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The threads family: where background work runs, and how its results reach the GUI thread.
+
 // Follow-up work on a future, run on a context object's thread.
 //
 // Qt 6.4's own QFuture::then/onFailed/onCanceled race with the future they are attached to:

@@ -1,5 +1,7 @@
 #pragma once
 
+// The settings family: the user's settings, kept in memory and saved off the GUI thread.
+
 #include <QString>
 #include <QVariant>
 
