@@ -465,9 +465,30 @@ qsizetype HeaderSearch::findFirst(const char *data, qsizetype size) const
     return hits.empty() ? -1 : hits.front().index;
 }
 
+void HeaderSearch::DenseRuns::leaveOut(int pattern, qint64 at)
+{
+    Run &run = m_runs[pattern];
+    run.last = at;
+    if (run.stretch < 0) {
+        run.stretch = qsizetype(m_stretches.size());
+        m_stretches.push_back({at, at, pattern});
+    } else {
+        m_stretches[size_t(run.stretch)].last = at;
+    }
+}
+
+void HeaderSearch::DenseRuns::list(int pattern, qint64 at)
+{
+    Run &run = m_runs[pattern];
+    run.listed = at - run.last < kDenseSpan ? run.listed + 1 : 1;
+    run.last = at;
+    run.stretch = -1;
+}
+
 void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetype readable,
                                       bool ends, std::vector<Hit> &hits,
-                                      std::vector<Stretch> &repeats) const
+                                      std::vector<Stretch> &repeats, DenseRuns *runs,
+                                      qint64 origin) const
 {
     if (m_count == 0 || size < 2)
         return;
@@ -499,14 +520,36 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
             if (!fits || !m_judges[k].check(bytes, index, readable))
                 matched &= ~(1u << k);
         }
-        if (matched == 0 && index < nextRepeatLook)
+        // Those that continue a run which has listed all it lists are left out, as cheaply as
+        // those turned down: the bytes they lie in are looked at for repeats now and then.
+        quint32 leftOut = 0;
+        if (runs && (matched & runs->watched()) && origin + index < runs->before()) {
+            for (quint32 bits = matched & runs->watched(); bits; bits &= bits - 1) {
+                const int k = __builtin_ctz(bits);
+                if (runs->full(k, origin + index))
+                    leftOut |= 1u << k;
+            }
+            matched &= ~leftOut;
+        }
+        const auto leave = [&] {
+            for (; leftOut; leftOut &= leftOut - 1)
+                runs->leaveOut(__builtin_ctz(leftOut), origin + index);
+        };
+        if (matched == 0 && index < nextRepeatLook) {
+            leave();
             return index + 1;
+        }
         const qsizetype end = repeatsUntil(bytes, size, index);
         if (end < 0) {
+            leave();
             if (matched == 0)
                 nextRepeatLook = index + kRepeatSpan;
-            for (; matched; matched &= matched - 1)
-                hits.push_back({index, __builtin_ctz(matched)});
+            for (; matched; matched &= matched - 1) {
+                const int k = __builtin_ctz(matched);
+                if (runs && (runs->watched() & (1u << k)) && origin + index < runs->before())
+                    runs->list(k, origin + index);
+                hits.push_back({index, k});
+            }
             return index + 1;
         }
         // Every occurrence whose first kRepeatSpan bytes lie in the stretch repeats too.

@@ -71,7 +71,65 @@ public:
     // search of what follows, unless data is the last of the source (ends). The judges may
     // read on up to readable (at least size).
     void findOutsideRepeats(const char *data, qsizetype size, qsizetype readable, bool ends,
-                            std::vector<Hit> &hits, std::vector<Stretch> &repeats) const;
+                            std::vector<Hit> &hits, std::vector<Stretch> &repeats) const
+    {
+        findOutsideRepeats(data, size, readable, ends, hits, repeats, nullptr, 0);
+    }
+
+    // Occurrences of one pattern that its judge takes, each less than kDenseSpan after the one
+    // before (a card written full of crafted headers, or of small files back to back): past the
+    // first kDenseListed of such a run, the rest are not listed one by one but named as one
+    // stretch, where the first left out and the last of the run lie. Found so, a run of
+    // millions of headers costs a pass and a few compares each, and holds nothing per header;
+    // whoever reads the list decides whether the stretch is worth searching again.
+    static constexpr qint64 kDenseSpan = 4096;
+    static constexpr int kDenseListed = 64;
+    struct DenseStretch
+    {
+        qint64 first; // the first occurrence left out
+        qint64 last;  // the run's last occurrence, left out too
+        int pattern;
+
+        friend bool operator==(const DenseStretch &, const DenseStretch &) = default;
+    };
+    // The runs one search meets, carried from one piece of bytes to the next: positions are
+    // the caller's, data[0] lying at the origin given with each piece. Only the patterns
+    // watched (as bits by their number) are followed so, and only occurrences before `before`.
+    class DenseRuns
+    {
+    public:
+        DenseRuns(quint32 watched, qint64 before, std::vector<DenseStretch> &stretches)
+            : m_watched(watched), m_before(before), m_stretches(stretches)
+        {
+        }
+        [[nodiscard]] quint32 watched() const { return m_watched; }
+        [[nodiscard]] qint64 before() const { return m_before; }
+        // Whether an occurrence at `at` continues a run that has all it lists.
+        [[nodiscard]] bool full(int pattern, qint64 at) const
+        {
+            const Run &run = m_runs[pattern];
+            return run.listed >= kDenseListed && at - run.last < kDenseSpan;
+        }
+        void leaveOut(int pattern, qint64 at);
+        void list(int pattern, qint64 at);
+
+    private:
+        struct Run
+        {
+            qint64 last = -kDenseSpan; // where its last occurrence lies
+            int listed = 0;            // how many of it were listed
+            qsizetype stretch = -1;    // its stretch, once one is left out
+        };
+        quint32 m_watched;
+        qint64 m_before;
+        std::vector<DenseStretch> &m_stretches;
+        Run m_runs[16];
+    };
+    // As above, following runs; occurrences in a stretch of one are neither reported nor
+    // looked at for repeats but now and then.
+    void findOutsideRepeats(const char *data, qsizetype size, qsizetype readable, bool ends,
+                            std::vector<Hit> &hits, std::vector<Stretch> &repeats,
+                            DenseRuns *runs, qint64 origin) const;
     void findOutsideRepeats(const char *data, qsizetype size, bool ends, std::vector<Hit> &hits,
                             std::vector<Stretch> &repeats) const
     {
