@@ -193,9 +193,10 @@ struct Candidate
     int sig;   // the row of the table; -1 for an ISO media box
     int order; // table order, ISO media boxes last: the order at one offset
     // Not a header but where the pass left a run's headers out (HeaderSearch::DenseStretch):
-    // they begin from offset (a header lies there) up to before this, where the run's last
-    // one lies. -1 for a header.
+    // they begin from offset (a header lies there) up to before this; the last the pass looked
+    // at begins at lastLeftOut, the run's last one at or after it. -1 for a header.
     qint64 leftOutUntil = -1;
+    qint64 lastLeftOut = -1;
 };
 
 // The rule of the ISO media files, beside the table's rows.
@@ -545,9 +546,11 @@ void Run::finishReading(Chunk &chunk)
     std::erase_if(chunk.dense, [&chunk](const HeaderSearch::DenseStretch &stretch) {
         return stretch.last >= chunk.got;
     });
+    for (HeaderSearch::DenseStretch &stretch : chunk.dense)
+        stretch.until = std::min(stretch.until, chunk.got);
     qint64 reach = -1;
     for (const HeaderSearch::DenseStretch &stretch : chunk.dense) {
-        reach = std::max(reach, stretch.last);
+        reach = std::max(reach, stretch.until - 1);
         chunk.denseReach.push_back(reach);
     }
     std::erase_if(chunk.repeats, [&chunk](const HeaderSearch::Stretch &stretch) {
@@ -577,18 +580,15 @@ std::vector<Candidate> Run::candidates(const Chunk &chunk) const
         else if (at >= 4) // the box size field comes first
             found.push_back({at - 4, -1, hit.pattern});
     }
-    // A run the pass listed only so far: where its headers were left out, and its last.
+    // A run the pass listed only so far: where its headers were left out.
     for (const HeaderSearch::DenseStretch &stretch : chunk.dense) {
         const bool iso = stretch.pattern == m_ftypPattern;
         const qint64 shift = iso ? 4 : 0;
-        const int sig = iso ? -1 : stretch.pattern;
         const qint64 first = chunk.position + stretch.first - shift;
-        const qint64 last = chunk.position + stretch.last - shift;
-        if (first < 0)
-            continue;
-        if (first < last)
-            found.push_back({first, sig, stretch.pattern, last});
-        found.push_back({last, sig, stretch.pattern});
+        if (first >= 0)
+            found.push_back({first, iso ? -1 : stretch.pattern, stretch.pattern,
+                             chunk.position + stretch.until - shift,
+                             chunk.position + stretch.last - shift});
     }
     // In order already, but for an ISO media box, whose file begins before its "ftyp".
     const auto before = [](const Candidate &a, const Candidate &b) {
@@ -613,7 +613,7 @@ qint64 Run::leftOutIn(const Chunk &chunk, qint64 from, qint64 to, int aside) con
         const qint64 begins = chunk.position + stretch.first - shift;
         if (begins >= first)
             break;
-        const qint64 ends = chunk.position + stretch.last - shift;
+        const qint64 ends = chunk.position + stretch.until - 1 - shift;
         if (stretch.pattern == aside || ends < from)
             continue;
         if (begins < from)
@@ -965,26 +965,37 @@ ScanResult Run::scan(const Hooks &hooks)
                 break;
             DenseRun &run = dense[size_t(candidate.order)];
             if (candidate.leftOutUntil >= 0) {
+                const qint64 shift = candidate.sig < 0 ? 4 : 0;
+                const auto take = [&](Candidate header) {
+                    again.insert(std::upper_bound(again.begin(), again.end(), header, inOrder),
+                                 header);
+                };
                 const bool goesOn = run.last >= 0 && candidate.offset - run.last < kDenseSpan;
                 if (goesOn && run.count + 1 >= kDenseCarved) {
-                    // Each header left out goes on with a run past kDenseCarved, none of them
-                    // the last before a gap: none would be followed. The run's last is next.
+                    // Each header left out goes on with a run past kDenseCarved, and the next
+                    // lies close after it: none would be followed but the run's last, which
+                    // lies in the bytes the pass passed over after the last it looked at.
+                    const std::vector<qint64> tail =
+                        searchAgain(candidate.order, candidate.lastLeftOut + shift + 1,
+                                    candidate.leftOutUntil + shift, size_t(-1));
+                    const qint64 last = tail.empty() ? candidate.lastLeftOut : tail.back() - shift;
                     run.count = std::max(run.count + 1, kDenseCarved);
-                    run.last = candidate.leftOutUntil - 1;
+                    run.last = last - 1;
+                    take({last, candidate.sig, candidate.order});
                     continue;
                 }
                 // The run so far was files close together (or pieces of one): its headers
                 // are searched again, a few at a time, as long as it goes on so.
-                const qint64 shift = candidate.sig < 0 ? 4 : 0;
                 const std::vector<qint64> found =
                     searchAgain(candidate.order, candidate.offset + shift,
                                 candidate.leftOutUntil + shift, size_t(kDenseCarved) + 1);
                 for (size_t f = 0; f < found.size(); ++f) {
                     Candidate header{found[f] - shift, candidate.sig, candidate.order};
-                    if (f == size_t(kDenseCarved))
-                        header.leftOutUntil = candidate.leftOutUntil; // the rest, later
-                    again.insert(std::upper_bound(again.begin(), again.end(), header, inOrder),
-                                 header);
+                    if (f == size_t(kDenseCarved)) { // the rest, later
+                        header.leftOutUntil = candidate.leftOutUntil;
+                        header.lastLeftOut = candidate.lastLeftOut;
+                    }
+                    take(header);
                 }
                 continue;
             }
