@@ -34,8 +34,9 @@
 //   photo after them, which must come back byte for byte, and nothing else;
 // - 64 MiB of headers of one family back to back, each passing the checks a header is judged
 //   by and each a little different (databases every 32 bytes, 14-byte GIFs, PNGs without image
-//   data, document heads with an object, archive entry headers, media type boxes, RIFF headers
-//   the carver doesn't look for), a photo after them, which must come back byte for byte; and
+//   data, document heads with an object, archive entry headers, media type boxes, JPEGs without
+//   a frame header, RIFF headers the carver doesn't look for), a photo after them, which must
+//   come back byte for byte; and
 //   64 MiB of random bytes with the photo after them: the carver's own pass, which each of those
 //   rows is to cost no more than four times;
 // - 1,000 archives each written over by the next, from one of its entry headers or from
@@ -377,6 +378,15 @@ const std::vector<Shape> &shapes()
                  static const char *const brands[] = {"isom", "mp42", "heic", "qt  ", "M4A "};
                  return be32(24) + "ftyp" + QByteArray(brands[i % 5]) + be32(i) + "isommp41" +
                         be32(8 + i % 64) + "free";
+             }, 64 * MiB);
+         }},
+        {"PassingJpeg", QStringLiteral("64 MiB of JPEGs without a frame header, then a photo"),
+         [] {
+             return passingHeaders(QStringLiteral("passing-jpeg.img"), [](quint32 i) {
+                 return QByteArray::fromHex("FFD8FFE00010") + QByteArray("JFIF\0\1\1\0", 8) +
+                        char(i >> 8) + char(1 + i % 200) + QByteArray("\0\1\0\0", 4) +
+                        QByteArray::fromHex("FFDA000C03010002110311003F00") +
+                        QByteArray(int(1 + i % 16), 's') + QByteArray::fromHex("FFD9");
              }, 64 * MiB);
          }},
         {"PassingRiff", QStringLiteral("64 MiB of RIFF headers, then a photo"),

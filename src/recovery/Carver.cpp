@@ -118,7 +118,7 @@ const QList<Sig> &signatures()
          QByteArray::fromHex("504B0304"),
          Kind::Zip,
          300 * MiB,
-         {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks()}},
+         {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks(), CarveHeaderCheck::zipNextEntry}},
         {QStringLiteral("SQLite"),
          QStringLiteral("db"),
          Category::Database,
@@ -950,6 +950,9 @@ ScanResult Run::scan(const Hooks &hooks)
         // Headers searched again where the pass left a run out, in order: taken in turn with
         // the list's.
         std::deque<Candidate> again;
+        // Up to where a stretch passed over goes on with headers left out, each close after the
+        // one before: a header listed before there has one close after it.
+        qint64 leftOutTo = -1;
         const auto inOrder = [](const Candidate &a, const Candidate &b) {
             return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
         };
@@ -981,6 +984,7 @@ ScanResult Run::scan(const Hooks &hooks)
                     const qint64 last = tail.empty() ? candidate.lastLeftOut : tail.back() - shift;
                     run.count = std::max(run.count + 1, kDenseCarved);
                     run.last = last - 1;
+                    leftOutTo = std::max(leftOutTo, candidate.lastLeftOut);
                     take({last, candidate.sig, candidate.order});
                     continue;
                 }
@@ -1006,11 +1010,13 @@ ScanResult Run::scan(const Hooks &hooks)
             qint64 next = i < list.size() ? list[i].offset : -1;
             if (!again.empty() && (next < 0 || again.front().offset < next))
                 next = again.front().offset;
-            if (next < 0 && chunk.got == kChunk)
+            if ((next < 0 && chunk.got == kChunk) || candidate.offset < leftOutTo)
                 next = candidate.offset;
             run.count = run.last >= 0 && candidate.offset - run.last < kDenseSpan ? run.count + 1
                                                                                 : 0;
-            run.last = candidate.offset;
+            // A header listed inside a stretch passed over (one an archive's entry before it
+            // points at) lies before the run's last known one.
+            run.last = std::max(run.last, candidate.offset);
             if (run.count >= kDenseCarved && next >= 0 && next - candidate.offset < kDenseSpan)
                 continue;
             m_source.watchForStop(true);

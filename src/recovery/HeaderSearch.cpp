@@ -573,11 +573,20 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
         }
         // Those that continue a run which has listed all it lists are left out, as cheaply as
         // those turned down: the bytes they lie in are looked at for repeats now and then.
+        // One where the structure of the one before says the next lies is listed all the same,
+        // and counts for no run.
         quint32 leftOut = 0;
+        quint32 chained = 0;
         if (runs && (matched & runs->watched()) && origin + index < runs->before()) {
             for (quint32 bits = matched & runs->watched(); bits; bits &= bits - 1) {
                 const int k = __builtin_ctz(bits);
-                if (runs->full(k, origin + index))
+                if (const auto next = m_judges[k].next) {
+                    if (runs->expected(k) == origin + index)
+                        chained |= 1u << k;
+                    const qint64 at = next(bytes, index, readable);
+                    runs->expect(k, at < 0 ? -1 : origin + at);
+                }
+                if (!(chained >> k & 1) && runs->full(k, origin + index))
                     leftOut |= 1u << k;
             }
             matched &= ~leftOut;
@@ -603,7 +612,8 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
             leave();
             for (; matched; matched &= matched - 1) {
                 const int k = __builtin_ctz(matched);
-                if (runs && (runs->watched() & (1u << k)) && origin + index < runs->before())
+                if (runs && (runs->watched() & (1u << k)) && !(chained >> k & 1) &&
+                    origin + index < runs->before())
                     runs->list(k, origin + index);
                 hits.push_back({index, k});
             }

@@ -35,6 +35,10 @@ public:
     {
         bool (*check)(const unsigned char *data, qsizetype index, qsizetype size) = nullptr;
         QList<Follow> follows;
+        // Where the next occurrence of one structure lies after this one (an archive's next
+        // entry), -1 when unknown: one found just there is listed whatever the run it lies in
+        // (DenseRuns): a file's own structure is no crafted heap of headers.
+        qint64 (*next)(const unsigned char *data, qsizetype index, qsizetype size) = nullptr;
     };
 
     // Patterns of at least two bytes; at most sixteen, beginning with at most eight different
@@ -140,6 +144,10 @@ public:
             m_stretches.push_back({at, at, until, pattern});
         }
         [[nodiscard]] qint64 quietUntil(int pattern) const { return m_runs[pattern].quietUntil; }
+        // Where the structure of the last occurrence of pattern says the next lies (-1: it
+        // doesn't say).
+        [[nodiscard]] qint64 expected(int pattern) const { return m_runs[pattern].expected; }
+        void expect(int pattern, qint64 at) { m_runs[pattern].expected = at; }
         void list(int pattern, qint64 at)
         {
             Run &run = m_runs[pattern];
@@ -155,6 +163,7 @@ public:
             int listed = 0;            // how many of it were listed
             qsizetype stretch = -1;    // its stretch, once one is left out
             qint64 quietUntil = -1;    // its occurrences are passed over up to here
+            qint64 expected = -1;      // where the last one's structure says the next lies
         };
         quint32 m_watched;
         qint64 m_before;
