@@ -264,18 +264,20 @@ struct NibbleTables
 // and then, not a wide search of every block of it.
 constexpr int kTurnedDownBlocks = 8;
 
-// The pairs quiet over the whole block of width bytes at i, as bits.
-inline unsigned char quietOver(const HeaderSearch::QuietPairs *quiet, qsizetype i, qsizetype width)
+// The pairs quiet over the whole block of width bytes at i, as bits: wholly, and by their
+// third byte.
+inline void quietOver(const HeaderSearch::QuietPairs *quiet, qsizetype i, qsizetype width,
+                      unsigned char &whole, unsigned char &byThird)
 {
-    unsigned char q = 0;
+    whole = 0;
+    byThird = 0;
     if (!quiet)
-        return q;
+        return;
     for (unsigned int bits = quiet->pairs; bits; bits &= bits - 1) {
         const int p = __builtin_ctz(bits);
         if (i + width <= quiet->until[p])
-            q |= static_cast<unsigned char>(1u << p);
+            (quiet->byThird >> p & 1 ? byThird : whole) |= static_cast<unsigned char>(1u << p);
     }
-    return q;
 }
 
 template<typename OnPair>
@@ -318,8 +320,21 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
             _mm512_shuffle_epi8(low1, _mm512_and_si512(v1, nibble)),
             _mm512_shuffle_epi8(high1, _mm512_and_si512(_mm512_srli_epi16(v1, 4), nibble)));
         __m512i both = _mm512_and_si512(m0, m1);
-        if (const unsigned char q = quietOver(quiet, i, 64))
-            both = _mm512_andnot_si512(_mm512_set1_epi8(char(q)), both);
+        unsigned char whole = 0;
+        unsigned char byThird = 0;
+        quietOver(quiet, i, 64, whole, byThird);
+        if (whole)
+            both = _mm512_andnot_si512(_mm512_set1_epi8(char(whole)), both);
+        if (byThird && i + 66 <= size) {
+            const __m512i v2 = _mm512_loadu_si512(bytes + i + 2);
+            for (unsigned int bits = byThird; bits; bits &= bits - 1) {
+                const int p = __builtin_ctz(bits);
+                const __m512i at = _mm512_movm_epi8(
+                    _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8(char(quiet->third[p]))));
+                both = _mm512_andnot_si512(_mm512_and_si512(at, _mm512_set1_epi8(char(1u << p))),
+                                           both);
+            }
+        }
         quint64 mask = _mm512_test_epi8_mask(both, both);
         const quint64 pairs = mask;
         if (mask && t.distances > 0 && i + 64 + t.farthest <= size) {
@@ -369,8 +384,20 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
             _mm256_shuffle_epi8(low1, _mm256_and_si256(v1, nibble)),
             _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(v1, 4), nibble)));
         __m256i both = _mm256_and_si256(m0, m1);
-        if (const unsigned char q = quietOver(quiet, i, 32))
-            both = _mm256_andnot_si256(_mm256_set1_epi8(char(q)), both);
+        unsigned char whole = 0;
+        unsigned char byThird = 0;
+        quietOver(quiet, i, 32, whole, byThird);
+        if (whole)
+            both = _mm256_andnot_si256(_mm256_set1_epi8(char(whole)), both);
+        if (byThird && i + 34 <= size) {
+            const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i + 2));
+            for (unsigned int bits = byThird; bits; bits &= bits - 1) {
+                const int p = __builtin_ctz(bits);
+                const __m256i at = _mm256_cmpeq_epi8(v2, _mm256_set1_epi8(char(quiet->third[p])));
+                both = _mm256_andnot_si256(_mm256_and_si256(at, _mm256_set1_epi8(char(1u << p))),
+                                           both);
+            }
+        }
         if (_mm256_testz_si256(both, both)) {
             turnedDown = 0;
             i += 32;
@@ -521,7 +548,8 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
     // search pass over a long run at once.
     qsizetype nextRepeatLook = 0;
     // Patterns watched are passed over for a while (DenseRuns::leaveOut); the wide search is
-    // told of those that no other pattern shares a pair with: the pairs quiet, up to where.
+    // told of those alone among the watched of their pair: the pairs quiet, up to where, and
+    // by the third byte where the pair is shared with patterns whose third byte differs.
     quint32 quietable = 0;
     quint32 quietPairs = 0;
     QuietPairs quiet;
@@ -529,8 +557,22 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
         quietable = runs->watched() & ((m_count < 32 ? 1u << m_count : 0u) - 1);
         for (quint32 bits = quietable; bits; bits &= bits - 1) {
             const int k = __builtin_ctz(bits);
-            if (m_ofPair[m_pairOf[k]] == 1u << k)
+            const int pair = m_pairOf[k];
+            const quint32 others = m_ofPair[pair] & ~(1u << k);
+            if (others == 0) {
                 quietPairs |= 1u << k;
+                continue;
+            }
+            bool apart = m_length[k] >= 3 && (others & runs->watched()) == 0;
+            for (quint32 o = others; o && apart; o &= o - 1) {
+                const int j = __builtin_ctz(o);
+                apart = m_length[j] >= 3 && m_patterns[j][2] != m_patterns[k][2];
+            }
+            if (apart) {
+                quietPairs |= 1u << k;
+                quiet.byThird |= 1u << pair;
+                quiet.third[pair] = static_cast<unsigned char>(m_patterns[k][2]);
+            }
         }
         for (quint32 bits = quietPairs; bits; bits &= bits - 1) {
             const int k = __builtin_ctz(bits);

@@ -103,11 +103,15 @@ public:
 
         friend bool operator==(const DenseStretch &, const DenseStretch &) = default;
     };
-    // The pairs of first bytes the search passes over, and up to where (by index).
+    // The pairs of first bytes the search passes over, and up to where (by index); those
+    // byThird only where their third byte is third (a pattern that shares its pair with
+    // another, such as an archive's entry header and its end record).
     struct QuietPairs
     {
         unsigned int pairs = 0;
+        unsigned int byThird = 0;
         qsizetype until[8] = {};
+        unsigned char third[8] = {};
     };
     // The runs one search meets, carried from one piece of bytes to the next: positions are
     // the caller's, data[0] lying at the origin given with each piece. Only the patterns
