@@ -530,7 +530,7 @@ void summarize(const RatioReporter &reporter)
                 std::printf(" (%s)", qPrintable(otherwise.join(QStringLiteral("; "))));
         }
         const RatioReporter::Samples *pass = reporter.samples("BM_CarvePlain");
-        if (pass && shape.key.rfind("Passing", 0) == 0)
+        if (pass && (shape.key.rfind("Passing", 0) == 0 || shape.key.rfind("Varied", 0) == 0))
             std::printf("; %.1f times the carver's own pass (%.0f ms)",
                         medianOf(carve->wall) / medianOf(pass->wall), medianOf(pass->wall) * 1000);
         std::printf("\n");
