@@ -34,8 +34,9 @@
 //   photo after them, which must come back byte for byte, and nothing else;
 // - 64 MiB of headers of one family back to back, each passing the checks a header is judged
 //   by and each a little different (databases every 32 bytes, 14-byte GIFs, PNGs without image
-//   data, document heads with an object, archive entry headers, media type boxes, RIFF headers
-//   the carver doesn't look for), a photo after them, which must come back byte for byte; and
+//   data, document heads with an object, archive entry headers, media type boxes, JPEGs without
+//   a frame header, RIFF headers the carver doesn't look for), a photo after them, which must
+//   come back byte for byte; and
 //   64 MiB of random bytes with the photo after them: the carver's own pass, which each of those
 //   rows is to cost no more than four times;
 // - 1,000 archives each written over by the next, from one of its entry headers or from
@@ -381,6 +382,15 @@ const std::vector<Shape> &shapes()
                         be32(8 + i % 64) + "free";
              }, 64 * MiB);
          }},
+        {"PassingJpeg", QStringLiteral("64 MiB of JPEGs without a frame header, then a photo"),
+         [] {
+             return passingHeaders(QStringLiteral("passing-jpeg.img"), [](quint32 i) {
+                 return QByteArray::fromHex("FFD8FFE00010") + QByteArray("JFIF\0\1\1\0", 8) +
+                        char(i >> 8) + char(1 + i % 200) + QByteArray("\0\1\0\0", 4) +
+                        QByteArray::fromHex("FFDA000C03010002110311003F00") +
+                        QByteArray(int(1 + i % 16), 's') + QByteArray::fromHex("FFD9");
+             }, 64 * MiB);
+         }},
         {"PassingRiff", QStringLiteral("64 MiB of RIFF headers, then a photo"),
          [] {
              return passingHeaders(QStringLiteral("passing-riff.img"), [](quint32 i) {
@@ -526,7 +536,7 @@ void summarize(const RatioReporter &reporter)
                 std::printf(" (%s)", qPrintable(otherwise.join(QStringLiteral("; "))));
         }
         const RatioReporter::Samples *pass = reporter.samples("BM_CarvePlain");
-        if (pass && shape.key.rfind("Passing", 0) == 0)
+        if (pass && (shape.key.rfind("Passing", 0) == 0 || shape.key.rfind("Varied", 0) == 0))
             std::printf("; %.1f times the carver's own pass (%.0f ms)",
                         medianOf(carve->wall) / medianOf(pass->wall), medianOf(pass->wall) * 1000);
         std::printf("\n");

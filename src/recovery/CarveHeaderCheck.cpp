@@ -373,6 +373,17 @@ bool pdf(const unsigned char *data, qsizetype index, qsizetype size)
     return std::memcmp(p + i, "obj", size_t(left)) == 0;
 }
 
+qint64 zipNextEntry(const unsigned char *data, qsizetype index, qsizetype size)
+{
+    if (size - index < 30)
+        return -1;
+    const unsigned char *p = data + index;
+    if (littleEndian16(p + 6) & 8) // a data descriptor after the data gives the sizes
+        return -1;
+    return index + 30 + qint64(littleEndian16(p + 26)) + qint64(littleEndian16(p + 28)) +
+           qint64(littleEndian32(p + 18));
+}
+
 bool zip(const unsigned char *data, qsizetype index, qsizetype size)
 {
     const unsigned char *p = data + index;

@@ -31,6 +31,11 @@ inline constexpr qsizetype kLook = 512;
 // At the "ftyp" of a box: the box's size before it, its brands after.
 [[nodiscard]] bool isoMedia(const unsigned char *data, qsizetype index, qsizetype size);
 
+// Where the next local entry header of an archive lies after the one at data[index], when its
+// sizes are in it (not after its data): entries of one archive follow one another so. -1 when
+// unknown.
+[[nodiscard]] qint64 zipNextEntry(const unsigned char *data, qsizetype index, qsizetype size);
+
 // The bytes each of those asks about first, at their distance from the header's first byte
 // (CarveHeaderCheck::firstLooks): the header search asks them of tables, in its wide search and
 // before it calls the judge.

@@ -66,9 +66,14 @@ constexpr size_t kMostCopying = 8;
 constexpr qint64 kMostCopyingBytes = 64 * MiB;
 constexpr qint64 kFinishedCopy = 16 * MiB;
 // A run of headers of one family, each less than kDenseSpan after the one before (Run::scan):
-// past kDenseCarved of them followed, the rest begin no file but for the run's last.
-constexpr qint64 kDenseSpan = 4096;
-constexpr int kDenseCarved = 64;
+// past kDenseCarved of them followed, the rest begin no file but for the run's last. The pass
+// lists no more of a run than that (HeaderSearch::DenseRuns): the rest are searched again
+// only where the run turns out to be files close together.
+constexpr qint64 kDenseSpan = HeaderSearch::kDenseSpan;
+constexpr int kDenseCarved = HeaderSearch::kDenseListed;
+// A stretch the pass left out is searched again in pieces of this size, a few headers at a
+// time: as far as the run goes on being files.
+constexpr qint64 kAgainPiece = 32 * 1024;
 
 struct DenseRun
 {
@@ -126,7 +131,7 @@ const QList<Sig> &signatures()
          QByteArray::fromHex("504B0304"),
          Kind::Zip,
          300 * MiB,
-         {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks()}},
+         {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks(), CarveHeaderCheck::zipNextEntry}},
         {QStringLiteral("SQLite"),
          QStringLiteral("db"),
          Category::Database,
@@ -200,6 +205,11 @@ struct Candidate
     qint64 offset;
     int sig;   // the row of the table; -1 for an ISO media box
     int order; // table order, ISO media boxes last: the order at one offset
+    // Not a header but where the pass left a run's headers out (HeaderSearch::DenseStretch):
+    // they begin from offset (a header lies there) up to before this; the last the pass looked
+    // at begins at lastLeftOut, the run's last one at or after it. -1 for a header.
+    qint64 leftOutUntil = -1;
+    qint64 lastLeftOut = -1;
 };
 
 // The rule of the ISO media files, beside the table's rows.
@@ -274,6 +284,7 @@ struct SliceRead
     std::vector<HeaderSearch::Hit> hits; // counted from the chunk's first byte
     std::vector<Kept> kept;
     std::vector<HeaderSearch::Stretch> repeats; // likewise
+    std::vector<HeaderSearch::DenseStretch> dense; // likewise
 };
 
 // One stretch of the source, read and searched: where the headers that begin in it lie. The
@@ -292,6 +303,10 @@ struct Chunk
     // Where bytes repeat one short unit: the headers there begin no file and were not listed,
     // nor were the end markers there (HeaderSearch::findOutsideRepeats). In order.
     std::vector<HeaderSearch::Stretch> repeats;
+    // Where the headers of a run past the first few were not listed (HeaderSearch::DenseRuns),
+    // in order of their first; and the farthest last of each and those before it.
+    std::vector<HeaderSearch::DenseStretch> dense;
+    std::vector<qint64> denseReach;
 
     // Hears a stop meanwhile, when given one.
     void waitForReading(CarveStop *stop)
@@ -345,6 +360,13 @@ private:
     void readSlice(Chunk &chunk, int slice);
     void finishReading(Chunk &chunk);
     std::vector<Candidate> candidates(const Chunk &chunk) const;
+    // Where the pass left headers of pattern out in chunk, in [from, to) of where files begin:
+    // the first place one begins, to when none; -1 when one begins before from and runs on
+    // past it (where the next begins is not known).
+    [[nodiscard]] qint64 leftOutIn(const Chunk &chunk, qint64 from, qint64 to, int aside) const;
+    // The headers of pattern its judge takes in [from, until) of the source, the first most
+    // of them, searched again where the pass left them out: where each pattern begins.
+    std::vector<qint64> searchAgain(int pattern, qint64 from, qint64 until, size_t most);
     std::optional<CarveFound> carve(const Candidate &candidate);
     std::optional<CarveFound> carveIsoMedia(qint64 start);
     Written write(const CarveFound &found);
@@ -414,6 +436,8 @@ private:
     size_t m_hitHint = 0;
     // Chunks carved, kept for the next ones with the room their lists grew to.
     std::vector<std::unique_ptr<Chunk>> m_spare;
+    // Bytes searched again (searchAgain).
+    std::unique_ptr<char[]> m_again;
     qint64 m_nextPosition = 0;
 };
 
@@ -430,6 +454,8 @@ void Run::launch()
         chunk->hits.clear();
         chunk->kept.clear();
         chunk->repeats.clear();
+        chunk->dense.clear();
+        chunk->denseReach.clear();
     }
     chunk->position = m_nextPosition;
     m_nextPosition += kChunk;
@@ -473,6 +499,10 @@ void Run::readSlice(Chunk &chunk, int slice)
     read.hits.clear();
     read.kept.clear();
     read.repeats.clear();
+    read.dense.clear();
+    // Runs of one family's headers close together are listed only so far; the rest of each
+    // is named as a stretch (HeaderSearch::DenseRuns). Those of the next slice are its own.
+    HeaderSearch::DenseRuns runs((2u << m_ftypPattern) - 1, kSlice * (slice + 1), read.dense);
     // Each piece is read with the bytes after it that a header's judge looks at.
     constexpr qint64 kLook = CarveHeaderCheck::kLook;
     thread_local const std::unique_ptr<char[]> buffer =
@@ -501,7 +531,8 @@ void Run::readSlice(Chunk &chunk, int slice)
         const qint64 base = at - carried; // where bytes[0] lies in the chunk
         hits.clear();
         repeats.clear();
-        m_search->findOutsideRepeats(bytes, size, carried + came, got < want, hits, repeats);
+        m_search->findOutsideRepeats(bytes, size, carried + came, got < want, hits, repeats,
+                                     &runs, at - carried);
         const bool wasFlooded = flooded >= 0;
         for (const HeaderSearch::Hit &hit : hits) {
             const qint64 index = base + hit.index;
@@ -550,6 +581,7 @@ void Run::finishReading(Chunk &chunk)
         chunk.hits.insert(chunk.hits.end(), read.hits.begin(), read.hits.end());
         chunk.kept.insert(chunk.kept.end(), read.kept.begin(), read.kept.end());
         chunk.repeats.insert(chunk.repeats.end(), read.repeats.begin(), read.repeats.end());
+        chunk.dense.insert(chunk.dense.end(), read.dense.begin(), read.dense.end());
         if (read.failed) {
             chunk.failed = true;
             break;
@@ -563,6 +595,19 @@ void Run::finishReading(Chunk &chunk)
         read.hits.clear();
         read.kept.clear();
         read.repeats.clear();
+        read.dense.clear();
+    }
+    // A slice's search stopped where its read failed or the source ended: what it named lies
+    // before.
+    std::erase_if(chunk.dense, [&chunk](const HeaderSearch::DenseStretch &stretch) {
+        return stretch.last >= chunk.got;
+    });
+    for (HeaderSearch::DenseStretch &stretch : chunk.dense)
+        stretch.until = std::min(stretch.until, chunk.got);
+    qint64 reach = -1;
+    for (const HeaderSearch::DenseStretch &stretch : chunk.dense) {
+        reach = std::max(reach, stretch.until - 1);
+        chunk.denseReach.push_back(reach);
     }
     std::erase_if(chunk.repeats, [&chunk](const HeaderSearch::Stretch &stretch) {
         return stretch.from >= chunk.got;
@@ -591,12 +636,81 @@ std::vector<Candidate> Run::candidates(const Chunk &chunk) const
         else if (at >= 4) // the box size field comes first
             found.push_back({at - 4, -1, hit.pattern});
     }
+    // A run the pass listed only so far: where its headers were left out.
+    for (const HeaderSearch::DenseStretch &stretch : chunk.dense) {
+        const bool iso = stretch.pattern == m_ftypPattern;
+        const qint64 shift = iso ? 4 : 0;
+        const qint64 first = chunk.position + stretch.first - shift;
+        if (first >= 0)
+            found.push_back({first, iso ? -1 : stretch.pattern, stretch.pattern,
+                             chunk.position + stretch.until - shift,
+                             chunk.position + stretch.last - shift});
+    }
     // In order already, but for an ISO media box, whose file begins before its "ftyp".
     const auto before = [](const Candidate &a, const Candidate &b) {
         return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
     };
     if (!std::is_sorted(found.begin(), found.end(), before))
         std::sort(found.begin(), found.end(), before);
+    return found;
+}
+
+qint64 Run::leftOutIn(const Chunk &chunk, qint64 from, qint64 to, int aside) const
+{
+    // Stretches whose last lies at or past from: the farthest reach up to each only grows.
+    const qint64 shiftedFrom = from - chunk.position;
+    auto i = size_t(std::lower_bound(chunk.denseReach.begin(), chunk.denseReach.end(),
+                                     shiftedFrom) -
+                    chunk.denseReach.begin());
+    qint64 first = to;
+    for (; i < chunk.dense.size(); ++i) {
+        const HeaderSearch::DenseStretch &stretch = chunk.dense[i];
+        const qint64 shift = stretch.pattern == m_ftypPattern ? 4 : 0;
+        const qint64 begins = chunk.position + stretch.first - shift;
+        if (begins >= first)
+            break;
+        const qint64 ends = chunk.position + stretch.until - 1 - shift;
+        if (stretch.pattern == aside || ends < from)
+            continue;
+        if (begins < from)
+            return -1;
+        first = begins;
+    }
+    return first;
+}
+
+std::vector<qint64> Run::searchAgain(int pattern, qint64 from, qint64 until, size_t most)
+{
+    std::vector<qint64> found;
+    constexpr qint64 kBefore = 8; // an ISO media box's size lies before its "ftyp"
+    constexpr qint64 kLook = CarveHeaderCheck::kLook;
+    if (!m_again)
+        m_again = std::make_unique_for_overwrite<char[]>(size_t(kBefore + kAgainPiece + kLook));
+    std::vector<HeaderSearch::Hit> hits;
+    std::vector<HeaderSearch::Stretch> repeats;
+    for (qint64 at = from; at < until && found.size() < most;) {
+        if (m_stop.heard())
+            break;
+        const qint64 start = std::max<qint64>(0, at - kBefore);
+        const qint64 want = std::min(kAgainPiece, until - at);
+        const qint64 came = CarveSource::readAt(m_fd, start, m_again.get(), at - start + want + kLook);
+        if (came <= at - start)
+            break;
+        hits.clear();
+        repeats.clear();
+        // As the pass judged them: with the bytes after each that its judge looks at, and
+        // those that begin where bytes repeat left out.
+        const bool ends = came < at - start + want + kLook;
+        m_search->findOutsideRepeats(m_again.get(), came, came, ends, hits, repeats);
+        for (const HeaderSearch::Hit &hit : hits) {
+            const qint64 position = start + hit.index;
+            if (position >= at + want || found.size() == most)
+                break;
+            if (hit.pattern == pattern && position >= at)
+                found.push_back(position);
+        }
+        at += want;
+    }
     return found;
 }
 
@@ -702,6 +816,11 @@ bool Run::mayBeginAFile(qint64 from, qint64 to)
             [](qint64 index, const HeaderSearch::Stretch &r) { return index < r.to; });
         if (repeat != chunk.repeats.end() && repeat->from < last)
             return true;
+        // Headers left out there, or one before that runs on into it.
+        const qint64 within = std::min(to, end);
+        if (std::max(from, at) < within &&
+            leftOutIn(chunk, std::max(from, at), within, -1) != within)
+            return true;
         if (chunk.failed || chunk.got < kChunk)
             return chunk.failed && until > end;
         at = end;
@@ -727,6 +846,11 @@ std::optional<qint64> Run::nextFileStart(qint64 from, qint64 before, const QByte
         const qint64 end = chunk.position + chunk.got;
         if (end <= at)
             continue;
+        // Where the pass left headers out, the first left out, unless one before from runs on
+        // past it: then where the next begins is not known here.
+        const qint64 leftOut = leftOutIn(chunk, std::max(from, at), before, aside);
+        if (leftOut < 0)
+            return std::nullopt;
         const auto hit = std::lower_bound(
             chunk.hits.begin(), chunk.hits.end(), at - chunk.position,
             [](const HeaderSearch::Hit &h, qint64 index) { return h.index < index; });
@@ -734,8 +858,10 @@ std::optional<qint64> Run::nextFileStart(qint64 from, qint64 before, const QByte
             const qint64 begins = chunk.position + h->index - (h->pattern == m_ftypPattern ? 4 : 0);
             if (h->pattern <= m_ftypPattern && h->pattern != aside && begins >= from &&
                 begins < before)
-                return begins;
+                return std::min(begins, leftOut);
         }
+        if (leftOut < before)
+            return leftOut;
         if (chunk.failed)
             return std::nullopt;
         if (chunk.got < kChunk)
@@ -906,21 +1032,76 @@ ScanResult Run::scan(const Hooks &hooks)
         }
 
         const std::vector<Candidate> list = candidates(chunk);
-        for (size_t i = 0; i < list.size(); ++i) {
-            const Candidate &candidate = list[i];
+        // Headers searched again where the pass left a run out, in order: taken in turn with
+        // the list's.
+        std::deque<Candidate> again;
+        // Up to where a stretch passed over goes on with headers left out, each close after the
+        // one before: a header listed before there has one close after it.
+        qint64 leftOutTo = -1;
+        const auto inOrder = [](const Candidate &a, const Candidate &b) {
+            return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
+        };
+        for (size_t i = 0; i < list.size() || !again.empty();) {
+            const bool fromAgain =
+                !again.empty() && (i == list.size() || inOrder(again.front(), list[i]));
+            const Candidate candidate = fromAgain ? again.front() : list[i];
+            if (fromAgain)
+                again.pop_front();
+            else
+                ++i;
             if (m_stop.heard() || !writeAll(queue.settledBefore(candidate.offset)))
                 break;
+            DenseRun &run = dense[size_t(candidate.order)];
+            if (candidate.leftOutUntil >= 0) {
+                const qint64 shift = candidate.sig < 0 ? 4 : 0;
+                const auto take = [&](Candidate header) {
+                    again.insert(std::upper_bound(again.begin(), again.end(), header, inOrder),
+                                 header);
+                };
+                const bool goesOn = run.last >= 0 && candidate.offset - run.last < kDenseSpan;
+                if (goesOn && run.count + 1 >= kDenseCarved) {
+                    // Each header left out goes on with a run past kDenseCarved, and the next
+                    // lies close after it: none would be followed but the run's last, which
+                    // lies in the bytes the pass passed over after the last it looked at.
+                    const std::vector<qint64> tail =
+                        searchAgain(candidate.order, candidate.lastLeftOut + shift + 1,
+                                    candidate.leftOutUntil + shift, size_t(-1));
+                    const qint64 last = tail.empty() ? candidate.lastLeftOut : tail.back() - shift;
+                    run.count = std::max(run.count + 1, kDenseCarved);
+                    run.last = last - 1;
+                    leftOutTo = std::max(leftOutTo, candidate.lastLeftOut);
+                    take({last, candidate.sig, candidate.order});
+                    continue;
+                }
+                // The run so far was files close together (or pieces of one): its headers
+                // are searched again, a few at a time, as long as it goes on so.
+                const std::vector<qint64> found =
+                    searchAgain(candidate.order, candidate.offset + shift,
+                                candidate.leftOutUntil + shift, size_t(kDenseCarved) + 1);
+                for (size_t f = 0; f < found.size(); ++f) {
+                    Candidate header{found[f] - shift, candidate.sig, candidate.order};
+                    if (f == size_t(kDenseCarved)) { // the rest, later
+                        header.leftOutUntil = candidate.leftOutUntil;
+                        header.lastLeftOut = candidate.lastLeftOut;
+                    }
+                    take(header);
+                }
+                continue;
+            }
             if (queue.isPiece(candidate.offset, candidate.sig < 0 ? kIsoFormat : candidate.sig))
                 continue;
             // The last of a chunk that isn't the source's last: the next chunk's first header
             // may well follow closely.
-            const qint64 next = i + 1 < list.size()    ? list[i + 1].offset
-                                : chunk.got == kChunk ? candidate.offset
-                                                      : -1;
-            DenseRun &run = dense[size_t(candidate.order)];
+            qint64 next = i < list.size() ? list[i].offset : -1;
+            if (!again.empty() && (next < 0 || again.front().offset < next))
+                next = again.front().offset;
+            if ((next < 0 && chunk.got == kChunk) || candidate.offset < leftOutTo)
+                next = candidate.offset;
             run.count = run.last >= 0 && candidate.offset - run.last < kDenseSpan ? run.count + 1
                                                                                 : 0;
-            run.last = candidate.offset;
+            // A header listed inside a stretch passed over (one an archive's entry before it
+            // points at) lies before the run's last known one.
+            run.last = std::max(run.last, candidate.offset);
             if (run.count >= kDenseCarved && next >= 0 && next - candidate.offset < kDenseSpan)
                 continue;
             m_source.watchForStop(true);

@@ -121,7 +121,10 @@ struct Hooks
 // its end is taken whole, and what lies inside it is part of it; anything inside a file that was
 // cut short or whose end is a guess is written too. A header is judged by the bytes after it as
 // the pass finds it (CarveHeaderCheck), and one whose bytes just repeat one short unit (a card
-// filled with one pattern) begins no file. The end markers a format's end is searched for by
+// filled with one pattern) begins no file. Of a run of one family's headers each close after the
+// one before (a card written full of crafted headers), the pass lists the first few and where
+// the rest lie: past those, only the run's last is followed, unless the run so far was files
+// close together (icons in a cache), whose headers are then searched again. The end markers a format's end is searched for by
 // are found in the same pass as the headers, and searches are remembered, so a source full of
 // headers without an end is read once. A stop is heard within moments wherever the run is (a
 // file half copied then is removed; files not yet settled are not written). Blocks; call it off

@@ -27,11 +27,17 @@ HeaderSearch::HeaderSearch(QList<QByteArray> patterns, QList<Judge> judges)
             ++m_pairs;
         }
         const int k = int(m_patterns.size());
+        m_pairOf[k] = pair;
+        m_ofPair[pair] |= 1u << k;
         m_byFirst[first] |= 1u << k;
         m_length[k] = pattern.size();
         for (qsizetype b = 0; b < std::min<qsizetype>(pattern.size(), 8); ++b) {
             m_prefix[k] |= quint64(static_cast<unsigned char>(pattern[b])) << (8 * b);
             m_prefixMask[k] |= quint64(0xFF) << (8 * b);
+        }
+        for (qsizetype b = 8; b < std::min<qsizetype>(pattern.size(), 16); ++b) {
+            m_suffix[k] |= quint64(static_cast<unsigned char>(pattern[b])) << (8 * (b - 8));
+            m_suffixMask[k] |= quint64(0xFF) << (8 * (b - 8));
         }
         m_patterns.append(pattern);
         const Judge judge = given < judges.size() ? judges[given] : Judge{};
@@ -116,8 +122,19 @@ __attribute__((always_inline)) inline quint32 HeaderSearch::matchesAt(const unsi
             const int k = __builtin_ctz(bits);
             if ((eight & m_prefixMask[k]) != m_prefix[k] || index + m_length[k] > size)
                 continue;
-            if (m_length[k] <= 8 || std::memcmp(data + index + 8, m_patterns[k].constData() + 8,
-                                                size_t(m_length[k] - 8)) == 0)
+            if (m_length[k] <= 8) {
+                matched |= 1u << k;
+                continue;
+            }
+            if (m_length[k] <= 16 && index + 16 <= readable) {
+                quint64 next = 0;
+                std::memcpy(&next, data + index + 8, 8);
+                if ((next & m_suffixMask[k]) == m_suffix[k])
+                    matched |= 1u << k;
+                continue;
+            }
+            if (std::memcmp(data + index + 8, m_patterns[k].constData() + 8,
+                            size_t(m_length[k] - 8)) == 0)
                 matched |= 1u << k;
         }
         return matched;
@@ -247,6 +264,22 @@ struct NibbleTables
 // and then, not a wide search of every block of it.
 constexpr int kTurnedDownBlocks = 8;
 
+// The pairs quiet over the whole block of width bytes at i, as bits: wholly, and by their
+// third byte.
+inline void quietOver(const HeaderSearch::QuietPairs *quiet, qsizetype i, qsizetype width,
+                      unsigned char &whole, unsigned char &byThird)
+{
+    whole = 0;
+    byThird = 0;
+    if (!quiet)
+        return;
+    for (unsigned int bits = quiet->pairs; bits; bits &= bits - 1) {
+        const int p = __builtin_ctz(bits);
+        if (i + width <= quiet->until[p])
+            (quiet->byThird >> p & 1 ? byThird : whole) |= static_cast<unsigned char>(1u << p);
+    }
+}
+
 template<typename OnPair>
 qsizetype pairsInBlock(qsizetype i, quint64 mask, qsizetype width, OnPair &onPair)
 {
@@ -265,7 +298,8 @@ qsizetype pairsInBlock(qsizetype i, quint64 mask, qsizetype width, OnPair &onPai
 // the table loads stay out of them.
 template<typename OnPair>
 __attribute__((target("avx512f,avx512bw"))) qsizetype
-scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, OnPair &onPair)
+scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, OnPair &onPair,
+           const HeaderSearch::QuietPairs *quiet)
 {
 #define KORVANE_TABLE(row) _mm512_load_si512(row)
     const __m512i nibble = _mm512_set1_epi8(0x0F);
@@ -286,6 +320,21 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
             _mm512_shuffle_epi8(low1, _mm512_and_si512(v1, nibble)),
             _mm512_shuffle_epi8(high1, _mm512_and_si512(_mm512_srli_epi16(v1, 4), nibble)));
         __m512i both = _mm512_and_si512(m0, m1);
+        unsigned char whole = 0;
+        unsigned char byThird = 0;
+        quietOver(quiet, i, 64, whole, byThird);
+        if (whole)
+            both = _mm512_andnot_si512(_mm512_set1_epi8(char(whole)), both);
+        if (byThird && i + 66 <= size) {
+            const __m512i v2 = _mm512_loadu_si512(bytes + i + 2);
+            for (unsigned int bits = byThird; bits; bits &= bits - 1) {
+                const int p = __builtin_ctz(bits);
+                const __m512i at = _mm512_movm_epi8(
+                    _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8(char(quiet->third[p]))));
+                both = _mm512_andnot_si512(_mm512_and_si512(at, _mm512_set1_epi8(char(1u << p))),
+                                           both);
+            }
+        }
         quint64 mask = _mm512_test_epi8_mask(both, both);
         const quint64 pairs = mask;
         if (mask && t.distances > 0 && i + 64 + t.farthest <= size) {
@@ -313,7 +362,8 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
 
 template<typename OnPair>
 __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, qsizetype size,
-                                                   const NibbleTables &t, OnPair &onPair)
+                                                   const NibbleTables &t, OnPair &onPair,
+                                                   const HeaderSearch::QuietPairs *quiet)
 {
 #define KORVANE_TABLE(row) _mm256_load_si256(reinterpret_cast<const __m256i *>(row))
     const __m256i nibble = _mm256_set1_epi8(0x0F);
@@ -334,6 +384,20 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
             _mm256_shuffle_epi8(low1, _mm256_and_si256(v1, nibble)),
             _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(v1, 4), nibble)));
         __m256i both = _mm256_and_si256(m0, m1);
+        unsigned char whole = 0;
+        unsigned char byThird = 0;
+        quietOver(quiet, i, 32, whole, byThird);
+        if (whole)
+            both = _mm256_andnot_si256(_mm256_set1_epi8(char(whole)), both);
+        if (byThird && i + 34 <= size) {
+            const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i + 2));
+            for (unsigned int bits = byThird; bits; bits &= bits - 1) {
+                const int p = __builtin_ctz(bits);
+                const __m256i at = _mm256_cmpeq_epi8(v2, _mm256_set1_epi8(char(quiet->third[p])));
+                both = _mm256_andnot_si256(_mm256_and_si256(at, _mm256_set1_epi8(char(1u << p))),
+                                           both);
+            }
+        }
         if (_mm256_testz_si256(both, both)) {
             turnedDown = 0;
             i += 32;
@@ -417,7 +481,8 @@ Level level()
 #endif
 
 template<typename OnPair>
-void HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPair, bool judged) const
+void HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPair, bool judged,
+                             const QuietPairs *quiet) const
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     qsizetype done = 0;
@@ -430,15 +495,17 @@ void HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPair, bo
     };
     switch (level()) {
     case Level::Avx512:
-        done = scanAvx512(bytes, size, tables(), onPair);
+        done = scanAvx512(bytes, size, tables(), onPair, quiet);
         break;
     case Level::Avx2:
-        done = scanAvx2(bytes, size, tables(), onPair);
+        done = scanAvx2(bytes, size, tables(), onPair, quiet);
         break;
     case Level::Sse2:
         done = scanSse2(bytes, size, m_first, m_second, m_pairs, onPair);
         break;
     }
+#else
+    Q_UNUSED(quiet);
 #endif
     scanScalar(bytes, size, done, m_first, m_second, m_pairs, onPair);
 }
@@ -467,7 +534,8 @@ qsizetype HeaderSearch::findFirst(const char *data, qsizetype size) const
 
 void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetype readable,
                                       bool ends, std::vector<Hit> &hits,
-                                      std::vector<Stretch> &repeats) const
+                                      std::vector<Stretch> &repeats, DenseRuns *runs,
+                                      qint64 origin) const
 {
     if (m_count == 0 || size < 2)
         return;
@@ -479,6 +547,42 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
     // turned down once in a span at most: it decides nothing for them, and only lets the
     // search pass over a long run at once.
     qsizetype nextRepeatLook = 0;
+    // Patterns watched are passed over for a while (DenseRuns::leaveOut); the wide search is
+    // told of those alone among the watched of their pair: the pairs quiet, up to where, and
+    // by the third byte where the pair is shared with patterns whose third byte differs.
+    quint32 quietable = 0;
+    quint32 quietPairs = 0;
+    QuietPairs quiet;
+    if (runs) {
+        quietable = runs->watched() & ((m_count < 32 ? 1u << m_count : 0u) - 1);
+        for (quint32 bits = quietable; bits; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            const int pair = m_pairOf[k];
+            const quint32 others = m_ofPair[pair] & ~(1u << k);
+            if (others == 0) {
+                quietPairs |= 1u << k;
+                continue;
+            }
+            bool apart = m_length[k] >= 3 && (others & runs->watched()) == 0;
+            for (quint32 o = others; o && apart; o &= o - 1) {
+                const int j = __builtin_ctz(o);
+                apart = m_length[j] >= 3 && m_patterns[j][2] != m_patterns[k][2];
+            }
+            if (apart) {
+                quietPairs |= 1u << k;
+                quiet.byThird |= 1u << pair;
+                quiet.third[pair] = static_cast<unsigned char>(m_patterns[k][2]);
+            }
+        }
+        for (quint32 bits = quietPairs; bits; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            const qint64 until = runs->quietUntil(k) - origin;
+            if (until > 0) {
+                quiet.pairs |= 1u << m_pairOf[k];
+                quiet.until[m_pairOf[k]] = qsizetype(until);
+            }
+        }
+    }
     const auto onPair = [&](qsizetype index) __attribute__((always_inline))->qsizetype
     {
         if (index >= reported)
@@ -486,6 +590,16 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
         quint32 matched = matchesAt(bytes, size, readable, index);
         if (matched == 0)
             return index + 1;
+        // Passed over where a run left out is quiet.
+        if (matched & quietable) {
+            for (quint32 bits = matched & quietable; bits; bits &= bits - 1) {
+                const int k = __builtin_ctz(bits);
+                if (origin + index < runs->quietUntil(k))
+                    matched &= ~(1u << k);
+            }
+            if (matched == 0)
+                return index + 1;
+        }
         for (quint32 bits = matched; bits; bits &= bits - 1) {
             const int k = __builtin_ctz(bits);
             if (!m_judges[k].check)
@@ -499,14 +613,52 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
             if (!fits || !m_judges[k].check(bytes, index, readable))
                 matched &= ~(1u << k);
         }
-        if (matched == 0 && index < nextRepeatLook)
+        // Those that continue a run which has listed all it lists are left out, as cheaply as
+        // those turned down: the bytes they lie in are looked at for repeats now and then.
+        // One where the structure of the one before says the next lies is listed all the same,
+        // and counts for no run.
+        quint32 leftOut = 0;
+        quint32 chained = 0;
+        if (runs && (matched & runs->watched()) && origin + index < runs->before()) {
+            for (quint32 bits = matched & runs->watched(); bits; bits &= bits - 1) {
+                const int k = __builtin_ctz(bits);
+                if (const auto next = m_judges[k].next) {
+                    if (runs->expected(k) == origin + index)
+                        chained |= 1u << k;
+                    const qint64 at = next(bytes, index, readable);
+                    runs->expect(k, at < 0 ? -1 : origin + at);
+                }
+                if (!(chained >> k & 1) && runs->full(k, origin + index))
+                    leftOut |= 1u << k;
+            }
+            matched &= ~leftOut;
+        }
+        const auto leave = [&] {
+            for (; leftOut; leftOut &= leftOut - 1) {
+                const int k = __builtin_ctz(leftOut);
+                runs->leaveOut(k, origin + index, true);
+                if (quietPairs >> k & 1) {
+                    quiet.pairs |= 1u << m_pairOf[k];
+                    quiet.until[m_pairOf[k]] = qsizetype(runs->quietUntil(k) - origin);
+                }
+            }
+        };
+        if (matched == 0 && index < nextRepeatLook) {
+            leave();
             return index + 1;
+        }
         const qsizetype end = repeatsUntil(bytes, size, index);
         if (end < 0) {
             if (matched == 0)
-                nextRepeatLook = index + kRepeatSpan;
-            for (; matched; matched &= matched - 1)
-                hits.push_back({index, __builtin_ctz(matched)});
+                nextRepeatLook = index + (leftOut ? kDenseRepeatLook : kRepeatSpan);
+            leave();
+            for (; matched; matched &= matched - 1) {
+                const int k = __builtin_ctz(matched);
+                if (runs && (runs->watched() & (1u << k)) && !(chained >> k & 1) &&
+                    origin + index < runs->before())
+                    runs->list(k, origin + index);
+                hits.push_back({index, k});
+            }
             return index + 1;
         }
         // Every occurrence whose first kRepeatSpan bytes lie in the stretch repeats too.
@@ -517,7 +669,7 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
             repeats.push_back({index, past});
         return past;
     };
-    scanPairs(data, size, onPair, true);
+    scanPairs(data, size, onPair, true, runs ? &quiet : nullptr);
 }
 
 bool HeaderSearch::useForTesting(Instructions instructions)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
 #include <vector>
 
 // Finds every place where any of a few byte patterns begins, in one pass over the bytes: the
@@ -34,6 +35,10 @@ public:
     {
         bool (*check)(const unsigned char *data, qsizetype index, qsizetype size) = nullptr;
         QList<Follow> follows;
+        // Where the next occurrence of one structure lies after this one (an archive's next
+        // entry), -1 when unknown: one found just there is listed whatever the run it lies in
+        // (DenseRuns): a file's own structure is no crafted heap of headers.
+        qint64 (*next)(const unsigned char *data, qsizetype index, qsizetype size) = nullptr;
     };
 
     // Patterns of at least two bytes; at most sixteen, beginning with at most eight different
@@ -71,7 +76,110 @@ public:
     // search of what follows, unless data is the last of the source (ends). The judges may
     // read on up to readable (at least size).
     void findOutsideRepeats(const char *data, qsizetype size, qsizetype readable, bool ends,
-                            std::vector<Hit> &hits, std::vector<Stretch> &repeats) const;
+                            std::vector<Hit> &hits, std::vector<Stretch> &repeats) const
+    {
+        findOutsideRepeats(data, size, readable, ends, hits, repeats, nullptr, 0);
+    }
+
+    // Occurrences of one pattern that its judge takes, each less than kDenseSpan after the one
+    // before (a card written full of crafted headers, or of small files back to back): past the
+    // first kDenseListed of such a run, the rest are not listed one by one but named as one
+    // stretch, where the first left out and the last of the run lie. Found so, a run of
+    // millions of headers costs a pass and a few compares each, and holds nothing per header;
+    // whoever reads the list decides whether the stretch is worth searching again.
+    static constexpr qint64 kDenseSpan = 4096;
+    static constexpr int kDenseListed = 64;
+    // Once a run has all it lists, each occurrence left out lets the search pass over the
+    // next kDenseQuiet bytes for that pattern's first two bytes (where no other pattern begins
+    // with them): the run goes on or ends by what follows. So a run costs a look every few
+    // KiB, not one per header.
+    static constexpr qint64 kDenseQuiet = kDenseSpan / 2;
+    struct DenseStretch
+    {
+        qint64 first; // the first occurrence left out
+        qint64 last;  // the last occurrence left out that the search looked at
+        qint64 until; // occurrences were left out before this (the bytes passed over after last)
+        int pattern;
+
+        friend bool operator==(const DenseStretch &, const DenseStretch &) = default;
+    };
+    // The pairs of first bytes the search passes over, and up to where (by index); those
+    // byThird only where their third byte is third (a pattern that shares its pair with
+    // another, such as an archive's entry header and its end record).
+    struct QuietPairs
+    {
+        unsigned int pairs = 0;
+        unsigned int byThird = 0;
+        qsizetype until[8] = {};
+        unsigned char third[8] = {};
+    };
+    // The runs one search meets, carried from one piece of bytes to the next: positions are
+    // the caller's, data[0] lying at the origin given with each piece. Only the patterns
+    // watched (as bits by their number) are followed so, and only occurrences before `before`.
+    class DenseRuns
+    {
+    public:
+        DenseRuns(quint32 watched, qint64 before, std::vector<DenseStretch> &stretches)
+            : m_watched(watched), m_before(before), m_stretches(stretches)
+        {
+        }
+        [[nodiscard]] quint32 watched() const { return m_watched; }
+        [[nodiscard]] qint64 before() const { return m_before; }
+        // Whether an occurrence at `at` continues a run that has all it lists.
+        [[nodiscard]] bool full(int pattern, qint64 at) const
+        {
+            const Run &run = m_runs[pattern];
+            return run.listed >= kDenseListed && at - run.last < kDenseSpan;
+        }
+        // Passing over kDenseQuiet bytes after it when quiet.
+        void leaveOut(int pattern, qint64 at, bool quiet)
+        {
+            Run &run = m_runs[pattern];
+            run.last = at;
+            run.quietUntil = quiet ? std::min(at + kDenseQuiet, m_before) : at;
+            const qint64 until = std::max(at + 1, run.quietUntil);
+            if (run.stretch >= 0) {
+                DenseStretch &stretch = m_stretches[size_t(run.stretch)];
+                stretch.last = at;
+                stretch.until = until;
+                return;
+            }
+            run.stretch = qsizetype(m_stretches.size());
+            m_stretches.push_back({at, at, until, pattern});
+        }
+        [[nodiscard]] qint64 quietUntil(int pattern) const { return m_runs[pattern].quietUntil; }
+        // Where the structure of the last occurrence of pattern says the next lies (-1: it
+        // doesn't say).
+        [[nodiscard]] qint64 expected(int pattern) const { return m_runs[pattern].expected; }
+        void expect(int pattern, qint64 at) { m_runs[pattern].expected = at; }
+        void list(int pattern, qint64 at)
+        {
+            Run &run = m_runs[pattern];
+            run.listed = at - run.last < kDenseSpan ? run.listed + 1 : 1;
+            run.last = at;
+            run.stretch = -1;
+        }
+
+    private:
+        struct Run
+        {
+            qint64 last = -kDenseSpan; // where its last occurrence lies
+            int listed = 0;            // how many of it were listed
+            qsizetype stretch = -1;    // its stretch, once one is left out
+            qint64 quietUntil = -1;    // its occurrences are passed over up to here
+            qint64 expected = -1;      // where the last one's structure says the next lies
+        };
+        quint32 m_watched;
+        qint64 m_before;
+        std::vector<DenseStretch> &m_stretches;
+        Run m_runs[16];
+    };
+    // As above, following runs; occurrences in a stretch of one are neither reported nor
+    // looked at for repeats but once in kDenseRepeatLook bytes.
+    static constexpr qsizetype kDenseRepeatLook = 1024;
+    void findOutsideRepeats(const char *data, qsizetype size, qsizetype readable, bool ends,
+                            std::vector<Hit> &hits, std::vector<Stretch> &repeats,
+                            DenseRuns *runs, qint64 origin) const;
     void findOutsideRepeats(const char *data, qsizetype size, bool ends, std::vector<Hit> &hits,
                             std::vector<Stretch> &repeats) const
     {
@@ -97,8 +205,11 @@ private:
     // With judged, a place where a byte the judges ask about first (Follow) can't be is
     // passed over as the wide search finds it: at a distance where every pattern of its pair
     // asks, by the nibbles of the bytes they take there (which lets some more through).
+    // Pairs quiet are passed over in blocks wholly before their end (onPair is to pass over the
+    // rest).
     template<typename OnPair>
-    void scanPairs(const char *data, qsizetype size, OnPair onPair, bool judged = false) const;
+    void scanPairs(const char *data, qsizetype size, OnPair onPair, bool judged = false,
+                   const QuietPairs *quiet = nullptr) const;
 
     QList<QByteArray> m_patterns;
     QList<Judge> m_judges;
@@ -119,10 +230,16 @@ private:
     quint32 m_byFirst[256] = {};
     quint64 m_prefix[16] = {};
     quint64 m_prefixMask[16] = {};
+    // And bytes 8 to 15, for patterns that long.
+    quint64 m_suffix[16] = {};
+    quint64 m_suffixMask[16] = {};
     qsizetype m_length[16] = {};
     // The different first two bytes of the patterns: the wide search looks for these.
     unsigned char m_first[8] = {};
     unsigned char m_second[8] = {};
     int m_pairs = 0;
     int m_count = 0;
+    // Each pattern's pair, and each pair's patterns as bits.
+    int m_pairOf[16] = {};
+    quint32 m_ofPair[8] = {};
 };

@@ -127,6 +127,61 @@ QByteArray littleEndian(quint32 value, int bytes)
     return out;
 }
 
+// The families of headers the carver looks for, each with a header crafted to pass the checks
+// a header found is judged by (CarveHeaderCheck) and to begin nothing worth a file: the i-th of
+// a run, each a little different from the one before.
+enum class Crafted { Jpeg, Png, Gif, Pdf, Zip, Sqlite, IsoMedia };
+
+QByteArray craftedHeader(Crafted family, quint32 i)
+{
+    switch (family) {
+    case Crafted::Jpeg: // no frame header
+        return QByteArray::fromHex("FFD8") +
+               jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0", 8) + char(i >> 8) + char(1 + i % 200) +
+                                     QByteArray("\0\1\0\0", 4)) +
+               jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) +
+               QByteArray(int(1 + i % 16), 's') + QByteArray::fromHex("FFD9");
+    case Crafted::Png: // no image data
+        return QByteArray::fromHex("89504E470D0A1A0A") +
+               CarvedFiles::pngChunk("IHDR", bigEndian32(1 + i % 4000) + bigEndian32(1 + i % 3000) +
+                                                 QByteArray::fromHex("0802000000")) +
+               CarvedFiles::pngChunk("IEND", {});
+    case Crafted::Gif: // 14 bytes, no image
+        return QByteArray("GIF89a") + char(i) + char(i >> 8) + char(1 + i % 200) +
+               QByteArray::fromHex("00000000") + ';';
+    case Crafted::Pdf: // a head with an object, no end
+        return "%PDF-1." + QByteArray::number(i % 8) + "\n" + QByteArray::number(1 + i % 900) +
+               " 0 obj\n<< >>\nendobj\n";
+    case Crafted::Zip: { // an entry header and no data
+        const QByteArray name = "f" + QByteArray::number(i) + ".txt";
+        return littleEndian(0x04034B50, 4) + littleEndian(20, 2) + littleEndian(0, 4) +
+               littleEndian(0, 4) + littleEndian(i, 4) + littleEndian(1000 + i % 5000, 4) +
+               littleEndian(1000 + i % 5000, 4) + littleEndian(quint32(name.size()), 2) +
+               littleEndian(0, 2) + name;
+    }
+    case Crafted::Sqlite: // every 32 bytes, each claiming pages
+        return QByteArray("SQLite format 3", 16) + QByteArray::fromHex("1000010100402020") +
+               bigEndian32(i) + bigEndian32(1 + i % 5000);
+    case Crafted::IsoMedia: { // a type box and a box after it
+        static const char *const brands[] = {"isom", "mp42", "heic", "qt  ", "M4A "};
+        return bigEndian32(24) + "ftyp" + QByteArray(brands[i % 5]) + bigEndian32(i) + "isommp41" +
+               bigEndian32(8 + i % 64) + "free";
+    }
+    }
+    return {};
+}
+
+// Crafted headers of one family back to back, size bytes of them.
+QByteArray craftedRun(Crafted family, qint64 size)
+{
+    QByteArray bytes;
+    bytes.reserve(size + 1024);
+    for (quint32 i = 0; bytes.size() < size; ++i)
+        bytes += craftedHeader(family, i);
+    bytes.truncate(size);
+    return bytes;
+}
+
 // An archive of one entry of length bytes whose sizes come only after its data (as a program
 // that streams its output writes them): its end record is searched for.
 LongFile streamedZipAround(qint64 length)
@@ -1344,12 +1399,13 @@ private slots:
     void passingHeadersBeginFewFiles_data()
     {
         QTest::addColumn<int>("family");
-        QTest::newRow("databases every 32 bytes") << 0;
-        QTest::newRow("14-byte GIFs") << 1;
-        QTest::newRow("PNGs without image data") << 2;
-        QTest::newRow("document heads with an object") << 3;
-        QTest::newRow("archive entry headers") << 4;
-        QTest::newRow("media type boxes and a box after each") << 5;
+        QTest::newRow("databases every 32 bytes") << int(Crafted::Sqlite);
+        QTest::newRow("14-byte GIFs") << int(Crafted::Gif);
+        QTest::newRow("PNGs without image data") << int(Crafted::Png);
+        QTest::newRow("document heads with an object") << int(Crafted::Pdf);
+        QTest::newRow("archive entry headers") << int(Crafted::Zip);
+        QTest::newRow("media type boxes and a box after each") << int(Crafted::IsoMedia);
+        QTest::newRow("JPEGs without a frame header") << int(Crafted::Jpeg);
     }
 
     void passingHeadersBeginFewFiles()
@@ -1357,43 +1413,8 @@ private slots:
         QFETCH(int, family);
         if (!bytesRead())
             QSKIP("this system does not count what a process reads");
-        const auto unit = [family](quint32 i) -> QByteArray {
-            switch (family) {
-            case 0:
-                return QByteArray("SQLite format 3", 16) + QByteArray::fromHex("1000010100402020") +
-                       bigEndian32(i) + bigEndian32(1 + i % 5000);
-            case 1:
-                return QByteArray("GIF89a") + char(i) + char(i >> 8) + char(1 + i % 200) +
-                       QByteArray::fromHex("00000000") + ';';
-            case 2:
-                return QByteArray::fromHex("89504E470D0A1A0A") +
-                       CarvedFiles::pngChunk("IHDR", bigEndian32(1 + i % 4000) +
-                                                         bigEndian32(1 + i % 3000) +
-                                                         QByteArray::fromHex("0802000000")) +
-                       CarvedFiles::pngChunk("IEND", {});
-            case 3:
-                return "%PDF-1." + QByteArray::number(i % 8) + "\n" +
-                       QByteArray::number(1 + i % 900) + " 0 obj\n<< >>\nendobj\n";
-            case 4: {
-                const QByteArray name = "f" + QByteArray::number(i) + ".txt";
-                return littleEndian(0x04034B50, 4) + littleEndian(20, 2) + littleEndian(0, 4) +
-                       littleEndian(0, 4) + littleEndian(i, 4) + littleEndian(1000 + i % 5000, 4) +
-                       littleEndian(1000 + i % 5000, 4) + littleEndian(quint32(name.size()), 2) +
-                       littleEndian(0, 2) + name;
-            }
-            default: {
-                static const char *const brands[] = {"isom", "mp42", "heic", "qt  ", "M4A "};
-                return bigEndian32(24) + "ftyp" + QByteArray(brands[i % 5]) + bigEndian32(i) +
-                       "isommp41" + bigEndian32(8 + i % 64) + "free";
-            }
-            }
-        };
         constexpr qint64 size = 16 * MiB;
-        QByteArray bytes;
-        bytes.reserve(size + MiB);
-        for (quint32 i = 0; bytes.size() < size; ++i)
-            bytes += unit(i);
-        bytes.truncate(size);
+        QByteArray bytes = craftedRun(Crafted(family), size);
         const QByteArray photo =
             jpeg(3000, jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14)));
         bytes += photo + QByteArray(1000, '\0');
@@ -1415,6 +1436,82 @@ private slots:
         // first one searches the rest, the others are told what it found).
         QVERIFY2(read <= 2 * bytes.size() + bytes.size() / 8,
                  qPrintable(QStringLiteral("read %1 MiB of %2").arg(read / MiB).arg(size / MiB)));
+    }
+
+    // A card written full of one family's crafted headers, then a real file of that family
+    // and nothing more: past the first few, the run's headers begin no file, yet the real file
+    // (the run's last header) is written whole, byte for byte, from where it lies. The run ends
+    // inside a slice of the pass, where the pass passed over the family's bytes for a while.
+    void realFileAfterADenseRunIsFound_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("JPEG")
+            << int(Crafted::Jpeg)
+            << jpeg(3000, jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14)));
+        QTest::newRow("PNG") << int(Crafted::Png) << png(300);
+        QTest::newRow("GIF") << int(Crafted::Gif) << gif(QByteArray(400, 'g'));
+        QTest::newRow("PDF") << int(Crafted::Pdf) << pdf();
+        QTest::newRow("ZIP") << int(Crafted::Zip) << zip({{"notes.txt", QByteArray(500, 'n')}});
+        QTest::newRow("SQLite")
+            << int(Crafted::Sqlite) << (sqliteHeader(4096, 2) + QByteArray(8192 - 32, 'd'));
+        QTest::newRow("ISO media")
+            << int(Crafted::IsoMedia) << (ftypBox("isom") + box("mdat", QByteArray(600, 'v')));
+    }
+
+    void realFileAfterADenseRunIsFound()
+    {
+        QFETCH(int, family);
+        QFETCH(QByteArray, file);
+        constexpr qint64 size = 13 * MiB + 777;
+        const QByteArray bytes = craftedRun(Crafted(family), size) + file + QByteArray(1000, '\0');
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(bytes)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        const auto real = std::find_if(result.files.cbegin(), result.files.cend(),
+                                       [](const Carver::Recovered &f) { return f.offset == size; });
+        QVERIFY2(real != result.files.cend(),
+                 qPrintable(QStringLiteral("%1 files written, none from the real file's start")
+                                .arg(result.files.size())));
+        QCOMPARE(real->bytes, file.size());
+        QVERIFY(!real->partial);
+        QFile written(real->path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), file);
+    }
+
+    // Small files back to back, far more of one family than a run's headers the pass lists (a
+    // cache of icons): each ends before the next begins, so the run is files, and each one is
+    // written from its own start, byte for byte, in order.
+    void smallFilesBackToBackAreEachWritten_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("PNGs") << png(120);
+        QTest::newRow("GIFs") << gif(QByteArray(90, 'g'));
+        QTest::newRow("JPEGs")
+            << jpeg(150, jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14)));
+    }
+
+    void smallFilesBackToBackAreEachWritten()
+    {
+        QFETCH(QByteArray, file);
+        constexpr int count = 1500;
+        const QByteArray bytes = QByteArray(100, '\0') + file.repeated(count) + QByteArray(100, '\0');
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(bytes)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const Carver::Recovered &written = result.files[i];
+            QCOMPARE(written.offset, 100 + qint64(i) * file.size());
+            QCOMPARE(written.bytes, file.size());
+            QVERIFY(!written.partial);
+        }
+        for (const int i : {0, count / 2, count - 1}) {
+            QFile written(result.files[i].path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), file);
+        }
     }
 
     // Archives each written over by the next (a disk reused again and again), from one of its
