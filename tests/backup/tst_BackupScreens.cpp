@@ -216,8 +216,9 @@ private slots:
         QVERIFY(textOf(root, "headerLastRun").startsWith("Last backup "));
 
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wizardButton")));
-        auto wizard = findShownByProperty(harness.window(), "objectName", "wizardCancel");
-        QTRY_VERIFY(wizard);
+        auto wizard = ScreenQuery::awaitShownByProperty(harness.window(), "objectName",
+                                                        "wizardCancel");
+        QVERIFY(wizard);
         harness.settle(300);
         QVERIFY(!harness.savePng("backup-wizard-in-window").isEmpty());
         QVERIFY(clickItem(harness.window(), wizard));

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+using ScreenQuery::awaitShownByProperty;
 using ScreenQuery::clickItem;
 using ScreenQuery::findShownByProperty;
 using ScreenQuery::findVisibleItem;
@@ -47,8 +48,7 @@ bool chooseFolder(ScreenHarness &harness, SecureWipeModel &model, const QString 
     QQuickItem *root = harness.window()->contentItem();
     if (!clickItem(harness.window(), findVisibleItem(root, "chooseTargets")))
         return false;
-    harness.settle(100);
-    auto item = findShownByProperty(harness.window(), "objectName", "chooseFolder");
+    auto item = awaitShownByProperty(harness.window(), "objectName", "chooseFolder");
     if (harness.savePng("wipe-choose-menu").isEmpty() || !item ||
         !clickItem(harness.window(), item))
         return false;
@@ -234,8 +234,7 @@ private slots:
         VolumeInfo volume;
         volume.name = QStringLiteral("USB<br>stick");
         harness.rootItem()->setProperty("confirmErase", QVariant::fromValue(volume));
-        harness.settle(200);
-        auto title = findShownByProperty(harness.window(), "objectName", "eraseTitle");
+        auto title = awaitShownByProperty(harness.window(), "objectName", "eraseTitle");
         QVERIFY(title);
         QCOMPARE(title->property("text").toString(), QStringLiteral("Erase \u201c") + volume.name +
                                                          QStringLiteral("\u201d completely?"));
@@ -269,9 +268,8 @@ private slots:
         harness.settle();
         QQuickItem *root = harness.rootItem();
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wipeButton")));
-        harness.settle(200);
-        QVERIFY(clickItem(harness.window(), findShownByProperty(harness.window(), "objectName",
-                                                                "wipeConfirmButton")));
+        QVERIFY(clickItem(harness.window(), awaitShownByProperty(harness.window(), "objectName",
+                                                                 "wipeConfirmButton")));
         // The walk waits at its first entry until the test lets it go on.
         QTRY_VERIFY_WITH_TIMEOUT(entered->available() > 0, 30000);
         harness.settle();
@@ -322,8 +320,8 @@ private slots:
         QCOMPARE(app.secureWipe()->targets().first().path(), home.file("Projects/alpha-junk"));
         QQuickItem *root = harness.window()->contentItem();
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wipeButton")));
-        auto confirm = findShownByProperty(harness.window(), "objectName", "wipeConfirmButton");
-        QTRY_VERIFY(confirm);
+        auto confirm = awaitShownByProperty(harness.window(), "objectName", "wipeConfirmButton");
+        QVERIFY(confirm);
         QSignalSpy finished(app.secureWipe(), &SecureWipeModel::wipeFinished);
         QVERIFY(clickItem(harness.window(), confirm));
         QVERIFY(finished.wait(60000));
@@ -367,8 +365,7 @@ private slots:
 
         QQuickItem *root = harness.window()->contentItem();
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "chooseTargets")));
-        harness.settle(100);
-        auto item = findShownByProperty(harness.window(), "objectName", "chooseFiles");
+        auto item = awaitShownByProperty(harness.window(), "objectName", "chooseFiles");
         QVERIFY(item);
         QVERIFY(clickItem(harness.window(), item));
         auto chooser = ScreenQuery::findByProperty(root, "objectName", "fileChooser");
@@ -391,8 +388,8 @@ private slots:
         QCOMPARE(targets, (QList<QByteArray>{QFile::encodeName(holiday), chosen}));
 
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wipeButton")));
-        auto confirm = findShownByProperty(harness.window(), "objectName", "wipeConfirmButton");
-        QTRY_VERIFY(confirm);
+        auto confirm = awaitShownByProperty(harness.window(), "objectName", "wipeConfirmButton");
+        QVERIFY(confirm);
         QSignalSpy finished(app.secureWipe(), &SecureWipeModel::wipeFinished);
         QVERIFY(clickItem(harness.window(), confirm));
         QVERIFY(finished.wait(60000));

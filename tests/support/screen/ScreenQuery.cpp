@@ -156,6 +156,20 @@ Found<QObject> findShownByProperty(QObject *root, const char *property, const QV
     return {shown, QStringLiteral("a shown ") + propertyQuery(property, value).mid(3), where};
 }
 
+Found<QObject> awaitShownByProperty(QObject *root, const char *property, const QVariant &value,
+                                    int limitMs, std::source_location where)
+{
+    QPointer<QObject> shown;
+    (void)QTest::qWaitFor(
+        [&] {
+            shown = findShownByProperty(root, property, value, where).get();
+            return !shown.isNull();
+        },
+        limitMs < 0 ? kTryLimitMs : limitMs);
+    return {shown.data(), QStringLiteral("a shown ") + propertyQuery(property, value).mid(3),
+            where};
+}
+
 Found<QObject> findByClass(QObject *root, const char *className, std::source_location where)
 {
     QObject *found = nullptr;

@@ -61,6 +61,13 @@ findByProperty(QObject *root, const char *property, const QVariant &value,
 [[nodiscard]] Found<QObject>
 findShownByProperty(QObject *root, const char *property, const QVariant &value,
                     std::source_location where = std::source_location::current());
+// The first shown match, waited for: what a click opens (a menu, a dialog) is laid out in a
+// later frame, as late as a loaded machine draws it, so a look straight after the click (or
+// after a fixed settle) can miss it. None once limitMs passed without one.
+[[nodiscard]] Found<QObject>
+awaitShownByProperty(QObject *root, const char *property, const QVariant &value,
+                     int limitMs = -1,
+                     std::source_location where = std::source_location::current());
 // The first object whose class name starts with className.
 [[nodiscard]] Found<QObject>
 findByClass(QObject *root, const char *className,
