@@ -339,12 +339,18 @@ struct TypesRead
     // how many bytes it takes.
     std::vector<std::pair<qint64, qint64>> texts;
     qint64 bodySize = 0; // the bytes all the columns' values take
+    // Where the first text of an odd number of bytes ends in the body (-1: none), which no
+    // text in UTF-16 can be wherever the body lies: no later one ends before it.
+    qint64 firstOddEnd = -1;
 
     void add(quint64 type)
     {
         const qint64 size = serialSize(type);
-        if (isTextType(type) && size > 0)
+        if (isTextType(type) && size > 0) {
             texts.emplace_back(bodySize, size);
+            if (size % 2 != 0 && firstOddEnd < 0)
+                firstOddEnd = bodySize + size;
+        }
         columns.push_back(type);
         classes.append(classOf(type));
         bodySize += size;
@@ -450,7 +456,10 @@ private:
             return offset + size > localEnd - typesEnd || m_texts.valid(typesEnd + offset, size);
         };
         bool valid = true;
-        if (m_typesRead) {
+        if (m_typesRead && m_header.encoding != TextEncoding::Utf8 &&
+            m_typesRead->firstOddEnd >= 0 && m_typesRead->firstOddEnd <= localEnd - typesEnd) {
+            valid = false;
+        } else if (m_typesRead) {
             for (const auto &[offset, size] : m_typesRead->texts) {
                 if (!(valid = textsValid(offset, size)))
                     break;
@@ -663,20 +672,29 @@ private:
         // Its values are read up to the first text that doesn't read as one: the cell written
         // over it may begin before the end of the stretch.
         qint64 readable = end - body;
-        qint64 offset = 0;
-        for (const quint64 type : m_columns) {
-            const qint64 size = serialSize(type);
-            if (offset >= readable)
-                break;
-            if (isTextType(type) && size > 0) {
-                const qint64 within = std::min(size, readable - offset);
-                const qsizetype valid = m_texts.prefix(body + offset, within);
-                if (valid < within) {
-                    readable = offset + valid;
+        // Only the texts stop it; the values between them are read whatever their bytes.
+        const auto textStops = [&](qint64 offset, qint64 size) {
+            const qint64 within = std::min(size, readable - offset);
+            const qsizetype valid = m_texts.prefix(body + offset, within);
+            if (valid < within)
+                readable = offset + valid;
+            return valid < within;
+        };
+        if (m_typesRead) {
+            for (const auto &[offset, size] : m_typesRead->texts) {
+                if (offset >= readable || textStops(offset, size))
                     break;
-                }
             }
-            offset += size;
+        } else {
+            qint64 offset = 0;
+            for (const quint64 type : m_columns) {
+                const qint64 size = serialSize(type);
+                if (offset >= readable)
+                    break;
+                if (isTextType(type) && size > 0 && textStops(offset, size))
+                    break;
+                offset += size;
+            }
         }
         auto read = fields(std::move(record), body, readable, readable);
         if (read) {
