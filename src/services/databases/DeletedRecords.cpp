@@ -328,6 +328,35 @@ bool fourCharacters(const uchar *s, qsizetype n, TextEncoding encoding)
     return units >= 4;
 }
 
+// The serial types of a header read one after another, each header end adding one to those
+// before it: what readings of every header end need of them, kept as they grow, so that one
+// reading doesn't go over the columns again for what doesn't depend on where the body lies.
+struct TypesRead
+{
+    std::vector<quint64> columns;
+    QByteArray classes; // classOf of each column
+    // Of each text column that takes bytes, in column order: where it starts in the body and
+    // how many bytes it takes.
+    std::vector<std::pair<qint64, qint64>> texts;
+    qint64 bodySize = 0; // the bytes all the columns' values take
+    // Where the first text of an odd number of bytes ends in the body (-1: none), which no
+    // text in UTF-16 can be wherever the body lies: no later one ends before it.
+    qint64 firstOddEnd = -1;
+
+    void add(quint64 type)
+    {
+        const qint64 size = serialSize(type);
+        if (isTextType(type) && size > 0) {
+            texts.emplace_back(bodySize, size);
+            if (size % 2 != 0 && firstOddEnd < 0)
+                firstOddEnd = bodySize + size;
+        }
+        columns.push_back(type);
+        classes.append(classOf(type));
+        bodySize += size;
+    }
+};
+
 // Reads records from the bytes of one page, following overflow chains through the file and
 // its log.
 class RecordReader
@@ -378,18 +407,22 @@ public:
         return readTyped(headerStart, typesEnd, end, tableLeaf, payload, bodySize, overflowed);
     }
 
-    // The same, with the serial types read already: columns, whose values take bodySize bytes
-    // (at most kMaxRecordPayload for a record to be read). A caller that tries one header end
-    // after another reads each type once.
-    std::optional<RecordRead> read(const uchar *headerStart, const std::vector<quint64> &columns,
-                                   qint64 bodySize, const uchar *typesEnd, const uchar *end,
-                                   bool tableLeaf, bool *overflowed = nullptr) const
+    // The same, with the serial types read already (their values to take at most
+    // kMaxRecordPayload bytes for a record to be read). A caller that tries one header end
+    // after another reads each type once, and what each reading needs of them is kept as
+    // they grow.
+    std::optional<RecordRead> read(const uchar *headerStart, const TypesRead &types,
+                                   const uchar *typesEnd, const uchar *end, bool tableLeaf,
+                                   bool *overflowed = nullptr) const
     {
-        if (bodySize > kMaxRecordPayload || columns.size() > size_t(kMaxRecordColumns))
+        if (types.bodySize > kMaxRecordPayload || types.columns.size() > size_t(kMaxRecordColumns))
             return std::nullopt;
-        m_columns = columns;
-        return readTyped(headerStart, typesEnd, end, tableLeaf, std::nullopt, bodySize,
-                         overflowed);
+        m_columns = types.columns;
+        m_typesRead = &types;
+        auto record = readTyped(headerStart, typesEnd, end, tableLeaf, std::nullopt,
+                                types.bodySize, overflowed);
+        m_typesRead = nullptr;
+        return record;
     }
 
 private:
@@ -419,18 +452,33 @@ private:
 
         // The fields on the page are judged before any overflow page is read: bytes that
         // only look like a header fail here.
-        qint64 offset = 0;
-        for (const quint64 type : m_columns) {
-            const qint64 size = serialSize(type);
-            if (isTextType(type) && size > 0 && offset + size <= localEnd - typesEnd &&
-                !m_texts.valid(typesEnd + offset, size)) {
-                // A cell written over its end within the stretch: what lies before it is all
-                // there is of it.
-                if (!m_mayRunPast || !m_cutsAllowed)
-                    return std::nullopt;
-                return cutShort(headerStart, typesEnd, end, total);
+        const auto textsValid = [&](qint64 offset, qint64 size) {
+            return offset + size > localEnd - typesEnd || m_texts.valid(typesEnd + offset, size);
+        };
+        bool valid = true;
+        if (m_typesRead && m_header.encoding != TextEncoding::Utf8 &&
+            m_typesRead->firstOddEnd >= 0 && m_typesRead->firstOddEnd <= localEnd - typesEnd) {
+            valid = false;
+        } else if (m_typesRead) {
+            for (const auto &[offset, size] : m_typesRead->texts) {
+                if (!(valid = textsValid(offset, size)))
+                    break;
             }
-            offset += size;
+        } else {
+            qint64 offset = 0;
+            for (const quint64 type : m_columns) {
+                const qint64 size = serialSize(type);
+                if (isTextType(type) && size > 0 && !(valid = textsValid(offset, size)))
+                    break;
+                offset += size;
+            }
+        }
+        if (!valid) {
+            // A cell written over its end within the stretch: what lies before it is all
+            // there is of it.
+            if (!m_mayRunPast || !m_cutsAllowed)
+                return std::nullopt;
+            return cutShort(headerStart, typesEnd, end, total);
         }
 
         RecordRead record;
@@ -550,12 +598,31 @@ private:
     std::optional<RecordRead> fields(RecordRead record, const uchar *body, qint64 available,
                                      qint64 checked = 0) const
     {
-        record.classes.resize(qsizetype(m_columns.size()));
-        std::transform(m_columns.begin(), m_columns.end(), record.classes.begin(), classOf);
         bool readable = false;
+        if (m_typesRead) {
+            record.classes = m_typesRead->classes;
+        } else {
+            record.classes.resize(qsizetype(m_columns.size()));
+            std::transform(m_columns.begin(), m_columns.end(), record.classes.begin(), classOf);
+        }
         qint64 offset = 0;
         m_readBytes = 0;
-        for (const quint64 type : m_columns) {
+        const bool whole =
+            m_typesRead && available >= m_typesRead->bodySize && checked >= available;
+        if (whole) {
+            // All of the body at hand, its texts read as text already: only whether one of
+            // them is long enough to tell, which doesn't depend on the others.
+            for (const auto &[at, size] : m_typesRead->texts) {
+                if (fourCharacters(body + at, size, m_header.encoding)) {
+                    readable = true;
+                    break;
+                }
+            }
+            offset = m_typesRead->bodySize;
+            m_readBytes = offset;
+            record.wholeValues += int(m_columns.size());
+        }
+        for (const quint64 type : m_columns.subspan(whole ? m_columns.size() : 0)) {
             const qint64 size = serialSize(type);
             m_readBytes = offset;
             if (offset + size > available) {
@@ -605,20 +672,29 @@ private:
         // Its values are read up to the first text that doesn't read as one: the cell written
         // over it may begin before the end of the stretch.
         qint64 readable = end - body;
-        qint64 offset = 0;
-        for (const quint64 type : m_columns) {
-            const qint64 size = serialSize(type);
-            if (offset >= readable)
-                break;
-            if (isTextType(type) && size > 0) {
-                const qint64 within = std::min(size, readable - offset);
-                const qsizetype valid = m_texts.prefix(body + offset, within);
-                if (valid < within) {
-                    readable = offset + valid;
+        // Only the texts stop it; the values between them are read whatever their bytes.
+        const auto textStops = [&](qint64 offset, qint64 size) {
+            const qint64 within = std::min(size, readable - offset);
+            const qsizetype valid = m_texts.prefix(body + offset, within);
+            if (valid < within)
+                readable = offset + valid;
+            return valid < within;
+        };
+        if (m_typesRead) {
+            for (const auto &[offset, size] : m_typesRead->texts) {
+                if (offset >= readable || textStops(offset, size))
                     break;
-                }
             }
-            offset += size;
+        } else {
+            qint64 offset = 0;
+            for (const quint64 type : m_columns) {
+                const qint64 size = serialSize(type);
+                if (offset >= readable)
+                    break;
+                if (isTextType(type) && size > 0 && textStops(offset, size))
+                    break;
+                offset += size;
+            }
         }
         auto read = fields(std::move(record), body, readable, readable);
         if (read) {
@@ -665,6 +741,8 @@ private:
     // ends it tries, or m_columnStore's.
     mutable std::span<const quint64> m_columns;
     mutable std::vector<quint64> m_columnStore;
+    // What a caller kept of m_columns as it read them, while a reading of its lasts.
+    mutable const TypesRead *m_typesRead = nullptr;
     mutable qint64 m_readBytes = 0; // of the body, by the last fields()
     // How far text reads from each offset of the page being read.
     mutable TextReach m_texts;
@@ -1145,19 +1223,17 @@ private:
         // on to overflow pages, where its page part ends depends on which it was.
         // The types are read once, each header end adding one to those before it.
         const uchar *types = p + 4;
-        std::vector<quint64> columns;
-        qint64 bodySize = 0;
+        TypesRead read;
         for (const uchar *at = types; at < end && at < types + 126 && m_budget > 0; --m_budget) {
             const auto type = readVarint(at, end);
             if (!type || serialSize(type->value) < 0)
                 return;
             at += type->length;
-            columns.push_back(type->value);
-            bodySize += serialSize(type->value);
+            read.add(type->value);
             bool overflowed = false;
-            auto record = m_reader.read(p + 3, columns, bodySize, at, end, true, &overflowed);
+            auto record = m_reader.read(p + 3, read, at, end, true, &overflowed);
             if (!record && overflowed)
-                record = m_reader.read(p + 2, columns, bodySize, at, end, true);
+                record = m_reader.read(p + 2, read, at, end, true);
             if (record && varintLength(quint64(record->payload)) <= 2) {
                 record->firstMayBeLost = true;
                 record->oddStart = !freedAs(p, *record);
