@@ -322,10 +322,12 @@ Held openOnDrive(int topFd, const QByteArray &top, bool create)
     else
         held = openIn(topFd, top, ".Trash-" + uid, create);
     // The user's own Trash on the drive is theirs alone: one another account made (to read or
-    // swap what is trashed there), or one open to others, is not used.
+    // swap what is trashed there), or one others may write in (to swap or plant an item), is
+    // not used. One others may only read, as a plain `mkdir` makes it, still holds the user's
+    // items and is read.
     struct stat own = {};
     if (held.folder.valid() && ::fstat(held.folder.get(), &own) == 0 &&
-        (own.st_uid != ::getuid() || (own.st_mode & 077) != 0)) {
+        (own.st_uid != ::getuid() || (own.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
         held.refusal = u'\u201c' + LinkFreePath::shownPath(held.path) + u'\u201d' +
                        (own.st_uid != ::getuid() ? QStringLiteral(" belongs to someone else")
                                                  : QStringLiteral(" is open to others"));

@@ -530,6 +530,11 @@ private slots:
             << "loose" << true
             << "stayed|||“~/usb/.Trash-" + uid +
                    "” is open to others, so the item was left where it is.";
+        QTest::newRow("its Trash others may read, not write: used")
+            << "usb"
+            << "usb/report.txt"
+            << "readable" << true
+            << "its drive's|.Trash-" + uid + "/files/report.txt|Path=report.txt|";
         QTest::newRow("its Trash made by someone else")
             << "usb"
             << "usb/report.txt"
@@ -573,12 +578,14 @@ private slots:
                         layout == u"sticky" ? 01777 : 0777);
             } else if (layout == u"linked") {
                 QFile::link(top + QStringLiteral("/elsewhere"), top + "/.Trash-" + uid);
-            } else if (layout == u"loose" || layout == u"theirs") {
+            } else if (layout == u"loose" || layout == u"theirs" || layout == u"readable") {
                 // Made before, with its folders, as another account or a careless tool would.
                 const QString trash = top + "/.Trash-" + uid;
                 QDir().mkpath(trash + QStringLiteral("/files"));
                 QDir().mkpath(trash + QStringLiteral("/info"));
-                ::chmod(QFile::encodeName(trash).constData(), layout == u"loose" ? 0777 : 0700);
+                ::chmod(QFile::encodeName(trash).constData(), layout == u"loose"      ? 0777
+                                                        : layout == u"readable" ? 0755
+                                                                                : 0700);
                 if (layout == u"theirs" &&
                     ::chown(QFile::encodeName(trash).constData(), ::getuid() + 4242, -1) != 0)
                     return "skip: a folder of another account can't be made here";
