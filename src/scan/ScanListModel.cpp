@@ -10,7 +10,6 @@
 #include "NativePath.h"
 #include "ScanItemListModel.h"
 #include "Shell.h"
-#include "LinkFreePath.h"
 #include "SystemJunkScanner.h"
 #include "TrashError.h"
 #include "WorkPool.h"
@@ -428,8 +427,8 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
     }
     // Looked at again just before it is acted on: a row's folder that is a link now, or lies
     // below one, leads to another folder than the one listed, and nothing there is touched.
-    Continuation::after(QtConcurrent::run(workPool(), [path] {
-        return LinkFreePath::refusal(path);
+    Continuation::after(QtConcurrent::run(workPool(), [id = row.id, path] {
+        return refusalBeforeCleaning(id, path);
     })).then(this, [this, run, row, trashes, path](const QString &refused) {
         if (refused.isEmpty())
             return cleanChecked(run, row, trashes, path);

@@ -168,6 +168,12 @@ bool emptiesATrash(const QString &rowId)
     return rowId == emptyTrashRowId() || rowId.startsWith(emptyTrashRowId() + u':');
 }
 
+QString refusalBeforeCleaning(const QString &rowId, const QByteArray &path)
+{
+    const bool drivesTrash = rowId.startsWith(emptyTrashRowId() + u':');
+    return drivesTrash ? QString() : LinkFreePath::refusal(path);
+}
+
 EmptiedTrash emptyTrash(const QString &trash)
 {
     return emptyTrash(QFile::encodeName(QDir::cleanPath(trash)));

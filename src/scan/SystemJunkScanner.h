@@ -34,6 +34,13 @@ scanSystemJunk(const SystemJunkRoots &roots = SystemJunkRoots::current());
 // the home folder (where the app moves the user's items on that drive), one row each.
 [[nodiscard]] bool emptiesATrash(const QString &rowId);
 
+// Why a ticked row's path (its bytes, cleaned) is left alone, looked at again just before it is
+// acted on; empty when it may go on. A path that is a link now, lies below one or crosses into
+// another file system leads elsewhere than the row listed. A drive's Trash row goes on to its
+// emptying, which finds that Trash again among those the app moves items into and opens it
+// its own way: it lies on another file system by its nature.
+[[nodiscard]] QString refusalBeforeCleaning(const QString &rowId, const QByteArray &path);
+
 // What emptying the Trash did, or why it did nothing.
 struct EmptiedTrash
 {

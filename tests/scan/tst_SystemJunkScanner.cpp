@@ -385,6 +385,10 @@ private slots:
                     u'|' + QString::number(row.bytes) + u'|';
                 if (!emptiesATrash(row.id))
                     continue;
+                // As the list acts on a ticked row: looked at again, then emptied.
+                const QString before = refusalBeforeCleaning(row.id, row.pathBytes());
+                if (!before.isEmpty())
+                    return "left alone before emptying: " + before.toStdString();
                 const EmptiedTrash done = emptyTrash(row.pathBytes());
                 if (!done.refusal.isEmpty())
                     return "refused: " + done.refusal.toStdString();
