@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 // Backup decryption against bare OpenSSL in the same run:
@@ -163,6 +164,26 @@ void removeUntimed(benchmark::State &state, const QString &path)
     state.ResumeTiming();
 }
 
+// Times once(), which writes a new file at outPath from the stored file open as in, and says
+// whether it did: once untimed to warm the page cache, then each run's output removed
+// untimed.
+void timeFileToFile(benchmark::State &state, const QString &outPath, int in,
+                    const std::function<bool()> &once, const char *failure)
+{
+    QFile::remove(outPath);
+    (void)once();
+    const CpuClock cpu;
+    for (auto _ : state) {
+        removeUntimed(state, outPath);
+        if (!once())
+            state.SkipWithError(failure);
+    }
+    cpu.report(state, 1);
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+    ::close(in);
+    QFile::remove(outPath);
+}
+
 void BM_DecryptFileToFile(benchmark::State &state)
 {
     const Stored &s = stored();
@@ -181,18 +202,7 @@ void BM_DecryptFileToFile(benchmark::State &state)
         const bool closed = out >= 0 && ::close(out) == 0;
         return written && closed && *written == *s.info.size;
     };
-    QFile::remove(outPath);
-    (void)once(); // warms the page cache
-    const CpuClock cpu;
-    for (auto _ : state) {
-        removeUntimed(state, outPath);
-        if (!once())
-            state.SkipWithError("decryption to a file failed");
-    }
-    cpu.report(state, 1);
-    state.SetBytesProcessed(state.iterations() * kFileBytes);
-    ::close(in);
-    QFile::remove(outPath);
+    timeFileToFile(state, outPath, in, once, "decryption to a file failed");
 }
 
 // The least any decryption from file to file does on one thread: OpenSSL's AES-256-CBC alone
@@ -228,18 +238,7 @@ void BM_OpenSslCbcFileToFile(benchmark::State &state)
         }
         return out >= 0 && ::close(out) == 0 && ok;
     };
-    QFile::remove(outPath);
-    (void)once(); // warms the page cache
-    const CpuClock cpu;
-    for (auto _ : state) {
-        removeUntimed(state, outPath);
-        if (!once())
-            state.SkipWithError("bare decryption to a file failed");
-    }
-    cpu.report(state, 1);
-    state.SetBytesProcessed(state.iterations() * kFileBytes);
-    ::close(in);
-    QFile::remove(outPath);
+    timeFileToFile(state, outPath, in, once, "bare decryption to a file failed");
 }
 
 // The kernel's share of decryptFile on one thread, without any decryption: the stored file

@@ -270,6 +270,45 @@ bool openCarvedFile(QFile &file, const QString &path, SQLite::Links links)
                                           : openRegularFileNoFollow(file, path, mode);
 }
 
+namespace {
+
+// The length of the strict UTF-8 character at s, of the n bytes there (no overlong form, no
+// surrogate, nothing past U+10FFFF); 0 when none starts there.
+int utf8CharLength(const uchar *s, qsizetype n)
+{
+    const uchar c = s[0];
+    if (c < 0x80)
+        return 1;
+    int length = 0;
+    char32_t code = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (n < length)
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((s[k] & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (s[k] & 0x3F);
+    }
+    if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
+        return 0;
+    if (length == 4 && (code < 0x10000 || code > 0x10FFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
 qsizetype validUtf8Prefix(const uchar *s, qsizetype n)
 {
     qsizetype i = 0;
@@ -283,30 +322,8 @@ qsizetype validUtf8Prefix(const uchar *s, qsizetype n)
             ++i;
             continue;
         }
-        int length = 0;
-        char32_t code = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return i;
-        }
-        if (n - i < length)
-            return i;
-        for (int k = 1; k < length; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return i;
-            code = code << 6 | (s[i + k] & 0x3F);
-        }
-        if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
-            return i;
-        if (length == 4 && (code < 0x10000 || code > 0x10FFFF))
+        const int length = utf8CharLength(s + i, n - i);
+        if (length == 0)
             return i;
         i += length;
     }
@@ -381,41 +398,6 @@ namespace {
 bool isSwappedUnit(char16_t unit)
 {
     return (unit & 0xFF) == 0 && unit >= 0x2000 && unit <= 0x7E00;
-}
-
-// The length of the strict UTF-8 character (as validUtf8Prefix reads it) at s, of the n bytes
-// there; 0 when none starts there.
-int utf8CharLength(const uchar *s, qsizetype n)
-{
-    const uchar c = s[0];
-    if (c < 0x80)
-        return 1;
-    int length = 0;
-    char32_t code = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        code = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (n < length)
-        return 0;
-    for (int k = 1; k < length; ++k) {
-        if ((s[k] & 0xC0) != 0x80)
-            return 0;
-        code = code << 6 | (s[k] & 0x3F);
-    }
-    if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
-        return 0;
-    if (length == 4 && (code < 0x10000 || code > 0x10FFFF))
-        return 0;
-    return length;
 }
 
 } // namespace
