@@ -225,6 +225,12 @@ private:
     qsizetype m_followDistance[8] = {};
     unsigned char m_followLow[8][16] = {};
     unsigned char m_followHigh[8][16] = {};
+    // And per pair, the same bytes exactly: at each of those distances its patterns' judges all
+    // ask about, the bytes any of them takes there, as bits. The wide search asks these of the
+    // pairs a block holds, so what it passes on is just what the tables above let through.
+    int m_exactCount[8] = {};
+    qsizetype m_exactAt[8][2] = {};
+    quint64 m_exactFits[8][2][4] = {};
     // The patterns by their first byte, as bits; each pattern's first (up to) eight bytes as a
     // number and the mask of those that count, so that most are told apart by one compare.
     quint32 m_byFirst[256] = {};
