@@ -55,6 +55,10 @@ HeaderSearch::HeaderSearch(QList<QByteArray> patterns, QList<Judge> judges)
         }
     }
     m_count = int(m_patterns.size());
+    for (int pair = 0; pair < m_pairs; ++pair) {
+        if (__builtin_popcount(m_ofPair[pair]) == 1)
+            m_firstTest[pair] = m_judges[__builtin_ctz(m_ofPair[pair])].firstTest;
+    }
 
     // For the wide search, per pair: at each distance every pattern of the pair asks about,
     // the bytes any of them takes there (a pair stands for all its patterns).
@@ -277,15 +281,17 @@ struct NibbleTables
     alignas(32) unsigned char exactLow[8][2][32] = {};
     alignas(32) unsigned char exactHigh[8][2][32] = {};
     alignas(32) unsigned char powers[32] = {};
+    quint32 (*firstTest[8])(const unsigned char *block) = {};
 
     void exact(int pairs, const int *count, const qsizetype (*at)[2],
-               const quint64 (*fits)[2][4])
+               const quint64 (*fits)[2][4], quint32 (*const *tests)(const unsigned char *))
     {
         for (int h = 0; h < 32; ++h)
             powers[h] = static_cast<unsigned char>(1u << (h & 7));
         for (int p = 0; p < pairs; ++p) {
             exactCount[p] = count[p];
-            if (count[p] > 0)
+            firstTest[p] = tests[p];
+            if (count[p] > 0 || tests[p])
                 exactPairs |= 1u << p;
             for (int f = 0; f < count[p]; ++f) {
                 exactAt[p][f] = at[p][f];
@@ -499,6 +505,18 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
                     const __m256i taken = _mm256_cmpeq_epi8(_mm256_and_si256(row, want), want);
                     both = _mm256_andnot_si256(_mm256_andnot_si256(taken, bit), both);
                 }
+                // The judge's own first test, for 32 places at once, its bits spread to bytes.
+                if (t.firstTest[p] && i + 40 <= size) {
+                    const quint32 takes = t.firstTest[p](bytes + i);
+                    const __m256i spread = _mm256_shuffle_epi8(
+                        _mm256_set1_epi32(int(takes)),
+                        _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202,
+                                           0x0303030303030303));
+                    const __m256i select = _mm256_set1_epi64x(qint64(0x8040201008040201));
+                    const __m256i taken =
+                        _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
+                    both = _mm256_andnot_si256(_mm256_andnot_si256(taken, bit), both);
+                }
             }
             if (_mm256_testz_si256(both, both)) {
                 if (++turnedDown < kTurnedDownBlocks) {
@@ -573,7 +591,7 @@ void HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPair, bo
         NibbleTables t(m_first, m_second, m_pairs);
         if (judged) {
             t.follow(m_followDistances, m_followDistance, m_followLow, m_followHigh);
-            t.exact(m_pairs, m_exactCount, m_exactAt, m_exactFits);
+            t.exact(m_pairs, m_exactCount, m_exactAt, m_exactFits, m_firstTest);
         }
         return t;
     };

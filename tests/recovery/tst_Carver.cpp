@@ -588,12 +588,21 @@ private slots:
                                             QByteArray("%%EOF"),
                                             QByteArray::fromHex("504B0506")};
         const QList<HeaderSearch::Judge> judges = {
-            {CarveHeaderCheck::jpeg, CarveHeaderCheck::jpegLooks()},
+            {CarveHeaderCheck::jpeg, CarveHeaderCheck::jpegLooks(), nullptr,
+             CarveHeaderCheck::jpegFirstTest},
             {CarveHeaderCheck::pdf, CarveHeaderCheck::pdfLooks()},
             {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks()},
             {CarveHeaderCheck::isoMedia, CarveHeaderCheck::isoMediaLooks()}};
         const HeaderSearch search(patterns, judges);
         const QList<QByteArray> units = {jpeg(40),
+                                         jpeg(40, jpegSegment(0xFE, "a comment")),
+                                         jpeg(40, jpegSegment(0xFE, {})),
+                                         jpeg(40, jpegSegment(0xE1, QByteArray("Exif\0\0", 6))),
+                                         QByteArray::fromHex("FFD8") +
+                                             jpegSegment(0xC2, QByteArray::fromHex(
+                                                                   "080010001003012200021101031101")) +
+                                             jpegSegment(0xDA, QByteArray::fromHex(
+                                                                   "03010002110311003F00")),
                                          QByteArray::fromHex("FFD8FF"),
                                          pdf(),
                                          QByteArray("%PDF-1."),
@@ -716,6 +725,51 @@ private slots:
                 }
             }
         }
+    }
+
+    // The wide search's first test of a JPEG's first segment, 32 places at once, is the one
+    // jpeg() makes, place by place: over every marker and first data byte, with lengths at
+    // each bound the test knows.
+    void jpegFirstTestIsTheJudgesFirstTest()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (!__builtin_cpu_supports("avx2"))
+            QSKIP("this processor lacks those instructions");
+#endif
+        static const quint16 lengths[] = {0x0000, 0x0001, 0x0002, 0x0003, 0x0010, 0x0014,
+                                          0x0015, 0x0100, 0x03FF, 0x0446, 0x0447, 0x0500,
+                                          0x4600, 0xFFD8, 0xFFFF};
+        unsigned char block[40] = {};
+        int taken = 0;
+        for (int marker = 0; marker < 256; ++marker) {
+            for (const quint16 length : lengths) {
+                for (int first = 0; first < 256; ++first) {
+                    // The place looked at moves through the block; the others read what lies
+                    // around it.
+                    const int at = (marker + first) % 32;
+                    std::memset(block, 0xFF, sizeof block);
+                    block[at + 1] = 0xD8;
+                    block[at + 3] = static_cast<unsigned char>(marker);
+                    block[at + 4] = static_cast<unsigned char>(length >> 8);
+                    block[at + 5] = static_cast<unsigned char>(length);
+                    block[at + 6] = static_cast<unsigned char>(first);
+                    const quint32 takes = CarveHeaderCheck::jpegFirstTest(block);
+                    for (int k = 0; k < 32; ++k) {
+                        const bool fits = CarveHeaderCheck::jpegFirstSegmentFits(block + k);
+                        taken += fits && k == at;
+                        if (bool(takes >> k & 1) != fits)
+                            QFAIL(qPrintable(QStringLiteral("marker %1, length %2, first byte %3, "
+                                                            "place %4: %5 by the first test")
+                                                 .arg(marker, 2, 16)
+                                                 .arg(length, 4, 16)
+                                                 .arg(first, 2, 16)
+                                                 .arg(k)
+                                                 .arg(fits ? "turned down" : "taken")));
+                    }
+                }
+            }
+        }
+        QVERIFY(taken > 0);
     }
 
     void carvesAsTheTableSays_data()
