@@ -594,15 +594,16 @@ private slots:
             {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks()},
             {CarveHeaderCheck::isoMedia, CarveHeaderCheck::isoMediaLooks()}};
         const HeaderSearch search(patterns, judges);
+        const QByteArray progressiveFrame =
+            jpegSegment(0xC2, QByteArray::fromHex("080010001003012200021101031101"));
+        const QByteArray scanHeader =
+            jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00"));
         const QList<QByteArray> units = {jpeg(40),
                                          jpeg(40, jpegSegment(0xFE, "a comment")),
                                          jpeg(40, jpegSegment(0xFE, {})),
                                          jpeg(40, jpegSegment(0xE1, QByteArray("Exif\0\0", 6))),
-                                         QByteArray::fromHex("FFD8") +
-                                             jpegSegment(0xC2, QByteArray::fromHex(
-                                                                   "080010001003012200021101031101")) +
-                                             jpegSegment(0xDA, QByteArray::fromHex(
-                                                                   "03010002110311003F00")),
+                                         QByteArray::fromHex("FFD8") + progressiveFrame +
+                                             scanHeader,
                                          QByteArray::fromHex("FFD8FF"),
                                          pdf(),
                                          QByteArray("%PDF-1."),
@@ -646,7 +647,8 @@ private slots:
     // byte looked at.
     void firstLooksTurnDownNothingTheirJudgeTakes()
     {
-        const QByteArray scanHeader = jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00"));
+        const QByteArray scanHeader =
+            jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00"));
         const QByteArray frame =
             jpegSegment(0xC0, QByteArray::fromHex("080010001003012200021101031101"));
         const QByteArray huffman = jpegSegment(
@@ -694,9 +696,8 @@ private slots:
         for (const Family &family : families) {
             QVERIFY(!family.judge.follows.isEmpty());
             for (const QByteArray &sample : family.samples) {
-                QVERIFY2(family.judge.check(reinterpret_cast<const unsigned char *>(sample.constData()),
-                                            family.at, sample.size()),
-                         family.name);
+                const auto *given = reinterpret_cast<const unsigned char *>(sample.constData());
+                QVERIFY2(family.judge.check(given, family.at, sample.size()), family.name);
                 for (const HeaderSearch::Follow &look : family.judge.follows) {
                     const qsizetype place = family.at + look.at;
                     QVERIFY(place < sample.size());
