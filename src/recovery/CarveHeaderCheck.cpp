@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace CarveHeaderCheck {
 
 namespace {
@@ -201,6 +205,66 @@ bool firstSegmentFits(const unsigned char *p)
 }
 
 } // namespace
+
+bool jpegFirstSegmentFits(const unsigned char *header)
+{
+    return firstSegmentFits(header);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KORVANE_AVX2 __attribute__((target("avx2")))
+// As firstSegmentFits, byte for byte over 32 places: the marker's kind, the length's bounds and
+// the first data byte's class, each a compare of all places at once.
+__attribute__((target("avx2"))) quint32 jpegFirstTest(const unsigned char *block)
+{
+    const auto load = [block](int at) KORVANE_AVX2 {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + at));
+    };
+    const auto is = [](__m256i a, int c)
+                        KORVANE_AVX2 { return _mm256_cmpeq_epi8(a, _mm256_set1_epi8(char(c))); };
+    const auto atMost = [](__m256i a, int c) KORVANE_AVX2 {
+        return _mm256_cmpeq_epi8(_mm256_min_epu8(a, _mm256_set1_epi8(char(c))), a);
+    };
+    const auto atLeast = [](__m256i a, int c) KORVANE_AVX2 {
+        return _mm256_cmpeq_epi8(_mm256_max_epu8(a, _mm256_set1_epi8(char(c))), a);
+    };
+    const auto both = [](__m256i a, __m256i b) KORVANE_AVX2 { return _mm256_and_si256(a, b); };
+    const auto either = [](__m256i a, __m256i b) KORVANE_AVX2 { return _mm256_or_si256(a, b); };
+    const auto butNot = [](__m256i a, __m256i b) KORVANE_AVX2 { return _mm256_andnot_si256(b, a); };
+    const __m256i m = load(3);
+    const __m256i high = load(4); // the length's bytes
+    const __m256i low = load(5);
+    const __m256i d = load(6);
+    const __m256i row = _mm256_and_si256(m, _mm256_set1_epi8(char(0xF0)));
+    const __m256i application = is(row, 0xE0);
+    const __m256i comment = is(m, 0xFE);
+    const __m256i tables = either(is(m, 0xDB), is(m, 0xC4));
+    const __m256i frame = either(
+        butNot(butNot(butNot(is(row, 0xC0), is(m, 0xC4)), is(m, 0xC8)), is(m, 0xCC)), is(m, 0xF7));
+    const __m256i letter = atMost(
+        _mm256_sub_epi8(_mm256_or_si256(d, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a')), 25);
+    const __m256i text = butNot(atLeast(d, 0x20), is(d, 0xFF));
+    const __m256i shortHigh = is(high, 0);
+    const __m256i lengthTwo = both(shortHigh, is(low, 2));
+    const __m256i overTwo = butNot(_mm256_set1_epi8(char(0xFF)), both(shortHigh, atMost(low, 2)));
+    const __m256i tablesLength = either(atMost(high, 3), both(is(high, 4), atMost(low, 0x46)));
+    const __m256i frameLength = both(shortHigh, atMost(low, 20));
+    const __m256i fits = either(
+        either(both(application, both(letter, overTwo)), both(comment, either(text, lengthTwo))),
+        either(both(tables, both(atMost(d, 0x13), tablesLength)),
+               both(frame, both(both(atLeast(d, 2), atMost(d, 16)), frameLength))));
+    return quint32(_mm256_movemask_epi8(fits));
+}
+#undef KORVANE_AVX2
+#else
+quint32 jpegFirstTest(const unsigned char *block)
+{
+    quint32 takes = 0;
+    for (int k = 0; k < 32; ++k)
+        takes |= quint32(firstSegmentFits(block + k)) << k;
+    return takes;
+}
+#endif
 
 bool jpeg(const unsigned char *data, qsizetype index, qsizetype size)
 {

@@ -36,6 +36,15 @@ inline constexpr qsizetype kLook = 512;
 // unknown.
 [[nodiscard]] qint64 zipNextEntry(const unsigned char *data, qsizetype index, qsizetype size);
 
+// A JPEG's first segment, told apart by its marker, length and first data byte at once (the
+// first test jpeg() makes, where 8 bytes from the header's first can be read): whether it may
+// open a picture.
+[[nodiscard]] bool jpegFirstSegmentFits(const unsigned char *header);
+// The same test of the 32 places from block on at once, as bits (block[0, 40) readable), with
+// the 256-bit instructions: for the header search's wide search (HeaderSearch::Judge), which
+// asks it only where the processor has them.
+[[nodiscard]] quint32 jpegFirstTest(const unsigned char *block);
+
 // The bytes each of those asks about first, at their distance from the header's first byte
 // (CarveHeaderCheck::firstLooks): the header search asks them of tables, in its wide search and
 // before it calls the judge.

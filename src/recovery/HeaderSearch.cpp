@@ -55,6 +55,10 @@ HeaderSearch::HeaderSearch(QList<QByteArray> patterns, QList<Judge> judges)
         }
     }
     m_count = int(m_patterns.size());
+    for (int pair = 0; pair < m_pairs; ++pair) {
+        if (__builtin_popcount(m_ofPair[pair]) == 1)
+            m_firstTest[pair] = m_judges[__builtin_ctz(m_ofPair[pair])].firstTest;
+    }
 
     // For the wide search, per pair: at each distance every pattern of the pair asks about,
     // the bytes any of them takes there (a pair stands for all its patterns).
@@ -85,6 +89,11 @@ HeaderSearch::HeaderSearch(QList<QByteArray> patterns, QList<Judge> judges)
                 ++d;
             if (!everyOne || d == 8)
                 continue;
+            if (m_exactCount[pair] < 2) {
+                const int e = m_exactCount[pair]++;
+                m_exactAt[pair][e] = distance;
+                std::memcpy(m_exactFits[pair][e], allowed, sizeof allowed);
+            }
             if (d == m_followDistances) {
                 m_followDistance[d] = distance;
                 ++m_followDistances;
@@ -189,7 +198,29 @@ qsizetype repeatsUntil(const unsigned char *bytes, qsizetype size, qsizetype ind
     const unsigned char *p = bytes + index;
     quint64 first = 0;
     std::memcpy(&first, p, 8);
+    // The periods where the first two bytes come again, as bits (bit k: period k + 1), found
+    // for all at once; the others can't repeat.
+    static_assert(HeaderSearch::kMostPeriod == 32 && span >= 34);
+    quint32 again2 = 0;
+#ifdef KORVANE_HEADER_SIMD
+    const __m128i first0 = _mm_set1_epi8(char(p[0]));
+    const __m128i first1 = _mm_set1_epi8(char(p[1]));
+    for (int half = 0; half < 2; ++half) {
+        const unsigned char *q = p + 1 + 16 * half;
+        const __m128i at0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(q)),
+                                           first0);
+        const __m128i at1 = _mm_cmpeq_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 1)), first1);
+        again2 |= quint32(_mm_movemask_epi8(_mm_and_si128(at0, at1))) << (16 * half);
+    }
+#else
     for (qsizetype period = 1; period <= HeaderSearch::kMostPeriod; ++period) {
+        if (p[period] == p[0] && p[period + 1] == p[1])
+            again2 |= 1u << (period - 1);
+    }
+#endif
+    for (; again2; again2 &= again2 - 1) {
+        const qsizetype period = __builtin_ctz(again2) + 1;
         // The first eight bytes again one period on, then the rest.
         quint64 again = 0;
         std::memcpy(&again, p + period, 8);
@@ -240,6 +271,43 @@ struct NibbleTables
             }
         }
     }
+    // Per pair, the bytes its judges take at each distance they ask about, exactly: bit h of
+    // exactLow[lo] (h < 8) or exactHigh[lo] (h - 8) is set when byte (h << 4 | lo) is taken;
+    // powers[h] is that bit. A block's byte picks its row by its sign (its high nibble's top
+    // bit) and its bit by its high nibble.
+    unsigned int exactPairs = 0;
+    int exactCount[8] = {};
+    qsizetype exactAt[8][2] = {};
+    alignas(32) unsigned char exactLow[8][2][32] = {};
+    alignas(32) unsigned char exactHigh[8][2][32] = {};
+    alignas(32) unsigned char powers[32] = {};
+    quint32 (*firstTest[8])(const unsigned char *block) = {};
+
+    void exact(int pairs, const int *count, const qsizetype (*at)[2],
+               const quint64 (*fits)[2][4], quint32 (*const *tests)(const unsigned char *))
+    {
+        for (int h = 0; h < 32; ++h)
+            powers[h] = static_cast<unsigned char>(1u << (h & 7));
+        for (int p = 0; p < pairs; ++p) {
+            exactCount[p] = count[p];
+            firstTest[p] = tests[p];
+            if (count[p] > 0 || tests[p])
+                exactPairs |= 1u << p;
+            for (int f = 0; f < count[p]; ++f) {
+                exactAt[p][f] = at[p][f];
+                for (int b = 0; b < 256; ++b) {
+                    if (!(fits[p][f][b >> 6] & (quint64(1) << (b & 63))))
+                        continue;
+                    const int lo = b & 15;
+                    const int hi = b >> 4;
+                    unsigned char *row = hi < 8 ? exactLow[p][f] : exactHigh[p][f];
+                    row[lo] |= static_cast<unsigned char>(1u << (hi & 7));
+                    row[16 + lo] |= static_cast<unsigned char>(1u << (hi & 7));
+                }
+            }
+        }
+    }
+
     void follow(int count, const qsizetype *at, const unsigned char (*lows)[16],
                 const unsigned char (*highs)[16])
     {
@@ -405,18 +473,50 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
         }
         const __m256i pairs = both;
         if (t.distances > 0 && i + 32 + t.farthest <= size) {
-            for (int d = 0; d < t.distances; ++d) {
-                const __m256i v = _mm256_loadu_si256(
-                    reinterpret_cast<const __m256i *>(bytes + i + t.distance[d]));
-                const __m256i lows =
-                    _mm256_load_si256(reinterpret_cast<const __m256i *>(t.followLow[d]));
-                const __m256i highs =
-                    _mm256_load_si256(reinterpret_cast<const __m256i *>(t.followHigh[d]));
-                both = _mm256_and_si256(
-                    both, _mm256_and_si256(
-                              _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble)),
-                              _mm256_shuffle_epi8(
-                                  highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble))));
+            // Only the pairs the block holds are asked about, each at its own distances and by
+            // the exact bytes its judges take: a run of one family's headers costs a look or two
+            // per block, and only those a judge's first look takes are handed on.
+            __m128i any = _mm_or_si128(_mm256_castsi256_si128(both),
+                                       _mm256_extracti128_si256(both, 1));
+            any = _mm_or_si128(any, _mm_srli_si128(any, 8));
+            any = _mm_or_si128(any, _mm_srli_si128(any, 4));
+            any = _mm_or_si128(any, _mm_srli_si128(any, 2));
+            any = _mm_or_si128(any, _mm_srli_si128(any, 1));
+            const __m256i powers =
+                _mm256_load_si256(reinterpret_cast<const __m256i *>(t.powers));
+            for (unsigned int held = unsigned(_mm_cvtsi128_si32(any)) & 0xFF & t.exactPairs; held;
+                 held &= held - 1) {
+                const int p = __builtin_ctz(held);
+                const __m256i bit = _mm256_set1_epi8(char(1u << p));
+                for (int f = 0; f < t.exactCount[p]; ++f) {
+                    const __m256i v = _mm256_loadu_si256(
+                        reinterpret_cast<const __m256i *>(bytes + i + t.exactAt[p][f]));
+                    const __m256i low = _mm256_and_si256(v, nibble);
+                    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+                    const __m256i row = _mm256_blendv_epi8(
+                        _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i *>(
+                                                t.exactLow[p][f])),
+                                            low),
+                        _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i *>(
+                                                t.exactHigh[p][f])),
+                                            low),
+                        v);
+                    const __m256i want = _mm256_shuffle_epi8(powers, high);
+                    const __m256i taken = _mm256_cmpeq_epi8(_mm256_and_si256(row, want), want);
+                    both = _mm256_andnot_si256(_mm256_andnot_si256(taken, bit), both);
+                }
+                // The judge's own first test, for 32 places at once, its bits spread to bytes.
+                if (t.firstTest[p] && i + 40 <= size) {
+                    const quint32 takes = t.firstTest[p](bytes + i);
+                    const __m256i spread = _mm256_shuffle_epi8(
+                        _mm256_set1_epi32(int(takes)),
+                        _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202,
+                                           0x0303030303030303));
+                    const __m256i select = _mm256_set1_epi64x(qint64(0x8040201008040201));
+                    const __m256i taken =
+                        _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
+                    both = _mm256_andnot_si256(_mm256_andnot_si256(taken, bit), both);
+                }
             }
             if (_mm256_testz_si256(both, both)) {
                 if (++turnedDown < kTurnedDownBlocks) {
@@ -489,8 +589,10 @@ void HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPair, bo
 #ifdef KORVANE_HEADER_SIMD
     const auto tables = [&] {
         NibbleTables t(m_first, m_second, m_pairs);
-        if (judged)
+        if (judged) {
             t.follow(m_followDistances, m_followDistance, m_followLow, m_followHigh);
+            t.exact(m_pairs, m_exactCount, m_exactAt, m_exactFits, m_firstTest);
+        }
         return t;
     };
     switch (level()) {

@@ -39,6 +39,12 @@ public:
         // entry), -1 when unknown: one found just there is listed whatever the run it lies in
         // (DenseRuns): a file's own structure is no crafted heap of headers.
         qint64 (*next)(const unsigned char *data, qsizetype index, qsizetype size) = nullptr;
+        // For the 256-bit search, the judge's first test of 32 places at once: of the places
+        // block[0, 32), as bits, those where the judge may take the pattern, every place having
+        // at least 8 bytes to read (block[0, 40) readable). Asked, where the processor has
+        // those instructions, of the pair of a pattern that shares it with no other; it must
+        // let through every place the judge takes.
+        quint32 (*firstTest)(const unsigned char *block) = nullptr;
     };
 
     // Patterns of at least two bytes; at most sixteen, beginning with at most eight different
@@ -225,6 +231,13 @@ private:
     qsizetype m_followDistance[8] = {};
     unsigned char m_followLow[8][16] = {};
     unsigned char m_followHigh[8][16] = {};
+    // And per pair, the same bytes exactly: at each of those distances its patterns' judges all
+    // ask about, the bytes any of them takes there, as bits. The wide search asks these of the
+    // pairs a block holds, so what it passes on is just what the tables above let through.
+    quint32 (*m_firstTest[8])(const unsigned char *block) = {};
+    int m_exactCount[8] = {};
+    qsizetype m_exactAt[8][2] = {};
+    quint64 m_exactFits[8][2][4] = {};
     // The patterns by their first byte, as bits; each pattern's first (up to) eight bytes as a
     // number and the mask of those that count, so that most are told apart by one compare.
     quint32 m_byFirst[256] = {};

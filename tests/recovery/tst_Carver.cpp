@@ -588,12 +588,22 @@ private slots:
                                             QByteArray("%%EOF"),
                                             QByteArray::fromHex("504B0506")};
         const QList<HeaderSearch::Judge> judges = {
-            {CarveHeaderCheck::jpeg, CarveHeaderCheck::jpegLooks()},
+            {CarveHeaderCheck::jpeg, CarveHeaderCheck::jpegLooks(), nullptr,
+             CarveHeaderCheck::jpegFirstTest},
             {CarveHeaderCheck::pdf, CarveHeaderCheck::pdfLooks()},
             {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks()},
             {CarveHeaderCheck::isoMedia, CarveHeaderCheck::isoMediaLooks()}};
         const HeaderSearch search(patterns, judges);
+        const QByteArray progressiveFrame =
+            jpegSegment(0xC2, QByteArray::fromHex("080010001003012200021101031101"));
+        const QByteArray scanHeader =
+            jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00"));
         const QList<QByteArray> units = {jpeg(40),
+                                         jpeg(40, jpegSegment(0xFE, "a comment")),
+                                         jpeg(40, jpegSegment(0xFE, {})),
+                                         jpeg(40, jpegSegment(0xE1, QByteArray("Exif\0\0", 6))),
+                                         QByteArray::fromHex("FFD8") + progressiveFrame +
+                                             scanHeader,
                                          QByteArray::fromHex("FFD8FF"),
                                          pdf(),
                                          QByteArray("%PDF-1."),
@@ -627,6 +637,140 @@ private slots:
         QCOMPARE(hits.size(), plain.size());
         QVERIFY(hits == plain);
         QVERIFY(!hits.empty());
+    }
+
+    // The bytes the wide search asks about first (each judge's looks) turn down no header its
+    // judge takes: in headers of every family that their judge takes as they are (a JPEG
+    // opening with each kind of first segment, an empty comment among them), each byte looked
+    // at is given all 256 values, and wherever the judge still takes the header, the look lets
+    // that value through. Each family's header is also followed by random bytes after the
+    // byte looked at.
+    void firstLooksTurnDownNothingTheirJudgeTakes()
+    {
+        const QByteArray scanHeader =
+            jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00"));
+        const QByteArray frame =
+            jpegSegment(0xC0, QByteArray::fromHex("080010001003012200021101031101"));
+        const QByteArray huffman = jpegSegment(
+            0xC4, QByteArray::fromHex("0001000000000000000000000000000000") + QByteArray(1, '\0'));
+        struct Family
+        {
+            const char *name;
+            HeaderSearch::Judge judge;
+            qsizetype at; // where the pattern lies in each sample
+            QList<QByteArray> samples;
+        };
+        const QList<Family> families = {
+            {"JPEG",
+             {CarveHeaderCheck::jpeg, CarveHeaderCheck::jpegLooks()},
+             0,
+             {jpeg(40),
+              jpeg(40, jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14))),
+              jpeg(40, jpegSegment(0xE1, QByteArray("Exif\0\0", 6) + QByteArray(20, 'e'))),
+              jpeg(40, jpegSegment(0xFE, "a comment")), jpeg(40, jpegSegment(0xFE, {})),
+              QByteArray::fromHex("FFD8") + huffman + frame + scanHeader + "ssss" +
+                  QByteArray::fromHex("FFD9"),
+              QByteArray::fromHex("FFD8") + frame + scanHeader + "ssss" +
+                  QByteArray::fromHex("FFD9")}},
+            {"PNG", {CarveHeaderCheck::png, CarveHeaderCheck::pngLooks()}, 0, {png(20)}},
+            {"GIF", {CarveHeaderCheck::gif, CarveHeaderCheck::gifLooks()}, 0, {gif("gggg")}},
+            {"PDF",
+             {CarveHeaderCheck::pdf, CarveHeaderCheck::pdfLooks()},
+             0,
+             {pdf(), pdf("\r\n"), "%PDF-2.0\n%\xE2\xE3\xCF\xD3\n12 0 obj\n<< >>\nendobj\n",
+              "%PDF-1.10 3 0 obj\n"}},
+            {"ZIP",
+             {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks()},
+             0,
+             {zip({{"a.txt", "hello"}})}},
+            {"SQLite",
+             {CarveHeaderCheck::sqlite, CarveHeaderCheck::sqliteLooks()},
+             0,
+             {sqliteHeader(4096, 10), sqliteHeader(1, 3), sqliteHeader(512, 1)}},
+            {"ISO media",
+             {CarveHeaderCheck::isoMedia, CarveHeaderCheck::isoMediaLooks()},
+             4,
+             {ftypBox("isom") + box("free", "xx"), ftypBox("qt  ")}},
+        };
+        QRandomGenerator rng(112);
+        for (const Family &family : families) {
+            QVERIFY(!family.judge.follows.isEmpty());
+            for (const QByteArray &sample : family.samples) {
+                const auto *given = reinterpret_cast<const unsigned char *>(sample.constData());
+                QVERIFY2(family.judge.check(given, family.at, sample.size()), family.name);
+                for (const HeaderSearch::Follow &look : family.judge.follows) {
+                    const qsizetype place = family.at + look.at;
+                    QVERIFY(place < sample.size());
+                    for (int value = 0; value < 256; ++value) {
+                        QList<QByteArray> changed = {sample};
+                        changed[0][place] = char(value);
+                        for (int tail = 0; tail < 8; ++tail) {
+                            QByteArray random = sample.left(place) + char(value);
+                            for (int k = 0; k < 64; ++k)
+                                random += char(rng.bounded(256));
+                            changed << random;
+                        }
+                        for (const QByteArray &bytes : changed) {
+                            if (!family.judge.check(
+                                    reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                    family.at, bytes.size()))
+                                continue;
+                            QVERIFY2(look.fits(static_cast<unsigned char>(value)),
+                                     qPrintable(QStringLiteral("%1 taken with %2 at %3, which its "
+                                                               "first look turns down")
+                                                    .arg(QLatin1String(family.name))
+                                                    .arg(value, 2, 16, QLatin1Char('0'))
+                                                    .arg(look.at)));
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The wide search's first test of a JPEG's first segment, 32 places at once, is the one
+    // jpeg() makes, place by place: over every marker and first data byte, with lengths at
+    // each bound the test knows.
+    void jpegFirstTestIsTheJudgesFirstTest()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (!__builtin_cpu_supports("avx2"))
+            QSKIP("this processor lacks those instructions");
+#endif
+        static const quint16 lengths[] = {0x0000, 0x0001, 0x0002, 0x0003, 0x0010, 0x0014,
+                                          0x0015, 0x0100, 0x03FF, 0x0446, 0x0447, 0x0500,
+                                          0x4600, 0xFFD8, 0xFFFF};
+        unsigned char block[40] = {};
+        int taken = 0;
+        for (int marker = 0; marker < 256; ++marker) {
+            for (const quint16 length : lengths) {
+                for (int first = 0; first < 256; ++first) {
+                    // The place looked at moves through the block; the others read what lies
+                    // around it.
+                    const int at = (marker + first) % 32;
+                    std::memset(block, 0xFF, sizeof block);
+                    block[at + 1] = 0xD8;
+                    block[at + 3] = static_cast<unsigned char>(marker);
+                    block[at + 4] = static_cast<unsigned char>(length >> 8);
+                    block[at + 5] = static_cast<unsigned char>(length);
+                    block[at + 6] = static_cast<unsigned char>(first);
+                    const quint32 takes = CarveHeaderCheck::jpegFirstTest(block);
+                    for (int k = 0; k < 32; ++k) {
+                        const bool fits = CarveHeaderCheck::jpegFirstSegmentFits(block + k);
+                        taken += fits && k == at;
+                        if (bool(takes >> k & 1) != fits)
+                            QFAIL(qPrintable(QStringLiteral("marker %1, length %2, first byte %3, "
+                                                            "place %4: %5 by the first test")
+                                                 .arg(marker, 2, 16)
+                                                 .arg(length, 4, 16)
+                                                 .arg(first, 2, 16)
+                                                 .arg(k)
+                                                 .arg(fits ? "turned down" : "taken")));
+                    }
+                }
+            }
+        }
+        QVERIFY(taken > 0);
     }
 
     void carvesAsTheTableSays_data()
