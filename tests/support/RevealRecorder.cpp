@@ -1,7 +1,9 @@
 #include "RevealRecorder.h"
 
 #include "NativePath.h"
+#include "TryLimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QUrl>
@@ -23,9 +25,31 @@ RevealRecorder::RevealRecorder(const TempHome &home)
     // Written beside and moved into place, so the log is never read half-written.
     const QByteArray log = quotedForSh(m_log);
     const QByteArray part = quotedForSh(m_log + QStringLiteral(".part"));
-    home.installScript(QStringLiteral("dbus-send"),
+    m_script = home.installScript(QStringLiteral("dbus-send"),
                        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + part +
                            " && mv " + part + ' ' + log + '\n');
+}
+
+namespace {
+
+// Whether a process of this machine runs the script at path (its command line names it).
+bool runsScript(const QString &path)
+{
+    const QByteArray wanted = QFile::encodeName(path);
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : pids) {
+        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(wanted))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+RevealRecorder::~RevealRecorder()
+{
+    (void)QTest::qWaitFor([this] { return !runsScript(m_script); }, kTryLimitMs);
 }
 
 void RevealRecorder::clear() const

@@ -13,6 +13,12 @@ class RevealRecorder
 {
 public:
     explicit RevealRecorder(const TempHome &home);
+    // Ends with its row only once no call it stands in for is still running: the home ends
+    // what the row started, and a call ended so would read as failed and make the app open
+    // the folder instead, in the next row.
+    ~RevealRecorder();
+    RevealRecorder(const RevealRecorder &) = delete;
+    RevealRecorder &operator=(const RevealRecorder &) = delete;
 
     // Forgets the last call, before the next reveal.
     void clear() const;
@@ -22,4 +28,5 @@ public:
 
 private:
     QString m_log;
+    QString m_script;
 };

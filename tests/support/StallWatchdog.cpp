@@ -70,6 +70,7 @@ int sampleSignal()
 }
 
 std::atomic<int> g_holdsNoticed{0};
+std::atomic<int> g_holdsSampled{0};
 // The limit an Allowance raised it to, and why (0: none).
 std::atomic<qint64> g_allowedMs{0};
 QString g_allowedFor;
@@ -608,9 +609,11 @@ private:
     {
         QByteArray where;
         if (const char *function = QTest::currentTestFunction()) {
-            where = QByteArray(QTest::currentAppName() ? QTest::currentAppName() : "")
-                        .split('/')
-                        .last() +
+            const char *test = TestBatch::testClass();
+            where = (test ? QByteArray(test)
+                          : QByteArray(QTest::currentAppName() ? QTest::currentAppName() : "")
+                                .split('/')
+                                .last()) +
                     "::" + function + "()";
             if (const char *tag = QTest::currentDataTag(); tag && *tag)
                 where += QByteArray(" [") + tag + ']';
@@ -752,6 +755,7 @@ private:
                 const QString stack = sampleGuiThread();
                 lock.lock();
                 m_stallStack = stack;
+                ++g_holdsSampled;
             };
             // Profiling: a sample when the hold passes the threshold and each threshold after.
             const auto profileSample = [&] {
@@ -934,6 +938,11 @@ QString lastReport()
 int holdsNoticed()
 {
     return g_holdsNoticed.load();
+}
+
+int holdsSampled()
+{
+    return g_holdsSampled.load();
 }
 
 } // namespace StallWatchdog

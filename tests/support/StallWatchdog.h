@@ -120,10 +120,11 @@ private:
 [[nodiscard]] QString stackText(void *const *frames, int count);
 
 // For the watchdog's own test: the holds that failed a test so far, the message of the last
-// one, and how many holds past the limit the watcher has noticed while they lasted (Exempt
-// or not).
+// one, how many holds past the limit the watcher has noticed while they lasted (Exempt or
+// not), and how many it has sampled the stack of.
 [[nodiscard]] int stallsSeen();
 [[nodiscard]] QString lastReport();
 [[nodiscard]] int holdsNoticed();
+[[nodiscard]] int holdsSampled();
 
 } // namespace StallWatchdog

@@ -54,6 +54,17 @@ void holdUntilNoticed(std::chrono::milliseconds limit)
     }
 }
 
+// The same, held on until the watcher has also sampled the stack: on a loaded machine the
+// watcher may run only after the hold was noticed, and a hold that ended by then has no
+// sample to show.
+void holdUntilSampled(std::chrono::milliseconds limit)
+{
+    const int before = StallWatchdog::holdsSampled();
+    holdUntilNoticed(limit);
+    while (StallWatchdog::holdsSampled() == before) {
+    }
+}
+
 // Works on this thread until it has used at least this much processor time since the program
 // began.
 void workUntil(std::chrono::nanoseconds used)
@@ -167,13 +178,13 @@ private slots:
         const int before = StallWatchdog::stallsSeen();
         QEXPECT_FAIL("", "the GUI thread is held on purpose", Continue);
         QMetaObject::invokeMethod(
-            this, [] { holdUntilNoticed(StallWatchdog::limit()); }, Qt::QueuedConnection);
+            this, [] { holdUntilSampled(StallWatchdog::limit()); }, Qt::QueuedConnection);
         QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
         const QString report = StallWatchdog::lastReport();
-        QVERIFY2(report.contains(u"TestStallWatchdog::aHeldLoopFailsTheTest()"),
+        QVERIFY2(report.contains(u"in TestStallWatchdog::aHeldLoopFailsTheTest()"),
                  qPrintable(report));
         // The sample names the function that held the loop, and the event loop under it.
-        QVERIFY2(report.contains(u"holdUntilNoticed"), qPrintable(report));
+        QVERIFY2(report.contains(u"holdUntilSampled"), qPrintable(report));
         QVERIFY2(report.contains(u"sendPostedEvents"), qPrintable(report));
     }
 
@@ -348,11 +359,11 @@ private slots:
         const int before = StallWatchdog::stallsSeen();
         QEXPECT_FAIL("", "the GUI thread is held on purpose", Continue);
         QMetaObject::invokeMethod(
-            this, [allowed] { holdUntilNoticed(allowed); }, Qt::QueuedConnection);
+            this, [allowed] { holdUntilSampled(allowed); }, Qt::QueuedConnection);
         QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
         const QString report = StallWatchdog::lastReport();
         QVERIFY2(report.contains(u"allowed for a hold made on purpose"), qPrintable(report));
-        QVERIFY2(report.contains(u"holdUntilNoticed"), qPrintable(report));
+        QVERIFY2(report.contains(u"holdUntilSampled"), qPrintable(report));
     }
 
     // A hold the test itself makes on purpose, inside an Exempt (a big fixture written while

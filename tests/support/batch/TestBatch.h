@@ -93,6 +93,10 @@ int result(int failed);
 // The test this program runs (its first argument) and QtTest's arguments after it, for a
 // second look to run again.
 void setRunning(const char *test, int argc, char *argv[]);
+// The class of the test object running now, as QtTest names its rows ("TestX::row()"): the
+// program's own name is the batch's, which names no test.
+void setTestClass(const char *className);
+[[nodiscard]] const char *testClass();
 } // namespace TestBatch
 
 #undef QTEST_MAIN_WRAPPER
@@ -105,6 +109,7 @@ void setRunning(const char *test, int argc, char *argv[]);
         int failed = 0;                                                                            \
         try {                                                                                      \
             TestObject tc;                                                                         \
+            TestBatch::setTestClass(#TestObject);                                                  \
             QTEST_SET_MAIN_SOURCE_PATH                                                             \
             int loggedArgc = argc;                                                                 \
             char **loggedArgv = TestBatch::argumentsWithLog(loggedArgc, argv);                     \

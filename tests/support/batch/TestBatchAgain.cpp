@@ -1,5 +1,7 @@
 #include "TestBatch.h"
 
+#include <atomic>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -243,6 +245,20 @@ char **TestBatch::argumentsWithLog(int &argc, char *argv[])
     failureLog() = std::move(log);
     argc = int(arguments.size()) - 1;
     return arguments.data();
+}
+
+namespace {
+std::atomic<const char *> g_testClass{nullptr};
+} // namespace
+
+void TestBatch::setTestClass(const char *className)
+{
+    g_testClass.store(className);
+}
+
+const char *TestBatch::testClass()
+{
+    return g_testClass.load();
 }
 
 void TestBatch::setRunning(const char *test, int argc, char *argv[])
