@@ -540,6 +540,15 @@ public:
             fail(*stall);
     }
 
+    // On the GUI thread: the beat still out is answered now, so that a hold made while an
+    // Allowance lives is judged by it even when the test goes back to its loop only after the
+    // Allowance ended (a wait made on purpose, with nothing after it in the test's block).
+    void answerNow()
+    {
+        if (QThread::currentThread() == m_answerer->thread())
+            QCoreApplication::sendPostedEvents(m_answerer.get(), Answerer::Beat::type());
+    }
+
     // On the GUI thread: an Exempt began or ended.
     void exempt(bool begin)
     {
@@ -921,6 +930,8 @@ Allowance::Allowance(const char *what, std::chrono::milliseconds limit)
 
 Allowance::~Allowance()
 {
+    if (g_watcher)
+        g_watcher->answerNow();
     g_allowedMs.store(m_previousMs);
     g_allowedFor = m_previousFor;
 }

@@ -102,7 +102,8 @@ public:
 // is not yet cheaper (kept few, each listed with its figures beside kDefaultLimit). Made in a
 // block of its own around the build it names (the action that starts it and the wait for its
 // outcome), never for a whole test function: any other hold of the test is held to the limit.
-// A hold past the raised limit still fails, and the report names the allowance.
+// A hold past the raised limit still fails, and the report names the allowance. A hold still
+// outstanding when it ends is judged by it then.
 class Allowance
 {
 public:

@@ -366,6 +366,21 @@ private slots:
         QVERIFY2(report.contains(u"holdUntilSampled"), qPrintable(report));
     }
 
+    // A hold made while an allowance lives is judged by it, even when the loop answers only
+    // after the allowance ended (the test made the hold and went on at once).
+    void anAllowanceJudgesTheHoldOutstandingWhenItEnds()
+    {
+        ScreenHarness harness;
+        const int before = StallWatchdog::stallsSeen();
+        {
+            const StallWatchdog::Allowance allowance("a hold made on purpose",
+                                                     StallWatchdog::limit() * 20);
+            holdFor(StallWatchdog::limit() + StallWatchdog::limit() / 2);
+        }
+        harness.settle();
+        QCOMPARE(StallWatchdog::stallsSeen(), before);
+    }
+
     // A hold the test itself makes on purpose, inside an Exempt (a big fixture written while
     // a screen is up), fails nothing.
     void anExemptHoldFailsNothing()
