@@ -296,6 +296,13 @@ UniqueFd openCheckedFolder(int dirFd, const std::string &name, const ItemStat &e
     return fd;
 }
 
+void letOwnFolderLoseEntries(int dirFd)
+{
+    struct stat st = {};
+    if (::fstat(dirFd, &st) == 0 && st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR))
+        (void)::fchmod(dirFd, (st.st_mode & 07777) | S_IRWXU);
+}
+
 bool readNames(int dirFd, std::vector<std::string> &names, int *error)
 {
     int ignored = 0;

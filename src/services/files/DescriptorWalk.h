@@ -110,6 +110,11 @@ struct ItemStat
 // can't be read.
 bool readNames(int dirFd, std::vector<std::string> &names, int *error);
 
+// Lets an open folder of this account's own lose its entries before it is removed: a folder
+// its owner may not write (a read-only folder trashed, or copied in from a backup) is made
+// writable for its owner. Folders of other accounts are left as they are.
+void letOwnFolderLoseEntries(int dirFd);
+
 // One entry met by walk().
 struct Entry
 {

@@ -219,10 +219,7 @@ public:
 
     bool enterFolder(const DescriptorWalk::Entry &, int dirFd) override
     {
-        // A read-only folder copied in (from a backup) is ours and about to go.
-        struct stat st = {};
-        if (::fstat(dirFd, &st) == 0 && st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR))
-            (void)::fchmod(dirFd, (st.st_mode & 07777) | S_IRWXU);
+        DescriptorWalk::letOwnFolderLoseEntries(dirFd);
         return true;
     }
     void leaveFolder(const DescriptorWalk::Entry &entry, int) override

@@ -130,11 +130,7 @@ public:
 
     bool enterFolder(const DescriptorWalk::Entry &, int dirFd) override
     {
-        // A folder the user may not write (a trashed read-only folder) can't lose its
-        // entries; it is the user's own and about to go.
-        struct stat st = {};
-        if (::fstat(dirFd, &st) == 0 && st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR))
-            (void)::fchmod(dirFd, (st.st_mode & 07777) | S_IRWXU);
+        DescriptorWalk::letOwnFolderLoseEntries(dirFd);
         return true;
     }
     void leaveFolder(const DescriptorWalk::Entry &entry, int) override
