@@ -4,6 +4,7 @@
 #include "Shell.h"
 #include "SystemSampler.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QtConcurrent>
@@ -25,15 +26,17 @@ QFuture<SystemSnapshot> SystemStatsModel::sampleInBackground()
 QFuture<bool> SystemStatsModel::purgeMemory()
 {
 #ifdef Q_OS_MACOS
-    return runShellAsync(QStringLiteral("purge 2>/dev/null"))
-        .then([](const ShellResult &result) {
-            if (result.status == 0)
-                return QtFuture::makeReadyFuture(true);
-            // Whether the user cancels the password prompt or purge fails, nothing is said.
-            return runShellAsAdmin(QStringLiteral("purge")).then([](const ShellResult &) {
-                return true;
-            });
-        })
+    QObject *const app = QCoreApplication::instance();
+    return Continuation::after(runShellAsync(QStringLiteral("purge 2>/dev/null")))
+        .then(app,
+              [app](const ShellResult &result) -> QFuture<bool> {
+                  if (result.status == 0)
+                      return QtFuture::makeReadyFuture(true);
+                  // Whether the user cancels the password prompt or purge fails, nothing is
+                  // said.
+                  return Continuation::after(runShellAsAdmin(QStringLiteral("purge")))
+                      .then(app, [](const ShellResult &) { return true; });
+              })
         .unwrap();
 #else
     return QtFuture::makeReadyFuture(false);

@@ -3,9 +3,11 @@
 #include "DevToolsScanner.h"
 
 #include "Collector.h"
+#include "Continuation.h"
 #include "Files.h"
 #include "Sorvick.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -104,11 +106,12 @@ ScanItem projectCachesRow(const SorvickItem &finding)
 QFuture<QList<ScanItem>> scanProjectCaches(const ScanOptionsMap &options)
 {
     auto found = std::make_shared<Collector<ScanItem>>();
-    return runSorvick(projectCachesArguments(options),
-                      [found](const QString &line) {
-                          if (const auto finding = SorvickItem::decode(line))
-                              found->append(projectCachesRow(*finding));
-                      })
-        .then([found](int) { return found->items(); })
-        .onFailed([found] { return found->items(); });
+    QObject *const app = QCoreApplication::instance();
+    return Continuation::after(runSorvick(projectCachesArguments(options),
+                                          [found](const QString &line) {
+                                              if (const auto finding = SorvickItem::decode(line))
+                                                  found->append(projectCachesRow(*finding));
+                                          }))
+        .then(app, [found](int) { return found->items(); })
+        .onFailed(app, [found] { return found->items(); });
 }

@@ -1,7 +1,10 @@
 #include "AdminShellExecutor.h"
 
+#include "Continuation.h"
 #include "Files.h"
 #include "Shell.h"
+
+#include <QCoreApplication>
 
 std::optional<QString> AdminShellExecutor::joinedLine(const QStringList &commands)
 {
@@ -38,5 +41,8 @@ QFuture<std::optional<QString>> AdminShellExecutor::run(const QStringList &comma
         return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral(
             "Korvane can change these settings only on macOS. Nothing was changed.")));
     QFuture<ShellResult> running = admin ? runShellAsAdmin(*line) : runShellAsync(*line);
-    return running.then([](const ShellResult &result) { return messageFor(result); });
+    return Continuation::after(running).then(QCoreApplication::instance(),
+                                             [](const ShellResult &result) {
+                                                 return messageFor(result);
+                                             });
 }

@@ -2,11 +2,12 @@
 
 #include <QtTest>
 
-// No test attaches Qt 6.4's own follow-ups (then, onFailed, onCanceled) to a future: attached
-// while the work ends on its thread, one can run twice, the second time after the test's frame
-// that it writes to is gone (a crash after the row passed). Tests read an outcome from the
-// ended future (awaited(), failureOf()) or follow it through Continuation::after, whose chain
-// the statement begins with. Held over every test source.
+// No test and no part of the app attaches Qt 6.4's own follow-ups (then, onFailed, onCanceled)
+// to a future: attached while the work ends on its thread, one can run twice, the second time
+// after the frame or object it writes to is gone (a crash after a test's row passed, or in the
+// app at any time). Tests read an outcome from the ended future (awaited(), failureOf()) or
+// follow it through Continuation::after, whose chain the statement begins with; the app always
+// follows through that chain. Held over every test and app source.
 class TestTestsFollowUpNoRawFuture : public QObject
 {
     Q_OBJECT
@@ -92,6 +93,17 @@ private slots:
             // The chain's own test calls its steps on a chain it holds.
             if (path.endsWith(QLatin1String("tst_Continuation.cpp")) ||
                 path.endsWith(QLatin1String("tst_TestsFollowUpNoRawFuture.cpp")))
+                continue;
+            found << rawFollowUps(path, text);
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    void noAppSourceAttachesQtsOwnFollowUps()
+    {
+        QStringList found;
+        for (const auto &[path, text] : appSources({QStringLiteral("*.cpp"), QStringLiteral("*.h")})) {
+            if (path.endsWith(QLatin1String("Continuation.h")))
                 continue;
             found << rawFollowUps(path, text);
         }
