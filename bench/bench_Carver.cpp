@@ -759,18 +759,18 @@ void summarize(const RatioReporter &reporter)
         std::printf(
             "\nFrom the page cache (the image was written and read just before, so every read "
             "comes from memory), medians of %zu and %zu runs:\n"
-            "  carving: %.0f ms, %.0f %s working, %.2f s CPU; counted: "
+            "  carving: %.0f ms, %.0f %s working, %s; counted: "
             "the image's %lld MiB, read once, and the files found read again and written\n"
             "  cat of the same image: %.0f ms, %.0f %s working (cat, started by a shell "
-            "that takes %.0f ms of it), %.2f s CPU; counted: the image's %lld MiB, read once\n"
-            "  the carver runs at %.2f of cat's speed (wall), and takes %.2f times its CPU "
-            "time.\n",
+            "that takes %.0f ms of it), %s; counted: the image's %lld MiB, read once\n"
+            "  the carver runs at %.2f of cat's speed (wall); carver's CPU time over cat's: %s.\n",
             carve->wall.size(), cat->wall.size(), medianOf(carve->wall) * 1000, carve->threads,
-            threadsWord(carve->threads), medianOf(carve->cpu), kImageBytes / MiB,
-            medianOf(cat->wall) * 1000, cat->threads, threadsWord(cat->threads),
-            medianOf(g_shellSeconds) * 1000, medianOf(cat->cpu), kImageBytes / MiB,
+            threadsWord(carve->threads), cpuSecondsText(medianOf(carve->cpu)).c_str(),
+            kImageBytes / MiB, medianOf(cat->wall) * 1000, cat->threads,
+            threadsWord(cat->threads), medianOf(g_shellSeconds) * 1000,
+            cpuSecondsText(medianOf(cat->cpu)).c_str(), kImageBytes / MiB,
             medianOf(cat->wall) / medianOf(carve->wall),
-            medianOf(cat->cpu) > 0 ? medianOf(carve->cpu) / medianOf(cat->cpu) : 0.0);
+            cpuRatioText(medianOf(carve->cpu), medianOf(cat->cpu)).c_str());
     }
     const RatioReporter::Samples *plain = reporter.samples("BM_CarveWithoutHeaders");
     if (!plain || medianOf(plain->wall) <= 0)

@@ -1,6 +1,7 @@
 #include "RatioReporter.h"
 
 #include "BenchChild.h"
+#include "Shell.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <sched.h>
 #include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -82,11 +84,12 @@ void RatioReporter::Finalize()
         const double wall = medianOf(a.wall) > 0 ? medianOf(b.wall) / medianOf(a.wall) : 0;
         const double cpuA = medianOf(a.cpu);
         const double cpuB = medianOf(b.cpu);
-        std::printf("%s (%.0f %s, %.4g %s, %.4g s CPU) vs %s (%.0f %s, %.4g %s, %.4g s "
-                    "CPU): wall ratio %.2f, CPU ratio %.2f (medians of %zu and %zu runs)\n",
+        std::printf("%s (%.0f %s, %.4g %s, %s) vs %s (%.0f %s, %.4g %s, %s): wall ratio %.2f, %s "
+                    "(medians of %zu and %zu runs)\n",
                     pair.ours.c_str(), a.threads, threadsWord(a.threads), medianOf(a.rate),
-                    unitA.c_str(), cpuA, pair.reference.c_str(), b.threads, threadsWord(b.threads),
-                    medianOf(b.rate), unitB.c_str(), cpuB, wall, cpuA > 0 ? cpuB / cpuA : 0.0,
+                    unitA.c_str(), cpuSecondsText(cpuA).c_str(), pair.reference.c_str(), b.threads,
+                    threadsWord(b.threads), medianOf(b.rate), unitB.c_str(),
+                    cpuSecondsText(cpuB).c_str(), wall, cpuRatioText(cpuB, cpuA).c_str(),
                     a.wall.size(), b.wall.size());
     }
 }
@@ -101,22 +104,29 @@ double medianOf(std::vector<double> values)
 {
     if (values.empty())
         return 0;
+    if (std::any_of(values.begin(), values.end(), [](double value) { return std::isnan(value); }))
+        return std::nan("");
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-CpuClock::CpuClock() : m_start(seconds()) {}
+CpuClock::CpuClock() : m_start(seconds()), m_childrenStarted(childrenStarted()) {}
 
 double CpuClock::seconds() const
 {
     return rusageSeconds(RUSAGE_SELF) + rusageSeconds(RUSAGE_CHILDREN);
 }
 
+bool CpuClock::missesChildren() const
+{
+    return childrenStarted() != m_childrenStarted;
+}
+
 void CpuClock::report(benchmark::State &state, int threads) const
 {
-    state.counters["cpu_s"] =
-        benchmark::Counter(seconds() - m_start, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_s"] = benchmark::Counter(
+        missesChildren() ? std::nan("") : seconds() - m_start, benchmark::Counter::kAvgIterations);
     state.counters["threads"] = threads;
 }
 
@@ -187,8 +197,32 @@ int ThreadMeter::threads() const
     return std::max(1, threads);
 }
 
+std::string cpuSecondsText(double seconds)
+{
+    if (std::isnan(seconds))
+        return "CPU not measured";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g s CPU", seconds);
+    return text;
+}
+
+std::string cpuRatioText(double numerator, double denominator)
+{
+    if (std::isnan(numerator) || std::isnan(denominator))
+        return "CPU ratio not measured (a tool's processor time isn't counted here)";
+    char text[32];
+    std::snprintf(text, sizeof text, "CPU ratio %.2f",
+                  denominator > 0 ? numerator / denominator : 0.0);
+    return text;
+}
+
 int coreCount()
 {
+    // The cores this process may run on: a bench pinned with taskset has fewer than the machine.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 

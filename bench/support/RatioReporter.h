@@ -58,18 +58,24 @@ private:
 };
 
 // Process CPU time (user and system) of this process and of the children it has waited for,
-// in seconds, from the moment it is made.
+// in seconds, from the moment it is made. A tool the app's runners start is waited for by the
+// guard it runs under, so its time never reaches this process: a span in which one was started
+// measured no CPU time, and says so.
 class CpuClock
 {
 public:
     CpuClock();
     [[nodiscard]] double seconds() const;
+    // Whether a child whose processor time can't be counted here was started since.
+    [[nodiscard]] bool missesChildren() const;
 
-    // Puts "cpu_s" (per iteration) and "threads" on the state.
+    // Puts "cpu_s" (per iteration; not a number when the time is not known) and "threads" on
+    // the state.
     void report(benchmark::State &state, int threads) const;
 
 private:
     double m_start;
+    unsigned long long m_childrenStarted;
 };
 
 // The threads that did the work measured: those of this process whose processor time grew by
@@ -90,15 +96,20 @@ private:
     std::chrono::steady_clock::time_point m_wall;
 };
 
-// The median as the ratio lines take it: of an even count, the mean of the middle two.
+// The median as the ratio lines take it: of an even count, the mean of the middle two; not a
+// number when one of them is not (a CPU time not measured).
 [[nodiscard]] double medianOf(std::vector<double> values);
+// "0.123 s CPU", or "CPU not measured" for a time that is not a number.
+[[nodiscard]] std::string cpuSecondsText(double seconds);
+// "CPU ratio 1.23" (numerator over denominator), or why it is not measured.
+[[nodiscard]] std::string cpuRatioText(double numerator, double denominator);
 // "thread" or "threads", as the count before it asks.
 [[nodiscard]] inline const char *threadsWord(double count)
 {
     return count == 1 ? "thread" : "threads";
 }
 
-// The threads "every core" means here.
+// The threads "every core" means here: the cores this process may run on.
 [[nodiscard]] int coreCount();
 
 // The one-, five- and fifteen-minute load averages, as the kernel reports them.

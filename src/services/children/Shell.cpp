@@ -54,6 +54,8 @@ QMutex childrenLock;
 QSet<ProcessControl *> liveChildren;
 // How many ChildrenRefused live: while any does, no runner starts a child.
 std::atomic<int> childrenRefused{0};
+// Every child started, for childrenStarted().
+std::atomic<quint64> childrenStartedCount{0};
 
 QString systemHomeFolder()
 {
@@ -451,6 +453,7 @@ bool runInOwnGroup(QProcess &process, const QString &program, const QStringList 
     qint64 pid = 0;
     {
         const OwnedChildren::Starting starting;
+        childrenStartedCount.fetch_add(1, std::memory_order_relaxed);
         process.start(started, startedArguments);
         if (!process.waitForStarted(-1)) {
             control->markFinished();
@@ -839,7 +842,13 @@ bool launchDetached(const QString &program, const QStringList &arguments)
     process.setProcessEnvironment(processEnvironment());
     process.setWorkingDirectory(systemHomeFolder());
     process.setStandardInputFile(QProcess::nullDevice());
+    childrenStartedCount.fetch_add(1, std::memory_order_relaxed);
     return process.startDetached();
+}
+
+quint64 childrenStarted()
+{
+    return childrenStartedCount.load(std::memory_order_relaxed);
 }
 
 bool isAdminCancelled(const ShellResult &result)

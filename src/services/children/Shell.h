@@ -227,6 +227,11 @@ int runProcess(const QString &executable, const QStringList &arguments,
 // app quits. False when it could not be started. Nothing else is started this way.
 bool launchDetached(const QString &program, const QStringList &arguments);
 
+// How many child processes this process has started through the runners here. A tool's
+// processor time is counted by the guard that waits for it, never by this process, so a
+// measurement of this process's time (a bench) tells by this count that some went uncounted.
+[[nodiscard]] quint64 childrenStarted();
+
 // Whether an administrator run ended because the password prompt was cancelled or refused:
 // status -128, or a failed run whose last output line is the cancellation message.
 [[nodiscard]] bool isAdminCancelled(const ShellResult &result);
