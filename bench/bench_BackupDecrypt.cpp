@@ -18,9 +18,12 @@
 
 // Backup decryption against bare OpenSSL in the same run:
 // - a 512 MB stored file decrypted through decryptFile into memory (key unwrap, file read,
-//   allocation, AES-256-CBC, cut to size), on one thread and on every core, against OpenSSL's
-//   AES-256-CBC alone on one thread over the same bytes, already in memory, into a buffer it
-//   reuses;
+//   allocation, AES-256-CBC, cut to size), on one thread and as the app calls it (on as many
+//   threads as the cores the process may run on: pin the bench to give it fewer), against
+//   OpenSSL's AES-256-CBC alone on one thread over the same bytes, already in memory, into a
+//   buffer it reuses. Each side's line says how many threads really ran. Ours on one thread
+//   is bounded far below the reference: fresh memory must be faulted in and zeroed by the
+//   kernel and the file copied into it, which alone takes longer than the bare cipher;
 // - the same file decrypted file to file through decryptFileTo (as a copy for another app is
 //   made: a new file opened link-free, written piece by piece, cut to size) against the
 //   openssl tool reading the same file and writing a new file in the same folder, both on one
@@ -112,13 +115,14 @@ void decrypt(benchmark::State &state, int threads)
     const Stored &s = stored();
     benchmark::DoNotOptimize(decryptFile(s.path, s.info, s.keybag)); // warm the page cache
     const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         auto plain = decryptFile(s.path, s.info, s.keybag, threads);
         if (!plain)
             state.SkipWithError("decryption failed");
         benchmark::DoNotOptimize(plain);
     }
-    cpu.report(state, threads == 0 ? coreCount() : threads);
+    cpu.report(state, meter.threads());
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
