@@ -10,11 +10,12 @@
 // stretches that threads claim one at a time, each started from the ciphertext block before
 // it as its initial value.
 //
-// Most of the time of a decryption into fresh memory goes to the kernel zeroing the pages it
-// hands out, one 2 MiB huge page at a time where it can. A stretch is therefore as long as a
-// huge page and, past the first one, begins where a huge page of the output begins: each huge
-// page is faulted in, zeroed and filled by one thread, never by two at once (stretches of
-// 1 MiB had two threads zeroing the same huge page side by side, and cost a tenth more).
+// The largest share of a decryption into fresh memory is the kernel zeroing the pages it
+// hands out (more than the copy from the page cache, more than the cipher), one 2 MiB huge
+// page at a time where it can. A stretch is therefore as long as a huge page and, past the
+// first one, begins where a huge page of the output begins: each huge page is faulted in,
+// zeroed and filled by one thread, never by two at once (stretches of 1 MiB put two threads
+// on every huge page and took some 15 % more processor time in all).
 namespace BackupCrypto {
 
 inline constexpr qint64 kStretchBytes = 2 * 1024 * 1024;
