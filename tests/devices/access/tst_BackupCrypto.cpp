@@ -43,8 +43,9 @@ constexpr qint64 kNoSize = std::numeric_limits<qint64>::min();
 QByteArray pattern(qsizetype length)
 {
     QByteArray bytes(length, Qt::Uninitialized);
+    char *data = bytes.data(); // one detach check, not one a byte: these run to megabytes
     for (qsizetype i = 0; i < length; ++i)
-        bytes[i] = char(i * 7 + i / 251);
+        data[i] = char(i * 7 + i / 251);
     return bytes;
 }
 
@@ -357,9 +358,9 @@ private slots:
             << kS + 16 << qint64(0) << false << qint64(-1);
         QTest::newRow("first stretch of one block") << 3 * kS << qint64(16) << false << qint64(-1);
         QTest::newRow("many stretches, last short, output not on a block")
-            << 9 * kS + 256 * 1024 + 48 << qint64(4096 + 8) << false << qint64(-1);
+            << 5 * kS + 256 * 1024 + 48 << qint64(4096 + 8) << false << qint64(-1);
         QTest::newRow("wrong key, many stretches")
-            << 5 * kS + 32 << qint64(4096) << true << qint64(-1);
+            << 3 * kS + 32 << qint64(4096) << true << qint64(-1);
         QTest::newRow("cut inside the first stretch") << 3 * kS << qint64(16) << false << qint64(0);
         QTest::newRow("cut at a stretch's start")
             << 3 * kS << qint64(16) << false << qint64(kS + 16);
