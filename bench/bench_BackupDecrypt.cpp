@@ -268,7 +268,6 @@ void readIntoFreshMemory(benchmark::State &state, int threads)
     }
     std::atomic<bool> failed = false;
     const CpuClock cpu;
-    const ThreadMeter meter;
     for (auto _ : state) {
         QByteArray out(kFileBytes, Qt::Uninitialized);
         constexpr quintptr kHuge = 2 * 1024 * 1024;
@@ -298,7 +297,8 @@ void readIntoFreshMemory(benchmark::State &state, int threads)
     }
     if (failed)
         state.SkipWithError("the stored file did not read");
-    cpu.report(state, meter.threads());
+    // Its threads are started for each run and end with it, so they are counted as made.
+    cpu.report(state, threads);
     state.SetBytesProcessed(state.iterations() * kFileBytes);
     ::close(in);
 }
