@@ -1,11 +1,13 @@
 #include "BackupCrypto.h"
 #include "BenchChild.h"
+#include "DecryptionStretches.h"
 #include "RatioReporter.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <openssl/evp.h>
 
@@ -13,14 +15,23 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 // Backup decryption against bare OpenSSL in the same run:
 // - a 512 MB stored file decrypted through decryptFile into memory (key unwrap, file read,
-//   allocation, AES-256-CBC, cut to size), on one thread and on every core, against OpenSSL's
-//   AES-256-CBC alone on one thread over the same bytes, already in memory, into a buffer it
-//   reuses;
+//   allocation, AES-256-CBC, cut to size), on one thread and as the app calls it (on as many
+//   threads as the cores the process may run on: pin the bench to give it fewer), against
+//   OpenSSL's AES-256-CBC alone on one thread over the same bytes, already in memory, into a
+//   buffer it reuses. Each side's line says how many threads really ran. Beside them, not
+//   paired, the kernel's share alone (the file read into fresh memory, which the kernel must
+//   zero first) on one thread and on as many as decryptFile: it is the floor under ours. On
+//   one thread that share alone takes longer than the bare cipher, so that pair stays far
+//   below 1; on several, the zeroing and the copy are bounded by the memory's bandwidth and
+//   by the cores the machine leaves free;
 // - the same file decrypted file to file through decryptFileTo (as a copy for another app is
 //   made: a new file opened link-free, written piece by piece, cut to size) against the
 //   openssl tool reading the same file and writing a new file in the same folder, both on one
@@ -112,13 +123,14 @@ void decrypt(benchmark::State &state, int threads)
     const Stored &s = stored();
     benchmark::DoNotOptimize(decryptFile(s.path, s.info, s.keybag)); // warm the page cache
     const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         auto plain = decryptFile(s.path, s.info, s.keybag, threads);
         if (!plain)
             state.SkipWithError("decryption failed");
         benchmark::DoNotOptimize(plain);
     }
-    cpu.report(state, threads == 0 ? coreCount() : threads);
+    cpu.report(state, meter.threads());
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
@@ -241,10 +253,12 @@ void BM_OpenSslCbcFileToFile(benchmark::State &state)
     timeFileToFile(state, outPath, in, once, "bare decryption to a file failed");
 }
 
-// The kernel's share of decryptFile on one thread, without any decryption: the stored file
-// read in 256 KiB pieces into fresh memory advised to huge pages, as decryptFile reads it
-// (page-cache copy and the zeroing of the fresh pages). Printed beside the pairs, not paired.
-void BM_ReadIntoFreshMemory(benchmark::State &state)
+// The kernel's share of decryptFile, without any decryption: the stored file read in 256 KiB
+// pieces into fresh memory advised to huge pages, in the same stretches as decryptFile reads
+// it (page-cache copy and the zeroing of the fresh pages), on one thread and on as many as
+// decryptFile uses. What decryptFile takes beyond this is the cipher's. Printed beside the
+// pairs, not paired: it is the floor under them.
+void readIntoFreshMemory(benchmark::State &state, int threads)
 {
     const Stored &s = stored();
     const int in = ::open(QFile::encodeName(s.path).constData(), O_RDONLY | O_CLOEXEC);
@@ -252,6 +266,7 @@ void BM_ReadIntoFreshMemory(benchmark::State &state)
         state.SkipWithError("the stored file did not open");
         return;
     }
+    std::atomic<bool> failed = false;
     const CpuClock cpu;
     for (auto _ : state) {
         QByteArray out(kFileBytes, Qt::Uninitialized);
@@ -259,15 +274,43 @@ void BM_ReadIntoFreshMemory(benchmark::State &state)
         const quintptr begin = (quintptr(out.data()) + kHuge - 1) & ~(kHuge - 1);
         const quintptr end = (quintptr(out.data()) + quintptr(out.size())) & ~(kHuge - 1);
         ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-        constexpr qint64 kPiece = 256 * 1024;
-        for (qint64 at = 0; at < kFileBytes; at += kPiece)
-            if (::pread(in, out.data() + at, size_t(kPiece), at) != kPiece)
-                state.SkipWithError("the stored file did not read");
+        const StretchPlan plan(kFileBytes, quintptr(out.data()));
+        std::atomic<qint64> next = 0;
+        const auto read = [&] {
+            constexpr qint64 kPiece = 256 * 1024;
+            for (qint64 i = next++; i < plan.count(); i = next++) {
+                const Stretch stretch = plan.at(i);
+                for (qint64 at = stretch.begin; at < stretch.end; at += kPiece) {
+                    const qint64 piece = std::min(kPiece, stretch.end - at);
+                    if (::pread(in, out.data() + at, size_t(piece), at) != piece)
+                        failed = true;
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(read);
+        read();
+        for (auto &helper : helpers)
+            helper.join();
         benchmark::DoNotOptimize(out.data());
     }
-    cpu.report(state, 1);
+    if (failed)
+        state.SkipWithError("the stored file did not read");
+    // Its threads are started for each run and end with it, so they are counted as made.
+    cpu.report(state, threads);
     state.SetBytesProcessed(state.iterations() * kFileBytes);
     ::close(in);
+}
+
+void BM_ReadIntoFreshMemory(benchmark::State &state)
+{
+    readIntoFreshMemory(state, 1);
+}
+
+void BM_ReadIntoFreshMemoryAllCores(benchmark::State &state)
+{
+    readIntoFreshMemory(state, QThread::idealThreadCount());
 }
 
 // OpenSSL's own tool doing the whole job: read the stored file, decrypt it and write the
@@ -369,6 +412,10 @@ BENCHMARK(BM_DecryptFileAllCores)->Unit(benchmark::kMillisecond)->Iterations(5)-
 BENCHMARK(BM_DecryptFileToFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OpenSslCbcFileToFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ReadIntoFreshMemory)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReadIntoFreshMemoryAllCores)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 BENCHMARK(BM_OpenSslCbc)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OpenSslTool)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Unlock)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

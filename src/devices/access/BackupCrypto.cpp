@@ -1,5 +1,6 @@
 #include "BackupCrypto.h"
 #include "BackupCryptoLog.h"
+#include "DecryptionStretches.h"
 
 #include "Files.h"
 
@@ -112,10 +113,6 @@ void preferHugePages(char *data, qsizetype length)
 #endif
 }
 
-// Large files are decrypted in stretches on several threads: CBC decryption of a block needs
-// only that block and the ciphertext block before it, so each stretch starts from the
-// preceding ciphertext block as its initial value.
-constexpr qint64 kStretch = 1024 * 1024;
 // Within a stretch each piece is read into the output and decrypted there while it is still
 // in the processor's cache.
 constexpr qint64 kReadPiece = 256 * 1024;
@@ -123,7 +120,7 @@ constexpr qint64 kReadPiece = 256 * 1024;
 struct FileDecryption
 {
     FileDecryption(int fd, const QByteArray &key, char *out, qint64 length)
-        : fd(fd), key(key), out(out), length(length), stretches((length + kStretch - 1) / kStretch)
+        : fd(fd), key(key), out(out), plan(length, quintptr(out))
     {
     }
 
@@ -148,8 +145,7 @@ struct FileDecryption
     const int fd;
     const QByteArray &key;
     char *const out;
-    const qint64 length;
-    const qint64 stretches;
+    const StretchPlan plan;
     std::atomic<qint64> next{0};
     std::atomic<bool> failed{false};
     std::mutex mutex;
@@ -161,13 +157,12 @@ struct FileDecryption
 void decryptStretches(FileDecryption &job)
 {
     CipherContext ctx;
-    for (qint64 i = job.next++; i < job.stretches && !job.failed; i = job.next++) {
+    for (qint64 i = job.next++; i < job.plan.count() && !job.failed; i = job.next++) {
         if (!ctx && !(ctx = cbcDecryptor(job.key))) {
             job.failed = true;
             return;
         }
-        const qint64 begin = i * kStretch;
-        const qint64 end = std::min(job.length, begin + kStretch);
+        const auto [begin, end] = job.plan.at(i);
         unsigned char iv[16] = {};
         if (begin > 0 && readAt(job.fd, reinterpret_cast<char *>(iv), 16, begin - 16) != 16) {
             job.failed = true;
@@ -398,13 +393,26 @@ std::optional<QByteArray> aesDecryptFile(int fd, const QByteArray &key, int thre
         return std::nullopt;
     QByteArray out(length, Qt::Uninitialized);
     preferHugePages(out.data(), out.size());
-    FileDecryption job(fd, key, out.data(), length);
+    if (!aesDecryptFileInto(fd, key, out.data(), length, threads))
+        return std::nullopt;
+    // A file that grew while it was read is not the file that was measured.
+    char extra = 0;
+    if (readAt(fd, &extra, 1, length) != 0)
+        return std::nullopt;
+    return out;
+}
+
+bool aesDecryptFileInto(int fd, const QByteArray &key, char *out, qint64 length, int threads)
+{
+    if (length <= 0 || length % 16 != 0 || !cbcCipher(key.size()))
+        return false;
+    FileDecryption job(fd, key, out, length);
 
     // Helpers are only started on idle threads, so a busy pool never makes this call wait:
     // whatever they don't take, this thread decrypts itself.
     QThreadPool &pool = decryptionPool();
     const qint64 helpers =
-        std::min<qint64>({job.stretches - 1, qint64(pool.maxThreadCount()),
+        std::min<qint64>({job.plan.count() - 1, qint64(pool.maxThreadCount()),
                           threads > 0 ? qint64(threads - 1) : std::numeric_limits<qint64>::max()});
     for (qint64 h = 0; h < helpers; ++h) {
         job.helperStarted();
@@ -418,13 +426,7 @@ std::optional<QByteArray> aesDecryptFile(int fd, const QByteArray &key, int thre
     }
     decryptStretches(job);
     job.waitForHelpers();
-    if (job.failed)
-        return std::nullopt;
-    // A file that grew while it was read is not the file that was measured.
-    char extra = 0;
-    if (readAt(fd, &extra, 1, length) != 0)
-        return std::nullopt;
-    return out;
+    return !job.failed;
 }
 
 std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key, qint64 keep)

@@ -1,4 +1,5 @@
 #include "BackupCrypto.h"
+#include "DecryptionStretches.h"
 
 #include "Plist.h"
 #include "SyntheticBackup.h"
@@ -42,8 +43,9 @@ constexpr qint64 kNoSize = std::numeric_limits<qint64>::min();
 QByteArray pattern(qsizetype length)
 {
     QByteArray bytes(length, Qt::Uninitialized);
+    char *data = bytes.data(); // one detach check, not one a byte: these run to megabytes
     for (qsizetype i = 0; i < length; ++i)
-        bytes[i] = char(i * 7 + i / 251);
+        data[i] = char(i * 7 + i / 251);
     return bytes;
 }
 
@@ -288,6 +290,116 @@ private slots:
             QVERIFY(result.has_value());
             QVERIFY(*result == plain.left(plain.size() - 7));
         }
+    }
+
+    // The stretches threads share: together the whole plaintext, in order, each on whole
+    // blocks and at most a huge page long, and past the first each at a huge page of the
+    // output, wherever in memory the output lies. Offset: how far before a huge page
+    // boundary the output begins.
+    void stretchPlanCoversThePlaintext_data()
+    {
+        constexpr qint64 kS = kStretchBytes;
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("count");
+        QTest::newRow("nothing") << qint64(0) << qint64(16) << qint64(0);
+        QTest::newRow("one block") << qint64(16) << qint64(16) << qint64(1);
+        QTest::newRow("one stretch less a block, across a huge page")
+            << kS - 16 << qint64(48) << qint64(1);
+        QTest::newRow("one stretch, across a huge page") << kS << qint64(48) << qint64(1);
+        QTest::newRow("one stretch and a block, on a huge page")
+            << kS + 16 << qint64(0) << qint64(2);
+        QTest::newRow("one stretch and a block, a block before one")
+            << kS + 16 << qint64(16) << qint64(2);
+        QTest::newRow("first stretch of one block, last short")
+            << 3 * kS << qint64(16) << qint64(4);
+        QTest::newRow("first stretch all but a block") << 3 * kS << kS - 16 << qint64(4);
+        QTest::newRow("output not on a block") << 5 * kS + 48 << qint64(4096 + 8) << qint64(6);
+        QTest::newRow("many stretches, last of one block")
+            << 256 * kS + 16 << qint64(0) << qint64(257);
+    }
+
+    void stretchPlanCoversThePlaintext()
+    {
+        QFETCH(qint64, length);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, count);
+        const quintptr out = (quintptr(1) << 40) - quintptr(offset);
+        const StretchPlan plan(length, out);
+        QCOMPARE(plan.count(), count);
+        qint64 next = 0;
+        for (qint64 i = 0; i < plan.count(); ++i) {
+            const Stretch stretch = plan.at(i);
+            QCOMPARE(stretch.begin, next);
+            QVERIFY(stretch.end > stretch.begin);
+            QVERIFY(stretch.end - stretch.begin <= kStretchBytes);
+            QCOMPARE(stretch.end % 16, 0);
+            if (i > 0 && offset % 16 == 0)
+                QCOMPARE((out + quintptr(stretch.begin)) % quintptr(kStretchBytes), 0u);
+            next = stretch.end;
+        }
+        QCOMPARE(next, length);
+    }
+
+    // Decryption into an output placed anywhere in memory, on one thread and on several:
+    // byte for byte what one pass over the whole ciphertext in memory gives, with the right
+    // key and with a wrong one (which CBC cannot tell: it gives other bytes, the same on
+    // every path). A file cut short of the length measured fails wherever it ends.
+    void decryptionIntoAnyPlaceMatchesOnePass_data()
+    {
+        constexpr qint64 kS = kStretchBytes;
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<bool>("wrongKey");
+        QTest::addColumn<qint64>("stored"); // bytes left in the file; -1: all of them
+        QTest::newRow("one block") << qint64(16) << qint64(16) << false << qint64(-1);
+        QTest::newRow("one stretch less a block") << kS - 16 << qint64(48) << false << qint64(-1);
+        QTest::newRow("one stretch and a block, on a huge page")
+            << kS + 16 << qint64(0) << false << qint64(-1);
+        QTest::newRow("first stretch of one block") << 3 * kS << qint64(16) << false << qint64(-1);
+        QTest::newRow("many stretches, last short, output not on a block")
+            << 5 * kS + 256 * 1024 + 48 << qint64(4096 + 8) << false << qint64(-1);
+        QTest::newRow("wrong key, many stretches")
+            << 3 * kS + 32 << qint64(4096) << true << qint64(-1);
+        QTest::newRow("cut inside the first stretch") << 3 * kS << qint64(16) << false << qint64(0);
+        QTest::newRow("cut at a stretch's start")
+            << 3 * kS << qint64(16) << false << qint64(kS + 16);
+        QTest::newRow("cut inside the last stretch")
+            << 3 * kS << qint64(16) << false << 3 * kS - 32;
+    }
+
+    void decryptionIntoAnyPlaceMatchesOnePass()
+    {
+        QFETCH(qint64, length);
+        QFETCH(qint64, offset);
+        QFETCH(bool, wrongKey);
+        QFETCH(qint64, stored);
+        const QByteArray key(32, '\x3c');
+        const QByteArray plain = pattern(qsizetype(length));
+        const QByteArray ciphertext = SB::encrypt(key, plain, false);
+        QTemporaryDir dir;
+        const QString path =
+            writeFile(dir, "stored", ciphertext.left(stored < 0 ? length : stored));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray usedKey = wrongKey ? QByteArray(32, '\x3d') : key;
+        const auto expected = aesDecrypt(ciphertext, usedKey);
+        QVERIFY(expected.has_value());
+        QCOMPARE(*expected == plain, !wrongKey);
+
+        for (const int threads : {1, 4}) {
+            QByteArray memory(qsizetype(length + 2 * kStretchBytes), '\0');
+            const quintptr huge = (quintptr(memory.data()) + quintptr(2 * kStretchBytes)) &
+                                  ~quintptr(kStretchBytes - 1);
+            char *out = reinterpret_cast<char *>(huge - quintptr(offset));
+            const bool decrypted = aesDecryptFileInto(file.handle(), usedKey, out, length, threads);
+            QCOMPARE(decrypted, stored < 0);
+            if (decrypted)
+                QVERIFY2(QByteArrayView(out, length) == *expected,
+                         qPrintable(QString::number(threads)));
+        }
+        if (stored < 0)
+            QVERIFY(aesDecryptFile(path, usedKey) == expected);
     }
 
     void aesDecryptRefuses_data()
