@@ -352,7 +352,7 @@ public:
     [[nodiscard]] int patternNumber(const QByteArray &pattern) const override;
     [[nodiscard]] Known known(int pattern, qint64 from, qint64 before) const override;
     qint64 passOn() override;
-    [[nodiscard]] CarveSource::Span keptAt(qint64 position, qint64 need) const override;
+    [[nodiscard]] CarveSource::Span keptAt(qint64 position, qint64 need) override;
     [[nodiscard]] bool mayBeginAFile(qint64 from, qint64 to) override;
     [[nodiscard]] std::optional<qint64> nextFileStart(qint64 from, qint64 before,
                                                       const QByteArray &except) override;
@@ -773,8 +773,18 @@ CarveSource::Index::Known Run::known(int pattern, qint64 from, qint64 before) co
     return known;
 }
 
-CarveSource::Span Run::keptAt(qint64 position, qint64 need) const
+CarveSource::Span Run::keptAt(qint64 position, qint64 need)
 {
+    // A walk that runs on past what the pass has finished into the stretch being read next (an
+    // archive across a chunk's end) waits for that stretch: the first bytes of its headers are
+    // kept there, and reading each entry's header again here, a few KiB at a time, would read
+    // the rest of the archive a second time on this thread.
+    if (m_finished > 0 && m_finished < m_chunks.size()) {
+        const Chunk &last = *m_chunks[m_finished - 1];
+        const qint64 passed = last.position + last.got;
+        if (position >= passed && position < passed + kChunk && !m_stop.stopped())
+            passOn();
+    }
     for (size_t i = 0; i < m_finished; ++i) {
         const Chunk &chunk = *m_chunks[i];
         if (position < chunk.position || position >= chunk.position + chunk.got)
