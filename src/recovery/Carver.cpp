@@ -53,10 +53,11 @@ constexpr qint64 kFtypMaxLength = 500 * MiB;
 // repeats rule doesn't catch) the rest of the slice is left to the searches to read.
 constexpr size_t kMostMarkersPerSlice = 1 << 15;
 // Files are copied in pieces of this size, a stop heard between them: read into a buffer small
-// enough to stay in the processor's cache until it is written. Reading and writing so costs
-// less than the kernel's own file-to-file copy (copy_file_range), which on ext4 and tmpfs
-// copies page by page through a pipe with the kernel's plain memcpy; and it is the one way that
-// serves a disk as well as a file.
+// enough to stay in the processor's cache until it is written. The kernel's own file-to-file
+// copy (copy_file_range) saves nothing on a file system that can't share blocks, such as ext4:
+// it splices page by page through a pipe and copies each page with the kernel's memcpy, which
+// on processors without fast string moves costs more than the two string-move copies of a read
+// and a write. It also refuses disks, so reading and writing is the one way for every source.
 constexpr qint64 kCopyPiece = 256 * 1024;
 // Files out of a regular file are copied on workers of their own, a few side by side, while
 // the scan goes on: writing them costs more than reading the source does, and one thread
