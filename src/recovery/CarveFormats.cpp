@@ -1084,12 +1084,15 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
         }
         first = false;
     }
-    // The central directory, one record per entry.
+    // The central directory, one record per entry. The pass keeps no bytes of its records, and
+    // they lie one after another: each read takes the next records with it, not a few KiB at a
+    // time (a library's jar holds thousands).
+    constexpr qint64 kDirectoryReadOn = 64 * 1024;
     const qint64 directory = position;
     for (;;) {
         if (position - start > maxLength)
             return std::nullopt;
-        const CarveSource::Span record = source.at(position, 46);
+        const CarveSource::Span record = source.at(position, 46, kDirectoryReadOn);
         if (record.size < 4 || std::memcmp(record.data, "PK\1\2", 4) != 0)
             break;
         ++headers;

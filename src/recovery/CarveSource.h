@@ -72,8 +72,9 @@ public:
         // further (a read failed there, or it holds as much as it may ahead of the scan).
         virtual qint64 passOn() = 0;
         // The bytes from position on that the pass kept (the first bytes of a header it
-        // found), when at least need of them; none otherwise.
-        [[nodiscard]] virtual Span keptAt(qint64 position, qint64 need) const = 0;
+        // found), when at least need of them; none otherwise. Takes the pass on over the
+        // stretch it reads next when position lies there.
+        [[nodiscard]] virtual Span keptAt(qint64 position, qint64 need) = 0;
         // Whether a file may begin in [from, to): the pass found a header there, or can't
         // say (it can't take itself that far ahead, or left out what repeats there). Takes
         // the pass further ahead as far as it must.

@@ -52,8 +52,13 @@ constexpr qint64 kFtypMaxLength = 500 * MiB;
 // End markers held per slice, at most: past them (a run of markers that vary, which the
 // repeats rule doesn't catch) the rest of the slice is left to the searches to read.
 constexpr size_t kMostMarkersPerSlice = 1 << 15;
-// Files are copied in pieces of this size, a stop heard between them.
-constexpr qint64 kCopyPiece = MiB;
+// Files are copied in pieces of this size, a stop heard between them: read into a buffer small
+// enough to stay in the processor's cache until it is written. The kernel's own file-to-file
+// copy (copy_file_range) saves nothing on a file system that can't share blocks, such as ext4:
+// it splices page by page through a pipe and copies each page with the kernel's memcpy, which
+// on processors without fast string moves costs more than the two string-move copies of a read
+// and a write. It also refuses disks, so reading and writing is the one way for every source.
+constexpr qint64 kCopyPiece = 256 * 1024;
 // Files out of a regular file are copied on workers of their own, a few side by side, while
 // the scan goes on: writing them costs more than reading the source does, and one thread
 // writing them one after another held the whole run to its speed. At most so many files wait
@@ -348,7 +353,7 @@ public:
     [[nodiscard]] int patternNumber(const QByteArray &pattern) const override;
     [[nodiscard]] Known known(int pattern, qint64 from, qint64 before) const override;
     qint64 passOn() override;
-    [[nodiscard]] CarveSource::Span keptAt(qint64 position, qint64 need) const override;
+    [[nodiscard]] CarveSource::Span keptAt(qint64 position, qint64 need) override;
     [[nodiscard]] bool mayBeginAFile(qint64 from, qint64 to) override;
     [[nodiscard]] std::optional<qint64> nextFileStart(qint64 from, qint64 before,
                                                       const QByteArray &except) override;
@@ -415,7 +420,6 @@ private:
     std::vector<qsizetype> m_fragments;
     qint64 m_readUntil = 0; // how far the pass has read
     int m_counter = 0;
-    bool m_kernelCopy = true;
     CarveSource m_source;
     CarveStop m_stop;
     ZipWalkMemory m_zipWalks;
@@ -770,8 +774,18 @@ CarveSource::Index::Known Run::known(int pattern, qint64 from, qint64 before) co
     return known;
 }
 
-CarveSource::Span Run::keptAt(qint64 position, qint64 need) const
+CarveSource::Span Run::keptAt(qint64 position, qint64 need)
 {
+    // A walk that runs on past what the pass has finished into the stretch being read next (an
+    // archive across a chunk's end) waits for that stretch: the first bytes of its headers are
+    // kept there, and reading each entry's header again here, a few KiB at a time, would read
+    // the rest of the archive a second time on this thread.
+    if (m_finished > 0 && m_finished < m_chunks.size()) {
+        const Chunk &last = *m_chunks[m_finished - 1];
+        const qint64 passed = last.position + last.got;
+        if (position >= passed && position < passed + kChunk && !m_stop.stopped())
+            passOn();
+    }
     for (size_t i = 0; i < m_finished; ++i) {
         const Chunk &chunk = *m_chunks[i];
         if (position < chunk.position || position >= chunk.position + chunk.got)
@@ -1257,37 +1271,16 @@ std::pair<qint64, int> Run::copy(int out, qint64 start, qint64 length)
                 return {written, ENOSPC};
             want = std::min(want, room);
         }
-        const qint64 from = start + written;
-        ssize_t n = -1;
-        bool copied = false;
-#ifdef Q_OS_LINUX
-        // The kernel copies from the source without a round trip through this process.
-        if (m_kernelCopy) {
-            loff_t at = from;
-            n = ::copy_file_range(m_fd, &at, out, nullptr, size_t(want), 0);
-            // A disk, a system that can't, or nothing copied (the source may end here, or
-            // this file system copies nothing this way): reading and writing tells.
-            if ((n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                           errno == EOPNOTSUPP || errno == EBADF)) ||
-                n == 0) {
-                m_kernelCopy = false;
-                continue;
-            }
-            copied = true;
-        }
-#endif
-        if (!copied) {
-            const CarveSource::Span span = m_source.at(from, want, want);
-            if (span.size <= 0)
-                break; // the source ends (or can't be read) here: what came is kept
-            n = ::write(out, span.data, size_t(std::min(span.size, want)));
-            if (n == 0)
-                return {written, EIO};
-        }
+        const CarveSource::Span span = m_source.at(start + written, want, want);
+        if (span.size <= 0)
+            break; // the source ends (or can't be read) here: what came is kept
+        const ssize_t n = ::write(out, span.data, size_t(std::min(span.size, want)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return {written, errno};
+        if (n == 0)
+            return {written, EIO};
         written += n;
         m_outputUsed += n;
     }
@@ -1345,49 +1338,26 @@ Written Run::write(const CarveFound &found)
 std::pair<qint64, int> Run::copyOnWorker(int out, qint64 start, qint64 length,
                                          bool stoppable) const
 {
+    thread_local const std::unique_ptr<char[]> buffer =
+        std::make_unique_for_overwrite<char[]>(size_t(kCopyPiece));
     qint64 written = 0;
-    bool kernelCopy = true;
-    std::unique_ptr<char[]> buffer;
     while (written < length) {
         if (stoppable && m_stop.stopped())
             return {written, ECANCELED};
         const qint64 want = std::min(length - written, kCopyPiece);
-        const qint64 from = start + written;
-        ssize_t n = -1;
-#ifdef Q_OS_LINUX
-        if (kernelCopy) {
-            loff_t at = from;
-            n = ::copy_file_range(m_fd, &at, out, nullptr, size_t(want), 0);
-            if ((n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                           errno == EOPNOTSUPP || errno == EBADF)) ||
-                n == 0) {
-                kernelCopy = false;
+        const qint64 got = CarveSource::readAt(m_fd, start + written, buffer.get(), want);
+        if (got <= 0)
+            break; // the source ends (or can't be read) here: what came is kept
+        qint64 put = 0;
+        while (put < got) {
+            const ssize_t n = ::write(out, buffer.get() + put, size_t(got - put));
+            if (n < 0 && errno == EINTR)
                 continue;
-            }
-        } else
-#endif
-        {
-            if (!buffer)
-                buffer = std::make_unique_for_overwrite<char[]>(size_t(kCopyPiece));
-            const qint64 got = CarveSource::readAt(m_fd, from, buffer.get(), want);
-            if (got <= 0)
-                break; // the source ends (or can't be read) here: what came is kept
-            qint64 put = 0;
-            while (put < got) {
-                const ssize_t w = ::write(out, buffer.get() + put, size_t(got - put));
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0)
-                    return {written + put, w == 0 ? EIO : errno};
-                put += w;
-            }
-            n = ssize_t(got);
+            if (n <= 0)
+                return {written + put, n == 0 ? EIO : errno};
+            put += n;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return {written, errno};
-        written += n;
+        written += got;
     }
     return {written, 0};
 }

@@ -1907,31 +1907,56 @@ private slots:
 
     // The entries of an archive are pieces of it: found inside its walk, they are not walked
     // again each (which read the rest of the archive once per entry). The whole is written
-    // once, byte for byte, and a picture after it is found.
+    // once, byte for byte, and a picture after it is found; so where the archive runs on past
+    // a chunk's end into the one the pass reads next, whose entries' headers the walk takes
+    // from the pass. Nothing beside the output folder is touched, and each file holds the
+    // bytes the run says it wrote.
+    void archiveOfManyEntriesIsWalkedOnce_data()
+    {
+        QTest::addColumn<quint16>("method");
+        QTest::addColumn<bool>("acrossChunkEnd");
+        QTest::newRow("stored, inside one chunk") << quint16(0) << false;
+        QTest::newRow("stored, across a chunk's end") << quint16(0) << true;
+        // Nothing in compressed data is looked into: only the walk takes the pass on.
+        QTest::newRow("compressed, across a chunk's end") << quint16(8) << true;
+    }
+
     void archiveOfManyEntriesIsWalkedOnce()
     {
+        QFETCH(quint16, method);
+        QFETCH(bool, acrossChunkEnd);
         if (!bytesRead())
             QSKIP("this system does not count what a process reads");
         QList<std::pair<QByteArray, QByteArray>> entries;
         for (int i = 0; i < 3000; ++i)
             entries.append({"dir/file" + QByteArray::number(i) + ".txt",
                             QByteArray(80 + i % 50, char('a' + i % 26))});
-        const QByteArray archive = zip(entries);
-        const QByteArray source = QByteArray(MiB, '\0') + archive + QByteArray(4096, '\0') +
+        const QByteArray archive = zip(entries, {}, method);
+        const qint64 start = acrossChunkEnd ? 8 * MiB - archive.size() / 2 : MiB;
+        const QByteArray source = QByteArray(start, '\0') + archive + QByteArray(4096, '\0') +
                                   png(40) + QByteArray(MiB, '\0');
         const QString path = writeSource(source);
+        const QString output = freshOutput();
+        const QByteArray beside = QFile::encodeName(output + QStringLiteral("-beside.txt"));
+        QVERIFY(writeBytes(beside, "keep me"));
         const qint64 before = *bytesRead();
-        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
+        const Carver::ScanResult result = Carver::scan({path}, output, all(), 0, {});
         const qint64 read = *bytesRead() - before;
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
         QCOMPARE(result.files.size(), 2);
-        QCOMPARE(result.files[0].offset, MiB);
+        QCOMPARE(result.files[0].offset, start);
         QCOMPARE(result.files[0].bytes, archive.size());
         QVERIFY(!result.files[0].partial);
         QFile written(result.files[0].path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), archive);
         QCOMPARE(result.files[1].type, QStringLiteral("PNG"));
+        for (const Carver::Recovered &file : result.files)
+            QCOMPARE(QFileInfo(file.path).size(), file.bytes);
+        QCOMPARE(QDir(output).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QFile besideFile(QFile::decodeName(beside));
+        QVERIFY(besideFile.open(QIODevice::ReadOnly));
+        QCOMPARE(besideFile.readAll(), QByteArray("keep me"));
         // The source once, the archive once more to follow it and once to copy it, and a few
         // reads past its end.
         QVERIFY2(read <= 3 * source.size(),
