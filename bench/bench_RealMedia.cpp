@@ -21,8 +21,10 @@
 // played. Each request runs in a process of its own, so the most address space it held is its
 // own. Printed as the share of its allowance it used (processor time and memory) and the
 // headroom that leaves; the allowances are meant to leave 3x or more on a busy machine
-// (../shared/tools/busy-machine.sh build/bench/bench_RealMedia). Never fails on a figure.
-// KORVANE_REAL_MEDIA_DIR keeps the made files between runs (they take a minute to make).
+// (../shared/tools/busy-machine.sh build/bench/bench_RealMedia). Seeks far past a key frame
+// (4K60 10-bit HEVC, 1080p60) also say how long the first frame took against ffmpeg's own seek
+// to it. Never fails on a figure; fails when a seek does not play. KORVANE_REAL_MEDIA_DIR keeps
+// the made files between runs (they take a few minutes to make, the 4K clip most).
 namespace {
 
 struct Row
