@@ -393,45 +393,71 @@ QList<RealMediaFile> realMediaTable(const QString &folder, QStringList *missing)
     return table;
 }
 
+QString writeLongGroupClip(const QString &path, const LongGroupClip &clip)
+{
+    return once(path, [&] {
+        // A moving test picture, so every frame holds data and costs a decoder what a camera's
+        // does; sound beside it, as a recording has. One group of pictures longer than the
+        // clip: its only key frame is its first.
+        const int keyint = clip.fps * (clip.seconds + 1);
+        QStringList arguments{QStringLiteral("-loglevel"),
+                              QStringLiteral("error"),
+                              QStringLiteral("-y"),
+                              QStringLiteral("-f"),
+                              QStringLiteral("lavfi"),
+                              QStringLiteral("-i"),
+                              QStringLiteral("testsrc2=size=%1x%2:rate=%3")
+                                  .arg(clip.size.width())
+                                  .arg(clip.size.height())
+                                  .arg(clip.fps),
+                              QStringLiteral("-f"),
+                              QStringLiteral("lavfi"),
+                              QStringLiteral("-i"),
+                              QStringLiteral("sine=frequency=440:sample_rate=48000"),
+                              QStringLiteral("-map"),
+                              QStringLiteral("0:v"),
+                              QStringLiteral("-map"),
+                              QStringLiteral("1:a"),
+                              QStringLiteral("-t"),
+                              QString::number(clip.seconds)};
+        if (clip.hevcTenBit)
+            arguments
+                << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p10le")
+                << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
+                << QStringLiteral("ultrafast") << QStringLiteral("-x265-params")
+                << QStringLiteral("keyint=%1:min-keyint=%1:scenecut=0:log-level=error").arg(keyint)
+                << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
+        else
+            arguments << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+                      << QStringLiteral("-c:v") << QStringLiteral("libx264")
+                      << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+                      << QStringLiteral("-g") << QString::number(keyint)
+                      << QStringLiteral("-keyint_min") << QString::number(keyint)
+                      << QStringLiteral("-sc_threshold") << QStringLiteral("0");
+        arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-ac")
+                  << QStringLiteral("2") << path;
+        return run(QStringLiteral("ffmpeg"), arguments);
+    });
+}
+
 QString writeSparseKeyFrameClip(const QString &path, int seconds)
 {
     const int fps = 30;
     // A moving test picture, so every frame holds data (as a camera's do) and a copy cut at
     // half its bytes is cut at about half its length.
-    QStringList arguments{QStringLiteral("-loglevel"),
-                          QStringLiteral("error"),
-                          QStringLiteral("-y"),
-                          QStringLiteral("-f"),
-                          QStringLiteral("lavfi"),
-                          QStringLiteral("-i"),
-                          QStringLiteral("testsrc2=size=1280x720:rate=%1").arg(fps),
-                          QStringLiteral("-f"),
-                          QStringLiteral("lavfi"),
-                          QStringLiteral("-i"),
-                          QStringLiteral("sine=frequency=440:sample_rate=48000"),
-                          QStringLiteral("-map"),
-                          QStringLiteral("0:v"),
-                          QStringLiteral("-map"),
-                          QStringLiteral("1:a"),
-                          QStringLiteral("-t"),
-                          QString::number(seconds),
-                          QStringLiteral("-pix_fmt"),
-                          QStringLiteral("yuv420p"),
-                          QStringLiteral("-c:v"),
-                          QStringLiteral("libx264"),
-                          QStringLiteral("-preset"),
-                          QStringLiteral("ultrafast"),
-                          // One group of pictures longer than the clip.
-                          QStringLiteral("-g"),
-                          QString::number(fps * seconds * 2),
-                          QStringLiteral("-sc_threshold"),
-                          QStringLiteral("0"),
-                          QStringLiteral("-c:a"),
-                          QStringLiteral("aac"),
-                          QStringLiteral("-ac"),
-                          QStringLiteral("2"),
-                          QStringLiteral("-movflags"),
-                          QStringLiteral("+faststart"),
-                          path};
+    QStringList arguments{
+        QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc2=size=1280x720:rate=%1").arg(fps), QStringLiteral("-f"),
+        QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("sine=frequency=440:sample_rate=48000"), QStringLiteral("-map"),
+        QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a"), QStringLiteral("-t"),
+        QString::number(seconds), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+        QStringLiteral("ultrafast"),
+        // One group of pictures longer than the clip.
+        QStringLiteral("-g"), QString::number(fps * seconds * 2), QStringLiteral("-sc_threshold"),
+        QStringLiteral("0"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ac"),
+        QStringLiteral("2"), QStringLiteral("-movflags"), QStringLiteral("+faststart"), path};
     return run(QStringLiteral("ffmpeg"), arguments);
 }

@@ -33,3 +33,17 @@ struct RealMediaFile
 // frame from its start. MP4 with its index ahead of its data (as a phone's is once shared), so
 // a copy cut short still opens. Made into path; empty when made, else why not.
 [[nodiscard]] QString writeSparseKeyFrameClip(const QString &path, int seconds);
+
+// A clip whose only key frame is its first, at a size and rate a camera or phone records
+// (4K60 10-bit HEVC, 1080p60 H.264), of a moving picture with sound: a seek seconds or minutes
+// into it decodes every frame from its start, as one into a recording with key frames that far
+// apart does. Made once into path (kept, in a bench's kept folder); empty when made, else why
+// not. Takes the encoder a minute or two at 4K: for benches, not the suite.
+struct LongGroupClip
+{
+    QSize size;
+    int fps = 60;
+    int seconds = 0;
+    bool hevcTenBit = false; // else 8-bit H.264
+};
+[[nodiscard]] QString writeLongGroupClip(const QString &path, const LongGroupClip &clip);
