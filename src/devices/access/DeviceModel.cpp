@@ -24,15 +24,6 @@ constexpr std::array<const char16_t *, 9> kArchiveCategoryRaw = {
     u"photos",   u"screenshots", u"messages", u"whatsapp", u"contacts",
     u"calendar", u"calls",       u"notes",    u"safari"};
 
-template<typename List> QVariantList variantList(const List &list)
-{
-    QVariantList out;
-    out.reserve(list.size());
-    for (const auto &item : list)
-        out.append(QVariant::fromValue(item));
-    return out;
-}
-
 QVariant optionalValue(const std::optional<QString> &value)
 {
     return value ? QVariant(*value) : QVariant();
@@ -185,7 +176,7 @@ void DeviceModel::setAutoArchiveOnConnect(bool value)
 
 QVariantList DeviceModel::devicesValue() const
 {
-    return variantList(m_devices);
+    return m_devices.value();
 }
 
 QVariant DeviceModel::selectedValue() const
@@ -258,17 +249,17 @@ QVariant DeviceModel::lastDeviceValue() const
 
 QVariantList DeviceModel::existingBackupsValue() const
 {
-    return variantList(m_existingBackups);
+    return m_existingBackups.value();
 }
 
 QVariantList DeviceModel::backupPhotosValue() const
 {
-    return variantList(m_backupPhotos);
+    return m_backupPhotos.value();
 }
 
 QVariantList DeviceModel::threatFindingsValue() const
 {
-    return variantList(m_threatFindings);
+    return m_threatFindings.value();
 }
 
 QVariantMap DeviceModel::artifactStatesValue() const
@@ -281,7 +272,7 @@ QVariantMap DeviceModel::artifactStatesValue() const
 
 QVariantList DeviceModel::installedAppsValue() const
 {
-    return variantList(m_installedApps);
+    return m_installedApps.value();
 }
 
 QVariantMap DeviceModel::appBytesValue() const
@@ -294,9 +285,7 @@ QVariantMap DeviceModel::appBytesValue() const
 
 QVariantList DeviceModel::otherMediaValue() const
 {
-    if (!m_otherMediaValue)
-        m_otherMediaValue = variantList(m_otherMedia);
-    return *m_otherMediaValue;
+    return m_otherMedia.value();
 }
 
 QStringList DeviceModel::archiveSelectionValue() const
@@ -338,7 +327,8 @@ void DeviceModel::setInstalling(bool value)
 
 void DeviceModel::setDevices(const QList<Device> &value)
 {
-    assign(m_devices, value, &DeviceModel::devicesChanged);
+    if (m_devices.set(value))
+        emit devicesChanged();
 }
 
 void DeviceModel::setDeviceListing(ListState value, const QString &problem)
@@ -554,7 +544,8 @@ void DeviceModel::setLastDevice(const std::optional<Device> &value)
 
 void DeviceModel::setExistingBackups(const QList<BackupRef> &value)
 {
-    assign(m_existingBackups, value, &DeviceModel::existingBackupsChanged);
+    if (m_existingBackups.set(value))
+        emit existingBackupsChanged();
 }
 
 void DeviceModel::setBackupListing(ListState value)
@@ -564,7 +555,8 @@ void DeviceModel::setBackupListing(ListState value)
 
 void DeviceModel::setBackupPhotos(const QList<BackupPhoto> &value)
 {
-    assign(m_backupPhotos, value, &DeviceModel::backupPhotosChanged);
+    if (m_backupPhotos.set(value))
+        emit backupPhotosChanged();
 }
 
 void DeviceModel::setLoadingPhotos(bool value)
@@ -584,7 +576,8 @@ void DeviceModel::setPhotosTitle(const QString &value)
 
 void DeviceModel::setThreatFindings(const QList<ThreatFinding> &value)
 {
-    assign(m_threatFindings, value, &DeviceModel::threatFindingsChanged);
+    if (m_threatFindings.set(value))
+        emit threatFindingsChanged();
 }
 
 void DeviceModel::setScanningThreats(bool value)
@@ -609,7 +602,8 @@ void DeviceModel::setArtifactStates(const QMap<QString, ArtifactState> &value)
 
 void DeviceModel::setInstalledApps(const QList<InstalledApp> &value)
 {
-    assign(m_installedApps, value, &DeviceModel::installedAppsChanged);
+    if (m_installedApps.set(value))
+        emit installedAppsChanged();
 }
 
 void DeviceModel::setListingApps(bool value)
@@ -661,11 +655,8 @@ void DeviceModel::setGhostScanning(bool value)
 
 void DeviceModel::setOtherMedia(const QList<MediaFile> &value)
 {
-    if (m_otherMedia == value)
-        return;
-    m_otherMedia = value;
-    m_otherMediaValue.reset();
-    emit otherMediaChanged();
+    if (m_otherMedia.set(value))
+        emit otherMediaChanged();
 }
 
 void DeviceModel::setLoadingMedia(bool value)

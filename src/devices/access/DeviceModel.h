@@ -17,6 +17,7 @@
 #include "DeviceModelPhotoSource.h"
 #include "DeviceModelThreatFinding.h"
 #include "DeviceTools.h"
+#include "ShownList.h"
 #include "SleepBlocker.h"
 
 #include <QDateTime>
@@ -231,7 +232,7 @@ public:
     void setToolsInstalled(bool value);
     [[nodiscard]] bool installing() const { return m_installing; }
     void setInstalling(bool value);
-    [[nodiscard]] const QList<Device> &devices() const { return m_devices; }
+    [[nodiscard]] const QList<Device> &devices() const { return m_devices.items(); }
     void setDevices(const QList<Device> &value);
     [[nodiscard]] QVariantList devicesValue() const;
     [[nodiscard]] ListState deviceListing() const { return m_deviceListing; }
@@ -338,12 +339,12 @@ public:
     [[nodiscard]] QVariant lastDeviceValue() const;
 
     // --- Lists read from the open backup
-    [[nodiscard]] const QList<BackupRef> &existingBackups() const { return m_existingBackups; }
+    [[nodiscard]] const QList<BackupRef> &existingBackups() const { return m_existingBackups.items(); }
     void setExistingBackups(const QList<BackupRef> &value);
     [[nodiscard]] QVariantList existingBackupsValue() const;
     [[nodiscard]] ListState backupListing() const { return m_backupListing; }
     void setBackupListing(ListState value);
-    [[nodiscard]] const QList<BackupPhoto> &backupPhotos() const { return m_backupPhotos; }
+    [[nodiscard]] const QList<BackupPhoto> &backupPhotos() const { return m_backupPhotos.items(); }
     void setBackupPhotos(const QList<BackupPhoto> &value);
     [[nodiscard]] QVariantList backupPhotosValue() const;
     [[nodiscard]] bool isLoadingPhotos() const { return m_isLoadingPhotos; }
@@ -352,7 +353,7 @@ public:
     void setPhotosRequested(bool value);
     [[nodiscard]] QString photosTitle() const { return m_photosTitle; }
     void setPhotosTitle(const QString &value);
-    [[nodiscard]] const QList<ThreatFinding> &threatFindings() const { return m_threatFindings; }
+    [[nodiscard]] const QList<ThreatFinding> &threatFindings() const { return m_threatFindings.items(); }
     void setThreatFindings(const QList<ThreatFinding> &value);
     [[nodiscard]] QVariantList threatFindingsValue() const;
     [[nodiscard]] bool isScanningThreats() const { return m_isScanningThreats; }
@@ -368,7 +369,7 @@ public:
     void setArtifactStates(const QMap<QString, ArtifactState> &value);
     void insertArtifactState(const QString &id, ArtifactState state);
     [[nodiscard]] QVariantMap artifactStatesValue() const;
-    [[nodiscard]] const QList<InstalledApp> &installedApps() const { return m_installedApps; }
+    [[nodiscard]] const QList<InstalledApp> &installedApps() const { return m_installedApps.items(); }
     void setInstalledApps(const QList<InstalledApp> &value);
     [[nodiscard]] QVariantList installedAppsValue() const;
     [[nodiscard]] bool isListingApps() const { return m_isListingApps; }
@@ -386,7 +387,7 @@ public:
     void setGhost(const GhostReport &value);
     [[nodiscard]] bool isGhostScanning() const { return m_isGhostScanning; }
     void setGhostScanning(bool value);
-    [[nodiscard]] const QList<MediaFile> &otherMedia() const { return m_otherMedia; }
+    [[nodiscard]] const QList<MediaFile> &otherMedia() const { return m_otherMedia.items(); }
     void setOtherMedia(const QList<MediaFile> &value);
     [[nodiscard]] QVariantList otherMediaValue() const;
     [[nodiscard]] bool isLoadingMedia() const { return m_isLoadingMedia; }
@@ -857,7 +858,7 @@ private:
     // Connection and shared status
     bool m_toolsInstalled = false;
     bool m_installing = false;
-    QList<Device> m_devices;
+    ShownList<Device> m_devices;
     ListState m_deviceListing = ListState::NotRead;
     QString m_deviceListingProblem;
     std::optional<Device> m_selected;
@@ -902,18 +903,18 @@ private:
     std::optional<Device> m_lastDevice;
 
     // Lists read from the open backup
-    QList<BackupRef> m_existingBackups;
+    ShownList<BackupRef> m_existingBackups;
     ListState m_backupListing = ListState::NotRead;
-    QList<BackupPhoto> m_backupPhotos;
+    ShownList<BackupPhoto> m_backupPhotos;
     bool m_isLoadingPhotos = false;
     bool m_photosRequested = false;
     QString m_photosTitle = QStringLiteral("Photos");
-    QList<ThreatFinding> m_threatFindings;
+    ShownList<ThreatFinding> m_threatFindings;
     bool m_isScanningThreats = false;
     bool m_threatScanned = false;
     QStringList m_threatsNotChecked;
     QMap<QString, ArtifactState> m_artifactStates;
-    QList<InstalledApp> m_installedApps;
+    ShownList<InstalledApp> m_installedApps;
     bool m_isListingApps = false;
     QString m_installedAppsUdid;
     QMap<QString, qint64> m_appBytes;
@@ -921,7 +922,7 @@ private:
     bool m_appSizesReady = false;
     GhostReport m_ghost;
     bool m_isGhostScanning = false;
-    QList<MediaFile> m_otherMedia;
+    ShownList<MediaFile> m_otherMedia;
     bool m_isLoadingMedia = false;
     bool m_mediaRequested = false;
     QString m_mediaTitle = QStringLiteral("Other media");
@@ -1029,7 +1030,6 @@ private:
     mutable std::optional<QVariantList> m_domainsValue;
     mutable std::optional<QVariantList> m_appEntriesValue;
     mutable std::optional<QVariantList> m_appCacheRowsValue;
-    mutable std::optional<QVariantList> m_otherMediaValue;
     mutable std::optional<QList<AppEntry>> m_appEntries;
     mutable std::optional<QList<AppCacheRow>> m_appCacheRows;
     // The domains with the lists made from them off the GUI thread (DomainLists).

@@ -301,7 +301,7 @@ QFuture<void> DeviceModel::resetUSB()
                   promise->start();
                   QTimer::singleShot(m_timings.reconnectPauseMs, this, [this, promise] {
                       Continuation::after(refreshDevices()).then(this, [this, promise] {
-                          setStatus(m_devices.isEmpty()
+                          setStatus(m_devices.items().isEmpty()
                                         ? QStringLiteral("Connection reset. Reconnect the device, "
                                                          "unlock it, and tap Trust.")
                                         : QStringLiteral("Connection reset. Unlock the phone and "

@@ -202,16 +202,16 @@ bool DeviceModel::archiveDrivePresent()
 void DeviceModel::checkAutoArchive()
 {
     QSet<QString> current;
-    for (const Device &device : std::as_const(m_devices))
+    for (const Device &device : m_devices.items())
         current.insert(device.udid);
     const bool anyNew = !(current - m_lastSeenUDIDs).isEmpty();
     setLastSeenUDIDs(current);
     if (!m_autoArchiveOnConnect || !anyNew || m_autoArchiveInFlight || !m_archiveDest ||
         m_archiveSelection.isEmpty() || !archiveDrivePresent())
         return;
-    const auto paired = std::find_if(m_devices.cbegin(), m_devices.cend(),
+    const auto paired = std::find_if(m_devices.items().cbegin(), m_devices.items().cend(),
                                      [](const Device &d) { return d.paired; });
-    if (paired == m_devices.cend())
+    if (paired == m_devices.items().cend())
         return;
     const Device device = *paired;
     setAutoArchiveInFlight(true);

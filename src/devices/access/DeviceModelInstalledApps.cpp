@@ -81,7 +81,7 @@ QFuture<void> DeviceModel::uninstall(const InstalledApp &app, const Device &devi
             // hold the same app, still installed there.
             if (m_installedAppsUdid != device.udid)
                 return;
-            QList<InstalledApp> left = m_installedApps;
+            QList<InstalledApp> left = m_installedApps.items();
             left.removeIf([&](const InstalledApp &a) { return a.id == app.id; });
             setInstalledApps(left);
         });

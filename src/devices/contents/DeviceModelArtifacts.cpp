@@ -104,9 +104,13 @@ const QList<DeviceModel::Artifact> &DeviceModel::artifactCatalogue()
 
 QVariantList DeviceModel::artifactCatalogueValue()
 {
-    QVariantList list;
-    for (const Artifact &artifact : artifactCatalogue())
-        list.append(QVariant::fromValue(artifact));
+    // Made once: QML reads the list again for every element it takes from it.
+    static const QVariantList list = [] {
+        QVariantList made;
+        for (const Artifact &artifact : artifactCatalogue())
+            made.append(QVariant::fromValue(artifact));
+        return made;
+    }();
     return list;
 }
 

@@ -112,7 +112,7 @@ QFuture<void> DeviceModel::trashAllBackups()
     setWorking(true);
     setProgress(QStringLiteral("Moving all backups to the Trash\u2026"));
     auto run = std::make_shared<TrashAllRun>();
-    for (const BackupRef &backup : std::as_const(m_existingBackups))
+    for (const BackupRef &backup : m_existingBackups.items())
         run->folders.append(backup.folder);
     run->done.start();
     QFuture<void> finished = run->done.future();

@@ -207,6 +207,55 @@ private slots:
         QCOMPARE(log.count(), 1);
     }
 
+    // QML reads a list property again for every element it takes from it (a delegate's
+    // vm.list[index]), so every list property gives the list it gave before until what it
+    // comes from changes: made on each read, a list of n rows costs n² to show.
+    void everyListIsMadeOncePerChange()
+    {
+        TempHome home;
+        DeviceModel model;
+        Device device;
+        device.udid = QStringLiteral("u");
+        model.setDevices({device});
+        model.setExistingBackups({DeviceModel::BackupRef{}});
+        model.setBackupPhotos({DeviceModel::BackupPhoto{}});
+        model.setThreatFindings({DeviceModel::ThreatFinding{}});
+        model.setInstalledApps({DeviceModel::InstalledApp{}});
+        DeviceModel::MediaFile media;
+        media.name = QStringLiteral("clip.mp4");
+        model.setOtherMedia({media});
+        DeviceModel::DomainSummary domain;
+        domain.domain = QStringLiteral("AppDomain-com.example.app");
+        model.setDomains({domain});
+
+        // Every list property, those set above holding a row.
+        const QStringList set = {"devices",        "existingBackups", "backupPhotos",
+                                 "threatFindings", "installedApps",   "otherMedia",
+                                 "domains",        "artifactCatalogue"};
+        QStringList read;
+        const QMetaObject *meta = model.metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (property.metaType() != QMetaType::fromType<QVariantList>())
+                continue;
+            const QVariantList first = property.read(&model).toList();
+            const QVariantList second = property.read(&model).toList();
+            QVERIFY2(first.isSharedWith(second), property.name());
+            if (!first.isEmpty())
+                read << QString::fromLatin1(property.name());
+        }
+        for (const QString &name : set)
+            QVERIFY2(read.contains(name), qPrintable(name));
+
+        // A change is read at once.
+        Device other;
+        other.udid = QStringLiteral("v");
+        model.setDevices({device, other});
+        QCOMPARE(model.property("devices").toList().size(), 2);
+        model.setOtherMedia({});
+        QVERIFY(model.property("otherMedia").toList().isEmpty());
+    }
+
     void shownPercentIsThePrintedOne()
     {
         TempHome home;
