@@ -343,6 +343,14 @@ struct TypesRead
     // text in UTF-16 can be wherever the body lies: no later one ends before it.
     qint64 firstOddEnd = -1;
 
+    // Room for this many columns, kept until the reading ends.
+    void reserve(qsizetype count)
+    {
+        columns.reserve(size_t(count));
+        classes.reserve(count);
+        texts.reserve(size_t(count));
+    }
+
     void add(quint64 type)
     {
         const qint64 size = serialSize(type);
@@ -488,14 +496,11 @@ private:
 
         if (local == total)
             return fields(std::move(record), typesEnd, bodySize, bodySize);
-        // A payload that would go on to more pages than there are, or from a page there isn't,
-        // was never written.
-        const quint32 first = be32(localEnd);
-        if ((total - local) / (qint64(m_header.usableSize) - 4) >= m_pages.versions() ||
-            first < 2 || first > m_pages.versions())
+        const std::optional<quint32> first = overflowStart(localEnd, total, local);
+        if (!first)
             return std::nullopt;
         QByteArray whole(reinterpret_cast<const char *>(typesEnd), localEnd - typesEnd);
-        if (gatherOverflow(first, total - local, whole, record.overflow)) {
+        if (gatherOverflow(*first, total - local, whole, record.overflow)) {
             if (auto read =
                     fields(record, reinterpret_cast<const uchar *>(whole.constData()), bodySize)) {
                 // Its values are read from this buffer of its pages: decoded while it lasts.
@@ -519,7 +524,35 @@ private:
         return fields(std::move(record), typesEnd, localEnd - typesEnd);
     }
 
+    // The first overflow page of a payload of total bytes whose local ones end at localEnd;
+    // none when it would go on to more pages than there are, or from a page there isn't: such
+    // a payload was never written.
+    [[nodiscard]] std::optional<quint32> overflowStart(const uchar *localEnd, qint64 total,
+                                                       qint64 local) const
+    {
+        const quint32 first = be32(localEnd);
+        if ((total - local) / (qint64(m_header.usableSize) - 4) >= m_pages.versions() ||
+            first < 2 || first > m_pages.versions())
+            return std::nullopt;
+        return first;
+    }
+
 public:
+    // Whether reading a table's record whose payload starts at headerStart, its serial types
+    // ending at typesEnd and its values taking bodySize bytes, its cell ending no later than
+    // end, may follow an overflow chain: what it spends of the pages all chains may read
+    // counts even where the record is not taken. False only where it can't, whatever its
+    // texts.
+    [[nodiscard]] bool mayReadOverflow(const uchar *headerStart, qint64 bodySize,
+                                       const uchar *typesEnd, const uchar *end) const
+    {
+        const qint64 total = (typesEnd - headerStart) + bodySize;
+        const qint64 local = localPayload(total, m_header.usableSize, true);
+        const uchar *localEnd = headerStart + local;
+        return local < total && typesEnd <= localEnd && localEnd + 4 <= end &&
+               overflowStart(localEnd, total, local).has_value();
+    }
+
     // A record whose header (its length, then the serial types) starts at header.
     std::optional<RecordRead> recordAt(const uchar *header, const uchar *end, bool tableLeaf,
                                        std::optional<quint64> payload) const
@@ -786,6 +819,8 @@ public:
         // Rows of a table that isn't read are not guessed at either.
         m_anyRecord = m_shapes.isEmpty() && !unreadTables;
         m_withLoose = header.encoding == TextEncoding::Utf8 && m_anyRecord;
+        for (const LiveRecords::Shape &shape : std::as_const(m_shapes))
+            m_widestShape = std::max(m_widestShape, shape.columns.size());
     }
 
     [[nodiscard]] bool full() const
@@ -1224,12 +1259,19 @@ private:
         // The types are read once, each header end adding one to those before it.
         const uchar *types = p + 4;
         TypesRead read;
+        read.reserve(126);
         for (const uchar *at = types; at < end && at < types + 126 && m_budget > 0; --m_budget) {
             const auto type = readVarint(at, end);
             if (!type || serialSize(type->value) < 0)
                 return;
             at += type->length;
             read.add(type->value);
+            // A header of columns no record of the database has is none of its records, and
+            // reading it would spend nothing that counts (unless it may follow an overflow
+            // chain): it is passed by.
+            if (!mayFit(read.classes, true) && !m_reader.mayReadOverflow(p + 3, read.bodySize, at, end) &&
+                !m_reader.mayReadOverflow(p + 2, read.bodySize, at, end))
+                continue;
             bool overflowed = false;
             auto record = m_reader.read(p + 3, read, at, end, true, &overflowed);
             if (!record && overflowed)
@@ -1997,8 +2039,7 @@ private:
         // A row of the schema: the kind of object, its name, its table's, its page, its SQL.
         static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
                                           QStringLiteral("view"), QStringLiteral("trigger")};
-        if ((m_table < 0 || m_table == m_schemaTable) && suitsShape(record.classes, "TTTIT") &&
-            record.classes.size() == 5) {
+        if (maySchemaRow(record.classes)) {
             RecordRead decoded;
             decoded.texts = record.texts;
             decoded.pending = record.pending;
@@ -2006,6 +2047,33 @@ private:
             if (!decoded.texts.isEmpty() && kinds.contains(decoded.texts.first()))
                 return Fit::Row;
         }
+        return fitOfClasses(record.classes, record.firstMayBeLost);
+    }
+
+    // Whether a record of these classes may be a row of the schema (its first text says).
+    [[nodiscard]] bool maySchemaRow(QByteArrayView classes) const
+    {
+        return (m_table < 0 || m_table == m_schemaTable) && classes.size() == 5 &&
+               suitsShape(classes, "TTTIT");
+    }
+
+    // Whether a record of these classes may be the database's: fit() before its texts are
+    // read, asked first of every header a reading tries.
+    [[nodiscard]] bool mayFit(QByteArrayView classes, bool firstMayBeLost) const
+    {
+        if (m_kind == PageKind::Index)
+            return false;
+        return m_anyRecord || maySchemaRow(classes) ||
+               fitOfClasses(classes, firstMayBeLost) != Fit::None;
+    }
+
+    // What a record of these classes can be of the tables and indexes (fit() but for the
+    // schema's rows).
+    [[nodiscard]] Fit fitOfClasses(QByteArrayView classes, bool firstMayBeLost) const
+    {
+        // Most headers tried have more columns than any table.
+        if (classes.size() > m_widestShape)
+            return Fit::None;
         Fit found = Fit::None;
         for (qsizetype i = 0; i < m_shapes.size(); ++i) {
             // A page of a table's b-tree holds its rows: a record that would be another
@@ -2014,14 +2082,13 @@ private:
                 continue;
             const QByteArray &shape = m_shapes.at(i).columns;
             for (const qsizetype first : {0, 1}) {
-                if (first == 1 && !record.firstMayBeLost)
+                if (first == 1 && !firstMayBeLost)
                     break;
-                const qsizetype width = first + record.classes.size();
+                const qsizetype width = first + classes.size();
                 const bool widthFits =
                     width == shape.size() ||
                     (width < shape.size() && m_olderWidths.value(i).contains(int(width)));
-                if (!widthFits ||
-                    !suitsShape(record.classes, QByteArrayView(shape).sliced(first)) ||
+                if (!widthFits || !suitsShape(classes, QByteArrayView(shape).sliced(first)) ||
                     (m_kind == PageKind::Table && m_shapes.at(i).index))
                     continue;
                 if (!m_shapes.at(i).index)
@@ -2054,6 +2121,7 @@ private:
     enum class PageKind { Unknown, Table, Index };
     PageKind m_kind = PageKind::Unknown;
     QList<LiveRecords::Shape> m_shapes;
+    qsizetype m_widestShape = 0; // the most columns of a table or index
     // Of the records on the database's b-tree pages: their classes, and where they lie.
     QSet<QByteArray> m_seenShapes;
     QSet<QPair<SourceId, QByteArray>> m_liveShapes;
