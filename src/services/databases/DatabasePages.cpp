@@ -89,7 +89,7 @@ struct WrittenState
 // letters change script, and never three units of swapped ASCII in a row (but for the
 // ideographic space, which may well indent). Bytes of numbers and headers decode as valid
 // UTF-16 almost always, as letters of scripts picked at random; real words keep to one.
-bool readsOnAsWritten(WrittenState &state, char32_t code, qsizetype units)
+Q_ALWAYS_INLINE bool readsOnAsWritten(WrittenState &state, char32_t code, qsizetype units)
 {
     constexpr int kMostSwappedInARow = 2;
     state.inARow =

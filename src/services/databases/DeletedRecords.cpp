@@ -328,6 +328,39 @@ bool fourCharacters(const uchar *s, qsizetype n, TextEncoding encoding)
     return units >= 4;
 }
 
+// The serial types of a record header in [types, typesEnd), each handed to onType in turn:
+// the bytes their values take in all, or -1 when they are no record's (a type cut off or
+// reserved, more columns or bytes than a record is read with). Most bytes that are no header
+// fail here at once.
+template<typename OnType>
+qint64 bodyOfTypes(const uchar *types, const uchar *typesEnd, const OnType &onType)
+{
+    qint64 bodySize = 0;
+    int columns = 0;
+    for (const uchar *p = types; p < typesEnd; ++columns) {
+        const auto type = readVarint(p, typesEnd);
+        if (!type || columns >= kMaxRecordColumns)
+            return -1;
+        const qint64 size = serialSize(type->value);
+        if (size < 0 || (bodySize += size) > kMaxRecordPayload)
+            return -1;
+        onType(type->value);
+        p += type->length;
+    }
+    return bodySize;
+}
+
+// The length of the record header at header, of the bytes up to end: none where it can't be
+// one (shorter than its own length and one type, longer than 4096 bytes or than what is left).
+std::optional<Varint> headerLength(const uchar *header, const uchar *end)
+{
+    const auto length = readVarint(header, end);
+    if (!length || length->value < 2 || length->value > 4096 ||
+        qint64(length->value) > end - header || qint64(length->value) <= length->length)
+        return std::nullopt;
+    return length;
+}
+
 // The serial types of a header read one after another, each header end adding one to those
 // before it: what readings of every header end need of them, kept as they grow, so that one
 // reading doesn't go over the columns again for what doesn't depend on where the body lies.
@@ -398,19 +431,10 @@ public:
                                    std::optional<quint64> payload, bool *overflowed = nullptr) const
     {
         m_columnStore.clear();
-        qint64 bodySize = 0;
-        for (const uchar *p = types; p < typesEnd;) {
-            const auto type = readVarint(p, typesEnd);
-            if (!type || m_columnStore.size() >= size_t(kMaxRecordColumns))
-                return std::nullopt;
-            const qint64 size = serialSize(type->value);
-            // Most bytes that are no header fail here at once: a reserved type, or a body no
-            // record could have.
-            if (size < 0 || (bodySize += size) > kMaxRecordPayload)
-                return std::nullopt;
-            m_columnStore.push_back(type->value);
-            p += type->length;
-        }
+        const qint64 bodySize = bodyOfTypes(
+            types, typesEnd, [this](quint64 type) { m_columnStore.push_back(type); });
+        if (bodySize < 0)
+            return std::nullopt;
         m_columns = m_columnStore;
         return readTyped(headerStart, typesEnd, end, tableLeaf, payload, bodySize, overflowed);
     }
@@ -531,8 +555,8 @@ private:
                                                        qint64 local) const
     {
         const quint32 first = be32(localEnd);
-        if ((total - local) / (qint64(m_header.usableSize) - 4) >= m_pages.versions() ||
-            first < 2 || first > m_pages.versions())
+        if (first < 2 || first > m_pages.versions() ||
+            (total - local) / (qint64(m_header.usableSize) - 4) >= m_pages.versions())
             return std::nullopt;
         return first;
     }
@@ -553,13 +577,24 @@ public:
                overflowStart(localEnd, total, local).has_value();
     }
 
+    // Whether recordAt(header, end, true, std::nullopt) may follow an overflow chain (see
+    // mayReadOverflow).
+    [[nodiscard]] bool recordMayReadOverflow(const uchar *header, const uchar *end) const
+    {
+        const auto length = headerLength(header, end);
+        if (!length)
+            return false;
+        const uchar *typesEnd = header + length->value;
+        const qint64 bodySize = bodyOfTypes(header + length->length, typesEnd, [](quint64) {});
+        return bodySize >= 0 && mayReadOverflow(header, bodySize, typesEnd, end);
+    }
+
     // A record whose header (its length, then the serial types) starts at header.
     std::optional<RecordRead> recordAt(const uchar *header, const uchar *end, bool tableLeaf,
                                        std::optional<quint64> payload) const
     {
-        const auto length = readVarint(header, end);
-        if (!length || length->value < 2 || length->value > 4096 ||
-            qint64(length->value) > end - header || qint64(length->value) <= length->length)
+        const auto length = headerLength(header, end);
+        if (!length)
             return std::nullopt;
         // The header is part of the payload.
         if (payload && length->value > *payload)
@@ -838,6 +873,7 @@ public:
     {
         m_source = source;
         m_pageEnd = page + m_pageSize;
+        ++m_placeCount;
         m_table = -1;
         m_looseHere = loose;
         m_gapOfLivePage = false;
@@ -1245,6 +1281,10 @@ private:
         // The record's header intact: payload length and row id took 4 to 12 bytes, so the
         // payload's own length took fewer.
         for (int skip = 4; skip <= 12 && p + skip < end && m_budget > 0; ++skip, --m_budget) {
+            // Cheapest first: the bytes between the lost ones and the header must end a row
+            // id. A header after bytes that don't is read only for what it may spend.
+            if (!rowIdEndsAt(p, skip) && !headerMayReadOverflow(p + skip, end))
+                continue;
             auto record = m_reader.recordAt(p + skip, end, true, std::nullopt);
             if (record && lostLengths(p, skip, record->payload) && admit(*record)) {
                 record->oddStart = !freedAs(p, *record);
@@ -1260,18 +1300,38 @@ private:
         const uchar *types = p + 4;
         TypesRead read;
         read.reserve(126);
+        // The types are kept up to keptTo: past the most columns a record of the database may
+        // have, no header end is one of its records, and only what reading it may spend is
+        // asked (the types are kept up to there should it need reading after all).
+        const qsizetype mostColumns =
+            m_anyRecord ? qsizetype(kMaxRecordColumns) : std::max<qsizetype>(m_widestShape, 5);
+        const uchar *keptTo = types;
+        const auto keepTo = [&](const uchar *to) {
+            while (keptTo < to) {
+                const auto type = readVarint(keptTo, end);
+                read.add(type->value);
+                keptTo += type->length;
+            }
+        };
+        qsizetype columns = 0;
+        qint64 bodySize = 0;
         for (const uchar *at = types; at < end && at < types + 126 && m_budget > 0; --m_budget) {
             const auto type = readVarint(at, end);
-            if (!type || serialSize(type->value) < 0)
+            const qint64 size = type ? serialSize(type->value) : -1;
+            if (size < 0)
                 return;
             at += type->length;
-            read.add(type->value);
+            bodySize += size;
+            if (++columns <= mostColumns)
+                keepTo(at);
             // A header of columns no record of the database has is none of its records, and
             // reading it would spend nothing that counts (unless it may follow an overflow
             // chain): it is passed by.
-            if (!mayFit(read.classes, true) && !m_reader.mayReadOverflow(p + 3, read.bodySize, at, end) &&
-                !m_reader.mayReadOverflow(p + 2, read.bodySize, at, end))
+            if ((columns > mostColumns || !mayFit(read.classes, true)) &&
+                !m_reader.mayReadOverflow(p + 3, bodySize, at, end) &&
+                !m_reader.mayReadOverflow(p + 2, bodySize, at, end))
                 continue;
+            keepTo(at);
             bool overflowed = false;
             auto record = m_reader.read(p + 3, read, at, end, true, &overflowed);
             if (!record && overflowed)
@@ -1325,17 +1385,38 @@ private:
     // id of its cell whose first four bytes were overwritten: the payload's length takes less
     // than skip bytes, and what is left of the two varints past the overwritten bytes reads
     // as their ends.
+    // A record is read with at most 4096 bytes of header and kMaxRecordPayload of values, so
+    // its payload's length takes at most four bytes, all of them among the lost ones.
     static bool lostLengths(const uchar *p, int skip, qint64 payload)
     {
+        static_assert(4096 + kMaxRecordPayload < qint64(1) << 28);
         const int payloadBytes = varintLength(quint64(payload));
-        if (payloadBytes >= skip || skip - payloadBytes > 9)
-            return false;
+        return payloadBytes < skip && skip - payloadBytes <= 9 && rowIdEndsAt(p, skip);
+    }
+
+    // Whether the bytes from p + 4 to the record header at p + skip can be the end of a row
+    // id whose start was lost: every one continues a varint but the last.
+    static bool rowIdEndsAt(const uchar *p, int skip)
+    {
         for (int i = 4; i < skip; ++i) {
-            const bool last = i == payloadBytes - 1 || i == skip - 1;
-            if ((p[i] < 0x80) != last)
+            if ((p[i] < 0x80) != (i == skip - 1))
                 return false;
         }
         return true;
+    }
+
+    // recordMayReadOverflow of the reader, asked once for each place and end of a page.
+    bool headerMayReadOverflow(const uchar *header, const uchar *end)
+    {
+        const qint64 offset = header - (m_pageEnd - m_pageSize);
+        if (offset < 0 || offset >= qint64(m_pageSize))
+            return m_reader.recordMayReadOverflow(header, end);
+        if (m_overflowKnown.size() != size_t(m_pageSize))
+            m_overflowKnown.assign(size_t(m_pageSize), OverflowKnown());
+        OverflowKnown &known = m_overflowKnown[size_t(offset)];
+        if (known.place != m_placeCount || known.end != end)
+            known = {m_placeCount, end, m_reader.recordMayReadOverflow(header, end)};
+        return known.may;
     }
 
     // How the bytes from a place on read as cells one after another: how many they cover, how
@@ -2133,6 +2214,16 @@ private:
     QSet<SourceId> m_claimed;
     PrintableScanner m_loose;
     QList<SourceId> m_looseSources; // per loose text
+    // By offset of the page the bytes handed in lie on: whether a record header there may
+    // follow an overflow chain, for the stretch end asked of it, as set after the place was.
+    struct OverflowKnown
+    {
+        quint64 place = 0; // m_placeCount when it was asked; 0: never
+        const uchar *end = nullptr;
+        bool may = false;
+    };
+    std::vector<OverflowKnown> m_overflowKnown;
+    quint64 m_placeCount = 0;
     // Candidate cells a file's free space may try in all, in proportion to its size: a
     // crafted file can't make the search run for long, it only leaves its free space read as
     // loose text.
