@@ -589,8 +589,8 @@ qsizetype TextReach::writtenBreak(qsizetype at)
             stop = i;
             break;
         }
-        const quint32 state = quint32(reading.group + 1) << 3 |
-                              quint32(reading.afterLetter) << 2 | quint32(reading.inARow);
+        const quint32 state = quint32(reading.group + 1) << 3 | quint32(reading.afterLetter) << 2 |
+                              quint32(reading.inARow);
         const Known *known = &m_known[size_t(i) * kKnownPerOffset];
         const int count = m_knownCount[size_t(i)];
         for (int k = 0; k < count; ++k) {

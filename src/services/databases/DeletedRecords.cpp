@@ -411,7 +411,13 @@ public:
 
     // The page whose bytes are read next (they may differ from the last ones at the same
     // place).
-    void setPage(const uchar *begin, const uchar *end) { m_texts.setPage(begin, end); }
+    void setPage(const uchar *begin, const uchar *end)
+    {
+        m_texts.setPage(begin, end);
+        m_pageBegin = begin;
+        m_pageEnd = end;
+        m_pageNumbersFound = false;
+    }
 
     // The frame the bytes being read come from (-1: the file).
     void setOrigin(qint64 frame) { m_origin = frame; }
@@ -431,8 +437,8 @@ public:
                                    std::optional<quint64> payload, bool *overflowed = nullptr) const
     {
         m_columnStore.clear();
-        const qint64 bodySize = bodyOfTypes(
-            types, typesEnd, [this](quint64 type) { m_columnStore.push_back(type); });
+        const qint64 bodySize =
+            bodyOfTypes(types, typesEnd, [this](quint64 type) { m_columnStore.push_back(type); });
         if (bodySize < 0)
             return std::nullopt;
         m_columns = m_columnStore;
@@ -575,6 +581,33 @@ public:
         const uchar *localEnd = headerStart + local;
         return local < total && typesEnd <= localEnd && localEnd + 4 <= end &&
                overflowStart(localEnd, total, local).has_value();
+    }
+
+    // Whether no table's record whose payload starts at headerStart, its cell ending no later
+    // than end, can follow an overflow chain, whatever its header: the page part of a payload
+    // that overflows ends, within what the page may keep of it, where four bytes name a page
+    // the chain may start on. False where the bytes lie off the page being read.
+    [[nodiscard]] bool noOverflowFrom(const uchar *headerStart, const uchar *end) const
+    {
+        if (headerStart < m_pageBegin || end > m_pageEnd || headerStart > end)
+            return false;
+        const qint64 usable = m_header.usableSize;
+        const qint64 size = m_pageEnd - m_pageBegin;
+        if (!m_pageNumbersFound) {
+            m_pageNumbersFound = true;
+            m_nextPageNumber.resize(size_t(size) + 1);
+            m_nextPageNumber[size_t(size)] = qint32(size);
+            for (qint64 at = size - 1; at >= 0; --at) {
+                const quint32 number = at + 4 <= size ? be32(m_pageBegin + at) : 0;
+                m_nextPageNumber[size_t(at)] = number >= 2 && number <= m_pages.versions()
+                                                   ? qint32(at)
+                                                   : m_nextPageNumber[size_t(at + 1)];
+            }
+        }
+        const qint64 from = (headerStart - m_pageBegin) + minLocalPayload(usable);
+        const qint64 to = std::min<qint64>(
+            (end - m_pageBegin) - 4, (headerStart - m_pageBegin) + maxLocalPayload(usable, true));
+        return from > to || m_nextPageNumber[size_t(from)] > to;
     }
 
     // Whether recordAt(header, end, true, std::nullopt) may follow an overflow chain (see
@@ -815,6 +848,12 @@ private:
     // How far text reads from each offset of the page being read.
     mutable TextReach m_texts;
     mutable QByteArray m_page;
+    // Of the page being read: by offset, the first offset from there whose four bytes name a
+    // page an overflow chain may start on (the page's size: none), made when first asked.
+    const uchar *m_pageBegin = nullptr;
+    const uchar *m_pageEnd = nullptr;
+    mutable std::vector<qint32> m_nextPageNumber;
+    mutable bool m_pageNumbersFound = false;
 };
 
 struct CarvedPiece
@@ -1283,7 +1322,8 @@ private:
         for (int skip = 4; skip <= 12 && p + skip < end && m_budget > 0; ++skip, --m_budget) {
             // Cheapest first: the bytes between the lost ones and the header must end a row
             // id. A header after bytes that don't is read only for what it may spend.
-            if (!rowIdEndsAt(p, skip) && !headerMayReadOverflow(p + skip, end))
+            if (!rowIdEndsAt(p, skip) &&
+                (m_reader.noOverflowFrom(p + skip, end) || !headerMayReadOverflow(p + skip, end)))
                 continue;
             auto record = m_reader.recordAt(p + skip, end, true, std::nullopt);
             if (record && lostLengths(p, skip, record->payload) && admit(*record)) {
@@ -1313,6 +1353,8 @@ private:
                 keptTo += type->length;
             }
         };
+        const bool mayOverflow =
+            !m_reader.noOverflowFrom(p + 3, end) || !m_reader.noOverflowFrom(p + 2, end);
         qsizetype columns = 0;
         qint64 bodySize = 0;
         for (const uchar *at = types; at < end && at < types + 126 && m_budget > 0; --m_budget) {
@@ -1328,8 +1370,8 @@ private:
             // reading it would spend nothing that counts (unless it may follow an overflow
             // chain): it is passed by.
             if ((columns > mostColumns || !mayFit(read.classes, true)) &&
-                !m_reader.mayReadOverflow(p + 3, bodySize, at, end) &&
-                !m_reader.mayReadOverflow(p + 2, bodySize, at, end))
+                (!mayOverflow || (!m_reader.mayReadOverflow(p + 3, bodySize, at, end) &&
+                                  !m_reader.mayReadOverflow(p + 2, bodySize, at, end))))
                 continue;
             keepTo(at);
             bool overflowed = false;
