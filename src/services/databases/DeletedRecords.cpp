@@ -330,16 +330,17 @@ bool fourCharacters(const uchar *s, qsizetype n, TextEncoding encoding)
 
 // The serial types of a record header in [types, typesEnd), each handed to onType in turn:
 // the bytes their values take in all, or -1 when they are no record's (a type cut off or
-// reserved, more columns or bytes than a record is read with). Most bytes that are no header
-// fail here at once.
+// reserved, more columns than mostColumns or more bytes than a record is read with). Most
+// bytes that are no header fail here at once.
 template<typename OnType>
-qint64 bodyOfTypes(const uchar *types, const uchar *typesEnd, const OnType &onType)
+qint64 bodyOfTypes(const uchar *types, const uchar *typesEnd, const OnType &onType,
+                   int mostColumns = kMaxRecordColumns)
 {
     qint64 bodySize = 0;
     int columns = 0;
     for (const uchar *p = types; p < typesEnd; ++columns) {
         const auto type = readVarint(p, typesEnd);
-        if (!type || columns >= kMaxRecordColumns)
+        if (!type || columns >= mostColumns)
             return -1;
         const qint64 size = serialSize(type->value);
         if (size < 0 || (bodySize += size) > kMaxRecordPayload)
@@ -431,14 +432,17 @@ public:
     // A record whose payload starts at headerStart, its serial types in [types, typesEnd) (the
     // header's own length, and perhaps a first type, may lie before types, overwritten), its
     // cell ending no later than end. payload, when known, must be the record's length.
-    // overflowed says whether the record would have continued on overflow pages.
+    // overflowed says whether the record would have continued on overflow pages. A header of
+    // more than mostColumns types is none.
     std::optional<RecordRead> read(const uchar *headerStart, const uchar *types,
                                    const uchar *typesEnd, const uchar *end, bool tableLeaf,
-                                   std::optional<quint64> payload, bool *overflowed = nullptr) const
+                                   std::optional<quint64> payload, bool *overflowed = nullptr,
+                                   int mostColumns = kMaxRecordColumns) const
     {
         m_columnStore.clear();
-        const qint64 bodySize =
-            bodyOfTypes(types, typesEnd, [this](quint64 type) { m_columnStore.push_back(type); });
+        const qint64 bodySize = bodyOfTypes(
+            types, typesEnd, [this](quint64 type) { m_columnStore.push_back(type); },
+            mostColumns);
         if (bodySize < 0)
             return std::nullopt;
         m_columns = m_columnStore;
@@ -622,9 +626,13 @@ public:
         return bodySize >= 0 && mayReadOverflow(header, bodySize, typesEnd, end);
     }
 
-    // A record whose header (its length, then the serial types) starts at header.
+    // A record whose header (its length, then the serial types) starts at header. A caller
+    // that takes no record of more than mostColumns columns says so: where reading such a
+    // header would spend nothing that counts (no overflow chain, see noOverflowFrom), it is
+    // read no further than that.
     std::optional<RecordRead> recordAt(const uchar *header, const uchar *end, bool tableLeaf,
-                                       std::optional<quint64> payload) const
+                                       std::optional<quint64> payload,
+                                       int mostColumns = kMaxRecordColumns) const
     {
         const auto length = headerLength(header, end);
         if (!length)
@@ -632,13 +640,16 @@ public:
         // The header is part of the payload.
         if (payload && length->value > *payload)
             return std::nullopt;
+        const bool spendsNothing =
+            mostColumns < kMaxRecordColumns && tableLeaf && noOverflowFrom(header, end);
         return read(header, header + length->length, header + length->value, end, tableLeaf,
-                    payload);
+                    payload, nullptr, spendsNothing ? mostColumns : kMaxRecordColumns);
     }
 
     // An intact cell at p: its payload's length, a row id when the b-tree has them, and a
-    // record exactly that long.
-    std::optional<RecordRead> cellAt(const uchar *p, const uchar *end, bool withRowId) const
+    // record exactly that long (of at most mostColumns columns, as recordAt takes them).
+    std::optional<RecordRead> cellAt(const uchar *p, const uchar *end, bool withRowId,
+                                     int mostColumns = kMaxRecordColumns) const
     {
         const auto payload = readVarint(p, end);
         if (!payload || payload->value < 2 || payload->value > quint64(kMaxRecordPayload))
@@ -653,7 +664,7 @@ public:
             // Stored as the 64 bits of a signed number.
             rowIdValue = qint64(rowId->value);
         }
-        auto record = recordAt(header, end, withRowId, payload->value);
+        auto record = recordAt(header, end, withRowId, payload->value, mostColumns);
         if (!record)
             return std::nullopt;
         record->rowId = rowIdValue;
@@ -1156,7 +1167,7 @@ public:
 private:
     std::optional<RecordRead> intactCell(const uchar *p, const uchar *end) const
     {
-        auto record = m_reader.cellAt(p, end, true);
+        auto record = m_reader.cellAt(p, end, true, mostAdmittedColumns());
         if (!record || !admit(*record))
             record = m_reader.cellAt(p, end, false);
         if (record && !admit(*record))
@@ -1315,7 +1326,8 @@ private:
     template<typename Take> void clobberedCells(const uchar *p, const uchar *end, Take take)
     {
         // A cell freed beside one freed before it keeps its start.
-        if (auto record = m_reader.cellAt(p, end, true); record && admit(*record) && !take(*record))
+        if (auto record = m_reader.cellAt(p, end, true, mostAdmittedColumns());
+            record && admit(*record) && !take(*record))
             return;
         // The record's header intact: payload length and row id took 4 to 12 bytes, so the
         // payload's own length took fewer.
@@ -1325,7 +1337,8 @@ private:
             if (!rowIdEndsAt(p, skip) &&
                 (m_reader.noOverflowFrom(p + skip, end) || !headerMayReadOverflow(p + skip, end)))
                 continue;
-            auto record = m_reader.recordAt(p + skip, end, true, std::nullopt);
+            auto record =
+                m_reader.recordAt(p + skip, end, true, std::nullopt, mostAdmittedColumns());
             if (record && lostLengths(p, skip, record->payload) && admit(*record)) {
                 record->oddStart = !freedAs(p, *record);
                 if (!take(*record))
@@ -1343,8 +1356,7 @@ private:
         // The types are kept up to keptTo: past the most columns a record of the database may
         // have, no header end is one of its records, and only what reading it may spend is
         // asked (the types are kept up to there should it need reading after all).
-        const qsizetype mostColumns =
-            m_anyRecord ? qsizetype(kMaxRecordColumns) : std::max<qsizetype>(m_widestShape, 5);
+        const qsizetype mostColumns = mostAdmittedColumns();
         const uchar *keptTo = types;
         const auto keepTo = [&](const uchar *to) {
             while (keptTo < to) {
@@ -2178,6 +2190,14 @@ private:
     {
         return (m_table < 0 || m_table == m_schemaTable) && classes.size() == 5 &&
                suitsShape(classes, "TTTIT");
+    }
+
+    // The most columns a record fit() admits may have (a row of the schema has five).
+    [[nodiscard]] int mostAdmittedColumns() const
+    {
+        return m_anyRecord ? kMaxRecordColumns
+                           : int(std::min<qsizetype>(std::max<qsizetype>(m_widestShape, 5),
+                                                     kMaxRecordColumns));
     }
 
     // Whether a record of these classes may be the database's: fit() before its texts are
