@@ -418,6 +418,7 @@ public:
         m_pageBegin = begin;
         m_pageEnd = end;
         m_pageNumbersFound = false;
+        m_typeLengthsReset = false;
     }
 
     // The frame the bytes being read come from (-1: the file).
@@ -441,8 +442,7 @@ public:
     {
         m_columnStore.clear();
         const qint64 bodySize = bodyOfTypes(
-            types, typesEnd, [this](quint64 type) { m_columnStore.push_back(type); },
-            mostColumns);
+            types, typesEnd, [this](quint64 type) { m_columnStore.push_back(type); }, mostColumns);
         if (bodySize < 0)
             return std::nullopt;
         m_columns = m_columnStore;
@@ -612,6 +612,25 @@ public:
         const qint64 to = std::min<qint64>(
             (end - m_pageBegin) - 4, (headerStart - m_pageBegin) + maxLocalPayload(usable, true));
         return from > to || m_nextPageNumber[size_t(from)] > to;
+    }
+
+    // The bytes the serial type at p takes, of the page being read: 0 where it runs past the
+    // page or is a type no value has (as readVarint and serialSize read it), or where p lies
+    // off the page. Each place is read once.
+    [[nodiscard]] int typeLength(const uchar *p) const
+    {
+        if (p < m_pageBegin || p >= m_pageEnd)
+            return 0;
+        if (!m_typeLengthsReset) {
+            m_typeLengthsReset = true;
+            m_typeLengths.assign(size_t(m_pageEnd - m_pageBegin), kUnknownLength);
+        }
+        quint8 &length = m_typeLengths[size_t(p - m_pageBegin)];
+        if (length == kUnknownLength) {
+            const auto type = readVarint(p, m_pageEnd);
+            length = type && serialSize(type->value) >= 0 ? quint8(type->length) : 0;
+        }
+        return length;
     }
 
     // Whether recordAt(header, end, true, std::nullopt) may follow an overflow chain (see
@@ -865,6 +884,10 @@ private:
     const uchar *m_pageEnd = nullptr;
     mutable std::vector<qint32> m_nextPageNumber;
     mutable bool m_pageNumbersFound = false;
+    // By offset of the page being read: typeLength, once read there.
+    static constexpr quint8 kUnknownLength = 0xFF;
+    mutable std::vector<quint8> m_typeLengths;
+    mutable bool m_typeLengthsReset = false;
 };
 
 struct CarvedPiece
@@ -1378,6 +1401,20 @@ private:
             bodySize += size;
             if (++columns <= mostColumns)
                 keepTo(at);
+            if (columns > mostColumns && !mayOverflow) {
+                // No header end from here on can be taken or spend anything that counts: they
+                // are only counted, as many as there are types (up to one that is none).
+                qint64 budget = m_budget - 1;
+                for (const uchar *last = std::min(end, types + 126); at < last && budget > 0;
+                     --budget) {
+                    const int length = m_reader.typeLength(at);
+                    if (length == 0 || length > end - at)
+                        break;
+                    at += length;
+                }
+                m_budget = budget;
+                return;
+            }
             // A header of columns no record of the database has is none of its records, and
             // reading it would spend nothing that counts (unless it may follow an overflow
             // chain): it is passed by.
