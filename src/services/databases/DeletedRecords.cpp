@@ -1404,15 +1404,8 @@ private:
             if (columns > mostColumns && !mayOverflow) {
                 // No header end from here on can be taken or spend anything that counts: they
                 // are only counted, as many as there are types (up to one that is none).
-                qint64 budget = m_budget - 1;
-                for (const uchar *last = std::min(end, types + 126); at < last && budget > 0;
-                     --budget) {
-                    const int length = m_reader.typeLength(at);
-                    if (length == 0 || length > end - at)
-                        break;
-                    at += length;
-                }
-                m_budget = budget;
+                const qint64 budget = m_budget - 1;
+                m_budget = budget - std::min(budget, typesLeft(p, at, end));
                 return;
             }
             // A header of columns no record of the database has is none of its records, and
@@ -1434,6 +1427,32 @@ private:
                     return;
             }
         }
+    }
+
+    // How many serial types the header ends tried at p read on from at, up to its 126th byte,
+    // the stretch's end, or a type that is none: asked of each place in both readings of it,
+    // so counted once for each place and end.
+    qint64 typesLeft(const uchar *p, const uchar *at, const uchar *end)
+    {
+        const auto count = [&] {
+            qint64 steps = 0;
+            for (const uchar *last = std::min(end, p + 4 + 126); at < last; ++steps) {
+                const int length = m_reader.typeLength(at);
+                if (length == 0 || length > end - at)
+                    break;
+                at += length;
+            }
+            return steps;
+        };
+        const qint64 offset = p - (m_pageEnd - m_pageSize);
+        if (offset < 0 || offset >= qint64(m_pageSize))
+            return count();
+        if (m_typesLeft.size() != size_t(m_pageSize))
+            m_typesLeft.assign(size_t(m_pageSize), TypesLeft());
+        TypesLeft &known = m_typesLeft[size_t(offset)];
+        if (known.place != m_placeCount || known.end != end || known.from != at)
+            known = {m_placeCount, end, at, count()};
+        return known.steps;
     }
 
     // Whether cells SQLite freed lie at p, as many as the freeblock header written over the
@@ -2322,6 +2341,15 @@ private:
         bool may = false;
     };
     std::vector<OverflowKnown> m_overflowKnown;
+    // By offset of the page: typesLeft, for the end and place it was counted from.
+    struct TypesLeft
+    {
+        quint64 place = 0;
+        const uchar *end = nullptr;
+        const uchar *from = nullptr;
+        qint64 steps = 0;
+    };
+    std::vector<TypesLeft> m_typesLeft;
     quint64 m_placeCount = 0;
     // Candidate cells a file's free space may try in all, in proportion to its size: a
     // crafted file can't make the search run for long, it only leaves its free space read as
