@@ -39,6 +39,8 @@ constexpr qsizetype kForeignTail = 4;
 constexpr qsizetype kForeignTailUtf16 = 12;
 constexpr qint64 kMostCandidates = 20'000'000;
 constexpr int kMaxRecordColumns = 500;
+// The serial types a count of those a header may yet hold passes at a time.
+constexpr int kTypesAJump = 16;
 // The most payload one record is read with; a longer one keeps what lies on its own page.
 constexpr qint64 kMaxRecordPayload = 16 * 1024 * 1024;
 constexpr qint64 kCarveChunkBytes = 4 * 1024 * 1024;
@@ -419,6 +421,7 @@ public:
         m_pageEnd = end;
         m_pageNumbersFound = false;
         m_typeLengthsReset = false;
+        m_typesOnReset = false;
     }
 
     // The frame the bytes being read come from (-1: the file).
@@ -631,6 +634,30 @@ public:
             length = type && serialSize(type->value) >= 0 ? quint8(type->length) : 0;
         }
         return length;
+    }
+
+    // Where the kTypesAJump serial types from p, one after another, end on the page being
+    // read: none where a type that is none, or the page's end, comes first. Each place is
+    // followed once.
+    [[nodiscard]] const uchar *typesOn(const uchar *p) const
+    {
+        constexpr qint32 kUnknown = -2;
+        if (p < m_pageBegin || p >= m_pageEnd)
+            return nullptr;
+        if (!m_typesOnReset) {
+            m_typesOnReset = true;
+            m_typesOn.assign(size_t(m_pageEnd - m_pageBegin), kUnknown);
+        }
+        qint32 &known = m_typesOn[size_t(p - m_pageBegin)];
+        if (known == kUnknown) {
+            const uchar *at = p;
+            for (int i = 0; i < kTypesAJump && at; ++i) {
+                const int length = typeLength(at);
+                at = length > 0 ? at + length : nullptr;
+            }
+            known = at ? qint32(at - m_pageBegin) : -1;
+        }
+        return known >= 0 ? m_pageBegin + known : nullptr;
     }
 
     // Whether recordAt(header, end, true, std::nullopt) may follow an overflow chain (see
@@ -888,6 +915,9 @@ private:
     static constexpr quint8 kUnknownLength = 0xFF;
     mutable std::vector<quint8> m_typeLengths;
     mutable bool m_typeLengthsReset = false;
+    // By offset of the page being read: typesOn (its offset, -1: none), once followed.
+    mutable std::vector<qint32> m_typesOn;
+    mutable bool m_typesOnReset = false;
 };
 
 struct CarvedPiece
@@ -1436,7 +1466,14 @@ private:
     {
         const auto count = [&] {
             qint64 steps = 0;
-            for (const uchar *last = std::min(end, p + 4 + 126); at < last; ++steps) {
+            const uchar *last = std::min(end, p + 4 + 126);
+            // Sixteen types at a time while they all lie before the last place, then one.
+            for (const uchar *far = m_reader.typesOn(at); far && far <= last;
+                 far = m_reader.typesOn(at)) {
+                at = far;
+                steps += kTypesAJump;
+            }
+            for (; at < last; ++steps) {
                 const int length = m_reader.typeLength(at);
                 if (length == 0 || length > end - at)
                     break;
