@@ -68,29 +68,73 @@ CharTraits charTraits(char32_t code)
     return code < 0x10000 ? table[code] : traitsOf(code);
 }
 
-// How much of a UTF-16 text reads as something written: nothing unassigned or private, no C1
-// control, a combining mark only after a letter, and no word whose letters change script.
-// Bytes of numbers and headers decode as valid UTF-16 almost always, as letters of scripts
-// picked at random; real words keep to one. The length of the longest start that does, in
-// code units and never inside a surrogate pair: the whole text when all of it reads so.
+// A code unit of ASCII read a byte off or byte-swapped: text in the other byte order reads as
+// one CJK ideograph or sign after another whose low byte is 0 (U+6400 for "d").
+bool isSwappedUnit(char16_t unit)
+{
+    return (unit & 0xFF) == 0 && unit >= 0x2000 && unit <= 0x7E00;
+}
+
+// How text read so far stands, as far as the next character's reading depends on it.
+struct WrittenState
+{
+    int group = -1; // the current word's script; -1 between words
+    bool afterLetter = false;
+    int inARow = 0; // units of swapped ASCII one after another
+};
+
+// Reads one character of UTF-16 text (units code units long) after those state has read:
+// whether the text still reads as something written with it, and state on past it. Nothing
+// unassigned or private, no C1 control, a combining mark only after a letter, no word whose
+// letters change script, and never three units of swapped ASCII in a row (but for the
+// ideographic space, which may well indent). Bytes of numbers and headers decode as valid
+// UTF-16 almost always, as letters of scripts picked at random; real words keep to one.
+Q_ALWAYS_INLINE bool readsOnAsWritten(WrittenState &state, char32_t code, qsizetype units)
+{
+    constexpr int kMostSwappedInARow = 2;
+    state.inARow =
+        units == 1 && isSwappedUnit(char16_t(code)) && code != 0x3000 ? state.inARow + 1 : 0;
+    if (state.inARow > kMostSwappedInARow)
+        return false;
+    const CharTraits traits = charTraits(code);
+    const auto category = QChar::Category(traits.category);
+    if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse ||
+        (code >= 0x80 && code <= 0x9F))
+        return false;
+    const auto script = QChar::Script(traits.script);
+    const bool ofScript = script != QChar::Script_Common && script != QChar::Script_Inherited;
+    if (traits.mark) {
+        // A mark of a script of its own belongs to a letter of that script.
+        if (!state.afterLetter ||
+            (ofScript && state.group >= 0 && scriptGroup(script) != state.group))
+            return false;
+    } else if (!traits.letter) {
+        state.group = -1;
+        state.afterLetter = false;
+    } else {
+        if (ofScript) {
+            const int letters = scriptGroup(script);
+            if (state.group >= 0 && letters != state.group)
+                return false;
+            state.group = letters;
+        }
+        state.afterLetter = true;
+    }
+    return true;
+}
+
+// How much of a UTF-16 text reads as something written (see readsOnAsWritten), with few
+// units of swapped ASCII in all: written text holds at most one, or no more than half its
+// characters. The length of the longest start that does, in code units and never inside a
+// surrogate pair: the whole text when all of it reads so.
 template<typename UnitAt> qsizetype writtenPrefix(qsizetype size, const UnitAt &unitAt)
 {
-    // Text in the other byte order: ASCII read a byte off or byte-swapped is one CJK
-    // ideograph or sign after another whose low byte is 0 (U+6400 for "d"). Written text
-    // holds few of them: at most one, or no more than half its characters, and never three in
-    // a row (but for the ideographic space, which may well indent).
     const auto fewSwapped = [](qsizetype swapped, qsizetype length) {
         return swapped < 2 || swapped * 2 <= length;
     };
-    const auto isSwapped = [](char16_t unit) {
-        return (unit & 0xFF) == 0 && unit >= 0x2000 && unit <= 0x7E00;
-    };
-    constexpr int kMostSwappedInARow = 2;
     qsizetype longest = 0; // the longest start that reads as written so far
     qsizetype swapped = 0;
-    int inARow = 0;
-    int group = -1; // the current word's script; -1 between words
-    bool afterLetter = false;
+    WrittenState state;
     for (qsizetype i = 0; i < size;) {
         char32_t code = unitAt(i);
         qsizetype units = 1;
@@ -99,33 +143,9 @@ template<typename UnitAt> qsizetype writtenPrefix(qsizetype size, const UnitAt &
             units = 2;
         }
         for (qsizetype u = 0; u < units; ++u)
-            swapped += isSwapped(unitAt(i + u)) ? 1 : 0;
-        inARow = units == 1 && isSwapped(char16_t(code)) && code != 0x3000 ? inARow + 1 : 0;
-        if (inARow > kMostSwappedInARow)
+            swapped += isSwappedUnit(unitAt(i + u)) ? 1 : 0;
+        if (!readsOnAsWritten(state, code, units))
             break;
-        const CharTraits traits = charTraits(code);
-        const auto category = QChar::Category(traits.category);
-        if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse ||
-            (code >= 0x80 && code <= 0x9F))
-            break;
-        const auto script = QChar::Script(traits.script);
-        const bool ofScript = script != QChar::Script_Common && script != QChar::Script_Inherited;
-        if (traits.mark) {
-            // A mark of a script of its own belongs to a letter of that script.
-            if (!afterLetter || (ofScript && group >= 0 && scriptGroup(script) != group))
-                break;
-        } else if (!traits.letter) {
-            group = -1;
-            afterLetter = false;
-        } else {
-            if (ofScript) {
-                const int letters = scriptGroup(script);
-                if (group >= 0 && letters != group)
-                    break;
-                group = letters;
-            }
-            afterLetter = true;
-        }
         i += units;
         if (fewSwapped(swapped, i))
             longest = i;
@@ -392,16 +412,6 @@ char16_t TextReach::unitAt(qsizetype at) const
                                                : char16_t(p[0] << 8 | p[1]);
 }
 
-namespace {
-
-// A code unit of ASCII read a byte off or byte-swapped (see writtenPrefix).
-bool isSwappedUnit(char16_t unit)
-{
-    return (unit & 0xFF) == 0 && unit >= 0x2000 && unit <= 0x7E00;
-}
-
-} // namespace
-
 void TextReach::build()
 {
     m_built = true;
@@ -563,17 +573,14 @@ qsizetype TextReach::lastNotFewer(qsizetype at, qsizetype before)
     return after == first ? at : std::max<qsizetype>(at, *(after - 1));
 }
 
-// Where text read from at, a word starting there, stops reading as written (writtenPrefix's
-// checks but the count of swapped units): the offset of the character it stops at. Readings
-// that arrive at an offset in the same state stop at the same place, so each state of each
-// offset is followed once.
+// Where text read from at, a word starting there, stops reading as written (readsOnAsWritten,
+// the count of swapped units in all left to the caller): the offset of the character it stops
+// at. Readings that arrive at an offset in the same state stop at the same place, so each
+// state of each offset is followed once.
 qsizetype TextReach::writtenBreak(qsizetype at)
 {
-    constexpr int kMostSwappedInARow = 2;
     const qsizetype size = m_end - m_begin;
-    int group = -1;
-    bool afterLetter = false;
-    int inARow = 0;
+    WrittenState reading;
     m_path.clear();
     qsizetype stop = -1;
     qsizetype i = at;
@@ -582,7 +589,8 @@ qsizetype TextReach::writtenBreak(qsizetype at)
             stop = i;
             break;
         }
-        const quint32 state = quint32(group + 1) << 3 | quint32(afterLetter) << 2 | quint32(inARow);
+        const quint32 state = quint32(reading.group + 1) << 3 | quint32(reading.afterLetter) << 2 |
+                              quint32(reading.inARow);
         const Known *known = &m_known[size_t(i) * kKnownPerOffset];
         const int count = m_knownCount[size_t(i)];
         for (int k = 0; k < count; ++k) {
@@ -600,38 +608,9 @@ qsizetype TextReach::writtenBreak(qsizetype at)
             code = QChar::surrogateToUcs4(char16_t(code), unitAt(i + 2));
             units = 2;
         }
-        inARow = units == 1 && isSwappedUnit(char16_t(code)) && code != 0x3000 ? inARow + 1 : 0;
-        if (inARow > kMostSwappedInARow) {
+        if (!readsOnAsWritten(reading, code, units)) {
             stop = i;
             break;
-        }
-        const CharTraits traits = charTraits(code);
-        const auto category = QChar::Category(traits.category);
-        if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse ||
-            (code >= 0x80 && code <= 0x9F)) {
-            stop = i;
-            break;
-        }
-        const auto script = QChar::Script(traits.script);
-        const bool ofScript = script != QChar::Script_Common && script != QChar::Script_Inherited;
-        if (traits.mark) {
-            if (!afterLetter || (ofScript && group >= 0 && scriptGroup(script) != group)) {
-                stop = i;
-                break;
-            }
-        } else if (!traits.letter) {
-            group = -1;
-            afterLetter = false;
-        } else {
-            if (ofScript) {
-                const int letters = scriptGroup(script);
-                if (group >= 0 && letters != group) {
-                    stop = i;
-                    break;
-                }
-                group = letters;
-            }
-            afterLetter = true;
         }
         i += 2 * units;
     }

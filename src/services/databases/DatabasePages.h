@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -193,14 +194,31 @@ struct Varint
 
 // The bytes of a payload of this size that stay on its b-tree page; the rest lies on
 // overflow pages. Cells of table leaves may keep more on the page than index cells.
-[[nodiscard]] inline qint64 localPayload(qint64 payload, quint32 usableSize, bool tableLeaf)
+// The most and the fewest bytes of a payload that stay on its page when it overflows.
+[[nodiscard]] inline qint64 maxLocalPayload(quint32 usableSize, bool tableLeaf)
 {
     const qint64 usable = usableSize;
-    const qint64 maxLocal = tableLeaf ? usable - 35 : (usable - 12) * 64 / 255 - 23;
+    return tableLeaf ? usable - 35 : (usable - 12) * 64 / 255 - 23;
+}
+
+[[nodiscard]] inline qint64 minLocalPayload(quint32 usableSize)
+{
+    return (qint64(usableSize) - 12) * 32 / 255 - 23;
+}
+
+[[nodiscard]] inline qint64 localPayload(qint64 payload, quint32 usableSize, bool tableLeaf)
+{
+    const qint64 maxLocal = maxLocalPayload(usableSize, tableLeaf);
     if (payload <= maxLocal)
         return payload;
-    const qint64 minLocal = (usable - 12) * 32 / 255 - 23;
-    const qint64 local = minLocal + (payload - minLocal) % (usable - 4);
+    const qint64 minLocal = minLocalPayload(usableSize);
+    // Readers ask this of every header end they try: the remainder in 32 bits where it fits.
+    const qint64 over = payload - minLocal;
+    const qint64 perPage = qint64(usableSize) - 4;
+    const qint64 rest = over <= qint64(std::numeric_limits<quint32>::max())
+                            ? qint64(quint32(over) % quint32(perPage))
+                            : over % perPage;
+    const qint64 local = minLocal + rest;
     return local <= maxLocal ? local : minLocal;
 }
 

@@ -39,6 +39,8 @@ constexpr qsizetype kForeignTail = 4;
 constexpr qsizetype kForeignTailUtf16 = 12;
 constexpr qint64 kMostCandidates = 20'000'000;
 constexpr int kMaxRecordColumns = 500;
+// The serial types a count of those a header may yet hold passes at a time.
+constexpr int kTypesAJump = 16;
 // The most payload one record is read with; a longer one keeps what lies on its own page.
 constexpr qint64 kMaxRecordPayload = 16 * 1024 * 1024;
 constexpr qint64 kCarveChunkBytes = 4 * 1024 * 1024;
@@ -328,6 +330,40 @@ bool fourCharacters(const uchar *s, qsizetype n, TextEncoding encoding)
     return units >= 4;
 }
 
+// The serial types of a record header in [types, typesEnd), each handed to onType in turn:
+// the bytes their values take in all, or -1 when they are no record's (a type cut off or
+// reserved, more columns than mostColumns or more bytes than a record is read with). Most
+// bytes that are no header fail here at once.
+template<typename OnType>
+qint64 bodyOfTypes(const uchar *types, const uchar *typesEnd, const OnType &onType,
+                   int mostColumns = kMaxRecordColumns)
+{
+    qint64 bodySize = 0;
+    int columns = 0;
+    for (const uchar *p = types; p < typesEnd; ++columns) {
+        const auto type = readVarint(p, typesEnd);
+        if (!type || columns >= mostColumns)
+            return -1;
+        const qint64 size = serialSize(type->value);
+        if (size < 0 || (bodySize += size) > kMaxRecordPayload)
+            return -1;
+        onType(type->value);
+        p += type->length;
+    }
+    return bodySize;
+}
+
+// The length of the record header at header, of the bytes up to end: none where it can't be
+// one (shorter than its own length and one type, longer than 4096 bytes or than what is left).
+std::optional<Varint> headerLength(const uchar *header, const uchar *end)
+{
+    const auto length = readVarint(header, end);
+    if (!length || length->value < 2 || length->value > 4096 ||
+        qint64(length->value) > end - header || qint64(length->value) <= length->length)
+        return std::nullopt;
+    return length;
+}
+
 // The serial types of a header read one after another, each header end adding one to those
 // before it: what readings of every header end need of them, kept as they grow, so that one
 // reading doesn't go over the columns again for what doesn't depend on where the body lies.
@@ -342,6 +378,14 @@ struct TypesRead
     // Where the first text of an odd number of bytes ends in the body (-1: none), which no
     // text in UTF-16 can be wherever the body lies: no later one ends before it.
     qint64 firstOddEnd = -1;
+
+    // Room for this many columns, kept until the reading ends.
+    void reserve(qsizetype count)
+    {
+        columns.reserve(size_t(count));
+        classes.reserve(count);
+        texts.reserve(size_t(count));
+    }
 
     void add(quint64 type)
     {
@@ -370,7 +414,15 @@ public:
 
     // The page whose bytes are read next (they may differ from the last ones at the same
     // place).
-    void setPage(const uchar *begin, const uchar *end) { m_texts.setPage(begin, end); }
+    void setPage(const uchar *begin, const uchar *end)
+    {
+        m_texts.setPage(begin, end);
+        m_pageBegin = begin;
+        m_pageEnd = end;
+        m_pageNumbersFound = false;
+        m_typeLengthsReset = false;
+        m_typesOnReset = false;
+    }
 
     // The frame the bytes being read come from (-1: the file).
     void setOrigin(qint64 frame) { m_origin = frame; }
@@ -384,25 +436,18 @@ public:
     // A record whose payload starts at headerStart, its serial types in [types, typesEnd) (the
     // header's own length, and perhaps a first type, may lie before types, overwritten), its
     // cell ending no later than end. payload, when known, must be the record's length.
-    // overflowed says whether the record would have continued on overflow pages.
+    // overflowed says whether the record would have continued on overflow pages. A header of
+    // more than mostColumns types is none.
     std::optional<RecordRead> read(const uchar *headerStart, const uchar *types,
                                    const uchar *typesEnd, const uchar *end, bool tableLeaf,
-                                   std::optional<quint64> payload, bool *overflowed = nullptr) const
+                                   std::optional<quint64> payload, bool *overflowed = nullptr,
+                                   int mostColumns = kMaxRecordColumns) const
     {
         m_columnStore.clear();
-        qint64 bodySize = 0;
-        for (const uchar *p = types; p < typesEnd;) {
-            const auto type = readVarint(p, typesEnd);
-            if (!type || m_columnStore.size() >= size_t(kMaxRecordColumns))
-                return std::nullopt;
-            const qint64 size = serialSize(type->value);
-            // Most bytes that are no header fail here at once: a reserved type, or a body no
-            // record could have.
-            if (size < 0 || (bodySize += size) > kMaxRecordPayload)
-                return std::nullopt;
-            m_columnStore.push_back(type->value);
-            p += type->length;
-        }
+        const qint64 bodySize = bodyOfTypes(
+            types, typesEnd, [this](quint64 type) { m_columnStore.push_back(type); }, mostColumns);
+        if (bodySize < 0)
+            return std::nullopt;
         m_columns = m_columnStore;
         return readTyped(headerStart, typesEnd, end, tableLeaf, payload, bodySize, overflowed);
     }
@@ -488,14 +533,11 @@ private:
 
         if (local == total)
             return fields(std::move(record), typesEnd, bodySize, bodySize);
-        // A payload that would go on to more pages than there are, or from a page there isn't,
-        // was never written.
-        const quint32 first = be32(localEnd);
-        if ((total - local) / (qint64(m_header.usableSize) - 4) >= m_pages.versions() ||
-            first < 2 || first > m_pages.versions())
+        const std::optional<quint32> first = overflowStart(localEnd, total, local);
+        if (!first)
             return std::nullopt;
         QByteArray whole(reinterpret_cast<const char *>(typesEnd), localEnd - typesEnd);
-        if (gatherOverflow(first, total - local, whole, record.overflow)) {
+        if (gatherOverflow(*first, total - local, whole, record.overflow)) {
             if (auto read =
                     fields(record, reinterpret_cast<const uchar *>(whole.constData()), bodySize)) {
                 // Its values are read from this buffer of its pages: decoded while it lasts.
@@ -519,25 +561,141 @@ private:
         return fields(std::move(record), typesEnd, localEnd - typesEnd);
     }
 
-public:
-    // A record whose header (its length, then the serial types) starts at header.
-    std::optional<RecordRead> recordAt(const uchar *header, const uchar *end, bool tableLeaf,
-                                       std::optional<quint64> payload) const
+    // The first overflow page of a payload of total bytes whose local ones end at localEnd;
+    // none when it would go on to more pages than there are, or from a page there isn't: such
+    // a payload was never written.
+    [[nodiscard]] std::optional<quint32> overflowStart(const uchar *localEnd, qint64 total,
+                                                       qint64 local) const
     {
-        const auto length = readVarint(header, end);
-        if (!length || length->value < 2 || length->value > 4096 ||
-            qint64(length->value) > end - header || qint64(length->value) <= length->length)
+        const quint32 first = be32(localEnd);
+        if (first < 2 || first > m_pages.versions() ||
+            (total - local) / (qint64(m_header.usableSize) - 4) >= m_pages.versions())
+            return std::nullopt;
+        return first;
+    }
+
+public:
+    // Whether reading a table's record whose payload starts at headerStart, its serial types
+    // ending at typesEnd and its values taking bodySize bytes, its cell ending no later than
+    // end, may follow an overflow chain: what it spends of the pages all chains may read
+    // counts even where the record is not taken. False only where it can't, whatever its
+    // texts.
+    [[nodiscard]] bool mayReadOverflow(const uchar *headerStart, qint64 bodySize,
+                                       const uchar *typesEnd, const uchar *end) const
+    {
+        const qint64 total = (typesEnd - headerStart) + bodySize;
+        const qint64 local = localPayload(total, m_header.usableSize, true);
+        const uchar *localEnd = headerStart + local;
+        return local < total && typesEnd <= localEnd && localEnd + 4 <= end &&
+               overflowStart(localEnd, total, local).has_value();
+    }
+
+    // Whether no table's record whose payload starts at headerStart, its cell ending no later
+    // than end, can follow an overflow chain, whatever its header: the page part of a payload
+    // that overflows ends, within what the page may keep of it, where four bytes name a page
+    // the chain may start on. False where the bytes lie off the page being read.
+    [[nodiscard]] bool noOverflowFrom(const uchar *headerStart, const uchar *end) const
+    {
+        if (headerStart < m_pageBegin || end > m_pageEnd || headerStart > end)
+            return false;
+        const qint64 usable = m_header.usableSize;
+        const qint64 size = m_pageEnd - m_pageBegin;
+        if (!m_pageNumbersFound) {
+            m_pageNumbersFound = true;
+            m_nextPageNumber.resize(size_t(size) + 1);
+            m_nextPageNumber[size_t(size)] = qint32(size);
+            for (qint64 at = size - 1; at >= 0; --at) {
+                const quint32 number = at + 4 <= size ? be32(m_pageBegin + at) : 0;
+                m_nextPageNumber[size_t(at)] = number >= 2 && number <= m_pages.versions()
+                                                   ? qint32(at)
+                                                   : m_nextPageNumber[size_t(at + 1)];
+            }
+        }
+        const qint64 from = (headerStart - m_pageBegin) + minLocalPayload(usable);
+        const qint64 to = std::min<qint64>(
+            (end - m_pageBegin) - 4, (headerStart - m_pageBegin) + maxLocalPayload(usable, true));
+        return from > to || m_nextPageNumber[size_t(from)] > to;
+    }
+
+    // The bytes the serial type at p takes, of the page being read: 0 where it runs past the
+    // page or is a type no value has (as readVarint and serialSize read it), or where p lies
+    // off the page. Each place is read once.
+    [[nodiscard]] int typeLength(const uchar *p) const
+    {
+        if (p < m_pageBegin || p >= m_pageEnd)
+            return 0;
+        if (!m_typeLengthsReset) {
+            m_typeLengthsReset = true;
+            m_typeLengths.assign(size_t(m_pageEnd - m_pageBegin), kUnknownLength);
+        }
+        quint8 &length = m_typeLengths[size_t(p - m_pageBegin)];
+        if (length == kUnknownLength) {
+            const auto type = readVarint(p, m_pageEnd);
+            length = type && serialSize(type->value) >= 0 ? quint8(type->length) : 0;
+        }
+        return length;
+    }
+
+    // Where the kTypesAJump serial types from p, one after another, end on the page being
+    // read: none where a type that is none, or the page's end, comes first. Each place is
+    // followed once.
+    [[nodiscard]] const uchar *typesOn(const uchar *p) const
+    {
+        constexpr qint32 kUnknown = -2;
+        if (p < m_pageBegin || p >= m_pageEnd)
+            return nullptr;
+        if (!m_typesOnReset) {
+            m_typesOnReset = true;
+            m_typesOn.assign(size_t(m_pageEnd - m_pageBegin), kUnknown);
+        }
+        qint32 &known = m_typesOn[size_t(p - m_pageBegin)];
+        if (known == kUnknown) {
+            const uchar *at = p;
+            for (int i = 0; i < kTypesAJump && at; ++i) {
+                const int length = typeLength(at);
+                at = length > 0 ? at + length : nullptr;
+            }
+            known = at ? qint32(at - m_pageBegin) : -1;
+        }
+        return known >= 0 ? m_pageBegin + known : nullptr;
+    }
+
+    // Whether recordAt(header, end, true, std::nullopt) may follow an overflow chain (see
+    // mayReadOverflow).
+    [[nodiscard]] bool recordMayReadOverflow(const uchar *header, const uchar *end) const
+    {
+        const auto length = headerLength(header, end);
+        if (!length)
+            return false;
+        const uchar *typesEnd = header + length->value;
+        const qint64 bodySize = bodyOfTypes(header + length->length, typesEnd, [](quint64) {});
+        return bodySize >= 0 && mayReadOverflow(header, bodySize, typesEnd, end);
+    }
+
+    // A record whose header (its length, then the serial types) starts at header. A caller
+    // that takes no record of more than mostColumns columns says so: where reading such a
+    // header would spend nothing that counts (no overflow chain, see noOverflowFrom), it is
+    // read no further than that.
+    std::optional<RecordRead> recordAt(const uchar *header, const uchar *end, bool tableLeaf,
+                                       std::optional<quint64> payload,
+                                       int mostColumns = kMaxRecordColumns) const
+    {
+        const auto length = headerLength(header, end);
+        if (!length)
             return std::nullopt;
         // The header is part of the payload.
         if (payload && length->value > *payload)
             return std::nullopt;
+        const bool spendsNothing =
+            mostColumns < kMaxRecordColumns && tableLeaf && noOverflowFrom(header, end);
         return read(header, header + length->length, header + length->value, end, tableLeaf,
-                    payload);
+                    payload, nullptr, spendsNothing ? mostColumns : kMaxRecordColumns);
     }
 
     // An intact cell at p: its payload's length, a row id when the b-tree has them, and a
-    // record exactly that long.
-    std::optional<RecordRead> cellAt(const uchar *p, const uchar *end, bool withRowId) const
+    // record exactly that long (of at most mostColumns columns, as recordAt takes them).
+    std::optional<RecordRead> cellAt(const uchar *p, const uchar *end, bool withRowId,
+                                     int mostColumns = kMaxRecordColumns) const
     {
         const auto payload = readVarint(p, end);
         if (!payload || payload->value < 2 || payload->value > quint64(kMaxRecordPayload))
@@ -552,7 +710,7 @@ public:
             // Stored as the 64 bits of a signed number.
             rowIdValue = qint64(rowId->value);
         }
-        auto record = recordAt(header, end, withRowId, payload->value);
+        auto record = recordAt(header, end, withRowId, payload->value, mostColumns);
         if (!record)
             return std::nullopt;
         record->rowId = rowIdValue;
@@ -747,6 +905,19 @@ private:
     // How far text reads from each offset of the page being read.
     mutable TextReach m_texts;
     mutable QByteArray m_page;
+    // Of the page being read: by offset, the first offset from there whose four bytes name a
+    // page an overflow chain may start on (the page's size: none), made when first asked.
+    const uchar *m_pageBegin = nullptr;
+    const uchar *m_pageEnd = nullptr;
+    mutable std::vector<qint32> m_nextPageNumber;
+    mutable bool m_pageNumbersFound = false;
+    // By offset of the page being read: typeLength, once read there.
+    static constexpr quint8 kUnknownLength = 0xFF;
+    mutable std::vector<quint8> m_typeLengths;
+    mutable bool m_typeLengthsReset = false;
+    // By offset of the page being read: typesOn (its offset, -1: none), once followed.
+    mutable std::vector<qint32> m_typesOn;
+    mutable bool m_typesOnReset = false;
 };
 
 struct CarvedPiece
@@ -786,6 +957,8 @@ public:
         // Rows of a table that isn't read are not guessed at either.
         m_anyRecord = m_shapes.isEmpty() && !unreadTables;
         m_withLoose = header.encoding == TextEncoding::Utf8 && m_anyRecord;
+        for (const LiveRecords::Shape &shape : std::as_const(m_shapes))
+            m_widestShape = std::max(m_widestShape, shape.columns.size());
     }
 
     [[nodiscard]] bool full() const
@@ -803,6 +976,7 @@ public:
     {
         m_source = source;
         m_pageEnd = page + m_pageSize;
+        ++m_placeCount;
         m_table = -1;
         m_looseHere = loose;
         m_gapOfLivePage = false;
@@ -1046,7 +1220,7 @@ public:
 private:
     std::optional<RecordRead> intactCell(const uchar *p, const uchar *end) const
     {
-        auto record = m_reader.cellAt(p, end, true);
+        auto record = m_reader.cellAt(p, end, true, mostAdmittedColumns());
         if (!record || !admit(*record))
             record = m_reader.cellAt(p, end, false);
         if (record && !admit(*record))
@@ -1205,12 +1379,19 @@ private:
     template<typename Take> void clobberedCells(const uchar *p, const uchar *end, Take take)
     {
         // A cell freed beside one freed before it keeps its start.
-        if (auto record = m_reader.cellAt(p, end, true); record && admit(*record) && !take(*record))
+        if (auto record = m_reader.cellAt(p, end, true, mostAdmittedColumns());
+            record && admit(*record) && !take(*record))
             return;
         // The record's header intact: payload length and row id took 4 to 12 bytes, so the
         // payload's own length took fewer.
         for (int skip = 4; skip <= 12 && p + skip < end && m_budget > 0; ++skip, --m_budget) {
-            auto record = m_reader.recordAt(p + skip, end, true, std::nullopt);
+            // Cheapest first: the bytes between the lost ones and the header must end a row
+            // id. A header after bytes that don't is read only for what it may spend.
+            if (!rowIdEndsAt(p, skip) &&
+                (m_reader.noOverflowFrom(p + skip, end) || !headerMayReadOverflow(p + skip, end)))
+                continue;
+            auto record =
+                m_reader.recordAt(p + skip, end, true, std::nullopt, mostAdmittedColumns());
             if (record && lostLengths(p, skip, record->payload) && admit(*record)) {
                 record->oddStart = !freedAs(p, *record);
                 if (!take(*record))
@@ -1224,12 +1405,47 @@ private:
         // The types are read once, each header end adding one to those before it.
         const uchar *types = p + 4;
         TypesRead read;
+        read.reserve(126);
+        // The types are kept up to keptTo: past the most columns a record of the database may
+        // have, no header end is one of its records, and only what reading it may spend is
+        // asked (the types are kept up to there should it need reading after all).
+        const qsizetype mostColumns = mostAdmittedColumns();
+        const uchar *keptTo = types;
+        const auto keepTo = [&](const uchar *to) {
+            while (keptTo < to) {
+                const auto type = readVarint(keptTo, end);
+                read.add(type->value);
+                keptTo += type->length;
+            }
+        };
+        const bool mayOverflow =
+            !m_reader.noOverflowFrom(p + 3, end) || !m_reader.noOverflowFrom(p + 2, end);
+        qsizetype columns = 0;
+        qint64 bodySize = 0;
         for (const uchar *at = types; at < end && at < types + 126 && m_budget > 0; --m_budget) {
             const auto type = readVarint(at, end);
-            if (!type || serialSize(type->value) < 0)
+            const qint64 size = type ? serialSize(type->value) : -1;
+            if (size < 0)
                 return;
             at += type->length;
-            read.add(type->value);
+            bodySize += size;
+            if (++columns <= mostColumns)
+                keepTo(at);
+            if (columns > mostColumns && !mayOverflow) {
+                // No header end from here on can be taken or spend anything that counts: they
+                // are only counted, as many as there are types (up to one that is none).
+                const qint64 budget = m_budget - 1;
+                m_budget = budget - std::min(budget, typesLeft(p, at, end));
+                return;
+            }
+            // A header of columns no record of the database has is none of its records, and
+            // reading it would spend nothing that counts (unless it may follow an overflow
+            // chain): it is passed by.
+            if ((columns > mostColumns || !mayFit(read.classes, true)) &&
+                (!mayOverflow || (!m_reader.mayReadOverflow(p + 3, bodySize, at, end) &&
+                                  !m_reader.mayReadOverflow(p + 2, bodySize, at, end))))
+                continue;
+            keepTo(at);
             bool overflowed = false;
             auto record = m_reader.read(p + 3, read, at, end, true, &overflowed);
             if (!record && overflowed)
@@ -1241,6 +1457,39 @@ private:
                     return;
             }
         }
+    }
+
+    // How many serial types the header ends tried at p read on from at, up to its 126th byte,
+    // the stretch's end, or a type that is none: asked of each place in both readings of it,
+    // so counted once for each place and end.
+    qint64 typesLeft(const uchar *p, const uchar *at, const uchar *end)
+    {
+        const auto count = [&] {
+            qint64 steps = 0;
+            const uchar *last = std::min(end, p + 4 + 126);
+            // Sixteen types at a time while they all lie before the last place, then one.
+            for (const uchar *far = m_reader.typesOn(at); far && far <= last;
+                 far = m_reader.typesOn(at)) {
+                at = far;
+                steps += kTypesAJump;
+            }
+            for (; at < last; ++steps) {
+                const int length = m_reader.typeLength(at);
+                if (length == 0 || length > end - at)
+                    break;
+                at += length;
+            }
+            return steps;
+        };
+        const qint64 offset = p - (m_pageEnd - m_pageSize);
+        if (offset < 0 || offset >= qint64(m_pageSize))
+            return count();
+        if (m_typesLeft.size() != size_t(m_pageSize))
+            m_typesLeft.assign(size_t(m_pageSize), TypesLeft());
+        TypesLeft &known = m_typesLeft[size_t(offset)];
+        if (known.place != m_placeCount || known.end != end || known.from != at)
+            known = {m_placeCount, end, at, count()};
+        return known.steps;
     }
 
     // Whether cells SQLite freed lie at p, as many as the freeblock header written over the
@@ -1283,17 +1532,38 @@ private:
     // id of its cell whose first four bytes were overwritten: the payload's length takes less
     // than skip bytes, and what is left of the two varints past the overwritten bytes reads
     // as their ends.
+    // A record is read with at most 4096 bytes of header and kMaxRecordPayload of values, so
+    // its payload's length takes at most four bytes, all of them among the lost ones.
     static bool lostLengths(const uchar *p, int skip, qint64 payload)
     {
+        static_assert(4096 + kMaxRecordPayload < qint64(1) << 28);
         const int payloadBytes = varintLength(quint64(payload));
-        if (payloadBytes >= skip || skip - payloadBytes > 9)
-            return false;
+        return payloadBytes < skip && skip - payloadBytes <= 9 && rowIdEndsAt(p, skip);
+    }
+
+    // Whether the bytes from p + 4 to the record header at p + skip can be the end of a row
+    // id whose start was lost: every one continues a varint but the last.
+    static bool rowIdEndsAt(const uchar *p, int skip)
+    {
         for (int i = 4; i < skip; ++i) {
-            const bool last = i == payloadBytes - 1 || i == skip - 1;
-            if ((p[i] < 0x80) != last)
+            if ((p[i] < 0x80) != (i == skip - 1))
                 return false;
         }
         return true;
+    }
+
+    // recordMayReadOverflow of the reader, asked once for each place and end of a page.
+    bool headerMayReadOverflow(const uchar *header, const uchar *end)
+    {
+        const qint64 offset = header - (m_pageEnd - m_pageSize);
+        if (offset < 0 || offset >= qint64(m_pageSize))
+            return m_reader.recordMayReadOverflow(header, end);
+        if (m_overflowKnown.size() != size_t(m_pageSize))
+            m_overflowKnown.assign(size_t(m_pageSize), OverflowKnown());
+        OverflowKnown &known = m_overflowKnown[size_t(offset)];
+        if (known.place != m_placeCount || known.end != end)
+            known = {m_placeCount, end, m_reader.recordMayReadOverflow(header, end)};
+        return known.may;
     }
 
     // How the bytes from a place on read as cells one after another: how many they cover, how
@@ -1997,8 +2267,7 @@ private:
         // A row of the schema: the kind of object, its name, its table's, its page, its SQL.
         static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
                                           QStringLiteral("view"), QStringLiteral("trigger")};
-        if ((m_table < 0 || m_table == m_schemaTable) && suitsShape(record.classes, "TTTIT") &&
-            record.classes.size() == 5) {
+        if (maySchemaRow(record.classes)) {
             RecordRead decoded;
             decoded.texts = record.texts;
             decoded.pending = record.pending;
@@ -2006,6 +2275,41 @@ private:
             if (!decoded.texts.isEmpty() && kinds.contains(decoded.texts.first()))
                 return Fit::Row;
         }
+        return fitOfClasses(record.classes, record.firstMayBeLost);
+    }
+
+    // Whether a record of these classes may be a row of the schema (its first text says).
+    [[nodiscard]] bool maySchemaRow(QByteArrayView classes) const
+    {
+        return (m_table < 0 || m_table == m_schemaTable) && classes.size() == 5 &&
+               suitsShape(classes, "TTTIT");
+    }
+
+    // The most columns a record fit() admits may have (a row of the schema has five).
+    [[nodiscard]] int mostAdmittedColumns() const
+    {
+        return m_anyRecord ? kMaxRecordColumns
+                           : int(std::min<qsizetype>(std::max<qsizetype>(m_widestShape, 5),
+                                                     kMaxRecordColumns));
+    }
+
+    // Whether a record of these classes may be the database's: fit() before its texts are
+    // read, asked first of every header a reading tries.
+    [[nodiscard]] bool mayFit(QByteArrayView classes, bool firstMayBeLost) const
+    {
+        if (m_kind == PageKind::Index)
+            return false;
+        return m_anyRecord || maySchemaRow(classes) ||
+               fitOfClasses(classes, firstMayBeLost) != Fit::None;
+    }
+
+    // What a record of these classes can be of the tables and indexes (fit() but for the
+    // schema's rows).
+    [[nodiscard]] Fit fitOfClasses(QByteArrayView classes, bool firstMayBeLost) const
+    {
+        // Most headers tried have more columns than any table.
+        if (classes.size() > m_widestShape)
+            return Fit::None;
         Fit found = Fit::None;
         for (qsizetype i = 0; i < m_shapes.size(); ++i) {
             // A page of a table's b-tree holds its rows: a record that would be another
@@ -2014,14 +2318,13 @@ private:
                 continue;
             const QByteArray &shape = m_shapes.at(i).columns;
             for (const qsizetype first : {0, 1}) {
-                if (first == 1 && !record.firstMayBeLost)
+                if (first == 1 && !firstMayBeLost)
                     break;
-                const qsizetype width = first + record.classes.size();
+                const qsizetype width = first + classes.size();
                 const bool widthFits =
                     width == shape.size() ||
                     (width < shape.size() && m_olderWidths.value(i).contains(int(width)));
-                if (!widthFits ||
-                    !suitsShape(record.classes, QByteArrayView(shape).sliced(first)) ||
+                if (!widthFits || !suitsShape(classes, QByteArrayView(shape).sliced(first)) ||
                     (m_kind == PageKind::Table && m_shapes.at(i).index))
                     continue;
                 if (!m_shapes.at(i).index)
@@ -2054,6 +2357,7 @@ private:
     enum class PageKind { Unknown, Table, Index };
     PageKind m_kind = PageKind::Unknown;
     QList<LiveRecords::Shape> m_shapes;
+    qsizetype m_widestShape = 0; // the most columns of a table or index
     // Of the records on the database's b-tree pages: their classes, and where they lie.
     QSet<QByteArray> m_seenShapes;
     QSet<QPair<SourceId, QByteArray>> m_liveShapes;
@@ -2065,6 +2369,25 @@ private:
     QSet<SourceId> m_claimed;
     PrintableScanner m_loose;
     QList<SourceId> m_looseSources; // per loose text
+    // By offset of the page the bytes handed in lie on: whether a record header there may
+    // follow an overflow chain, for the stretch end asked of it, as set after the place was.
+    struct OverflowKnown
+    {
+        quint64 place = 0; // m_placeCount when it was asked; 0: never
+        const uchar *end = nullptr;
+        bool may = false;
+    };
+    std::vector<OverflowKnown> m_overflowKnown;
+    // By offset of the page: typesLeft, for the end and place it was counted from.
+    struct TypesLeft
+    {
+        quint64 place = 0;
+        const uchar *end = nullptr;
+        const uchar *from = nullptr;
+        qint64 steps = 0;
+    };
+    std::vector<TypesLeft> m_typesLeft;
+    quint64 m_placeCount = 0;
     // Candidate cells a file's free space may try in all, in proportion to its size: a
     // crafted file can't make the search run for long, it only leaves its free space read as
     // loose text.
