@@ -55,7 +55,7 @@ bool isPdfBlank(unsigned char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
 
-bool isFrameMarker(unsigned char m)
+constexpr bool isFrameMarker(unsigned char m)
 {
     // SOF0-3, 5-7, 9-11, 13-15, and JPEG-LS's frame, whose header reads alike.
     return (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) || m == 0xF7;
@@ -166,7 +166,7 @@ struct FirstSegments
 {
     unsigned char kind[256] = {};
 
-    FirstSegments()
+    constexpr FirstSegments()
     {
         for (int m = 0xE0; m <= 0xEF; ++m)
             kind[m] = kApplication;
@@ -180,28 +180,33 @@ struct FirstSegments
     }
 };
 
+// Made as the program is built: the first test of every header met reads it, and a static of a
+// function would be asked whether it was made each time.
+constexpr FirstSegments kFirstSegments;
+
 const FirstSegments &firstSegments()
 {
-    static const FirstSegments segments;
-    return segments;
+    return kFirstSegments;
 }
 
 // The first segment's marker, length and first data byte, told apart at once: most headers met
 // by chance fail here, with one branch that mostly goes the same way. Those that pass are
 // walked. A real picture opens with application data (named), a comment, tables or its frame
 // header; never with fill bytes, a restart interval or picture data.
-bool firstSegmentFits(const unsigned char *p)
+// Without a branch: headers met by chance go either way.
+__attribute__((always_inline)) inline bool firstSegmentFits(const unsigned char *p)
 {
     const unsigned kind = firstSegments().kind[p[3]];
     const unsigned length = (unsigned(p[4]) << 8) | p[5];
-    const unsigned char d = p[6];
-    const bool letter = unsigned((d | 0x20) - 'a') < 26;
-    const bool text = d >= 0x20 && d != 0xFF;
-    const bool fits = ((kind & kApplication) && letter && length > 2) |
-                      ((kind & kComment) && (text || length == 2)) |
-                      ((kind & kTables) && d <= 0x13 && length <= 0x446) |
-                      ((kind & kFrame) && d >= 2 && d <= 16 && length <= 20);
-    return fits;
+    const unsigned d = p[6];
+    const unsigned letter = unsigned((d | 0x20) - 'a') < 26;
+    const unsigned text = unsigned(d >= 0x20) & unsigned(d != 0xFF);
+    const unsigned fits =
+        ((kind & kApplication) & letter & unsigned(length > 2)) |
+        ((kind >> 1) & (text | unsigned(length == 2))) |
+        ((kind >> 2) & unsigned(d <= 0x13) & unsigned(length <= 0x446)) |
+        ((kind >> 3) & unsigned(d - 2 <= 14) & unsigned(length <= 20));
+    return fits & 1;
 }
 
 } // namespace

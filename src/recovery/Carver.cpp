@@ -104,7 +104,7 @@ const QList<Sig> &signatures()
          Kind::Jpeg,
          40 * MiB,
          {CarveHeaderCheck::jpeg, CarveHeaderCheck::jpegLooks(), nullptr,
-          CarveHeaderCheck::jpegFirstTest}},
+          CarveHeaderCheck::jpegFirstTest, CarveHeaderCheck::jpegFirstSegmentFits}},
         {QStringLiteral("PNG"),
          QStringLiteral("png"),
          Category::Image,

@@ -45,6 +45,9 @@ public:
         // those instructions, of the pair of a pattern that shares it with no other; it must
         // let through every place the judge takes.
         quint32 (*firstTest)(const unsigned char *block) = nullptr;
+        // The same test of one place (header[0, 8) readable), asked instead where the tables
+        // left the pair only one or two places of a block.
+        bool (*firstFits)(const unsigned char *header) = nullptr;
     };
 
     // Patterns of at least two bytes; at most sixteen, beginning with at most eight different
@@ -235,6 +238,7 @@ private:
     // ask about, the bytes any of them takes there, as bits. The wide search asks these of the
     // pairs a block holds, so what it passes on is just what the tables above let through.
     quint32 (*m_firstTest[8])(const unsigned char *block) = {};
+    bool (*m_firstFits[8])(const unsigned char *header) = {};
     int m_exactCount[8] = {};
     qsizetype m_exactAt[8][2] = {};
     quint64 m_exactFits[8][2][4] = {};
