@@ -260,6 +260,87 @@ __attribute__((target("avx2"))) quint32 jpegFirstTest(const unsigned char *block
                both(frame, both(both(atLeast(d, 2), atMost(d, 16)), frameLength))));
     return quint32(_mm256_movemask_epi8(fits));
 }
+
+namespace {
+
+__attribute__((target("avx2"))) inline __m256i loadAt(const unsigned char *block, int at)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + at));
+}
+
+__attribute__((target("avx2"))) inline __m256i byteIs(__m256i a, int c)
+{
+    return _mm256_cmpeq_epi8(a, _mm256_set1_epi8(char(c)));
+}
+
+// Unsigned byte compares: a <= c, and lo <= a <= hi.
+__attribute__((target("avx2"))) inline __m256i byteAtMost(__m256i a, int c)
+{
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(a, _mm256_set1_epi8(char(c))), a);
+}
+
+__attribute__((target("avx2"))) inline __m256i byteWithin(__m256i a, int lo, int hi)
+{
+    return byteAtMost(_mm256_sub_epi8(a, _mm256_set1_epi8(char(lo))), hi - lo);
+}
+
+// isPdfBlank, 32 bytes at once: a space, or a control from tab to carriage return but the
+// vertical tab.
+__attribute__((target("avx2"))) inline __m256i pdfBlank(__m256i a)
+{
+    return _mm256_or_si256(byteIs(a, ' '),
+                           _mm256_andnot_si256(byteIs(a, 0x0B), byteWithin(a, '\t', '\r')));
+}
+
+} // namespace
+
+// As pdf() begins, over 32 places: the version ("1." or "2." and a digit, perhaps two), the
+// blank after it, and the byte after that, which begins a comment, the first object's number
+// or more blanks.
+__attribute__((target("avx2"))) quint32 pdfFirstTest(const unsigned char *block)
+{
+    const __m256i major = loadAt(block, 5);
+    const __m256i dot = loadAt(block, 6);
+    const __m256i minor = loadAt(block, 7);
+    const __m256i b8 = loadAt(block, 8);
+    const __m256i b9 = loadAt(block, 9);
+    const __m256i b10 = loadAt(block, 10);
+    const __m256i version =
+        _mm256_and_si256(_mm256_and_si256(byteWithin(major, '1', '2'), byteIs(dot, '.')),
+                         byteWithin(minor, '0', '9'));
+    const __m256i twoDigits = byteWithin(b8, '0', '9');
+    // The blank after the version, and the byte after the blank.
+    const __m256i blank = _mm256_blendv_epi8(pdfBlank(b8), pdfBlank(b9), twoDigits);
+    const __m256i next = _mm256_blendv_epi8(b9, b10, twoDigits);
+    const __m256i goesOn = _mm256_or_si256(_mm256_or_si256(pdfBlank(next), byteIs(next, '%')),
+                                           byteWithin(next, '0', '9'));
+    return quint32(
+        _mm256_movemask_epi8(_mm256_and_si256(version, _mm256_and_si256(blank, goesOn))));
+}
+
+// As zip() begins, over 32 places, where an entry's header lies ("PK" 3 4): the version needed
+// and its system, the flags' reserved bits, the method. Places where another record of the
+// same first two bytes lies are all let through.
+__attribute__((target("avx2"))) quint32 zipFirstTest(const unsigned char *block)
+{
+    const __m256i entry = _mm256_and_si256(byteIs(loadAt(block, 2), 3), byteIs(loadAt(block, 3), 4));
+    const __m256i version = byteAtMost(loadAt(block, 4), 100);
+    const __m256i system = byteAtMost(loadAt(block, 5), 20);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i flags = _mm256_and_si256(
+        byteIs(_mm256_and_si256(loadAt(block, 6), _mm256_set1_epi8(char(0x80))), 0),
+        _mm256_cmpeq_epi8(_mm256_and_si256(loadAt(block, 7), _mm256_set1_epi8(char(0xD7))), zero));
+    // The methods zip() knows: 0-6, 8-10, 12, 14, 18-20, 93-99, their high byte zero.
+    const __m256i m = loadAt(block, 8);
+    const __m256i known = _mm256_or_si256(
+        _mm256_or_si256(_mm256_or_si256(byteAtMost(m, 6), byteWithin(m, 8, 10)),
+                        _mm256_or_si256(byteIs(m, 12), byteIs(m, 14))),
+        _mm256_or_si256(byteWithin(m, 18, 20), byteWithin(m, 93, 99)));
+    const __m256i method = _mm256_and_si256(known, byteIs(loadAt(block, 9), 0));
+    const __m256i fits = _mm256_and_si256(_mm256_and_si256(version, system),
+                                          _mm256_and_si256(flags, method));
+    return ~quint32(_mm256_movemask_epi8(_mm256_andnot_si256(fits, entry)));
+}
 #undef KORVANE_AVX2
 #else
 quint32 jpegFirstTest(const unsigned char *block)
@@ -268,6 +349,18 @@ quint32 jpegFirstTest(const unsigned char *block)
     for (int k = 0; k < 32; ++k)
         takes |= quint32(firstSegmentFits(block + k)) << k;
     return takes;
+}
+
+// Asked only where the processor has the 256-bit instructions: elsewhere nothing is turned
+// down.
+quint32 pdfFirstTest(const unsigned char *)
+{
+    return ~quint32(0);
+}
+
+quint32 zipFirstTest(const unsigned char *)
+{
+    return ~quint32(0);
 }
 #endif
 

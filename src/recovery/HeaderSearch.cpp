@@ -56,11 +56,18 @@ HeaderSearch::HeaderSearch(QList<QByteArray> patterns, QList<Judge> judges)
     }
     m_count = int(m_patterns.size());
     for (int pair = 0; pair < m_pairs; ++pair) {
-        if (__builtin_popcount(m_ofPair[pair]) != 1)
+        // A pair's test is its one pattern's that has one: it lets through the places where
+        // the pair's other patterns lie.
+        int tested = -1;
+        for (quint32 bits = m_ofPair[pair]; bits; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            if (m_judges[k].firstTest)
+                tested = tested < 0 ? k : 16;
+        }
+        if (tested < 0 || tested == 16)
             continue;
-        const Judge &judge = m_judges[__builtin_ctz(m_ofPair[pair])];
-        m_firstTest[pair] = judge.firstTest;
-        m_firstFits[pair] = judge.firstFits;
+        m_firstTest[pair] = m_judges[tested].firstTest;
+        m_firstFits[pair] = m_judges[tested].firstFits;
     }
 
     // For the wide search, per pair: at each distance every pattern of the pair asks about,
@@ -524,7 +531,7 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
                 // The judge's own first test, of the places the tables above left the pair:
                 // one or two (a run of one family's headers mostly leaves so few) one by one,
                 // more for all 32 places at once.
-                if (t.firstTest[p] && i + 40 <= size) {
+                if (t.firstTest[p] && i + 64 <= size) {
                     const quint32 left = quint32(_mm256_movemask_epi8(
                         _mm256_cmpeq_epi8(_mm256_and_si256(both, bit), bit)));
                     if (left == 0)

@@ -41,11 +41,12 @@ public:
         qint64 (*next)(const unsigned char *data, qsizetype index, qsizetype size) = nullptr;
         // For the 256-bit search, the judge's first test of 32 places at once: of the places
         // block[0, 32), as bits, those where the judge may take the pattern, every place having
-        // at least 8 bytes to read (block[0, 40) readable). Asked, where the processor has
-        // those instructions, of the pair of a pattern that shares it with no other; it must
-        // let through every place the judge takes.
+        // at least 32 bytes to read (block[0, 64) readable). Asked, where the processor has
+        // those instructions, of the pair of the one pattern of its pair that has such a test;
+        // it must let through every place the judge takes, and every place where another
+        // pattern of the pair lies.
         quint32 (*firstTest)(const unsigned char *block) = nullptr;
-        // The same test of one place (header[0, 8) readable), asked instead where the tables
+        // The same test of one place (header[0, 32) readable), asked instead where the tables
         // left the pair only one or two places of a block.
         bool (*firstFits)(const unsigned char *header) = nullptr;
     };
