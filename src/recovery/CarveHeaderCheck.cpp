@@ -341,8 +341,53 @@ __attribute__((target("avx2"))) quint32 zipFirstTest(const unsigned char *block)
                                           _mm256_and_si256(flags, method));
     return ~quint32(_mm256_movemask_epi8(_mm256_andnot_si256(fits, entry)));
 }
+
+// As png() begins, over 32 places: the header chunk's length and name, and its colour type and
+// methods.
+__attribute__((target("avx2"))) quint32 pngFirstTest(const unsigned char *block)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i chunk = _mm256_and_si256(
+        _mm256_and_si256(byteIs(loadAt(block, 8), 0), byteIs(loadAt(block, 9), 0)),
+        _mm256_and_si256(byteIs(loadAt(block, 10), 0), byteIs(loadAt(block, 11), 13)));
+    const __m256i name = _mm256_and_si256(
+        _mm256_and_si256(byteIs(loadAt(block, 12), 'I'), byteIs(loadAt(block, 13), 'H')),
+        _mm256_and_si256(byteIs(loadAt(block, 14), 'D'), byteIs(loadAt(block, 15), 'R')));
+    const __m256i colour = loadAt(block, 25);
+    const __m256i colourFits = _mm256_andnot_si256(
+        _mm256_or_si256(byteIs(colour, 1), byteIs(colour, 5)), byteAtMost(colour, 6));
+    const __m256i methods = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(loadAt(block, 26), zero),
+                         _mm256_cmpeq_epi8(loadAt(block, 27), zero)),
+        byteAtMost(loadAt(block, 28), 1));
+    return quint32(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_and_si256(chunk, name), _mm256_and_si256(colourFits, methods))));
+}
+
+// As isoMedia() begins, over 32 places at "ftyp": the box's size before it (at most 1,024, a
+// multiple of four) and the major brand's text.
+__attribute__((target("avx2"))) quint32 isoMediaFirstTest(const unsigned char *block)
+{
+    const __m256i size = _mm256_and_si256(
+        _mm256_and_si256(byteIs(loadAt(block, -4), 0), byteAtMost(loadAt(block, -3), 4)),
+        byteIs(_mm256_and_si256(loadAt(block, -1), _mm256_set1_epi8(3)), 0));
+    __m256i brand = size;
+    for (int at = 4; at < 8; ++at)
+        brand = _mm256_and_si256(brand, byteWithin(loadAt(block, at), 0x20, 0x7E));
+    return quint32(_mm256_movemask_epi8(brand));
+}
 #undef KORVANE_AVX2
 #else
+quint32 pngFirstTest(const unsigned char *)
+{
+    return ~quint32(0);
+}
+
+quint32 isoMediaFirstTest(const unsigned char *)
+{
+    return ~quint32(0);
+}
+
 quint32 jpegFirstTest(const unsigned char *block)
 {
     quint32 takes = 0;

@@ -50,6 +50,10 @@ inline constexpr qsizetype kLook = 512;
 // could answer for bytes it lacks.
 [[nodiscard]] quint32 pdfFirstTest(const unsigned char *block);
 [[nodiscard]] quint32 zipFirstTest(const unsigned char *block);
+// And a PNG's header chunk; an ISO media box's size and major brand, from its "ftyp" (the
+// size before it: block[-4, 64) readable).
+[[nodiscard]] quint32 pngFirstTest(const unsigned char *block);
+[[nodiscard]] quint32 isoMediaFirstTest(const unsigned char *block);
 
 // The bytes each of those asks about first, at their distance from the header's first byte
 // (CarveHeaderCheck::firstLooks): the header search asks them of tables, in its wide search and

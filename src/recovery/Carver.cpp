@@ -111,7 +111,8 @@ const QList<Sig> &signatures()
          QByteArray::fromHex("89504E470D0A1A0A"),
          Kind::Png,
          80 * MiB,
-         {CarveHeaderCheck::png, CarveHeaderCheck::pngLooks()}},
+         {CarveHeaderCheck::png, CarveHeaderCheck::pngLooks(), nullptr,
+          CarveHeaderCheck::pngFirstTest}},
         {QStringLiteral("GIF"),
          QStringLiteral("gif"),
          Category::Image,
@@ -542,8 +543,13 @@ void Run::readSlice(Chunk &chunk, int slice)
             if (index >= until)
                 break;
             if (hit.pattern > m_ftypPattern && (flooded >= 0 || ++markers > kMostMarkersPerSlice)) {
-                if (flooded < 0)
+                if (flooded < 0) {
                     flooded = index;
+                    // The search need not hand the rest of the slice's markers on.
+                    for (int marker = m_ftypPattern + 1; marker < int(m_search->patterns().size());
+                         ++marker)
+                        runs.silence(marker);
+                }
                 continue;
             }
             read.hits.push_back({index, hit.pattern});
@@ -907,7 +913,8 @@ ScanResult Run::scan(const Hooks &hooks)
     }
     m_ftypPattern = int(patterns.size());
     patterns.append(kFtyp);
-    judges.append({CarveHeaderCheck::isoMedia, CarveHeaderCheck::isoMediaLooks()});
+    judges.append({CarveHeaderCheck::isoMedia, CarveHeaderCheck::isoMediaLooks(), nullptr,
+                   CarveHeaderCheck::isoMediaFirstTest});
     // The end markers the format rules search for ahead of a file are found in the same pass:
     // a search for one asks the pass (CarveSource::Index) instead of reading again.
     patterns.append(CarveFormats::endMarkers());

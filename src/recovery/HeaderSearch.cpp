@@ -531,7 +531,7 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
                 // The judge's own first test, of the places the tables above left the pair:
                 // one or two (a run of one family's headers mostly leaves so few) one by one,
                 // more for all 32 places at once.
-                if (t.firstTest[p] && i + 64 <= size) {
+                if (t.firstTest[p] && i >= 8 && i + 64 <= size) {
                     const quint32 left = quint32(_mm256_movemask_epi8(
                         _mm256_cmpeq_epi8(_mm256_and_si256(both, bit), bit)));
                     if (left == 0)
@@ -692,7 +692,7 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
     quint32 quietPairs = 0;
     QuietPairs quiet;
     if (runs) {
-        quietable = runs->watched() & ((m_count < 32 ? 1u << m_count : 0u) - 1);
+        quietable = (runs->watched() | runs->silenced()) & ((m_count < 32 ? 1u << m_count : 0u) - 1);
         for (quint32 bits = quietable; bits; bits &= bits - 1) {
             const int k = __builtin_ctz(bits);
             const int pair = m_pairOf[k];

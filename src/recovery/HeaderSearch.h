@@ -41,7 +41,7 @@ public:
         qint64 (*next)(const unsigned char *data, qsizetype index, qsizetype size) = nullptr;
         // For the 256-bit search, the judge's first test of 32 places at once: of the places
         // block[0, 32), as bits, those where the judge may take the pattern, every place having
-        // at least 32 bytes to read (block[0, 64) readable). Asked, where the processor has
+        // at least 32 bytes to read (block[-8, 64) readable). Asked, where the processor has
         // those instructions, of the pair of the one pattern of its pair that has such a test;
         // it must let through every place the judge takes, and every place where another
         // pattern of the pair lies.
@@ -158,6 +158,14 @@ public:
             m_stretches.push_back({at, at, until, pattern});
         }
         [[nodiscard]] qint64 quietUntil(int pattern) const { return m_runs[pattern].quietUntil; }
+        // Occurrences of a pattern not watched that the caller no longer wants, from the next
+        // piece searched on: passed over as a quiet run's are, up to before().
+        void silence(int pattern)
+        {
+            m_silenced |= 1u << pattern;
+            m_runs[pattern].quietUntil = m_before;
+        }
+        [[nodiscard]] quint32 silenced() const { return m_silenced; }
         // Where the structure of the last occurrence of pattern says the next lies (-1: it
         // doesn't say).
         [[nodiscard]] qint64 expected(int pattern) const { return m_runs[pattern].expected; }
@@ -180,6 +188,7 @@ public:
             qint64 expected = -1;      // where the last one's structure says the next lies
         };
         quint32 m_watched;
+        quint32 m_silenced = 0;
         qint64 m_before;
         std::vector<DenseStretch> &m_stretches;
         Run m_runs[16];
