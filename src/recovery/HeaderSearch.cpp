@@ -511,7 +511,11 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
             for (unsigned int held = heldBefore & t.exactPairs; held; held &= held - 1) {
                 const int p = __builtin_ctz(held);
                 const __m256i bit = _mm256_set1_epi8(char(1u << p));
-                for (int f = 0; f < t.exactCount[p]; ++f) {
+                // A pair whose test of 32 places asks about those bytes too (and has no test of
+                // one place to ask instead) is asked that alone: its tables would turn down
+                // nothing it doesn't.
+                const bool wide = t.firstTest[p] && !t.firstFits[p] && i >= 8 && i + 64 <= size;
+                for (int f = 0; f < (wide ? 0 : t.exactCount[p]); ++f) {
                     const __m256i v = _mm256_loadu_si256(
                         reinterpret_cast<const __m256i *>(bytes + i + t.exactAt[p][f]));
                     const __m256i low = _mm256_and_si256(v, nibble);

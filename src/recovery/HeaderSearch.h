@@ -44,7 +44,8 @@ public:
         // at least 32 bytes to read (block[-8, 64) readable). Asked, where the processor has
         // those instructions, of the pair of the one pattern of its pair that has such a test;
         // it must let through every place the judge takes, and every place where another
-        // pattern of the pair lies.
+        // pattern of the pair lies. Without firstFits, it is asked instead of the tables made
+        // from follows, so it asks about those bytes too.
         quint32 (*firstTest)(const unsigned char *block) = nullptr;
         // The same test of one place (header[0, 32) readable), asked instead where the tables
         // left the pair only one or two places of a block.
