@@ -30,15 +30,17 @@
 // - heads of documents without their ends, one every 64 KiB, and one whole document at the
 //   end: what is written, in all, against the image's size;
 // - 1 GiB of nothing but start-of-image markers (FF D8) or document headers (%PDF-);
-// - 64 MiB of headers that vary (FF D8 FF or "%PDF-1." and one random byte each), a whole
-//   photo after them, which must come back byte for byte, and nothing else;
+// - 64 MiB of headers that vary and fail their checks (FF D8 FF or "%PDF-1." and one random
+//   byte each; likewise each other family's signature, and the end records the carver searches
+//   for, with one or a few random bytes), a whole photo after them, which must come back byte
+//   for byte, and nothing else;
 // - 64 MiB of headers of one family back to back, each passing the checks a header is judged
 //   by and each a little different (databases every 32 bytes, 14-byte GIFs, PNGs without image
 //   data, document heads with an object, archive entry headers, media type boxes, JPEGs without
 //   a frame header, RIFF headers the carver doesn't look for), a photo after them, which must
 //   come back byte for byte; and
 //   64 MiB of random bytes with the photo after them: the carver's own pass, which each of those
-//   rows is to cost no more than four times;
+//   rows, and each of the rows of headers that vary, is to cost no more than four times;
 // - 1,000 archives each written over by the next, from one of its entry headers or from
 //   inside one of its entries' data, with entry names that come back from archive to archive
 //   or that don't: each must be written from its own first byte up to where the next begins,
@@ -207,18 +209,18 @@ QByteArray photo()
     return buffer.data();
 }
 
-// Headers of one kind back to back, each with one random byte of its own, and a whole photo
-// after them.
-Image variedHeaders(const QString &name, const QByteArray &unit, qint64 size)
+// Headers of one kind back to back, each with random bytes of its own (one unless said), and a
+// whole photo after them.
+Image variedHeaders(const QString &name, const QByteArray &unit, qint64 size, int randomBytes = 1)
 {
     Image image;
     image.path = folder().filePath(name);
-    const QByteArray random = BenchRandom::bytes(size / unit.size() + 1);
+    const QByteArray random = BenchRandom::bytes((size / unit.size() + 1) * randomBytes);
     QByteArray bytes;
     bytes.reserve(size + MiB);
     for (qsizetype i = 0; bytes.size() < size; ++i) {
         bytes += unit;
-        bytes += random[i];
+        bytes += random.mid(i * randomBytes, randomBytes);
     }
     bytes.truncate(size);
     image.file = photo();
@@ -331,6 +333,61 @@ const std::vector<Shape> &shapes()
          [] {
              return variedHeaders(QStringLiteral("varied-pdf.img"), QByteArray("%PDF-1."),
                                   64 * MiB);
+         }},
+        {"VariedPng", QStringLiteral("64 MiB of PNG signatures and a random byte, then a photo"),
+         [] {
+             return variedHeaders(QStringLiteral("varied-png.img"),
+                                  QByteArray::fromHex("89504E470D0A1A0A"), 64 * MiB);
+         }},
+        {"VariedPngHeader",
+         QStringLiteral("64 MiB of PNG signatures and header chunks of 17 random bytes, then a "
+                        "photo"),
+         [] {
+             return variedHeaders(QStringLiteral("varied-png-header.img"),
+                                  QByteArray::fromHex("89504E470D0A1A0A0000000D49484452"),
+                                  64 * MiB, 17);
+         }},
+        {"VariedGif", QStringLiteral("64 MiB of GIF8 and a random byte, then a photo"),
+         [] { return variedHeaders(QStringLiteral("varied-gif.img"), QByteArray("GIF8"), 64 * MiB); }},
+        {"VariedZip", QStringLiteral("64 MiB of archive entry signatures and a random byte, then "
+                                     "a photo"),
+         [] {
+             return variedHeaders(QStringLiteral("varied-zip.img"),
+                                  QByteArray::fromHex("504B0304"), 64 * MiB);
+         }},
+        {"VariedZipFields",
+         QStringLiteral("64 MiB of archive entry signatures and 26 random bytes, then a photo"),
+         [] {
+             return variedHeaders(QStringLiteral("varied-zip-fields.img"),
+                                  QByteArray::fromHex("504B0304"), 64 * MiB, 26);
+         }},
+        {"VariedSqlite",
+         QStringLiteral("64 MiB of database signatures and 16 random bytes, then a photo"),
+         [] {
+             return variedHeaders(QStringLiteral("varied-sqlite.img"),
+                                  QByteArray("SQLite format 3", 16), 64 * MiB, 16);
+         }},
+        {"VariedIso", QStringLiteral("64 MiB of ftyp and a random byte, then a photo"),
+         [] { return variedHeaders(QStringLiteral("varied-iso.img"), QByteArray("ftyp"), 64 * MiB); }},
+        {"VariedPdfVersion",
+         QStringLiteral("64 MiB of %PDF-1.4 and 8 random bytes, then a photo"),
+         [] {
+             return variedHeaders(QStringLiteral("varied-pdf-version.img"), QByteArray("%PDF-1.4"), 64 * MiB,
+                                  8);
+         }},
+        {"VariedJpegApplication",
+         QStringLiteral("64 MiB of FF D8 FF E0 and 4 random bytes, then a photo"),
+         [] {
+             return variedHeaders(QStringLiteral("varied-jpeg-application.img"),
+                                  QByteArray::fromHex("FFD8FFE0"), 64 * MiB, 4);
+         }},
+        {"VariedDocumentEnd", QStringLiteral("64 MiB of %%EOF and a random byte, then a photo"),
+         [] { return variedHeaders(QStringLiteral("varied-eof.img"), QByteArray("%%EOF"), 64 * MiB); }},
+        {"VariedArchiveEnd",
+         QStringLiteral("64 MiB of archive end record signatures and a random byte, then a photo"),
+         [] {
+             return variedHeaders(QStringLiteral("varied-zip-end.img"),
+                                  QByteArray::fromHex("504B0506"), 64 * MiB);
          }},
         {"Plain", QStringLiteral("64 MiB of random bytes, then a photo (the carver's own pass)"),
          [] { return passingHeaders(QStringLiteral("plain.img"), [](quint32) {

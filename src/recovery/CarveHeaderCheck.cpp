@@ -55,7 +55,7 @@ bool isPdfBlank(unsigned char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
 
-bool isFrameMarker(unsigned char m)
+constexpr bool isFrameMarker(unsigned char m)
 {
     // SOF0-3, 5-7, 9-11, 13-15, and JPEG-LS's frame, whose header reads alike.
     return (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) || m == 0xF7;
@@ -166,7 +166,7 @@ struct FirstSegments
 {
     unsigned char kind[256] = {};
 
-    FirstSegments()
+    constexpr FirstSegments()
     {
         for (int m = 0xE0; m <= 0xEF; ++m)
             kind[m] = kApplication;
@@ -180,28 +180,33 @@ struct FirstSegments
     }
 };
 
+// Made as the program is built: the first test of every header met reads it, and a static of a
+// function would be asked whether it was made each time.
+constexpr FirstSegments kFirstSegments;
+
 const FirstSegments &firstSegments()
 {
-    static const FirstSegments segments;
-    return segments;
+    return kFirstSegments;
 }
 
 // The first segment's marker, length and first data byte, told apart at once: most headers met
 // by chance fail here, with one branch that mostly goes the same way. Those that pass are
 // walked. A real picture opens with application data (named), a comment, tables or its frame
 // header; never with fill bytes, a restart interval or picture data.
-bool firstSegmentFits(const unsigned char *p)
+// Without a branch: headers met by chance go either way.
+__attribute__((always_inline)) inline bool firstSegmentFits(const unsigned char *p)
 {
     const unsigned kind = firstSegments().kind[p[3]];
     const unsigned length = (unsigned(p[4]) << 8) | p[5];
-    const unsigned char d = p[6];
-    const bool letter = unsigned((d | 0x20) - 'a') < 26;
-    const bool text = d >= 0x20 && d != 0xFF;
-    const bool fits = ((kind & kApplication) && letter && length > 2) |
-                      ((kind & kComment) && (text || length == 2)) |
-                      ((kind & kTables) && d <= 0x13 && length <= 0x446) |
-                      ((kind & kFrame) && d >= 2 && d <= 16 && length <= 20);
-    return fits;
+    const unsigned d = p[6];
+    const unsigned letter = unsigned((d | 0x20) - 'a') < 26;
+    const unsigned text = unsigned(d >= 0x20) & unsigned(d != 0xFF);
+    const unsigned fits =
+        ((kind & kApplication) & letter & unsigned(length > 2)) |
+        ((kind >> 1) & (text | unsigned(length == 2))) |
+        ((kind >> 2) & unsigned(d <= 0x13) & unsigned(length <= 0x446)) |
+        ((kind >> 3) & unsigned(d - 2 <= 14) & unsigned(length <= 20));
+    return fits & 1;
 }
 
 } // namespace
@@ -255,14 +260,152 @@ __attribute__((target("avx2"))) quint32 jpegFirstTest(const unsigned char *block
                both(frame, both(both(atLeast(d, 2), atMost(d, 16)), frameLength))));
     return quint32(_mm256_movemask_epi8(fits));
 }
+
+namespace {
+
+__attribute__((target("avx2"))) inline __m256i loadAt(const unsigned char *block, int at)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + at));
+}
+
+__attribute__((target("avx2"))) inline __m256i byteIs(__m256i a, int c)
+{
+    return _mm256_cmpeq_epi8(a, _mm256_set1_epi8(char(c)));
+}
+
+// Unsigned byte compares: a <= c, and lo <= a <= hi.
+__attribute__((target("avx2"))) inline __m256i byteAtMost(__m256i a, int c)
+{
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(a, _mm256_set1_epi8(char(c))), a);
+}
+
+__attribute__((target("avx2"))) inline __m256i byteWithin(__m256i a, int lo, int hi)
+{
+    return byteAtMost(_mm256_sub_epi8(a, _mm256_set1_epi8(char(lo))), hi - lo);
+}
+
+// isPdfBlank, 32 bytes at once: a space, or a control from tab to carriage return but the
+// vertical tab.
+__attribute__((target("avx2"))) inline __m256i pdfBlank(__m256i a)
+{
+    return _mm256_or_si256(byteIs(a, ' '),
+                           _mm256_andnot_si256(byteIs(a, 0x0B), byteWithin(a, '\t', '\r')));
+}
+
+} // namespace
+
+// As pdf() begins, over 32 places: the version ("1." or "2." and a digit, perhaps two), the
+// blank after it, and the byte after that, which begins a comment, the first object's number
+// or more blanks.
+__attribute__((target("avx2"))) quint32 pdfFirstTest(const unsigned char *block)
+{
+    const __m256i major = loadAt(block, 5);
+    const __m256i dot = loadAt(block, 6);
+    const __m256i minor = loadAt(block, 7);
+    const __m256i b8 = loadAt(block, 8);
+    const __m256i b9 = loadAt(block, 9);
+    const __m256i b10 = loadAt(block, 10);
+    const __m256i version =
+        _mm256_and_si256(_mm256_and_si256(byteWithin(major, '1', '2'), byteIs(dot, '.')),
+                         byteWithin(minor, '0', '9'));
+    const __m256i twoDigits = byteWithin(b8, '0', '9');
+    // The blank after the version, and the byte after the blank.
+    const __m256i blank = _mm256_blendv_epi8(pdfBlank(b8), pdfBlank(b9), twoDigits);
+    const __m256i next = _mm256_blendv_epi8(b9, b10, twoDigits);
+    const __m256i goesOn = _mm256_or_si256(_mm256_or_si256(pdfBlank(next), byteIs(next, '%')),
+                                           byteWithin(next, '0', '9'));
+    return quint32(
+        _mm256_movemask_epi8(_mm256_and_si256(version, _mm256_and_si256(blank, goesOn))));
+}
+
+// As zip() begins, over 32 places, where an entry's header lies ("PK" 3 4): the version needed
+// and its system, the flags' reserved bits, the method. Places where another record of the
+// same first two bytes lies are all let through.
+__attribute__((target("avx2"))) quint32 zipFirstTest(const unsigned char *block)
+{
+    const __m256i entry = _mm256_and_si256(byteIs(loadAt(block, 2), 3), byteIs(loadAt(block, 3), 4));
+    const __m256i version = byteAtMost(loadAt(block, 4), 100);
+    const __m256i system = byteAtMost(loadAt(block, 5), 20);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i flags = _mm256_and_si256(
+        byteIs(_mm256_and_si256(loadAt(block, 6), _mm256_set1_epi8(char(0x80))), 0),
+        _mm256_cmpeq_epi8(_mm256_and_si256(loadAt(block, 7), _mm256_set1_epi8(char(0xD7))), zero));
+    // The methods zip() knows: 0-6, 8-10, 12, 14, 18-20, 93-99, their high byte zero.
+    const __m256i m = loadAt(block, 8);
+    const __m256i known = _mm256_or_si256(
+        _mm256_or_si256(_mm256_or_si256(byteAtMost(m, 6), byteWithin(m, 8, 10)),
+                        _mm256_or_si256(byteIs(m, 12), byteIs(m, 14))),
+        _mm256_or_si256(byteWithin(m, 18, 20), byteWithin(m, 93, 99)));
+    const __m256i method = _mm256_and_si256(known, byteIs(loadAt(block, 9), 0));
+    const __m256i fits = _mm256_and_si256(_mm256_and_si256(version, system),
+                                          _mm256_and_si256(flags, method));
+    return ~quint32(_mm256_movemask_epi8(_mm256_andnot_si256(fits, entry)));
+}
+
+// As png() begins, over 32 places: the header chunk's length and name, and its colour type and
+// methods.
+__attribute__((target("avx2"))) quint32 pngFirstTest(const unsigned char *block)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i chunk = _mm256_and_si256(
+        _mm256_and_si256(byteIs(loadAt(block, 8), 0), byteIs(loadAt(block, 9), 0)),
+        _mm256_and_si256(byteIs(loadAt(block, 10), 0), byteIs(loadAt(block, 11), 13)));
+    const __m256i name = _mm256_and_si256(
+        _mm256_and_si256(byteIs(loadAt(block, 12), 'I'), byteIs(loadAt(block, 13), 'H')),
+        _mm256_and_si256(byteIs(loadAt(block, 14), 'D'), byteIs(loadAt(block, 15), 'R')));
+    const __m256i colour = loadAt(block, 25);
+    const __m256i colourFits = _mm256_andnot_si256(
+        _mm256_or_si256(byteIs(colour, 1), byteIs(colour, 5)), byteAtMost(colour, 6));
+    const __m256i methods = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(loadAt(block, 26), zero),
+                         _mm256_cmpeq_epi8(loadAt(block, 27), zero)),
+        byteAtMost(loadAt(block, 28), 1));
+    return quint32(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_and_si256(chunk, name), _mm256_and_si256(colourFits, methods))));
+}
+
+// As isoMedia() begins, over 32 places at "ftyp": the box's size before it (at most 1,024, a
+// multiple of four) and the major brand's text.
+__attribute__((target("avx2"))) quint32 isoMediaFirstTest(const unsigned char *block)
+{
+    const __m256i size = _mm256_and_si256(
+        _mm256_and_si256(byteIs(loadAt(block, -4), 0), byteAtMost(loadAt(block, -3), 4)),
+        byteIs(_mm256_and_si256(loadAt(block, -1), _mm256_set1_epi8(3)), 0));
+    __m256i brand = size;
+    for (int at = 4; at < 8; ++at)
+        brand = _mm256_and_si256(brand, byteWithin(loadAt(block, at), 0x20, 0x7E));
+    return quint32(_mm256_movemask_epi8(brand));
+}
 #undef KORVANE_AVX2
 #else
+quint32 pngFirstTest(const unsigned char *)
+{
+    return ~quint32(0);
+}
+
+quint32 isoMediaFirstTest(const unsigned char *)
+{
+    return ~quint32(0);
+}
+
 quint32 jpegFirstTest(const unsigned char *block)
 {
     quint32 takes = 0;
     for (int k = 0; k < 32; ++k)
         takes |= quint32(firstSegmentFits(block + k)) << k;
     return takes;
+}
+
+// Asked only where the processor has the 256-bit instructions: elsewhere nothing is turned
+// down.
+quint32 pdfFirstTest(const unsigned char *)
+{
+    return ~quint32(0);
+}
+
+quint32 zipFirstTest(const unsigned char *)
+{
+    return ~quint32(0);
 }
 #endif
 

@@ -44,6 +44,16 @@ inline constexpr qsizetype kLook = 512;
 // the 256-bit instructions: for the header search's wide search (HeaderSearch::Judge), which
 // asks it only where the processor has them.
 [[nodiscard]] quint32 jpegFirstTest(const unsigned char *block);
+// Alike, a document's version and what follows it, and an archive entry's fixed fields (places
+// where the archive's other records lie, which share its first two bytes, are let through):
+// block[0, 64) readable, so that each place has every byte the judge asks about before it
+// could answer for bytes it lacks.
+[[nodiscard]] quint32 pdfFirstTest(const unsigned char *block);
+[[nodiscard]] quint32 zipFirstTest(const unsigned char *block);
+// And a PNG's header chunk; an ISO media box's size and major brand, from its "ftyp" (the
+// size before it: block[-4, 64) readable).
+[[nodiscard]] quint32 pngFirstTest(const unsigned char *block);
+[[nodiscard]] quint32 isoMediaFirstTest(const unsigned char *block);
 
 // The bytes each of those asks about first, at their distance from the header's first byte
 // (CarveHeaderCheck::firstLooks): the header search asks them of tables, in its wide search and

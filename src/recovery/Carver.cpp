@@ -109,14 +109,15 @@ const QList<Sig> &signatures()
          Kind::Jpeg,
          40 * MiB,
          {CarveHeaderCheck::jpeg, CarveHeaderCheck::jpegLooks(), nullptr,
-          CarveHeaderCheck::jpegFirstTest}},
+          CarveHeaderCheck::jpegFirstTest, CarveHeaderCheck::jpegFirstSegmentFits}},
         {QStringLiteral("PNG"),
          QStringLiteral("png"),
          Category::Image,
          QByteArray::fromHex("89504E470D0A1A0A"),
          Kind::Png,
          80 * MiB,
-         {CarveHeaderCheck::png, CarveHeaderCheck::pngLooks()}},
+         {CarveHeaderCheck::png, CarveHeaderCheck::pngLooks(), nullptr,
+          CarveHeaderCheck::pngFirstTest}},
         {QStringLiteral("GIF"),
          QStringLiteral("gif"),
          Category::Image,
@@ -130,14 +131,16 @@ const QList<Sig> &signatures()
          QByteArray("%PDF-"),
          Kind::Pdf,
          200 * MiB,
-         {CarveHeaderCheck::pdf, CarveHeaderCheck::pdfLooks()}},
+         {CarveHeaderCheck::pdf, CarveHeaderCheck::pdfLooks(), nullptr,
+          CarveHeaderCheck::pdfFirstTest}},
         {QStringLiteral("ZIP/Office"),
          QStringLiteral("zip"),
          Category::Office,
          QByteArray::fromHex("504B0304"),
          Kind::Zip,
          300 * MiB,
-         {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks(), CarveHeaderCheck::zipNextEntry}},
+         {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks(), CarveHeaderCheck::zipNextEntry,
+          CarveHeaderCheck::zipFirstTest}},
         {QStringLiteral("SQLite"),
          QStringLiteral("db"),
          Category::Database,
@@ -544,8 +547,13 @@ void Run::readSlice(Chunk &chunk, int slice)
             if (index >= until)
                 break;
             if (hit.pattern > m_ftypPattern && (flooded >= 0 || ++markers > kMostMarkersPerSlice)) {
-                if (flooded < 0)
+                if (flooded < 0) {
                     flooded = index;
+                    // The search need not hand the rest of the slice's markers on.
+                    for (int marker = m_ftypPattern + 1; marker < int(m_search->patterns().size());
+                         ++marker)
+                        runs.silence(marker);
+                }
                 continue;
             }
             read.hits.push_back({index, hit.pattern});
@@ -919,7 +927,8 @@ ScanResult Run::scan(const Hooks &hooks)
     }
     m_ftypPattern = int(patterns.size());
     patterns.append(kFtyp);
-    judges.append({CarveHeaderCheck::isoMedia, CarveHeaderCheck::isoMediaLooks()});
+    judges.append({CarveHeaderCheck::isoMedia, CarveHeaderCheck::isoMediaLooks(), nullptr,
+                   CarveHeaderCheck::isoMediaFirstTest});
     // The end markers the format rules search for ahead of a file are found in the same pass:
     // a search for one asks the pass (CarveSource::Index) instead of reading again.
     patterns.append(CarveFormats::endMarkers());

@@ -56,8 +56,18 @@ HeaderSearch::HeaderSearch(QList<QByteArray> patterns, QList<Judge> judges)
     }
     m_count = int(m_patterns.size());
     for (int pair = 0; pair < m_pairs; ++pair) {
-        if (__builtin_popcount(m_ofPair[pair]) == 1)
-            m_firstTest[pair] = m_judges[__builtin_ctz(m_ofPair[pair])].firstTest;
+        // A pair's test is its one pattern's that has one: it lets through the places where
+        // the pair's other patterns lie.
+        int tested = -1;
+        for (quint32 bits = m_ofPair[pair]; bits; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            if (m_judges[k].firstTest)
+                tested = tested < 0 ? k : 16;
+        }
+        if (tested < 0 || tested == 16)
+            continue;
+        m_firstTest[pair] = m_judges[tested].firstTest;
+        m_firstFits[pair] = m_judges[tested].firstFits;
     }
 
     // For the wide search, per pair: at each distance every pattern of the pair asks about,
@@ -282,15 +292,18 @@ struct NibbleTables
     alignas(32) unsigned char exactHigh[8][2][32] = {};
     alignas(32) unsigned char powers[32] = {};
     quint32 (*firstTest[8])(const unsigned char *block) = {};
+    bool (*firstFits[8])(const unsigned char *header) = {};
 
     void exact(int pairs, const int *count, const qsizetype (*at)[2],
-               const quint64 (*fits)[2][4], quint32 (*const *tests)(const unsigned char *))
+               const quint64 (*fits)[2][4], quint32 (*const *tests)(const unsigned char *),
+               bool (*const *fitsOne)(const unsigned char *))
     {
         for (int h = 0; h < 32; ++h)
             powers[h] = static_cast<unsigned char>(1u << (h & 7));
         for (int p = 0; p < pairs; ++p) {
             exactCount[p] = count[p];
             firstTest[p] = tests[p];
+            firstFits[p] = tests[p] ? fitsOne[p] : nullptr;
             if (count[p] > 0 || tests[p])
                 exactPairs |= 1u << p;
             for (int f = 0; f < count[p]; ++f) {
@@ -330,7 +343,7 @@ struct NibbleTables
 // it) is passed over at once. After this many blocks of 32 bytes in a row whose pairs were all
 // turned down so, the first pair of the next is handed on all the same: a run costs a look now
 // and then, not a wide search of every block of it.
-constexpr int kTurnedDownBlocks = 8;
+constexpr int kTurnedDownBlocks = 64;
 
 // The pairs quiet over the whole block of width bytes at i, as bits: wholly, and by their
 // third byte.
@@ -442,6 +455,8 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
 #undef KORVANE_TABLE
     qsizetype i = 0;
     int turnedDown = 0;
+    unsigned int heldBefore = 0;
+    __m256i notHeld = _mm256_set1_epi8(char(0xFF));
     while (i >= 0 && i + 33 <= size) {
         const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i));
         const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i + 1));
@@ -476,19 +491,31 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
             // Only the pairs the block holds are asked about, each at its own distances and by
             // the exact bytes its judges take: a run of one family's headers costs a look or two
             // per block, and only those a judge's first look takes are handed on.
-            __m128i any = _mm_or_si128(_mm256_castsi256_si128(both),
-                                       _mm256_extracti128_si256(both, 1));
-            any = _mm_or_si128(any, _mm_srli_si128(any, 8));
-            any = _mm_or_si128(any, _mm_srli_si128(any, 4));
-            any = _mm_or_si128(any, _mm_srli_si128(any, 2));
-            any = _mm_or_si128(any, _mm_srli_si128(any, 1));
+            // Which pairs the block holds: in a run of one family's headers, those of the
+            // block before (asked at once), else gathered from every place.
+            if (!_mm256_testz_si256(both, notHeld)) {
+                __m128i any = _mm_or_si128(_mm256_castsi256_si128(both),
+                                           _mm256_extracti128_si256(both, 1));
+                any = _mm_or_si128(any, _mm_srli_si128(any, 8));
+                any = _mm_or_si128(any, _mm_srli_si128(any, 4));
+                any = _mm_or_si128(any, _mm_srli_si128(any, 2));
+                any = _mm_or_si128(any, _mm_srli_si128(any, 1));
+                heldBefore = unsigned(_mm_cvtsi128_si32(any)) & 0xFF;
+                notHeld = _mm256_set1_epi8(char(~heldBefore));
+            }
             const __m256i powers =
                 _mm256_load_si256(reinterpret_cast<const __m256i *>(t.powers));
-            for (unsigned int held = unsigned(_mm_cvtsi128_si32(any)) & 0xFF & t.exactPairs; held;
-                 held &= held - 1) {
+            // Places a judge's first test turned down, as bits: at most one pair begins at a
+            // place, so they are taken from what the tables left at the end.
+            quint32 killed = 0;
+            for (unsigned int held = heldBefore & t.exactPairs; held; held &= held - 1) {
                 const int p = __builtin_ctz(held);
                 const __m256i bit = _mm256_set1_epi8(char(1u << p));
-                for (int f = 0; f < t.exactCount[p]; ++f) {
+                // A pair whose test of 32 places asks about those bytes too (and has no test of
+                // one place to ask instead) is asked that alone: its tables would turn down
+                // nothing it doesn't.
+                const bool wide = t.firstTest[p] && !t.firstFits[p] && i >= 8 && i + 64 <= size;
+                for (int f = 0; f < (wide ? 0 : t.exactCount[p]); ++f) {
                     const __m256i v = _mm256_loadu_si256(
                         reinterpret_cast<const __m256i *>(bytes + i + t.exactAt[p][f]));
                     const __m256i low = _mm256_and_si256(v, nibble);
@@ -505,20 +532,31 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
                     const __m256i taken = _mm256_cmpeq_epi8(_mm256_and_si256(row, want), want);
                     both = _mm256_andnot_si256(_mm256_andnot_si256(taken, bit), both);
                 }
-                // The judge's own first test, for 32 places at once, its bits spread to bytes.
-                if (t.firstTest[p] && i + 40 <= size) {
-                    const quint32 takes = t.firstTest[p](bytes + i);
-                    const __m256i spread = _mm256_shuffle_epi8(
-                        _mm256_set1_epi32(int(takes)),
-                        _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202,
-                                           0x0303030303030303));
-                    const __m256i select = _mm256_set1_epi64x(qint64(0x8040201008040201));
-                    const __m256i taken =
-                        _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
-                    both = _mm256_andnot_si256(_mm256_andnot_si256(taken, bit), both);
+                // The judge's own first test, of the places the tables above left the pair:
+                // one or two (a run of one family's headers mostly leaves so few) one by one,
+                // more for all 32 places at once.
+                if (t.firstTest[p] && i >= 8 && i + 64 <= size) {
+                    const quint32 left = quint32(_mm256_movemask_epi8(
+                        _mm256_cmpeq_epi8(_mm256_and_si256(both, bit), bit)));
+                    if (left == 0)
+                        continue;
+                    quint32 takes = 0;
+                    const quint32 others = left & (left - 1);
+                    if (t.firstFits[p] && (others & (others - 1)) == 0) {
+                        for (quint32 b = left; b; b &= b - 1) {
+                            const int k = __builtin_ctz(b);
+                            takes |= quint32(t.firstFits[p](bytes + i + k)) << k;
+                        }
+                    } else {
+                        takes = t.firstTest[p](bytes + i);
+                    }
+                    killed |= left & ~takes;
                 }
             }
-            if (_mm256_testz_si256(both, both)) {
+            const quint32 left =
+                ~quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(both, _mm256_setzero_si256()))) &
+                ~killed;
+            if (left == 0) {
                 if (++turnedDown < kTurnedDownBlocks) {
                     i += 32;
                     continue;
@@ -529,6 +567,8 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
                 i = pairsInBlock(i, first & (0u - first), 32, onPair);
                 continue;
             }
+            i = pairsInBlock(i, left, 32, onPair);
+            continue;
         }
         const __m256i none = _mm256_cmpeq_epi8(both, _mm256_setzero_si256());
         i = pairsInBlock(i, ~quint32(_mm256_movemask_epi8(none)), 32, onPair);
@@ -591,7 +631,7 @@ void HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPair, bo
         NibbleTables t(m_first, m_second, m_pairs);
         if (judged) {
             t.follow(m_followDistances, m_followDistance, m_followLow, m_followHigh);
-            t.exact(m_pairs, m_exactCount, m_exactAt, m_exactFits, m_firstTest);
+            t.exact(m_pairs, m_exactCount, m_exactAt, m_exactFits, m_firstTest, m_firstFits);
         }
         return t;
     };
@@ -656,7 +696,7 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
     quint32 quietPairs = 0;
     QuietPairs quiet;
     if (runs) {
-        quietable = runs->watched() & ((m_count < 32 ? 1u << m_count : 0u) - 1);
+        quietable = (runs->watched() | runs->silenced()) & ((m_count < 32 ? 1u << m_count : 0u) - 1);
         for (quint32 bits = quietable; bits; bits &= bits - 1) {
             const int k = __builtin_ctz(bits);
             const int pair = m_pairOf[k];

@@ -41,10 +41,15 @@ public:
         qint64 (*next)(const unsigned char *data, qsizetype index, qsizetype size) = nullptr;
         // For the 256-bit search, the judge's first test of 32 places at once: of the places
         // block[0, 32), as bits, those where the judge may take the pattern, every place having
-        // at least 8 bytes to read (block[0, 40) readable). Asked, where the processor has
-        // those instructions, of the pair of a pattern that shares it with no other; it must
-        // let through every place the judge takes.
+        // at least 32 bytes to read (block[-8, 64) readable). Asked, where the processor has
+        // those instructions, of the pair of the one pattern of its pair that has such a test;
+        // it must let through every place the judge takes, and every place where another
+        // pattern of the pair lies. Without firstFits, it is asked instead of the tables made
+        // from follows, so it asks about those bytes too.
         quint32 (*firstTest)(const unsigned char *block) = nullptr;
+        // The same test of one place (header[0, 32) readable), asked instead where the tables
+        // left the pair only one or two places of a block.
+        bool (*firstFits)(const unsigned char *header) = nullptr;
     };
 
     // Patterns of at least two bytes; at most sixteen, beginning with at most eight different
@@ -154,6 +159,14 @@ public:
             m_stretches.push_back({at, at, until, pattern});
         }
         [[nodiscard]] qint64 quietUntil(int pattern) const { return m_runs[pattern].quietUntil; }
+        // Occurrences of a pattern not watched that the caller no longer wants, from the next
+        // piece searched on: passed over as a quiet run's are, up to before().
+        void silence(int pattern)
+        {
+            m_silenced |= 1u << pattern;
+            m_runs[pattern].quietUntil = m_before;
+        }
+        [[nodiscard]] quint32 silenced() const { return m_silenced; }
         // Where the structure of the last occurrence of pattern says the next lies (-1: it
         // doesn't say).
         [[nodiscard]] qint64 expected(int pattern) const { return m_runs[pattern].expected; }
@@ -176,6 +189,7 @@ public:
             qint64 expected = -1;      // where the last one's structure says the next lies
         };
         quint32 m_watched;
+        quint32 m_silenced = 0;
         qint64 m_before;
         std::vector<DenseStretch> &m_stretches;
         Run m_runs[16];
@@ -235,6 +249,7 @@ private:
     // ask about, the bytes any of them takes there, as bits. The wide search asks these of the
     // pairs a block holds, so what it passes on is just what the tables above let through.
     quint32 (*m_firstTest[8])(const unsigned char *block) = {};
+    bool (*m_firstFits[8])(const unsigned char *header) = {};
     int m_exactCount[8] = {};
     qsizetype m_exactAt[8][2] = {};
     quint64 m_exactFits[8][2][4] = {};

@@ -182,6 +182,23 @@ QByteArray craftedRun(Crafted family, qint64 size)
     return bytes;
 }
 
+// Headers of one family back to back that each fail their checks: the family's signature and
+// one random byte (the next signature then lies where the checks read).
+QByteArray failingRun(Crafted family, qint64 size)
+{
+    static const QByteArray signatures[] = {
+        QByteArray::fromHex("FFD8FF"), QByteArray::fromHex("89504E470D0A1A0A"), "GIF8",
+        "%PDF-1.", QByteArray::fromHex("504B0304"), QByteArray("SQLite format 3", 16), "ftyp"};
+    const QByteArray &signature = signatures[int(family)];
+    QRandomGenerator rng(quint32(family) + 1);
+    QByteArray bytes;
+    bytes.reserve(size + 64);
+    while (bytes.size() < size)
+        bytes += signature + char(rng.bounded(256));
+    bytes.truncate(size);
+    return bytes;
+}
+
 // An archive of one entry of length bytes whose sizes come only after its data (as a program
 // that streams its output writes them): its end record is searched for.
 LongFile streamedZipAround(qint64 length)
@@ -771,6 +788,107 @@ private slots:
             }
         }
         QVERIFY(taken > 0);
+    }
+
+    // The wide search's first tests of a document's, an archive entry's, a PNG's and an ISO
+    // media box's header let through every place their judge takes, and the places where the
+    // archive's end record lies (its first two bytes are the entry header's): over headers whose
+    // bytes around the signature are drawn from those the judges tell apart, each test turning
+    // down some.
+    void wideFirstTestsLetThroughWhatTheJudgeTakes_data()
+    {
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::addColumn<QByteArray>("sample"); // a header its judge takes, from its pattern on
+        QTest::addColumn<QByteArray>("alphabet");
+        QTest::addColumn<int>("family"); // its place in the lists below
+
+        QTest::newRow("document") << QByteArray("%PDF-")
+                                  << QByteArray("%PDF-1.7\n%\xE2\xE3\n1 0 obj\n<<>>\nendobj\n")
+                                  << QByteArray("12.09 \t\r\n\v\f%x<") << 0;
+        QTest::newRow("archive entry")
+            << QByteArray::fromHex("504B0304")
+            << QByteArray::fromHex("504B03041400000008000000000000000000050000000500000005000000"
+                                   "612E747874")
+            << QByteArray::fromHex("00010203040506070809 0A0B0C0D0E0F1012131415 5C5D5E6364 80D7FF")
+            << 1;
+        QTest::newRow("PNG") << QByteArray::fromHex("89504E470D0A1A0A") << png(20).left(40)
+                             << QByteArray::fromHex("0001020304050608100D7F80") << 2;
+        QTest::newRow("ISO media") << QByteArray("ftyp")
+                                   << QByteArray("ftypisom\0\0\0\0isommp41\0\0\0\x08free", 28)
+                                   << QByteArray::fromHex("0000000001040510181C7F8020") << 3;
+    }
+
+    void wideFirstTestsLetThroughWhatTheJudgeTakes()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (!__builtin_cpu_supports("avx2"))
+            QSKIP("this processor lacks those instructions");
+#endif
+        QFETCH(QByteArray, pattern);
+        QFETCH(QByteArray, sample);
+        QFETCH(QByteArray, alphabet);
+        QFETCH(int, family);
+        using Test = quint32 (*)(const unsigned char *);
+        using Judge = bool (*)(const unsigned char *, qsizetype, qsizetype);
+        const Test tests[] = {CarveHeaderCheck::pdfFirstTest, CarveHeaderCheck::zipFirstTest,
+                              CarveHeaderCheck::pngFirstTest, CarveHeaderCheck::isoMediaFirstTest};
+        const Judge judges[] = {CarveHeaderCheck::pdf, CarveHeaderCheck::zip,
+                                CarveHeaderCheck::png, CarveHeaderCheck::isoMedia};
+        const QByteArray endRecord = QByteArray::fromHex("504B0506");
+        QRandomGenerator rng(112);
+        // The block read from 8 bytes on: a test may read a little before it.
+        constexpr int before = 8;
+        unsigned char bytes[before + 64] = {};
+        unsigned char *block = bytes + before;
+        int taken = 0;
+        int turnedDown = 0;
+        for (int round = 0; round < 200000; ++round) {
+            for (unsigned char &byte : bytes)
+                byte = static_cast<unsigned char>(alphabet[int(rng.bounded(alphabet.size()))]);
+            // The sample, a few of its bytes after the pattern changed; an ISO media box's size
+            // before it.
+            const int at = int(rng.bounded(32));
+            std::memcpy(block + at, sample.constData(), size_t(std::min<qsizetype>(sample.size(), 64 - at)));
+            if (family == 3)
+                std::memcpy(block + at - 4, "\0\0\0\x18", 4);
+            for (int changes = int(rng.bounded(4)); changes > 0; --changes) {
+                const int k = at + int(pattern.size()) + int(rng.bounded(28));
+                if (k < 64)
+                    block[k] = static_cast<unsigned char>(alphabet[int(rng.bounded(alphabet.size()))]);
+            }
+            if (family == 3 && rng.bounded(4) == 0)
+                block[at - 1 - int(rng.bounded(4))] = static_cast<unsigned char>(rng.bounded(256));
+            const int endAt = (at + 7) % 32;
+            if (family == 1 && rng.bounded(8) == 0)
+                std::memcpy(block + endAt, endRecord.constData(), 4);
+            const quint32 takes = tests[family](block);
+            for (int k = 0; k < 32; ++k) {
+                const bool here =
+                    std::memcmp(block + k, pattern.constData(), size_t(pattern.size())) == 0;
+                const bool endHere =
+                    family == 1 && std::memcmp(block + k, endRecord.constData(), 4) == 0;
+                const bool let = takes >> k & 1;
+                if (endHere && !let)
+                    QFAIL(qPrintable(QStringLiteral("round %1: the end record at %2 turned down")
+                                         .arg(round)
+                                         .arg(k)));
+                if (!here)
+                    continue;
+                const bool fits = judges[family](bytes, before + k, sizeof bytes);
+                taken += fits;
+                turnedDown += !let;
+                if (fits && !let)
+                    QFAIL(qPrintable(
+                        QStringLiteral("round %1, place %2: %3 turned down")
+                            .arg(round)
+                            .arg(k)
+                            .arg(QString::fromLatin1(
+                                QByteArray(reinterpret_cast<const char *>(block + k - 4), 36)
+                                    .toHex(' ')))));
+            }
+        }
+        QVERIFY(taken > 0);
+        QVERIFY(turnedDown > 0);
     }
 
     void carvesAsTheTableSays_data()
@@ -1586,29 +1704,38 @@ private slots:
     // and nothing more: past the first few, the run's headers begin no file, yet the real file
     // (the run's last header) is written whole, byte for byte, from where it lies. The run ends
     // inside a slice of the pass, where the pass passed over the family's bytes for a while.
+    // Each family's run of headers that pass their checks, and of headers that fail them.
     void realFileAfterADenseRunIsFound_data()
     {
         QTest::addColumn<int>("family");
         QTest::addColumn<QByteArray>("file");
-        QTest::newRow("JPEG")
-            << int(Crafted::Jpeg)
-            << jpeg(3000, jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14)));
-        QTest::newRow("PNG") << int(Crafted::Png) << png(300);
-        QTest::newRow("GIF") << int(Crafted::Gif) << gif(QByteArray(400, 'g'));
-        QTest::newRow("PDF") << int(Crafted::Pdf) << pdf();
-        QTest::newRow("ZIP") << int(Crafted::Zip) << zip({{"notes.txt", QByteArray(500, 'n')}});
-        QTest::newRow("SQLite")
-            << int(Crafted::Sqlite) << (sqliteHeader(4096, 2) + QByteArray(8192 - 32, 'd'));
-        QTest::newRow("ISO media")
-            << int(Crafted::IsoMedia) << (ftypBox("isom") + box("mdat", QByteArray(600, 'v')));
+        QTest::addColumn<bool>("failing");
+        const QList<std::tuple<const char *, Crafted, QByteArray>> families = {
+            {"JPEG", Crafted::Jpeg,
+             jpeg(3000, jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14)))},
+            {"PNG", Crafted::Png, png(300)},
+            {"GIF", Crafted::Gif, gif(QByteArray(400, 'g'))},
+            {"PDF", Crafted::Pdf, pdf()},
+            {"ZIP", Crafted::Zip, zip({{"notes.txt", QByteArray(500, 'n')}})},
+            {"SQLite", Crafted::Sqlite, sqliteHeader(4096, 2) + QByteArray(8192 - 32, 'd')},
+            {"ISO media", Crafted::IsoMedia, ftypBox("isom") + box("mdat", QByteArray(600, 'v'))},
+        };
+        for (const auto &[name, family, file] : families) {
+            QTest::newRow(name) << int(family) << file << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 after failing headers").arg(name)))
+                << int(family) << file << true;
+        }
     }
 
     void realFileAfterADenseRunIsFound()
     {
         QFETCH(int, family);
         QFETCH(QByteArray, file);
+        QFETCH(bool, failing);
         constexpr qint64 size = 13 * MiB + 777;
-        const QByteArray bytes = craftedRun(Crafted(family), size) + file + QByteArray(1000, '\0');
+        const QByteArray run =
+            failing ? failingRun(Crafted(family), size) : craftedRun(Crafted(family), size);
+        const QByteArray bytes = run + file + QByteArray(1000, '\0');
         const Carver::ScanResult result =
             Carver::scan({writeSource(bytes)}, freshOutput(), all(), 0, {});
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
