@@ -143,6 +143,17 @@ struct Clip
     QStringList extra;
 };
 
+// A tone as the second input, beside the picture given first, both kept, cut to seconds: a
+// recording has sound.
+QStringList soundBeside(const QString &seconds)
+{
+    return {QStringLiteral("-f"),   QStringLiteral("lavfi"),
+            QStringLiteral("-i"),   QStringLiteral("sine=frequency=440:sample_rate=48000"),
+            QStringLiteral("-map"), QStringLiteral("0:v"),
+            QStringLiteral("-map"), QStringLiteral("1:a"),
+            QStringLiteral("-t"),   seconds};
+}
+
 QStringList clipArguments(const QString &frame, const Clip &clip, const QString &out)
 {
     QStringList arguments{QStringLiteral("-loglevel"),
@@ -153,17 +164,8 @@ QStringList clipArguments(const QString &frame, const Clip &clip, const QString 
                           QStringLiteral("-framerate"),
                           QString::number(clip.fps),
                           QStringLiteral("-i"),
-                          frame,
-                          QStringLiteral("-f"),
-                          QStringLiteral("lavfi"),
-                          QStringLiteral("-i"),
-                          QStringLiteral("sine=frequency=440:sample_rate=48000"),
-                          QStringLiteral("-map"),
-                          QStringLiteral("0:v"),
-                          QStringLiteral("-map"),
-                          QStringLiteral("1:a"),
-                          QStringLiteral("-t"),
-                          QStringLiteral("1.1")};
+                          frame};
+    arguments += soundBeside(QStringLiteral("1.1"));
     arguments += clip.video;
     arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-ac")
               << QStringLiteral("2");
@@ -409,17 +411,8 @@ QString writeLongGroupClip(const QString &path, const LongGroupClip &clip)
                               QStringLiteral("testsrc2=size=%1x%2:rate=%3")
                                   .arg(clip.size.width())
                                   .arg(clip.size.height())
-                                  .arg(clip.fps),
-                              QStringLiteral("-f"),
-                              QStringLiteral("lavfi"),
-                              QStringLiteral("-i"),
-                              QStringLiteral("sine=frequency=440:sample_rate=48000"),
-                              QStringLiteral("-map"),
-                              QStringLiteral("0:v"),
-                              QStringLiteral("-map"),
-                              QStringLiteral("1:a"),
-                              QStringLiteral("-t"),
-                              QString::number(clip.seconds)};
+                                  .arg(clip.fps)};
+        arguments += soundBeside(QString::number(clip.seconds));
         if (clip.hevcTenBit)
             arguments
                 << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p10le")
