@@ -639,8 +639,9 @@ bool sqlite(const unsigned char *data, qsizetype index, qsizetype size)
 
 bool isoMedia(const unsigned char *data, qsizetype index, qsizetype size)
 {
+    // The box's size is not at hand: nothing shows a box here.
     if (index < 4)
-        return true;
+        return false;
     // A box of the major brand, its version and whole compatible brands; its brands are text.
     const qint64 boxSize = bigEndian32(data + index - 4);
     if (boxSize < 16 || boxSize > 1024 || (boxSize - 16) % 4 != 0)

@@ -677,7 +677,7 @@ qsizetype HeaderSearch::findFirst(const char *data, qsizetype size) const
 void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetype readable,
                                       bool ends, std::vector<Hit> &hits,
                                       std::vector<Stretch> &repeats, DenseRuns *runs,
-                                      qint64 origin) const
+                                      qint64 origin, qsizetype before) const
 {
     if (m_count == 0 || size < 2)
         return;
@@ -685,6 +685,9 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
     // Occurrences that begin before this are reported here.
     const qsizetype reported = ends ? size : size - kRepeatSpan + 1;
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    // The judges are asked with the bytes before data that they may read (a field before a
+    // pattern): from their view, data begins that much earlier.
+    const unsigned char *judged = bytes - before;
     // Whether bytes repeat is asked of every occurrence reported; of headers their judges
     // turned down once in a span at most: it decides nothing for them, and only lets the
     // search pass over a long run at once.
@@ -752,7 +755,7 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
                 fits = at >= readable ||
                        (m_followFits[k][f][bytes[at] >> 6] & (quint64(1) << (bytes[at] & 63)));
             }
-            if (!fits || !m_judges[k].check(bytes, index, readable))
+            if (!fits || !m_judges[k].check(judged, before + index, before + readable))
                 matched &= ~(1u << k);
         }
         // Those that continue a run which has listed all it lists are left out, as cheaply as
@@ -767,8 +770,8 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
                 if (const auto next = m_judges[k].next) {
                     if (runs->expected(k) == origin + index)
                         chained |= 1u << k;
-                    const qint64 at = next(bytes, index, readable);
-                    runs->expect(k, at < 0 ? -1 : origin + at);
+                    const qint64 at = next(judged, before + index, before + readable);
+                    runs->expect(k, at < 0 ? -1 : origin + at - before);
                 }
                 if (!(chained >> k & 1) && runs->full(k, origin + index))
                     leftOut |= 1u << k;

@@ -30,7 +30,8 @@ public:
     };
     // Whether an occurrence of a pattern at data[index] may begin a file, judged by the bytes
     // around it, data[0, size) being readable (CarveHeaderCheck); and the bytes it asks about
-    // first (at most two).
+    // first (at most two). A judge reads nothing before data[0]: the search hands it the
+    // bytes before the piece searched that its caller gave (findOutsideRepeats' before).
     struct Judge
     {
         bool (*check)(const unsigned char *data, qsizetype index, qsizetype size) = nullptr;
@@ -85,11 +86,14 @@ public:
     // searched about as fast as any, and so are headers that vary, each turned down by a few
     // compares. Occurrences whose first kRepeatSpan bytes don't all lie in data are left to the
     // search of what follows, unless data is the last of the source (ends). The judges may
-    // read on up to readable (at least size).
+    // read on up to readable (at least size), and back to data[-before] (the bytes before the
+    // piece, which its caller gives where the source has them: a field of a header may come
+    // before its pattern, as an ISO media box's size before its "ftyp").
     void findOutsideRepeats(const char *data, qsizetype size, qsizetype readable, bool ends,
-                            std::vector<Hit> &hits, std::vector<Stretch> &repeats) const
+                            std::vector<Hit> &hits, std::vector<Stretch> &repeats,
+                            qsizetype before) const
     {
-        findOutsideRepeats(data, size, readable, ends, hits, repeats, nullptr, 0);
+        findOutsideRepeats(data, size, readable, ends, hits, repeats, nullptr, 0, before);
     }
 
     // Occurrences of one pattern that its judge takes, each less than kDenseSpan after the one
@@ -199,11 +203,11 @@ public:
     static constexpr qsizetype kDenseRepeatLook = 1024;
     void findOutsideRepeats(const char *data, qsizetype size, qsizetype readable, bool ends,
                             std::vector<Hit> &hits, std::vector<Stretch> &repeats,
-                            DenseRuns *runs, qint64 origin) const;
+                            DenseRuns *runs, qint64 origin, qsizetype before) const;
     void findOutsideRepeats(const char *data, qsizetype size, bool ends, std::vector<Hit> &hits,
                             std::vector<Stretch> &repeats) const
     {
-        findOutsideRepeats(data, size, size, ends, hits, repeats);
+        findOutsideRepeats(data, size, size, ends, hits, repeats, 0);
     }
 
     [[nodiscard]] const QList<QByteArray> &patterns() const { return m_patterns; }
