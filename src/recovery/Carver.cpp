@@ -51,7 +51,7 @@ constexpr qint64 kCarried = HeaderSearch::kRepeatSpan - 1;
 constexpr qint64 kFtypMaxLength = 500 * MiB;
 // End markers held per slice, at most: past them (a run of markers that vary, which the
 // repeats rule doesn't catch) the rest of the slice is left to the searches to read.
-constexpr size_t kMostMarkersPerSlice = 1 << 15;
+constexpr size_t kMostMarkersPerSlice = 1 << 12;
 // Files are copied in pieces of this size, a stop heard between them: read into a buffer small
 // enough to stay in the processor's cache until it is written. The kernel's own file-to-file
 // copy (copy_file_range) saves nothing on a file system that can't share blocks, such as ext4:
@@ -511,6 +511,7 @@ void Run::readSlice(Chunk &chunk, int slice)
     // Runs of one family's headers close together are listed only so far; the rest of each
     // is named as a stretch (HeaderSearch::DenseRuns). Those of the next slice are its own.
     HeaderSearch::DenseRuns runs((2u << m_ftypPattern) - 1, kSlice * (slice + 1), read.dense);
+    runs.limitUnwatched(kMostMarkersPerSlice);
     // Each piece is read with the bytes after it that a header's judge looks at, and searched
     // with the bytes before it that a judge looks at: a slice's first piece reads them from
     // before the slice, the others keep them from the piece before.
@@ -526,7 +527,6 @@ void Run::readSlice(Chunk &chunk, int slice)
     const qint64 end = until + kCarried;
     qint64 carried = 0;
     qint64 before = 0; // the bytes held before the carried ones
-    size_t markers = 0;
     qint64 flooded = -1; // from where markers are no longer held
     for (qint64 at = from; at < end; at += kPiece) {
         if (m_stop.stopped())
@@ -555,16 +555,10 @@ void Run::readSlice(Chunk &chunk, int slice)
             const qint64 index = base + hit.index;
             if (index >= until)
                 break;
-            if (hit.pattern > m_ftypPattern && (flooded >= 0 || ++markers > kMostMarkersPerSlice)) {
-                if (flooded < 0) {
-                    flooded = index;
-                    // The search need not hand the rest of the slice's markers on.
-                    for (int marker = m_ftypPattern + 1; marker < int(m_search->patterns().size());
-                         ++marker)
-                        runs.silence(marker);
-                }
+            // The search hands on no more markers than the slice holds (it silences them
+            // past that); it says where it stopped.
+            if (hit.pattern > m_ftypPattern && flooded >= 0)
                 continue;
-            }
             read.hits.push_back({index, hit.pattern});
             if (hit.pattern <= m_ftypPattern && read.kept.size() < kMostKeptPerSlice) {
                 Kept &kept = read.kept.emplace_back();
@@ -573,6 +567,8 @@ void Run::readSlice(Chunk &chunk, int slice)
                 std::memcpy(kept.bytes, bytes + hit.index, size_t(kept.size));
             }
         }
+        if (!wasFlooded && runs.flooded() >= 0 && runs.flooded() < until)
+            flooded = runs.flooded();
         // From where markers are no longer held, the pass can't say where they lie: it names
         // the rest of the slice as it names a run of repeats.
         if (!wasFlooded) {
