@@ -349,6 +349,12 @@ const std::vector<Shape> &shapes()
          }},
         {"VariedGif", QStringLiteral("64 MiB of GIF8 and a random byte, then a photo"),
          [] { return variedHeaders(QStringLiteral("varied-gif.img"), QByteArray("GIF8"), 64 * MiB); }},
+        {"VariedGifScreen",
+         QStringLiteral("64 MiB of GIF89a and 8 random bytes, then a photo"),
+         [] {
+             return variedHeaders(QStringLiteral("varied-gif-screen.img"), QByteArray("GIF89a"),
+                                  64 * MiB, 8);
+         }},
         {"VariedZip", QStringLiteral("64 MiB of archive entry signatures and a random byte, then "
                                      "a photo"),
          [] {

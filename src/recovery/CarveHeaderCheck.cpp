@@ -38,6 +38,16 @@ bool isLetter(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// Of the bytes after the header at data[index], those its judge looks at: at most kLook, so
+// that a header is judged alike wherever the bytes searched around it end (only the source's
+// end gives fewer). A judge that read on to the end of a piece turned down, one by one and at
+// the cost of a walk each, headers it would take nearer that end: a run of them was neither
+// passed over as failing headers are nor as a run of passing ones.
+qsizetype lookable(qsizetype index, qsizetype size)
+{
+    return std::min(size - index, kLook);
+}
+
 bool isDigit(unsigned char c)
 {
     return c >= '0' && c <= '9';
@@ -412,7 +422,7 @@ quint32 zipFirstTest(const unsigned char *)
 bool jpeg(const unsigned char *data, qsizetype index, qsizetype size)
 {
     const unsigned char *p = data + index;
-    const qsizetype n = size - index;
+    const qsizetype n = lookable(index, size);
     if (n >= 8 && !firstSegmentFits(p))
         return false;
     qsizetype i = 2; // past the start-of-image marker
@@ -458,8 +468,10 @@ bool jpeg(const unsigned char *data, qsizetype index, qsizetype size)
             // The picture data follows: the segments before it were all there is to judge.
             return scanFits(s, avail, length);
         } else {
-            // Rarer segments say nothing of themselves: the next marker must show in reach.
-            fits = i + 4 + length + 2 <= n;
+            // Rarer segments say nothing of themselves: the next marker must show in reach
+            // (in the bytes at hand, as before they were bounded: no header taken so is turned
+            // down now).
+            fits = i + 4 + length + 2 <= size - index;
         }
         if (!fits)
             return false;
@@ -506,7 +518,7 @@ bool png(const unsigned char *data, qsizetype index, qsizetype size)
 bool gif(const unsigned char *data, qsizetype index, qsizetype size)
 {
     const unsigned char *p = data + index;
-    const qsizetype n = size - index;
+    const qsizetype n = lookable(index, size);
     if (n < 6)
         return true;
     if ((p[4] != '7' && p[4] != '9') || p[5] != 'a')
@@ -531,7 +543,7 @@ bool gif(const unsigned char *data, qsizetype index, qsizetype size)
 bool pdf(const unsigned char *data, qsizetype index, qsizetype size)
 {
     const unsigned char *p = data + index;
-    const qsizetype n = size - index;
+    const qsizetype n = lookable(index, size);
     // "%PDF-", a version such as 1.7 or 2.0, and a line break or blank.
     if (n < 9)
         return true;
@@ -594,7 +606,7 @@ qint64 zipNextEntry(const unsigned char *data, qsizetype index, qsizetype size)
 bool zip(const unsigned char *data, qsizetype index, qsizetype size)
 {
     const unsigned char *p = data + index;
-    const qsizetype n = size - index;
+    const qsizetype n = lookable(index, size);
     if (n < 30)
         return true;
     const quint16 version = littleEndian16(p + 4);
@@ -639,12 +651,14 @@ bool sqlite(const unsigned char *data, qsizetype index, qsizetype size)
 
 bool isoMedia(const unsigned char *data, qsizetype index, qsizetype size)
 {
+    // The box's size is not at hand: nothing shows a box here.
     if (index < 4)
-        return true;
+        return false;
     // A box of the major brand, its version and whole compatible brands; its brands are text.
     const qint64 boxSize = bigEndian32(data + index - 4);
     if (boxSize < 16 || boxSize > 1024 || (boxSize - 16) % 4 != 0)
         return false;
+    size = index + lookable(index, size);
     const qsizetype boxEnd = index - 4 + qsizetype(boxSize);
     for (qsizetype k = index + 4; k < std::min(boxEnd, size); ++k) {
         const bool version = k >= index + 8 && k < index + 12;

@@ -15,12 +15,18 @@
 // file are followed.
 //
 // Each answers for the pattern at data[index], with data[0, size) readable. Bytes before
-// index may be read too (an ISO media file's box size comes before "ftyp"). True when the
-// bytes run out before they say no: the format's rule decides then.
+// index may be read too (an ISO media file's box size comes before "ftyp"), never before
+// data[0]. True when the bytes after it run out before they say no: the format's rule decides
+// then. A field that would lie before data[0] is not at hand, and a header is never taken
+// unchecked: it is turned down. So whoever asks hands the kLookBefore bytes before the bytes
+// searched wherever the source has them (only a header in the source's first bytes then lacks
+// them, where no file of that shape can begin).
 namespace CarveHeaderCheck {
 
 // The bytes after a header these judges may look at; fewer near the source's end.
 inline constexpr qsizetype kLook = 512;
+// The bytes before a pattern they may look at.
+inline constexpr qsizetype kLookBefore = 8;
 
 [[nodiscard]] bool jpeg(const unsigned char *data, qsizetype index, qsizetype size);
 [[nodiscard]] bool png(const unsigned char *data, qsizetype index, qsizetype size);

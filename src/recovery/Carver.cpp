@@ -51,7 +51,7 @@ constexpr qint64 kCarried = HeaderSearch::kRepeatSpan - 1;
 constexpr qint64 kFtypMaxLength = 500 * MiB;
 // End markers held per slice, at most: past them (a run of markers that vary, which the
 // repeats rule doesn't catch) the rest of the slice is left to the searches to read.
-constexpr size_t kMostMarkersPerSlice = 1 << 15;
+constexpr size_t kMostMarkersPerSlice = 1 << 12;
 // Files are copied in pieces of this size, a stop heard between them: read into a buffer small
 // enough to stay in the processor's cache until it is written. The kernel's own file-to-file
 // copy (copy_file_range) saves nothing on a file system that can't share blocks, such as ext4:
@@ -511,28 +511,37 @@ void Run::readSlice(Chunk &chunk, int slice)
     // Runs of one family's headers close together are listed only so far; the rest of each
     // is named as a stretch (HeaderSearch::DenseRuns). Those of the next slice are its own.
     HeaderSearch::DenseRuns runs((2u << m_ftypPattern) - 1, kSlice * (slice + 1), read.dense);
-    // Each piece is read with the bytes after it that a header's judge looks at.
+    runs.limitUnwatched(kMostMarkersPerSlice);
+    // Each piece is read with the bytes after it that a header's judge looks at, and searched
+    // with the bytes before it that a judge looks at: a slice's first piece reads them from
+    // before the slice, the others keep them from the piece before.
     constexpr qint64 kLook = CarveHeaderCheck::kLook;
+    constexpr qint64 kBefore = CarveHeaderCheck::kLookBefore;
     thread_local const std::unique_ptr<char[]> buffer =
-        std::make_unique_for_overwrite<char[]>(size_t(kCarried + kPiece + kLook));
-    char *piece = buffer.get() + kCarried;
+        std::make_unique_for_overwrite<char[]>(size_t(kBefore + kCarried + kPiece + kLook));
+    char *piece = buffer.get() + kBefore + kCarried;
     std::vector<HeaderSearch::Hit> hits;
     std::vector<HeaderSearch::Stretch> repeats;
     const qint64 from = slice * kSlice;
     const qint64 until = from + kSlice; // headers that begin from here on are the next slice's
     const qint64 end = until + kCarried;
     qint64 carried = 0;
-    size_t markers = 0;
+    qint64 before = 0; // the bytes held before the carried ones
     qint64 flooded = -1; // from where markers are no longer held
     for (qint64 at = from; at < end; at += kPiece) {
         if (m_stop.stopped())
             return;
         const qint64 want = std::min(kPiece, end - at);
-        const qint64 came = CarveSource::readAt(m_fd, chunk.position + at, piece, want + kLook);
-        if (came < 0) {
+        const qint64 lead = at == from ? std::min(kBefore, chunk.position + from) : 0;
+        const qint64 fetched = CarveSource::readAt(m_fd, chunk.position + at - lead,
+                                                   piece - lead, lead + want + kLook);
+        if (fetched < 0) {
             read.failed = true;
             return;
         }
+        if (at == from)
+            before = std::min(lead, fetched);
+        const qint64 came = std::max<qint64>(0, fetched - lead);
         const qint64 got = std::min(came, want);
         const char *bytes = piece - carried;
         const qint64 size = carried + got;
@@ -540,22 +549,16 @@ void Run::readSlice(Chunk &chunk, int slice)
         hits.clear();
         repeats.clear();
         m_search->findOutsideRepeats(bytes, size, carried + came, got < want, hits, repeats,
-                                     &runs, at - carried);
+                                     &runs, at - carried, before);
         const bool wasFlooded = flooded >= 0;
         for (const HeaderSearch::Hit &hit : hits) {
             const qint64 index = base + hit.index;
             if (index >= until)
                 break;
-            if (hit.pattern > m_ftypPattern && (flooded >= 0 || ++markers > kMostMarkersPerSlice)) {
-                if (flooded < 0) {
-                    flooded = index;
-                    // The search need not hand the rest of the slice's markers on.
-                    for (int marker = m_ftypPattern + 1; marker < int(m_search->patterns().size());
-                         ++marker)
-                        runs.silence(marker);
-                }
+            // The search hands on no more markers than the slice holds (it silences them
+            // past that); it says where it stopped.
+            if (hit.pattern > m_ftypPattern && flooded >= 0)
                 continue;
-            }
             read.hits.push_back({index, hit.pattern});
             if (hit.pattern <= m_ftypPattern && read.kept.size() < kMostKeptPerSlice) {
                 Kept &kept = read.kept.emplace_back();
@@ -564,6 +567,8 @@ void Run::readSlice(Chunk &chunk, int slice)
                 std::memcpy(kept.bytes, bytes + hit.index, size_t(kept.size));
             }
         }
+        if (!wasFlooded && runs.flooded() >= 0 && runs.flooded() < until)
+            flooded = runs.flooded();
         // From where markers are no longer held, the pass can't say where they lie: it names
         // the rest of the slice as it names a run of repeats.
         if (!wasFlooded) {
@@ -579,8 +584,13 @@ void Run::readSlice(Chunk &chunk, int slice)
         read.got += std::max<qint64>(0, std::min(got, until - at));
         if (got < want)
             return;
-        carried = std::min(kCarried, size);
-        std::memmove(piece - carried, bytes + size - carried, size_t(carried));
+        // The last bytes, and those before them that a judge may read, go before the next.
+        const qint64 next = std::min(kCarried, size);
+        const qint64 nextBefore = std::min(kBefore, before + size - next);
+        std::memmove(piece - next - nextBefore, bytes + size - next - nextBefore,
+                     size_t(next + nextBefore));
+        carried = next;
+        before = nextBefore;
     }
 }
 
@@ -695,7 +705,7 @@ qint64 Run::leftOutIn(const Chunk &chunk, qint64 from, qint64 to, int aside) con
 std::vector<qint64> Run::searchAgain(int pattern, qint64 from, qint64 until, size_t most)
 {
     std::vector<qint64> found;
-    constexpr qint64 kBefore = 8; // an ISO media box's size lies before its "ftyp"
+    constexpr qint64 kBefore = CarveHeaderCheck::kLookBefore;
     constexpr qint64 kLook = CarveHeaderCheck::kLook;
     if (!m_again)
         m_again = std::make_unique_for_overwrite<char[]>(size_t(kBefore + kAgainPiece + kLook));
@@ -711,12 +721,14 @@ std::vector<qint64> Run::searchAgain(int pattern, qint64 from, qint64 until, siz
             break;
         hits.clear();
         repeats.clear();
-        // As the pass judged them: with the bytes after each that its judge looks at, and
-        // those that begin where bytes repeat left out.
-        const bool ends = came < at - start + want + kLook;
-        m_search->findOutsideRepeats(m_again.get(), came, came, ends, hits, repeats);
+        // As the pass judged them: with the bytes before and after each that its judge looks
+        // at, and those that begin where bytes repeat left out.
+        const qint64 lead = at - start;
+        const bool ends = came < lead + want + kLook;
+        m_search->findOutsideRepeats(m_again.get() + lead, came - lead, came - lead, ends, hits,
+                                     repeats, lead);
         for (const HeaderSearch::Hit &hit : hits) {
-            const qint64 position = start + hit.index;
+            const qint64 position = at + hit.index;
             if (position >= at + want || found.size() == most)
                 break;
             if (hit.pattern == pattern && position >= at)

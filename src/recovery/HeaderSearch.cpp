@@ -345,19 +345,24 @@ struct NibbleTables
 // and then, not a wide search of every block of it.
 constexpr int kTurnedDownBlocks = 64;
 
-// The pairs quiet over the whole block of width bytes at i, as bits: wholly, and by their
-// third byte.
+// What is quiet over the whole block of width bytes at i: the pairs passed over wholly, as
+// bits; and those passed over where their third byte is a pattern's own, as that pattern's
+// numbers (byThird, as bits).
 inline void quietOver(const HeaderSearch::QuietPairs *quiet, qsizetype i, qsizetype width,
-                      unsigned char &whole, unsigned char &byThird)
+                      unsigned char &whole, quint32 &byThird)
 {
     whole = 0;
     byThird = 0;
     if (!quiet)
         return;
-    for (unsigned int bits = quiet->pairs; bits; bits &= bits - 1) {
-        const int p = __builtin_ctz(bits);
-        if (i + width <= quiet->until[p])
-            (quiet->byThird >> p & 1 ? byThird : whole) |= static_cast<unsigned char>(1u << p);
+    for (quint32 bits = quiet->patterns; bits; bits &= bits - 1) {
+        const int k = __builtin_ctz(bits);
+        if (i + width > quiet->until[k])
+            continue;
+        if (quiet->byThird >> k & 1)
+            byThird |= 1u << k;
+        else
+            whole |= static_cast<unsigned char>(1u << quiet->pair[k]);
     }
 }
 
@@ -402,18 +407,18 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
             _mm512_shuffle_epi8(high1, _mm512_and_si512(_mm512_srli_epi16(v1, 4), nibble)));
         __m512i both = _mm512_and_si512(m0, m1);
         unsigned char whole = 0;
-        unsigned char byThird = 0;
+        quint32 byThird = 0;
         quietOver(quiet, i, 64, whole, byThird);
         if (whole)
             both = _mm512_andnot_si512(_mm512_set1_epi8(char(whole)), both);
         if (byThird && i + 66 <= size) {
             const __m512i v2 = _mm512_loadu_si512(bytes + i + 2);
-            for (unsigned int bits = byThird; bits; bits &= bits - 1) {
-                const int p = __builtin_ctz(bits);
+            for (quint32 bits = byThird; bits; bits &= bits - 1) {
+                const int k = __builtin_ctz(bits);
                 const __m512i at = _mm512_movm_epi8(
-                    _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8(char(quiet->third[p]))));
-                both = _mm512_andnot_si512(_mm512_and_si512(at, _mm512_set1_epi8(char(1u << p))),
-                                           both);
+                    _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8(char(quiet->third[k]))));
+                both = _mm512_andnot_si512(
+                    _mm512_and_si512(at, _mm512_set1_epi8(char(1u << quiet->pair[k]))), both);
             }
         }
         quint64 mask = _mm512_test_epi8_mask(both, both);
@@ -468,17 +473,17 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
             _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(v1, 4), nibble)));
         __m256i both = _mm256_and_si256(m0, m1);
         unsigned char whole = 0;
-        unsigned char byThird = 0;
+        quint32 byThird = 0;
         quietOver(quiet, i, 32, whole, byThird);
         if (whole)
             both = _mm256_andnot_si256(_mm256_set1_epi8(char(whole)), both);
         if (byThird && i + 34 <= size) {
             const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i + 2));
-            for (unsigned int bits = byThird; bits; bits &= bits - 1) {
-                const int p = __builtin_ctz(bits);
-                const __m256i at = _mm256_cmpeq_epi8(v2, _mm256_set1_epi8(char(quiet->third[p])));
-                both = _mm256_andnot_si256(_mm256_and_si256(at, _mm256_set1_epi8(char(1u << p))),
-                                           both);
+            for (quint32 bits = byThird; bits; bits &= bits - 1) {
+                const int k = __builtin_ctz(bits);
+                const __m256i at = _mm256_cmpeq_epi8(v2, _mm256_set1_epi8(char(quiet->third[k])));
+                both = _mm256_andnot_si256(
+                    _mm256_and_si256(at, _mm256_set1_epi8(char(1u << quiet->pair[k]))), both);
             }
         }
         if (_mm256_testz_si256(both, both)) {
@@ -677,7 +682,7 @@ qsizetype HeaderSearch::findFirst(const char *data, qsizetype size) const
 void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetype readable,
                                       bool ends, std::vector<Hit> &hits,
                                       std::vector<Stretch> &repeats, DenseRuns *runs,
-                                      qint64 origin) const
+                                      qint64 origin, qsizetype before) const
 {
     if (m_count == 0 || size < 2)
         return;
@@ -685,43 +690,53 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
     // Occurrences that begin before this are reported here.
     const qsizetype reported = ends ? size : size - kRepeatSpan + 1;
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    // The judges are asked with the bytes before data that they may read (a field before a
+    // pattern): from their view, data begins that much earlier.
+    const unsigned char *judged = bytes - before;
     // Whether bytes repeat is asked of every occurrence reported; of headers their judges
     // turned down once in a span at most: it decides nothing for them, and only lets the
     // search pass over a long run at once.
     qsizetype nextRepeatLook = 0;
     // Patterns watched are passed over for a while (DenseRuns::leaveOut); the wide search is
-    // told of those alone among the watched of their pair: the pairs quiet, up to where, and
-    // by the third byte where the pair is shared with patterns whose third byte differs.
+    // told of each that it can pass over without passing over another: by its pair where the
+    // pair is its alone, else by its third byte where the pair's other patterns' differ.
     quint32 quietable = 0;
     quint32 quietPairs = 0;
+    // Those that may be quiet so, watched or not, and those not watched.
+    quint32 passable = 0;
+    quint32 unwatched = 0;
     QuietPairs quiet;
     if (runs) {
-        quietable = (runs->watched() | runs->silenced()) & ((m_count < 32 ? 1u << m_count : 0u) - 1);
-        for (quint32 bits = quietable; bits; bits &= bits - 1) {
+        const quint32 all = (m_count < 32 ? 1u << m_count : 0u) - 1;
+        unwatched = all & ~runs->watched();
+        quietable = (runs->watched() | runs->silenced()) & all;
+        for (quint32 bits = all; bits; bits &= bits - 1) {
             const int k = __builtin_ctz(bits);
             const int pair = m_pairOf[k];
             const quint32 others = m_ofPair[pair] & ~(1u << k);
+            quiet.pair[k] = pair;
             if (others == 0) {
-                quietPairs |= 1u << k;
+                passable |= 1u << k;
                 continue;
             }
-            bool apart = m_length[k] >= 3 && (others & runs->watched()) == 0;
+            bool apart = m_length[k] >= 3;
             for (quint32 o = others; o && apart; o &= o - 1) {
                 const int j = __builtin_ctz(o);
                 apart = m_length[j] >= 3 && m_patterns[j][2] != m_patterns[k][2];
             }
             if (apart) {
-                quietPairs |= 1u << k;
-                quiet.byThird |= 1u << pair;
-                quiet.third[pair] = static_cast<unsigned char>(m_patterns[k][2]);
+                passable |= 1u << k;
+                quiet.byThird |= 1u << k;
+                quiet.third[k] = static_cast<unsigned char>(m_patterns[k][2]);
             }
         }
+        quietPairs = passable & quietable;
         for (quint32 bits = quietPairs; bits; bits &= bits - 1) {
             const int k = __builtin_ctz(bits);
             const qint64 until = runs->quietUntil(k) - origin;
             if (until > 0) {
-                quiet.pairs |= 1u << m_pairOf[k];
-                quiet.until[m_pairOf[k]] = qsizetype(until);
+                quiet.patterns |= 1u << k;
+                quiet.until[k] = qsizetype(until);
             }
         }
     }
@@ -742,6 +757,23 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
             if (matched == 0)
                 return index + 1;
         }
+        // Past the most of those not watched the caller takes, they are all silenced here.
+        if (runs && (matched & unwatched) && origin + index < runs->before() &&
+            !runs->countUnwatched(origin + index, __builtin_popcount(matched & unwatched))) {
+            for (quint32 bits = unwatched & ~runs->silenced(); bits; bits &= bits - 1) {
+                const int k = __builtin_ctz(bits);
+                runs->silence(k);
+                quietable |= 1u << k;
+                if (passable >> k & 1) {
+                    quietPairs |= 1u << k;
+                    quiet.patterns |= 1u << k;
+                    quiet.until[k] = qsizetype(runs->quietUntil(k) - origin);
+                }
+            }
+            matched &= ~unwatched;
+            if (matched == 0)
+                return index + 1;
+        }
         for (quint32 bits = matched; bits; bits &= bits - 1) {
             const int k = __builtin_ctz(bits);
             if (!m_judges[k].check)
@@ -752,7 +784,7 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
                 fits = at >= readable ||
                        (m_followFits[k][f][bytes[at] >> 6] & (quint64(1) << (bytes[at] & 63)));
             }
-            if (!fits || !m_judges[k].check(bytes, index, readable))
+            if (!fits || !m_judges[k].check(judged, before + index, before + readable))
                 matched &= ~(1u << k);
         }
         // Those that continue a run which has listed all it lists are left out, as cheaply as
@@ -767,8 +799,8 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
                 if (const auto next = m_judges[k].next) {
                     if (runs->expected(k) == origin + index)
                         chained |= 1u << k;
-                    const qint64 at = next(bytes, index, readable);
-                    runs->expect(k, at < 0 ? -1 : origin + at);
+                    const qint64 at = next(judged, before + index, before + readable);
+                    runs->expect(k, at < 0 ? -1 : origin + at - before);
                 }
                 if (!(chained >> k & 1) && runs->full(k, origin + index))
                     leftOut |= 1u << k;
@@ -780,8 +812,8 @@ void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, qsizetyp
                 const int k = __builtin_ctz(leftOut);
                 runs->leaveOut(k, origin + index, true);
                 if (quietPairs >> k & 1) {
-                    quiet.pairs |= 1u << m_pairOf[k];
-                    quiet.until[m_pairOf[k]] = qsizetype(runs->quietUntil(k) - origin);
+                    quiet.patterns |= 1u << k;
+                    quiet.until[k] = qsizetype(runs->quietUntil(k) - origin);
                 }
             }
         };

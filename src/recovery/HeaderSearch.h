@@ -30,7 +30,8 @@ public:
     };
     // Whether an occurrence of a pattern at data[index] may begin a file, judged by the bytes
     // around it, data[0, size) being readable (CarveHeaderCheck); and the bytes it asks about
-    // first (at most two).
+    // first (at most two). A judge reads nothing before data[0]: the search hands it the
+    // bytes before the piece searched that its caller gave (findOutsideRepeats' before).
     struct Judge
     {
         bool (*check)(const unsigned char *data, qsizetype index, qsizetype size) = nullptr;
@@ -85,11 +86,14 @@ public:
     // searched about as fast as any, and so are headers that vary, each turned down by a few
     // compares. Occurrences whose first kRepeatSpan bytes don't all lie in data are left to the
     // search of what follows, unless data is the last of the source (ends). The judges may
-    // read on up to readable (at least size).
+    // read on up to readable (at least size), and back to data[-before] (the bytes before the
+    // piece, which its caller gives where the source has them: a field of a header may come
+    // before its pattern, as an ISO media box's size before its "ftyp").
     void findOutsideRepeats(const char *data, qsizetype size, qsizetype readable, bool ends,
-                            std::vector<Hit> &hits, std::vector<Stretch> &repeats) const
+                            std::vector<Hit> &hits, std::vector<Stretch> &repeats,
+                            qsizetype before) const
     {
-        findOutsideRepeats(data, size, readable, ends, hits, repeats, nullptr, 0);
+        findOutsideRepeats(data, size, readable, ends, hits, repeats, nullptr, 0, before);
     }
 
     // Occurrences of one pattern that its judge takes, each less than kDenseSpan after the one
@@ -114,15 +118,17 @@ public:
 
         friend bool operator==(const DenseStretch &, const DenseStretch &) = default;
     };
-    // The pairs of first bytes the search passes over, and up to where (by index); those
-    // byThird only where their third byte is third (a pattern that shares its pair with
-    // another, such as an archive's entry header and its end record).
+    // The patterns the search passes over (as bits by number), each by its pair of first
+    // bytes, up to where (by index); those byThird only where the pair's third byte is the
+    // pattern's own (a pattern that shares its pair with another, such as an archive's entry
+    // header and its end record: each is passed over apart, up to its own end).
     struct QuietPairs
     {
-        unsigned int pairs = 0;
-        unsigned int byThird = 0;
-        qsizetype until[8] = {};
-        unsigned char third[8] = {};
+        quint32 patterns = 0;
+        quint32 byThird = 0;
+        int pair[16] = {};
+        qsizetype until[16] = {};
+        unsigned char third[16] = {};
     };
     // The runs one search meets, carried from one piece of bytes to the next: positions are
     // the caller's, data[0] lying at the origin given with each piece. Only the patterns
@@ -167,6 +173,21 @@ public:
             m_runs[pattern].quietUntil = m_before;
         }
         [[nodiscard]] quint32 silenced() const { return m_silenced; }
+        // Of the patterns not watched (an end marker), at most `most` occurrences before
+        // before() are reported in all: at the first past them, every pattern not watched is
+        // silenced there and then (a run of markers that vary is passed over from there, not
+        // handed on one by one to the end of the piece), and flooded() says where that was
+        // (-1: not yet).
+        void limitUnwatched(size_t most) { m_mostUnwatched = most; }
+        [[nodiscard]] bool countUnwatched(qint64 at, int count)
+        {
+            m_unwatched += size_t(count);
+            if (m_unwatched <= m_mostUnwatched || m_flooded >= 0)
+                return m_flooded < 0;
+            m_flooded = at;
+            return false;
+        }
+        [[nodiscard]] qint64 flooded() const { return m_flooded; }
         // Where the structure of the last occurrence of pattern says the next lies (-1: it
         // doesn't say).
         [[nodiscard]] qint64 expected(int pattern) const { return m_runs[pattern].expected; }
@@ -190,6 +211,9 @@ public:
         };
         quint32 m_watched;
         quint32 m_silenced = 0;
+        size_t m_mostUnwatched = size_t(-1);
+        size_t m_unwatched = 0;
+        qint64 m_flooded = -1;
         qint64 m_before;
         std::vector<DenseStretch> &m_stretches;
         Run m_runs[16];
@@ -199,11 +223,11 @@ public:
     static constexpr qsizetype kDenseRepeatLook = 1024;
     void findOutsideRepeats(const char *data, qsizetype size, qsizetype readable, bool ends,
                             std::vector<Hit> &hits, std::vector<Stretch> &repeats,
-                            DenseRuns *runs, qint64 origin) const;
+                            DenseRuns *runs, qint64 origin, qsizetype before) const;
     void findOutsideRepeats(const char *data, qsizetype size, bool ends, std::vector<Hit> &hits,
                             std::vector<Stretch> &repeats) const
     {
-        findOutsideRepeats(data, size, size, ends, hits, repeats);
+        findOutsideRepeats(data, size, size, ends, hits, repeats, 0);
     }
 
     [[nodiscard]] const QList<QByteArray> &patterns() const { return m_patterns; }

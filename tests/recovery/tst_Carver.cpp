@@ -1296,26 +1296,54 @@ private slots:
     }
 
     // The scan reads 8 MiB chunks, each in four slices read side by side in 256 KiB pieces: a
-    // header across any of those borders is found once.
+    // header across any of those borders is found once. A header whose field lies before its
+    // signature (an ISO media box's size before its "ftyp") is judged by it at a border too:
+    // the signature at a slice's or a chunk's first byte, a few bytes past or before one, or at
+    // the first of the bytes a piece carries from the one before. After bytes that are no
+    // box's size it begins no file (such a header once ran to the source's end, and five of
+    // them wrote more than the source holds); a real file there is written whole.
     void headerAcrossABorderIsFound_data()
     {
-        QTest::addColumn<qint64>("at");
-        QTest::newRow("across two chunks") << 8 * MiB - 3;
-        QTest::newRow("across two slices") << 2 * MiB - 5;
-        QTest::newRow("across two pieces") << 6 * MiB + 256 * 1024 - 1;
-        QTest::newRow("in a chunk's last bytes") << 16 * MiB - png(20).size();
+        QTest::addColumn<QByteArray>("placed");
+        QTest::addColumn<QList<qint64>>("at");
+        QTest::addColumn<bool>("files"); // each one placed is a file, written whole
+        QTest::newRow("across two chunks") << png(20) << QList<qint64>{8 * MiB - 3} << true;
+        QTest::newRow("across two slices") << png(20) << QList<qint64>{2 * MiB - 5} << true;
+        QTest::newRow("across two pieces")
+            << png(20) << QList<qint64>{6 * MiB + 256 * 1024 - 1} << true;
+        QTest::newRow("in a chunk's last bytes")
+            << png(20) << QList<qint64>{16 * MiB - png(20).size()} << true;
+        // Where "ftyp" lies, each placed one's four bytes before it coming first.
+        const QList<qint64> ftypAt = {2 * MiB,      4 * MiB + 2,  6 * MiB + 256 * 1024 - 63,
+                                      8 * MiB,      10 * MiB - 3, 12 * MiB - 1};
+        QList<qint64> at;
+        for (qint64 ftyp : ftypAt)
+            at << ftyp - 4;
+        QTest::newRow("media type signatures after no box's size, at borders")
+            << (QByteArray("typA") + "ftypisom" + QByteArray(4, '\0') + "isomiso2" +
+                QByteArray(64, 'x'))
+            << at << false;
+        QTest::newRow("media files whose type box lies at borders")
+            << (ftypBox("isom") + box("mdat", QByteArray(600, 'v'))) << at << true;
     }
 
     void headerAcrossABorderIsFound()
     {
-        QFETCH(qint64, at);
+        QFETCH(QByteArray, placed);
+        QFETCH(QList<qint64>, at);
+        QFETCH(bool, files);
         const QString path = m_dir.filePath(QStringLiteral("border.img"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(20 * MiB));
-        QVERIFY(file.seek(at));
-        file.write(png(20));
+        for (qint64 where : at) {
+            QVERIFY(file.seek(where));
+            file.write(placed);
+        }
         file.close();
+        const QString output = freshOutput();
+        const QByteArray beside = QFile::encodeName(output + QStringLiteral("-beside.txt"));
+        QVERIFY(writeBytes(beside, "keep me"));
 
         qint64 progressCalls = 0;
         qint64 lastRead = 0;
@@ -1325,12 +1353,28 @@ private slots:
             lastRead = read;
             QCOMPARE(total, 20 * MiB);
         };
-        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, hooks);
-        QCOMPARE(result.files.size(), 1);
-        QCOMPARE(result.files[0].offset, at);
-        QCOMPARE(result.files[0].bytes, png(20).size());
+        const Carver::ScanResult result = Carver::scan({path}, output, all(), 0, hooks);
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        qint64 written = 0;
+        for (const Carver::Recovered &found : result.files)
+            written += QFileInfo(found.path).size();
+        QVERIFY2(written <= 20 * MiB, qPrintable(QStringLiteral("%1 MiB written of 20")
+                                                     .arg(double(written) / MiB)));
+        QCOMPARE(result.pastByteLimit, 0);
+        QCOMPARE(result.files.size(), files ? at.size() : 0);
+        for (qsizetype i = 0; i < result.files.size(); ++i) {
+            QCOMPARE(result.files[i].offset, at[i]);
+            QCOMPARE(result.files[i].bytes, placed.size());
+            QVERIFY(!result.files[i].partial);
+            QFile copy(result.files[i].path);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), placed);
+        }
         QCOMPARE(progressCalls, 3);
         QCOMPARE(lastRead, 20 * MiB);
+        QFile besideFile(QFile::decodeName(beside));
+        QVERIFY(besideFile.open(QIODevice::ReadOnly));
+        QCOMPARE(besideFile.readAll(), QByteArray("keep me"));
     }
 
     // Headers without an end: the search for the end of each reaches as far as its format
