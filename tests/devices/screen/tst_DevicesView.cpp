@@ -389,6 +389,21 @@ struct OpenedUrls
     bool opens = true; // whether an app was found for them
 };
 
+// Whether the page's own start ended within its limit: it reads the backups, then, with the
+// tools and no device listed, the devices. A row that sets the lists itself does so after it,
+// or a late reading replaces them (waiting for the model to be idle alone can pass before the
+// start began, or between its two readings).
+bool pageStartEnded(const DeviceModel &vm, bool tools)
+{
+    using L = DeviceModel::ListState;
+    return QTest::qWaitFor(
+        [&] {
+            return vm.backupListing() == L::Read && (!tools || vm.deviceListing() == L::Read) &&
+                   !vm.isWorking();
+        },
+        30000);
+}
+
 } // namespace
 
 class TestDevicesView : public QObject
@@ -613,7 +628,7 @@ private slots:
         vm.setToolFolders({tools ? phones.fakes.folder() : phones.home.mkdir("no-tools")});
         ScreenHarness harness;
         QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 900)));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), 30000);
+        QVERIFY(pageStartEnded(vm, tools));
 
         QList<Device> listed;
         for (int i = 0; i < devices; ++i)
@@ -655,7 +670,8 @@ private slots:
         }
         found.sort();
         shown.sort();
-        QCOMPARE(found, shown);
+        QVERIFY2(found == shown, qPrintable(QStringLiteral("shown: %1; expected: %2")
+                                                       .arg(found.join(u", "), shown.join(u", "))));
         // Scan needs the tools and an idle model.
         QCOMPARE(findItem(root, "scanDevices")->isEnabled(), tools && !working);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
@@ -786,7 +802,7 @@ private slots:
         });
         ScreenHarness harness;
         QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), 30000);
+        QVERIFY(pageStartEnded(vm, true));
         QQuickItem *root = harness.rootItem();
         auto scroll = findItem(root, "devicesScroll");
         auto animation = ScreenQuery::findByProperty(root, "objectName", "pageScroll");
