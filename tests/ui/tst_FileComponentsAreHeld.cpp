@@ -171,7 +171,63 @@ class TestFileComponentsAreHeld : public QObject
         return found;
     }
 
+    // The places that make an object once a compile or an incubation finishes, later than
+    // they asked: waiting on a component's statusChanged, an incubator, incubateObject. By
+    // then the page that asked may be on its way out (dropped from the window, deleted later).
+    // ScreenLoader is the one place that waits, and makes nothing once it is out of its page.
+    static QStringList lateMakers(const QList<QPair<QString, QString>> &files)
+    {
+        static const QRegularExpression late(QStringLiteral(
+            "\\bQQmlComponent\\s*::\\s*statusChanged\\b|\\bstatusChanged\\s*\\(\\s*QQmlComponent\\b"
+            "|\\bQQmlIncubator\\b|\\bincubateObject\\s*\\("));
+        QStringList found;
+        for (const auto &[path, text] : files) {
+            if (path.startsWith(QStringLiteral("app/window/ScreenLoader.")))
+                continue;
+            const QString blank = blankedText(text);
+            for (const auto &match : late.globalMatch(blank))
+                found << QStringLiteral("%1:%2").arg(path).arg(lineAt(blank, match.capturedStart()));
+        }
+        found.sort();
+        found.removeDuplicates();
+        return found;
+    }
+
 private slots:
+    void theRuleSeesAnObjectMadeLater()
+    {
+        // clang-format off
+        const QString code = QStringLiteral(
+            "connect(c, &QQmlComponent::statusChanged, this, [this] { make(); });\n"  // 1
+            "connect(c, SIGNAL(statusChanged(QQmlComponent::Status)), this, SLOT(m()));\n" // 2
+            "class Maker : public QQmlIncubator {};\n"                                 // 3
+            "// connect(c, &QQmlComponent::statusChanged, ...)\n"                      // 4
+            "connect(model, &Model::statusChanged, this, &View::update);\n");          // 5
+        const QString screen = QStringLiteral(
+            "Item {\n"                                                                 // 1
+            "    Component.onCompleted: row.incubateObject(list, { a: 1 })\n"          // 2
+            "    Text { text: \"incubateObject(\" }\n"                               // 3
+            "}\n");
+        // clang-format on
+        QCOMPARE(lateMakers({{QStringLiteral("tool/Maker.cpp"), code},
+                             {QStringLiteral("tool/Screen.qml"), screen},
+                             {QStringLiteral("app/window/ScreenLoader.cpp"), code}}),
+                 (QStringList{QStringLiteral("tool/Maker.cpp:1"),
+                              QStringLiteral("tool/Maker.cpp:2"),
+                              QStringLiteral("tool/Maker.cpp:3"),
+                              QStringLiteral("tool/Screen.qml:2")}));
+    }
+
+    void onlyTheScreenLoaderMakesAnObjectLater()
+    {
+        const auto files =
+            appSources({QStringLiteral("*.qml"), QStringLiteral("*.js"), QStringLiteral("*.mjs"),
+                        QStringLiteral("*.cpp"), QStringLiteral("*.h")});
+        QVERIFY(!files.isEmpty());
+        const QStringList found = lateMakers(files);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
     void theRuleSeesAComponentMadeFromAFile()
     {
         // clang-format off

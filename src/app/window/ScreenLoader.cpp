@@ -69,6 +69,30 @@ void ScreenLoader::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
         m_item->setSize(newGeometry.size());
 }
 
+void ScreenLoader::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change != ItemParentHasChanged || !isComponentComplete())
+        return;
+    if (!value.item) {
+        // Out of its page: whatever it waited for is not made here.
+        m_reloadPending = false;
+        stopWaiting();
+        m_component = nullptr;
+        setLoading(false);
+    } else if (!m_item) {
+        reloadSoon();
+    }
+}
+
+// In a page: in the scene under a parent, and in a live context. Only such a loader makes a
+// screen (see the class comment).
+bool ScreenLoader::isInPage() const
+{
+    const QQmlContext *context = qmlContext(this);
+    return parentItem() && context && context->isValid();
+}
+
 void ScreenLoader::clear()
 {
     if (!m_item)
@@ -102,7 +126,7 @@ void ScreenLoader::reload()
     stopWaiting();
     m_component = nullptr;
     QQmlEngine *engine = qmlEngine(this);
-    if (!engine || m_source.isEmpty()) {
+    if (!engine || m_source.isEmpty() || !isInPage()) {
         setLoading(false);
         emit itemChanged();
         return;
@@ -125,7 +149,7 @@ void ScreenLoader::reload()
 void ScreenLoader::create()
 {
     QQmlEngine *engine = qmlEngine(this);
-    if (!m_component || !engine) {
+    if (!m_component || !engine || !isInPage()) {
         setLoading(false);
         emit itemChanged();
         return;
@@ -138,8 +162,7 @@ void ScreenLoader::create()
         emit itemChanged();
         return;
     }
-    QQmlContext *context = qmlContext(this);
-    QObject *object = component.beginCreate(context ? context : engine->rootContext());
+    QObject *object = component.beginCreate(qmlContext(this));
     if (!object) {
         for (const QQmlError &e : component.errors())
             qWarning().noquote() << e.toString();

@@ -17,6 +17,10 @@ class QQmlComponent;
 // component is the one the engine holds for its life (HeldComponents): going back to a page
 // reuses it, and a page left never leaves its compiled file to the engine's type cache alone,
 // which the loader thread frees under the garbage collector on Qt 6.4.
+// A loader taken out of its page (a page the window dropped waits for its deferred delete out
+// of the scene, still alive) makes nothing: it stops waiting for its compile; otherwise a
+// compile finishing in that gap made the whole screen (its models, its tools' starts) under a
+// page no one sees, deleted a moment later. Put back into a page, it makes its screen again.
 class ScreenLoader : public QQuickItem
 {
     Q_OBJECT
@@ -53,6 +57,7 @@ signals:
 protected:
     void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void reload();
@@ -61,6 +66,7 @@ private:
     void clear();
     void setLoading(bool value);
     void stopWaiting();
+    [[nodiscard]] bool isInPage() const;
 
     QUrl m_source;
     QVariantMap m_arguments;

@@ -309,6 +309,36 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return f.shown() == u"A"; }, kTryLimitMs));
         QCOMPARE(f.made.names, QStringList{"A"});
     }
+
+    // A page the window dropped (a stack cleared for a new destination) gives its loader up
+    // to a deferred delete: out of the scene, still alive, perhaps still waiting for its
+    // screen's compile. A compile that finishes in that gap makes nothing there (before, the
+    // whole screen was made under a page no one sees), and the loader put back into a scene
+    // shows its screen again.
+    void aLoaderTakenOutOfItsPageMakesNothing()
+    {
+        LoaderFixture f({QStringLiteral("Slow")}, {QStringLiteral("Slow")});
+        QVERIFY(f.loader);
+        QQuickItem *page = f.loader->parentItem();
+        f.loader->setSource(LoaderFixture::url(QStringLiteral("Slow")));
+        QVERIFY(QTest::qWaitFor([&] { return f.held(QStringLiteral("Slow")) != nullptr; },
+                                kTryLimitMs));
+        const QPointer<QQmlComponent> slow = f.held(QStringLiteral("Slow"));
+        QVERIFY(slow->isLoading());
+
+        f.loader->setParentItem(nullptr);
+        f.open(QStringLiteral("Slow"));
+        QVERIFY(QTest::qWaitFor([&] { return slow && !slow->isLoading(); }, kTryLimitMs));
+        QVERIFY(slow->isReady());
+        QCoreApplication::processEvents();
+        QVERIFY(!f.loader->item());
+        QVERIFY(!f.loader->isLoading());
+        QVERIFY(f.made.names.isEmpty());
+
+        f.loader->setParentItem(page);
+        QVERIFY(QTest::qWaitFor([&] { return f.shown() == u"Slow"; }, kTryLimitMs));
+        QCOMPARE(f.made.names, QStringList{"Slow"});
+    }
 };
 
 QTEST_MAIN(TestScreenLoader)
