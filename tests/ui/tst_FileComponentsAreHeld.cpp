@@ -193,6 +193,13 @@ class TestFileComponentsAreHeld : public QObject
         return found;
     }
 
+    // Every app source that can make a component or an object: QML, scripts and C++.
+    static QList<QPair<QString, QString>> everySource()
+    {
+        return appSources({QStringLiteral("*.qml"), QStringLiteral("*.js"), QStringLiteral("*.mjs"),
+                           QStringLiteral("*.cpp"), QStringLiteral("*.h")});
+    }
+
 private slots:
     void theRuleSeesAnObjectMadeLater()
     {
@@ -220,9 +227,7 @@ private slots:
 
     void onlyTheScreenLoaderMakesAnObjectLater()
     {
-        const auto files =
-            appSources({QStringLiteral("*.qml"), QStringLiteral("*.js"), QStringLiteral("*.mjs"),
-                        QStringLiteral("*.cpp"), QStringLiteral("*.h")});
+        const auto files = everySource();
         QVERIFY(!files.isEmpty());
         const QStringList found = lateMakers(files);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
@@ -276,9 +281,7 @@ private slots:
 
     void everyComponentFromAFileIsHeld()
     {
-        const auto files =
-            appSources({QStringLiteral("*.qml"), QStringLiteral("*.js"), QStringLiteral("*.mjs"),
-                        QStringLiteral("*.cpp"), QStringLiteral("*.h")});
+        const auto files = everySource();
         QVERIFY(!files.isEmpty());
         const QStringList found = faults(files);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
