@@ -429,6 +429,21 @@ private:
     int m_outputs = 0;
 
 private slots:
+    // Each row's sources and outputs go with it: the rows write more than a gigabyte in all,
+    // which a machine running every test side by side need not hold at once.
+    void cleanup()
+    {
+        const QFileInfoList left = QDir(m_dir.path())
+                                       .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                      QDir::Hidden | QDir::System);
+        for (const QFileInfo &entry : left) {
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                QFile::remove(entry.filePath());
+        }
+    }
+
     void headerSearchFindsEveryHit_data()
     {
         QTest::addColumn<HeaderSearch::Instructions>("instructions");
