@@ -241,6 +241,7 @@ void SecureWipeModel::add(const QList<QUrl> &urls)
 {
     if (m_isBusy) {
         setRefusal(QStringLiteral("A wipe is running: add more when it has finished."));
+        emit addChecked();
         return;
     }
     QList<QUrl> fresh;
@@ -250,8 +251,11 @@ void SecureWipeModel::add(const QList<QUrl> &urls)
         if (!listed)
             fresh.append(url);
     }
-    if (fresh.isEmpty())
+    // Nothing new (a chooser that handed over nothing, or only what is listed): checked at once.
+    if (fresh.isEmpty()) {
+        emit addChecked();
         return;
+    }
     const QString home = homeFolder();
     const QString app = QCoreApplication::applicationFilePath();
     const QString mountInfo = m_mountInfoPath;

@@ -2489,6 +2489,29 @@ private slots:
         QCOMPARE(snapshot(base), before);
     }
 
+    // Every add is answered, also one that brings nothing new (a chooser that handed over
+    // nothing, or a file listed already): what waits for the answer is never left waiting.
+    void addOfNothingNewIsAnsweredAtOnce()
+    {
+        TempHome home;
+        NoAdmin admin;
+        const QString file = home.write("Movies/clip.mov", "clip");
+        const QString decoy = home.write("Movies/keep.mov", "the decoy's own");
+        SecureWipeModel model;
+        QVERIFY(waitChecked(model, {QUrl::fromLocalFile(file)}));
+        QCOMPARE(model.targets().size(), 1);
+        QSignalSpy checked(&model, &SecureWipeModel::addChecked);
+        model.add({QUrl::fromLocalFile(file)});
+        QCOMPARE(checked.size(), 1);
+        model.add({});
+        QCOMPARE(checked.size(), 2);
+        QCOMPARE(model.targets().size(), 1);
+        QCOMPARE(TempHome::readNative(QFile::encodeName(decoy)).value_or("<gone>"),
+                 QByteArray("the decoy's own"));
+        QCOMPARE(TempHome::readNative(QFile::encodeName(file)).value_or("<gone>"),
+                 QByteArray("clip"));
+    }
+
     // The helper's answer is read only when it is whole and well formed.
     void helperAnswers_data()
     {
