@@ -103,7 +103,7 @@ void MenuBarItem::update()
         m_menu = std::make_unique<QMenu>();
         m_menu->addAction(tr("Open Korvane"), this, &MenuBarItem::showMainWindow);
         m_menu->addSeparator();
-        m_menu->addAction(tr("Quit Korvane"), qApp, &QCoreApplication::quit);
+        m_menu->addAction(tr("Quit Korvane"), this, &MenuBarItem::quit);
         m_tray = std::make_unique<QSystemTrayIcon>();
         m_tray->setToolTip(QStringLiteral("Korvane"));
         m_tray->setContextMenu(m_menu.get());
@@ -145,6 +145,15 @@ void MenuBarItem::showMainWindow()
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->requestActivate();
+}
+
+void MenuBarItem::quit()
+{
+    if (m_mainWindow && m_mainWindow->metaObject()->indexOfMethod("quit()") >= 0) {
+        QMetaObject::invokeMethod(m_mainWindow, "quit");
+        return;
+    }
+    QCoreApplication::quit();
 }
 
 void MenuBarItem::ensureWidgetWindow()

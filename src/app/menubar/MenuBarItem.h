@@ -41,6 +41,9 @@ public:
 public slots:
     void showMainWindow();
     void toggleWidget();
+    // The menu's Quit: as the main window's own quit, which asks first while a phone backup or
+    // a wipe runs (a backup or a wipe cut off mid-way); straight away when there is no window.
+    void quit();
 
 private:
     void update();

@@ -29,9 +29,15 @@ ApplicationWindow {
     // wipe has stopped, never in the middle of a file.
     property bool quitAfterWipe: false
 
-    // Quitting (the desktop's quit key): a running phone backup or wipe is cut off, so the user
-    // is asked first, as closing the window asks.
+    // Quitting (the desktop's quit key, the menu bar item's Quit): a running phone backup or
+    // wipe is cut off, so the user is asked first, as closing the window asks; in the window,
+    // brought back for it when it was closed to the menu bar item.
     function quit() {
+        if ((window.model.deviceModel.isBackingUp || window.model.secureWipe.isBusy) && !window.visible) {
+            // Shown again, it comes up on top: a hidden window needs no raise.
+            window.show()
+            window.requestActivate()
+        }
         if (window.model.deviceModel.isBackingUp)
             stopBackupOnClose.open()
         else if (window.model.secureWipe.isBusy)
@@ -60,12 +66,17 @@ ApplicationWindow {
 
     Component.onCompleted: KorvaneApp.runLaunchTask()
     // Closing the window quits the app (unless the menu bar item keeps it running): a phone
-    // backup would be cut off mid-way, so the user is asked first.
+    // backup or a wipe would be cut off mid-way, so the user is asked first.
     onClosing: (close) => {
-        if (quitConfirmed || !window.model.deviceModel.isBackingUp || !KorvaneApp.quitsWhenClosed())
+        if (quitConfirmed || quitAfterWipe || !KorvaneApp.quitsWhenClosed())
             return
-        close.accepted = false
-        stopBackupOnClose.open()
+        if (window.model.deviceModel.isBackingUp) {
+            close.accepted = false
+            stopBackupOnClose.open()
+        } else if (window.model.secureWipe.isBusy) {
+            close.accepted = false
+            stopWipeOnQuit.open()
+        }
     }
     // Reopened from the menu bar item after being closed: the launch task runs again.
     onVisibleChanged: {

@@ -2,16 +2,21 @@
 #include "DesktopKeys.h"
 #include "DeviceModel.h"
 #include "Appearance.h"
+#include "AdminCommand.h"
 #include "KorvaneApp.h"
+#include "MenuBarItem.h"
+#include "SecureWipeModel.h"
 #include "MotionBudget.h"
 #include "PermissionsModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "SourceScan.h"
 #include "TempHome.h"
 #include "TextScaleCheck.h"
 #include "WindowIdentity.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QQuickItem>
@@ -148,42 +153,150 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // The desktop's quit key quits at once when nothing runs, and with a phone backup running
-    // asks first, as closing the window does.
-    void quitKeyQuitsOrAsksFirst_data()
+    // Every way of quitting quits at once when nothing runs, and asks first while a phone
+    // backup or a wipe runs (either would be cut off mid-way): the desktop's quit key, the menu
+    // bar item's Quit (which brings the window back to ask when it was closed to the item), and
+    // closing the window. Answering "keep" leaves the job running and the app open.
+    void everyWayOfQuittingAsksFirstWhileAJobRuns_data()
     {
-        QTest::addColumn<bool>("backingUp");
-        QTest::newRow("nothing running") << false;
-        QTest::newRow("a phone backup running") << true;
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("running");
+        for (const char *way : {"quit key", "menu bar item's Quit"}) {
+            for (const char *running : {"nothing", "a phone backup", "a wipe"})
+                QTest::addRow("%s, %s running", way, running) << way << running;
+        }
+        QTest::newRow("menu bar item's Quit with the window closed, a phone backup running")
+            << "menu bar item's Quit, window closed" << "a phone backup";
+        QTest::newRow("menu bar item's Quit with the window closed, a wipe running")
+            << "menu bar item's Quit, window closed" << "a wipe";
+        QTest::newRow("closing the window, a wipe running") << "closing the window"
+                                                            << "a wipe";
     }
-    void quitKeyQuitsOrAsksFirst()
+    void everyWayOfQuittingAsksFirstWhileAJobRuns()
     {
-        QFETCH(bool, backingUp);
+        QFETCH(QString, way);
+        QFETCH(QString, running);
         TempHome home;
+        setAdminBackendForTesting([](const QString &) { return ShellResult{1, QString()}; });
+        const auto restoreAdmin = qScopeGuard([] { setAdminBackendForTesting({}); });
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
         KorvaneApp::instance()->finishOnboarding();
-        DeviceModel *vm = KorvaneApp::instance()->model()->deviceModel();
-        vm->setBackingUp(backingUp);
+        AppModel *model = KorvaneApp::instance()->model();
+        DeviceModel *vm = model->deviceModel();
+        SecureWipeModel *wipe = model->secureWipe();
+        const QString decoy = home.write(QStringLiteral("keep/notes.txt"), "the decoy's own");
+
+        // A wipe held at its first file until the row lets it go on.
+        auto gate = std::make_shared<QSemaphore>();
+        auto entered = std::make_shared<QSemaphore>();
+        const auto endWipe = qScopeGuard([&] {
+            gate->release(1000);
+            if (wipe->isBusy()) {
+                QSignalSpy finished(wipe, &SecureWipeModel::wipeFinished);
+                QVERIFY(finished.wait(60000));
+            }
+            wipe->setBeforeEntryForTesting({});
+        });
+        if (running == "a phone backup") {
+            vm->setBackingUp(true);
+        } else if (running == "a wipe") {
+            for (int i = 0; i < 3; ++i)
+                home.write(QStringLiteral("old/f%1.txt").arg(i), "draft");
+            wipe->setBeforeEntryForTesting([gate, entered](const std::string &) {
+                entered->release();
+                gate->acquire();
+            });
+            QSignalSpy checked(wipe, &SecureWipeModel::addChecked);
+            wipe->add({QUrl::fromLocalFile(home.file(QStringLiteral("old")))});
+            QVERIFY(!checked.isEmpty() || checked.wait(30000));
+            QCOMPARE(wipe->targetCount(), 1);
+            wipe->wipe();
+            QTRY_VERIFY_WITH_TIMEOUT(entered->available() > 0, 30000);
+            QVERIFY(wipe->isBusy());
+        }
         QSignalSpy quit(harness.engine(), &QQmlEngine::quit);
-        auto *question =
-            harness.window()->findChild<QObject *>(QStringLiteral("stopBackupOnClose"));
+        const char *questionName = running == "a wipe" ? "stopWipeOnQuit" : "stopBackupOnClose";
+        auto *question = harness.window()->findChild<QObject *>(QString::fromLatin1(questionName));
         QVERIFY(question);
 
-        QTest::keySequence(harness.window(), QKeySequence(DesktopKeys::quitKeys().first()));
-        if (!backingUp) {
+        MenuBarItem item(model, nullptr);
+        item.setMainWindow(harness.window());
+        if (way == "quit key") {
+            QTest::keySequence(harness.window(), QKeySequence(DesktopKeys::quitKeys().first()));
+        } else if (way == "menu bar item's Quit") {
+            item.quit();
+        } else if (way == "menu bar item's Quit, window closed") {
+            harness.window()->hide();
+            QVERIFY(!harness.window()->isVisible());
+            item.quit();
+        } else {
+            QVERIFY(KorvaneApp::quitsWhenClosed());
+            harness.window()->close();
+        }
+        if (running == "nothing") {
             QTRY_COMPARE(quit.count(), 1);
             QVERIFY(!question->property("opened").toBool());
-        } else {
-            QTRY_VERIFY(question->property("opened").toBool());
-            QCOMPARE(quit.count(), 0);
-            QVERIFY(vm->isBackingUp());
-            QTest::keyClick(harness.window(), Qt::Key_Escape);
-            QTRY_VERIFY(!question->property("opened").toBool());
-            QCOMPARE(quit.count(), 0);
-            vm->setBackingUp(false);
+            return;
         }
+        QTRY_VERIFY(question->property("opened").toBool());
+        QVERIFY(harness.window()->isVisible());
+        QCOMPARE(quit.count(), 0);
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!question->property("opened").toBool());
+        QCOMPARE(quit.count(), 0);
+        QVERIFY(harness.window()->isVisible());
+        if (running == "a phone backup") {
+            QVERIFY(vm->isBackingUp());
+            vm->setBackingUp(false);
+        } else {
+            QVERIFY(wipe->isBusy());
+            QVERIFY(!wipe->stopRequested());
+        }
+        QCOMPARE(TempHome::readNative(QFile::encodeName(decoy)).value_or("<gone>"),
+                 QByteArray("the decoy's own"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The app quits only where a running backup or wipe was asked about first: the window's
+    // own quit and its answers to those questions, a stop signal (which stops the backup
+    // itself), and the menu bar item when there is no window to ask in; or where no job can
+    // run yet: before the window exists (a developer switch, a window that failed to load),
+    // and the onboarding sheet's Quit & Reopen, which covers the window while it is shown. Any
+    // other place that quits outright would cut a backup or a wipe off mid-way.
+    void onlyPlacesThatAskFirstQuitTheApp()
+    {
+        const QRegularExpression quits(QStringLiteral(
+            R"(\bQt\.quit\s*\(|\b(QCoreApplication|QGuiApplication|QApplication)::quit\b|)"
+            R"(\bqApp->quit\b|::exit\s*\(|\bexit\s*\(\s*0\s*\))"));
+        // Each as its file and the call it makes there.
+        const QList<QPair<QString, QString>> asking = {
+            {QStringLiteral("app/window/Main.qml"), QStringLiteral("Qt.quit()")},
+            {QStringLiteral("app/KorvaneApp.cpp"), QStringLiteral("QCoreApplication::quit();")},
+            {QStringLiteral("app/menubar/MenuBarItem.cpp"),
+             QStringLiteral("QCoreApplication::quit();")},
+            {QStringLiteral("main.cpp"), QStringLiteral("QCoreApplication::exit(1);")},
+            {QStringLiteral("developer/DeveloperSwitches.cpp"), QStringLiteral("exit(0);")},
+            {QStringLiteral("app/PermissionsModel.cpp"), QStringLiteral("QCoreApplication::exit(0);")},
+        };
+        QStringList faults;
+        for (const QString &line :
+             sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h"),
+                                  QStringLiteral("*.qml"), QStringLiteral("*.js")},
+                                 quits)) {
+            const QString file = line.section(u':', 0, 0);
+            const QString text = line.section(u':', 2);
+            const bool listed = std::any_of(asking.cbegin(), asking.cend(),
+                                            [&](const QPair<QString, QString> &place) {
+                                                return place.first == file &&
+                                                       text.contains(place.second);
+                                            });
+            if (!listed)
+                faults << line;
+        }
+        QVERIFY2(faults.isEmpty(),
+                 qPrintable(QStringLiteral("quits without asking about a running job:\n") +
+                            faults.join(u'\n')));
     }
 
     // The desktop's close key closes the open sheet first, then the window itself.
