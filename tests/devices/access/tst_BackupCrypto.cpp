@@ -250,12 +250,13 @@ private slots:
     // same bytes as one pass over the whole ciphertext in memory.
     void aesDecryptLargeFileMatchesMemory_data()
     {
-        constexpr int kMiB = 1024 * 1024;
+        constexpr int kS = int(kStretchBytes);
         QTest::addColumn<int>("length");
         QTest::newRow("longer than one read piece") << 3 * 256 * 1024 + 48;
-        QTest::newRow("two whole stretches") << 2 * kMiB;
-        QTest::newRow("last stretch of one block") << 2 * kMiB + 16;
-        QTest::newRow("many stretches, last one partial") << 9 * kMiB + 256 * 1024 + 48;
+        QTest::newRow("one whole stretch") << kS;
+        QTest::newRow("two whole stretches") << 2 * kS;
+        QTest::newRow("last stretch of one block") << 2 * kS + 16;
+        QTest::newRow("many stretches, last one partial") << 4 * kS + kS / 8 + 48;
     }
 
     void aesDecryptLargeFileMatchesMemory()
