@@ -65,19 +65,9 @@ private slots:
             {QStringLiteral("privacy/PermissionGrants.cpp"), QStringLiteral("\"/Library/")},
             {QStringLiteral("privacy/PrivacyModel.cpp"), QStringLiteral("\"/var/log/")},
         };
-        QStringList faults;
-        for (const QString &line :
-             sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, literal)) {
-            const QString file = line.section(u':', 0, 0);
-            const QString text = line.section(u':', 2);
-            const bool listed =
-                std::any_of(readsNothing.cbegin(), readsNothing.cend(),
-                            [&](const QPair<QString, QString> &exception) {
-                                return exception.first == file && text.contains(exception.second);
-                            });
-            if (!listed)
-                faults << line;
-        }
+        const QStringList faults = linesNotExcepted(
+            sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, literal),
+            readsNothing);
         QVERIFY2(faults.isEmpty(),
                  qPrintable(QStringLiteral("a system folder read from the machine itself, not "
                                            "through systemRootPath():\n") +

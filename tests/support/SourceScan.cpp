@@ -84,3 +84,21 @@ QList<QPair<QString, QString>> appSources(const QStringList &nameFilters)
 {
     return sourcesBelow(QDir(QStringLiteral(KORVANE_TESTS_DIR "/../src")), nameFilters);
 }
+
+QStringList linesNotExcepted(const QStringList &lines,
+                             const QList<QPair<QString, QString>> &exceptions)
+{
+    QStringList left;
+    for (const QString &line : lines) {
+        const QString file = line.section(u':', 0, 0);
+        const QString text = line.section(u':', 2);
+        const bool excepted = std::any_of(exceptions.cbegin(), exceptions.cend(),
+                                          [&](const QPair<QString, QString> &exception) {
+                                              return exception.first == file &&
+                                                     text.contains(exception.second);
+                                          });
+        if (!excepted)
+            left << line;
+    }
+    return left;
+}

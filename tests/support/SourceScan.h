@@ -23,3 +23,8 @@
 [[nodiscard]] QList<QPair<QString, QString>> testSources(const QStringList &nameFilters);
 // The same below src/, paths relative to src/.
 [[nodiscard]] QList<QPair<QString, QString>> appSources(const QStringList &nameFilters);
+
+// Of lines as the functions above give them ("relative/path:line: text"), those no exception
+// covers: an exception is a file and a piece of text its line holds there.
+[[nodiscard]] QStringList linesNotExcepted(const QStringList &lines,
+                                           const QList<QPair<QString, QString>> &exceptions);

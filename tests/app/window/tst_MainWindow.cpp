@@ -279,21 +279,11 @@ private slots:
             {QStringLiteral("developer/DeveloperSwitches.cpp"), QStringLiteral("exit(0);")},
             {QStringLiteral("app/PermissionsModel.cpp"), QStringLiteral("QCoreApplication::exit(0);")},
         };
-        QStringList faults;
-        for (const QString &line :
-             sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h"),
-                                  QStringLiteral("*.qml"), QStringLiteral("*.js")},
-                                 quits)) {
-            const QString file = line.section(u':', 0, 0);
-            const QString text = line.section(u':', 2);
-            const bool listed = std::any_of(asking.cbegin(), asking.cend(),
-                                            [&](const QPair<QString, QString> &place) {
-                                                return place.first == file &&
-                                                       text.contains(place.second);
-                                            });
-            if (!listed)
-                faults << line;
-        }
+        const QStringList faults = linesNotExcepted(
+            sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h"),
+                                 QStringLiteral("*.qml"), QStringLiteral("*.js")},
+                                quits),
+            asking);
         QVERIFY2(faults.isEmpty(),
                  qPrintable(QStringLiteral("quits without asking about a running job:\n") +
                             faults.join(u'\n')));
