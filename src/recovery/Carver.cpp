@@ -1427,8 +1427,16 @@ std::pair<qint64, int> Run::copyMapped(int out, qint64 start, qint64 length, boo
         while (at < end) {
             if (stoppable && m_stop.stopped())
                 return {at - start, ECANCELED};
-            const ssize_t n =
-                ::write(out, bytes + (at - base), size_t(std::min(kCopyPiece, end - at)));
+            const qint64 want = std::min(kCopyPiece, end - at);
+            // The piece's pages are mapped in first: a write meeting a page not yet mapped
+            // copies short, and the file system then clears the rest of the page it was
+            // filling before the write goes on. Where this can't be done, the write does it.
+#ifdef MADV_POPULATE_READ
+            const qint64 from = (at - base) - (at - base) % page;
+            ::madvise(const_cast<char *>(bytes) + from, size_t(at - base + want - from),
+                      MADV_POPULATE_READ);
+#endif
+            const ssize_t n = ::write(out, bytes + (at - base), size_t(want));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno == EFAULT)
