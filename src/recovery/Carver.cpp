@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -59,6 +60,14 @@ constexpr size_t kMostMarkersPerSlice = 1 << 12;
 // on processors without fast string moves costs more than the two string-move copies of a read
 // and a write. It also refuses disks, so reading and writing is the one way for every source.
 constexpr qint64 kCopyPiece = 256 * 1024;
+// A copier writes a file out of a regular file straight from the source's pages, mapped a
+// window at a time: the kernel then copies each byte once, from the source's cached page into
+// the output's, where a read into a buffer and a write from it copy it twice. The mapped bytes
+// are only handed to write(), never touched here: a source cut short meanwhile makes that write
+// fail (EFAULT) rather than raise SIGBUS, and the rest is read as before, which finds where the
+// source now ends. A window bounds the pages mapped at once; smaller files are read as before.
+constexpr qint64 kCopyWindow = 4 * MiB;
+constexpr qint64 kLeastMapped = 1 * MiB;
 // Files out of a regular file are copied on workers of their own, a few side by side, while
 // the scan goes on: writing them costs more than reading the source does, and one thread
 // writing them one after another held the whole run to its speed. At most so many files wait
@@ -394,6 +403,10 @@ private:
     // scanning thread heard it.
     std::pair<qint64, int> copyOnWorker(int out, qint64 start, qint64 length,
                                         bool stoppable) const;
+    // The first bytes of such a copy, written from the source's pages mapped (kCopyWindow):
+    // how many, and the errno of a write that failed; fewer than length, without an error,
+    // where mapping fails or the source ends, the rest to be read.
+    std::pair<qint64, int> copyMapped(int out, qint64 start, qint64 length, bool stoppable) const;
     // Takes the last fragment written back: its file is removed, and it is counted past the
     // file limit.
     void withdraw(ScanResult &result, const Hooks &hooks);
@@ -1359,9 +1372,15 @@ Written Run::write(const CarveFound &found)
 std::pair<qint64, int> Run::copyOnWorker(int out, qint64 start, qint64 length,
                                          bool stoppable) const
 {
+    qint64 written = 0;
+    if (length >= kLeastMapped) {
+        const auto [mapped, error] = copyMapped(out, start, length, stoppable);
+        if (error != 0)
+            return {mapped, error};
+        written = mapped;
+    }
     thread_local const std::unique_ptr<char[]> buffer =
         std::make_unique_for_overwrite<char[]>(size_t(kCopyPiece));
-    qint64 written = 0;
     while (written < length) {
         if (stoppable && m_stop.stopped())
             return {written, ECANCELED};
@@ -1381,6 +1400,53 @@ std::pair<qint64, int> Run::copyOnWorker(int out, qint64 start, qint64 length,
         written += got;
     }
     return {written, 0};
+}
+
+std::pair<qint64, int> Run::copyMapped(int out, qint64 start, qint64 length, bool stoppable) const
+{
+    // Only what the source holds now: the last page is mapped whole, and the bytes past the
+    // source's end there read as zeros, where a read would have stopped.
+    struct stat st = {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return {0, 0};
+    const qint64 until = std::min(start + length, qint64(st.st_size));
+    static const qint64 page = std::max<qint64>(1, ::sysconf(_SC_PAGESIZE));
+    qint64 at = start;
+    while (at < until) {
+        if (stoppable && m_stop.stopped())
+            return {at - start, ECANCELED};
+        const qint64 base = at - at % page;
+        const qint64 end = std::min(until, base + kCopyWindow);
+        void *const map =
+            ::mmap(nullptr, size_t(end - base), PROT_READ, MAP_SHARED, m_fd, off_t(base));
+        // Where the source can't be mapped, the rest is read as before.
+        if (map == MAP_FAILED)
+            break;
+        const char *const bytes = static_cast<const char *>(map); // bytes[0] lies at base
+        const auto unmap = qScopeGuard([map, size = end - base] { ::munmap(map, size_t(size)); });
+        while (at < end) {
+            if (stoppable && m_stop.stopped())
+                return {at - start, ECANCELED};
+            const qint64 want = std::min(kCopyPiece, end - at);
+            // The piece's pages are mapped in first: a write meeting a page not yet mapped
+            // copies short, and the file system then clears the rest of the page it was
+            // filling before the write goes on. Where this can't be done, the write does it.
+#ifdef MADV_POPULATE_READ
+            const qint64 from = (at - base) - (at - base) % page;
+            ::madvise(const_cast<char *>(bytes) + from, size_t(at - base + want - from),
+                      MADV_POPULATE_READ);
+#endif
+            const ssize_t n = ::write(out, bytes + (at - base), size_t(want));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EFAULT)
+                return {at - start, 0}; // the source was cut short: read on as before
+            if (n <= 0)
+                return {at - start, n == 0 ? EIO : errno};
+            at += n;
+        }
+    }
+    return {at - start, 0};
 }
 
 void Run::copyAside(std::unique_ptr<Copying> copying)
