@@ -15,7 +15,7 @@ RowLayout {
     spacing: 8
     Text {
         textFormat: Text.PlainText
-        text: header.title
+        text: Appearance.shownText(header.title)
         color: Theme.textPrimary
         font: Theme.font(Appearance.Headline)
         wrapMode: Text.Wrap
