@@ -23,43 +23,7 @@ Card {
     padding: 14
     spacing: 4
 
-    // The card's first line, also drawn by GroupCardSlice where a long list lays a card out
-    // row by row.
-    component Header: RowLayout {
-        id: header
-        property string title
-        property real bytes: 0
-        signal all
-        signal none
-
-        spacing: 8
-        Text {
-            textFormat: Text.PlainText
-            text: header.title
-            color: Theme.textPrimary
-            font: Theme.font(Appearance.Headline)
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-        }
-        Text {
-            textFormat: Text.PlainText
-            text: Appearance.formatBytes(header.bytes)
-            color: Theme.textSecondary
-            font: Theme.sizedFont(13)
-        }
-        GlassButton {
-            text: qsTr("Select all")
-            small: true
-            onClicked: header.all()
-        }
-        GlassButton {
-            text: qsTr("Clear")
-            small: true
-            onClicked: header.none()
-        }
-    }
-
-    Header {
+    GroupCardHeader {
         width: parent.width
         title: group.title
         bytes: group.bytes

@@ -114,7 +114,7 @@ Item {
         x: slice.padding
         y: slice.bandTop + slice.padding
         width: slice.width - 2 * slice.padding
-        sourceComponent: GroupCard.Header {
+        sourceComponent: GroupCardHeader {
             title: slice.title
             bytes: slice.bytes
             onAll: slice.all()

@@ -13,11 +13,13 @@ Item {
     readonly property color layerColor: Qt.rgba(color.r, color.g, color.b, color.a * 1.6 / layers)
 
     // The layers are written out rather than repeated: a card's shadow comes with every card
-    // of a page, and a repeater made each of its six through a delegate of its own.
-    component Layer: Rectangle {
-        // 1 for the innermost layer ... layers for the outermost.
-        property int step: 1
-        readonly property real spread: shadow.radius * step / shadow.layers
+    // of a page, and a repeater made each of its six through a delegate of its own. Written
+    // out in full, not as an inline component of this file: every screen's cards make these
+    // layers, also while the loader thread compiles another screen that uses them; on Qt 6.4
+    // a page opening that way now and then crashed while a repeater made its cards.
+    // Layer n of 6 spreads n sixths of the radius.
+    Rectangle {
+        readonly property real spread: shadow.radius * 1 / shadow.layers
         x: shadow.offsetX - spread + shadow.radius * 0.35
         y: shadow.offsetY - spread + shadow.radius * 0.35
         width: shadow.width + 2 * spread - shadow.radius * 0.7
@@ -26,23 +28,54 @@ Item {
         color: shadow.layerColor
         antialiasing: true
     }
-
-    Layer {
-        step: 1
+    Rectangle {
+        readonly property real spread: shadow.radius * 2 / shadow.layers
+        x: shadow.offsetX - spread + shadow.radius * 0.35
+        y: shadow.offsetY - spread + shadow.radius * 0.35
+        width: shadow.width + 2 * spread - shadow.radius * 0.7
+        height: shadow.height + 2 * spread - shadow.radius * 0.7
+        radius: shadow.cornerRadius + spread
+        color: shadow.layerColor
+        antialiasing: true
     }
-    Layer {
-        step: 2
+    Rectangle {
+        readonly property real spread: shadow.radius * 3 / shadow.layers
+        x: shadow.offsetX - spread + shadow.radius * 0.35
+        y: shadow.offsetY - spread + shadow.radius * 0.35
+        width: shadow.width + 2 * spread - shadow.radius * 0.7
+        height: shadow.height + 2 * spread - shadow.radius * 0.7
+        radius: shadow.cornerRadius + spread
+        color: shadow.layerColor
+        antialiasing: true
     }
-    Layer {
-        step: 3
+    Rectangle {
+        readonly property real spread: shadow.radius * 4 / shadow.layers
+        x: shadow.offsetX - spread + shadow.radius * 0.35
+        y: shadow.offsetY - spread + shadow.radius * 0.35
+        width: shadow.width + 2 * spread - shadow.radius * 0.7
+        height: shadow.height + 2 * spread - shadow.radius * 0.7
+        radius: shadow.cornerRadius + spread
+        color: shadow.layerColor
+        antialiasing: true
     }
-    Layer {
-        step: 4
+    Rectangle {
+        readonly property real spread: shadow.radius * 5 / shadow.layers
+        x: shadow.offsetX - spread + shadow.radius * 0.35
+        y: shadow.offsetY - spread + shadow.radius * 0.35
+        width: shadow.width + 2 * spread - shadow.radius * 0.7
+        height: shadow.height + 2 * spread - shadow.radius * 0.7
+        radius: shadow.cornerRadius + spread
+        color: shadow.layerColor
+        antialiasing: true
     }
-    Layer {
-        step: 5
-    }
-    Layer {
-        step: 6
+    Rectangle {
+        readonly property real spread: shadow.radius * 6 / shadow.layers
+        x: shadow.offsetX - spread + shadow.radius * 0.35
+        y: shadow.offsetY - spread + shadow.radius * 0.35
+        width: shadow.width + 2 * spread - shadow.radius * 0.7
+        height: shadow.height + 2 * spread - shadow.radius * 0.7
+        radius: shadow.cornerRadius + spread
+        color: shadow.layerColor
+        antialiasing: true
     }
 }
