@@ -13,69 +13,14 @@ Item {
     readonly property color layerColor: Qt.rgba(color.r, color.g, color.b, color.a * 1.6 / layers)
 
     // The layers are written out rather than repeated: a card's shadow comes with every card
-    // of a page, and a repeater made each of its six through a delegate of its own. Written
-    // out in full, not as an inline component of this file: every screen's cards make these
-    // layers, also while the loader thread compiles another screen that uses them; on Qt 6.4
-    // a page opening that way now and then crashed while a repeater made its cards.
-    // Layer n of 6 spreads n sixths of the radius.
-    Rectangle {
-        readonly property real spread: shadow.radius * 1 / shadow.layers
-        x: shadow.offsetX - spread + shadow.radius * 0.35
-        y: shadow.offsetY - spread + shadow.radius * 0.35
-        width: shadow.width + 2 * spread - shadow.radius * 0.7
-        height: shadow.height + 2 * spread - shadow.radius * 0.7
-        radius: shadow.cornerRadius + spread
-        color: shadow.layerColor
-        antialiasing: true
-    }
-    Rectangle {
-        readonly property real spread: shadow.radius * 2 / shadow.layers
-        x: shadow.offsetX - spread + shadow.radius * 0.35
-        y: shadow.offsetY - spread + shadow.radius * 0.35
-        width: shadow.width + 2 * spread - shadow.radius * 0.7
-        height: shadow.height + 2 * spread - shadow.radius * 0.7
-        radius: shadow.cornerRadius + spread
-        color: shadow.layerColor
-        antialiasing: true
-    }
-    Rectangle {
-        readonly property real spread: shadow.radius * 3 / shadow.layers
-        x: shadow.offsetX - spread + shadow.radius * 0.35
-        y: shadow.offsetY - spread + shadow.radius * 0.35
-        width: shadow.width + 2 * spread - shadow.radius * 0.7
-        height: shadow.height + 2 * spread - shadow.radius * 0.7
-        radius: shadow.cornerRadius + spread
-        color: shadow.layerColor
-        antialiasing: true
-    }
-    Rectangle {
-        readonly property real spread: shadow.radius * 4 / shadow.layers
-        x: shadow.offsetX - spread + shadow.radius * 0.35
-        y: shadow.offsetY - spread + shadow.radius * 0.35
-        width: shadow.width + 2 * spread - shadow.radius * 0.7
-        height: shadow.height + 2 * spread - shadow.radius * 0.7
-        radius: shadow.cornerRadius + spread
-        color: shadow.layerColor
-        antialiasing: true
-    }
-    Rectangle {
-        readonly property real spread: shadow.radius * 5 / shadow.layers
-        x: shadow.offsetX - spread + shadow.radius * 0.35
-        y: shadow.offsetY - spread + shadow.radius * 0.35
-        width: shadow.width + 2 * spread - shadow.radius * 0.7
-        height: shadow.height + 2 * spread - shadow.radius * 0.7
-        radius: shadow.cornerRadius + spread
-        color: shadow.layerColor
-        antialiasing: true
-    }
-    Rectangle {
-        readonly property real spread: shadow.radius * 6 / shadow.layers
-        x: shadow.offsetX - spread + shadow.radius * 0.35
-        y: shadow.offsetY - spread + shadow.radius * 0.35
-        width: shadow.width + 2 * spread - shadow.radius * 0.7
-        height: shadow.height + 2 * spread - shadow.radius * 0.7
-        radius: shadow.cornerRadius + spread
-        color: shadow.layerColor
-        antialiasing: true
-    }
+    // of a page, and a repeater made each of its six through a delegate of its own. A file of
+    // their own, not an inline component of this one: every screen's cards make these layers,
+    // also while the loader thread compiles another screen that uses them; on Qt 6.4 a page
+    // opening that way now and then crashed while a repeater made its cards.
+    SoftShadowLayer { owner: shadow; step: 1 }
+    SoftShadowLayer { owner: shadow; step: 2 }
+    SoftShadowLayer { owner: shadow; step: 3 }
+    SoftShadowLayer { owner: shadow; step: 4 }
+    SoftShadowLayer { owner: shadow; step: 5 }
+    SoftShadowLayer { owner: shadow; step: 6 }
 }
