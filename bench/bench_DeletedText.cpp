@@ -111,11 +111,12 @@ template<typename Read> void measureRecovery(benchmark::State &state, const char
     const double rssBefore = peakRssMegabytes();
     qsizetype found = 0;
     const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         found = read(path);
         benchmark::DoNotOptimize(found);
     }
-    cpu.report(state, 1);
+    cpu.report(state, meter.threads());
     state.SetBytesProcessed(state.iterations() * fileBytes());
     state.counters["file_MB"] = double(fileBytes()) / 1e6;
     state.counters[what] = double(found);

@@ -83,6 +83,10 @@ bool isAsciiLetter(uchar c)
 
 bool hasLetter(QStringView text)
 {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80 && isAsciiLetter(uchar(c.unicode())))
+            return true;
+    }
     for (const char32_t code : text.toUcs4()) {
         if (QChar::isLetter(code) || QChar::isMark(code))
             return true;
@@ -92,6 +96,14 @@ bool hasLetter(QStringView text)
 
 bool hasFourCharacters(const QString &text)
 {
+    // Two ASCII characters side by side are two characters (carriage return before line feed
+    // would be one, and a run holds no carriage return): three such places are enough,
+    // without the boundary finder's tables.
+    int between = 0;
+    for (qsizetype i = 0; i + 1 < text.size() && between < 3; ++i)
+        between += text[i].unicode() < 0x80 && text[i + 1].unicode() < 0x80;
+    if (between >= 3)
+        return true;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
     while (finder.toNextBoundary() != -1) {
@@ -182,6 +194,29 @@ QStringList PrintableScanner::finish()
         endRun(reinterpret_cast<const uchar *>(m_open.constData()), m_open.size());
     m_open.clear();
     return m_texts;
+}
+
+qsizetype PrintableScanner::firstRunEnd(const uchar *bytes, qsizetype size)
+{
+    for (qsizetype at = 0; at < size; at += 64) {
+        const quint64 ends = runEnds(bytes + at, std::min<qsizetype>(64, size - at), bytes);
+        if (ends != 0)
+            return at + std::countr_zero(ends);
+    }
+    return -1;
+}
+
+bool PrintableScanner::adopt(const QStringList &texts)
+{
+    for (const QString &text : texts) {
+        if (full())
+            return false;
+        if (!m_seenTexts.contains(text)) {
+            m_seenTexts.insert(text);
+            m_texts.append(text);
+        }
+    }
+    return !full();
 }
 
 bool PrintableScanner::full() const

@@ -126,6 +126,9 @@ inline constexpr qsizetype kDeletedTextCap = 4000;
 // that keeps its text in UTF-16, which no scan of bytes reads, gives the text fields of its
 // deleted records (deletedFragments) instead.
 [[nodiscard]] QStringList deletedText(const QString &path);
+// The same with the file's pages scanned in stretches of about stretchBytes side by side (0:
+// one stretch, on the calling thread): the answer is the same whatever the stretches.
+[[nodiscard]] QStringList deletedText(const QString &path, qint64 stretchBytes);
 
 // What was carved from one database's deleted space and its write-ahead log: one piece per
 // deleted record, its text fields in column order, read in the database's text encoding, whole

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 namespace {
 
 void put16(QByteArray &bytes, qsizetype at, quint16 value)
@@ -425,6 +427,104 @@ private slots:
         }
         Files files;
         QCOMPARE(SQLite::deletedText(files.write(QStringLiteral("x.db"), bytes)), expected);
+    }
+
+    // A large file's pages are scanned in stretches side by side: the answer is the one a
+    // single walk gives, whatever the stretches: runs that go on from one stretch into the
+    // next (one page a stretch, thousands of them), stretches no run ends in (held, or too
+    // long to hold and walked again), a stretch that alone holds more distinct texts than the
+    // cap, texts in the log after the pages.
+    void theAnswerIsTheSameWhateverTheStretches_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addRow("runs across every page") << QStringLiteral("pages.db");
+        QTest::addRow("one text over many stretches") << QStringLiteral("unbroken.db");
+        QTest::addRow("more texts than the cap") << QStringLiteral("many.db");
+        QTest::addRow("real database with its log") << QStringLiteral("real.db");
+    }
+
+    void theAnswerIsTheSameWhateverTheStretches()
+    {
+        QFETCH(QString, name);
+        Files files;
+        QString path = files.path(name);
+        std::optional<Owner> owner;
+        if (name == QLatin1String("pages.db")) {
+            // A chain of trunks, one leaf each, a run cut across each trunk's end.
+            const int pages = 3000;
+            QByteArray bytes = handMadeFile(pages + 2);
+            put32(bytes, 32, 2);
+            for (int k = 1; 2 * k + 1 <= pages + 1; ++k) {
+                const qsizetype at = qsizetype(2 * k - 1) * 512;
+                put32(bytes, at, 2 * k + 2 <= pages + 1 ? quint32(2 * k + 2) : 0);
+                put32(bytes, at + 4, 1);
+                put32(bytes, at + 8, quint32(2 * k + 1));
+                const QByteArray head = "run" + QByteArray::number(k).rightJustified(5, '0');
+                putText(bytes, at + 512 - 4, head.left(4));
+                putText(bytes, at + 512, head.mid(4) + "-x");
+            }
+            path = files.write(name, bytes);
+        } else if (name == QLatin1String("unbroken.db")) {
+            // Large pages: one trunk lists them all. Nearly six megabytes of free pages hold
+            // one text, then pages hold texts of their own.
+            const quint32 size = 65536;
+            const int pages = 100;
+            QByteArray bytes = handMadeFile(pages, size, 1);
+            put32(bytes, 32, 2);
+            put32(bytes, size + 4, quint32(pages - 2));
+            for (int leaf = 3; leaf <= pages; ++leaf)
+                put32(bytes, size + 8 + 4 * (leaf - 3), quint32(leaf));
+            for (int leaf = 3; leaf <= pages - 8; ++leaf)
+                bytes.replace(qsizetype(leaf - 1) * size, size,
+                              QByteArray(size, char('a' + leaf % 26)));
+            for (int leaf = pages - 7; leaf <= pages; ++leaf)
+                putText(bytes, qsizetype(leaf - 1) * size + 7, "after " + QByteArray::number(leaf));
+            path = files.write(name, bytes);
+        } else {
+            owner.emplace(path);
+            owner->exec("PRAGMA page_size=4096; CREATE TABLE t(id INTEGER PRIMARY KEY, body);");
+            const bool many = name == QLatin1String("many.db");
+            QByteArray inserts = "BEGIN;";
+            for (int i = 0; i < (many ? 40000 : 3000); ++i) {
+                // Texts the file repeats: a stretch meets many of them again.
+                const int text = many ? i % 9001 : i;
+                QByteArray body = "message " + QByteArray::number(text) + " über café";
+                if (!many && i % 97 == 0)
+                    body += QByteArray(9000 + i, char('a' + i % 26)); // over overflow pages
+                inserts += "INSERT INTO t(body) VALUES('" + body + "');";
+            }
+            owner->exec(inserts + "COMMIT;");
+            owner->exec("DELETE FROM t WHERE id % 3 = 0; DELETE FROM t WHERE id BETWEEN 500 AND "
+                        "900;");
+            if (!many) {
+                owner->exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
+                owner->exec("INSERT INTO t(body) VALUES('only in the log'); DELETE FROM t WHERE "
+                            "body = 'only in the log';");
+            }
+        }
+        const QStringList whole = SQLite::deletedText(path, 0);
+        QVERIFY(whole.size() >= 8);
+        if (name == QLatin1String("many.db"))
+            QCOMPARE(whole.size(), SQLite::kDeletedTextCap);
+        if (name == QLatin1String("real.db"))
+            QVERIFY(!whole.filter(QStringLiteral("only in the log")).isEmpty());
+        if (name == QLatin1String("unbroken.db"))
+            QVERIFY(whole.contains(QStringLiteral("after 100")));
+        for (const qint64 stretch : {512LL, 4096LL, 64LL * 1024, 2LL * 1024 * 1024}) {
+            const QStringList texts = SQLite::deletedText(path, stretch);
+            if (texts != whole) {
+                qsizetype at = 0;
+                while (at < std::min(texts.size(), whole.size()) && texts[at] == whole[at])
+                    ++at;
+                QFAIL(qPrintable(QStringLiteral("stretches of %1 bytes: %2 texts, not %3; the "
+                                                "first difference at %4")
+                                     .arg(stretch)
+                                     .arg(texts.size())
+                                     .arg(whole.size())
+                                     .arg(at)));
+            }
+        }
+        QCOMPARE(SQLite::deletedText(path), whole);
     }
 
     void pageSizeFieldOfOneMeans65536()
