@@ -74,6 +74,28 @@ QByteArray clobberedCell(quint16 next, const QByteArray &text)
     return cell;
 }
 
+// 3000 free pages of 512 bytes, a chain of trunks with one leaf each (trunk k at page 2k, its
+// leaf at page 2k + 1), a distinct run cut across each trunk's end into its leaf; the texts
+// in order into expected.
+QByteArray runsAcrossEveryPage(QStringList *expected = nullptr)
+{
+    const int pages = 3000;
+    QByteArray bytes = handMadeFile(pages + 2);
+    put32(bytes, 32, 2);
+    for (int k = 1; 2 * k + 1 <= pages + 1; ++k) {
+        const qsizetype at = qsizetype(2 * k - 1) * 512;
+        put32(bytes, at, 2 * k + 2 <= pages + 1 ? quint32(2 * k + 2) : 0);
+        put32(bytes, at + 4, 1);
+        put32(bytes, at + 8, quint32(2 * k + 1));
+        const QByteArray head = "run" + QByteArray::number(k).rightJustified(5, '0');
+        putText(bytes, at + 512 - 4, head.left(4));   // end of the trunk page
+        putText(bytes, at + 512, head.mid(4) + "-x"); // start of the leaf page
+        if (expected)
+            expected->append(QString::fromLatin1(head + "-x"));
+    }
+    return bytes;
+}
+
 class Files
 {
 public:
@@ -410,21 +432,8 @@ private slots:
     // thousands of them, each distinct, must all come back in order.
     void runsAcrossPageBoundaries()
     {
-        const int pages = 3000;
-        QByteArray bytes = handMadeFile(pages + 2);
-        put32(bytes, 32, 2);
         QStringList expected;
-        // A chain of trunks, one leaf each: trunk k at page 2k, leaf at page 2k + 1.
-        for (int k = 1; 2 * k + 1 <= pages + 1; ++k) {
-            const qsizetype at = qsizetype(2 * k - 1) * 512;
-            put32(bytes, at, 2 * k + 2 <= pages + 1 ? quint32(2 * k + 2) : 0);
-            put32(bytes, at + 4, 1);
-            put32(bytes, at + 8, quint32(2 * k + 1));
-            const QByteArray head = "run" + QByteArray::number(k).rightJustified(5, '0');
-            putText(bytes, at + 512 - 4, head.left(4));   // end of the trunk page
-            putText(bytes, at + 512, head.mid(4) + "-x"); // start of the leaf page
-            expected.append(QString::fromLatin1(head + "-x"));
-        }
+        const QByteArray bytes = runsAcrossEveryPage(&expected);
         Files files;
         QCOMPARE(SQLite::deletedText(files.write(QStringLiteral("x.db"), bytes)), expected);
     }
@@ -450,20 +459,7 @@ private slots:
         QString path = files.path(name);
         std::optional<Owner> owner;
         if (name == QLatin1String("pages.db")) {
-            // A chain of trunks, one leaf each, a run cut across each trunk's end.
-            const int pages = 3000;
-            QByteArray bytes = handMadeFile(pages + 2);
-            put32(bytes, 32, 2);
-            for (int k = 1; 2 * k + 1 <= pages + 1; ++k) {
-                const qsizetype at = qsizetype(2 * k - 1) * 512;
-                put32(bytes, at, 2 * k + 2 <= pages + 1 ? quint32(2 * k + 2) : 0);
-                put32(bytes, at + 4, 1);
-                put32(bytes, at + 8, quint32(2 * k + 1));
-                const QByteArray head = "run" + QByteArray::number(k).rightJustified(5, '0');
-                putText(bytes, at + 512 - 4, head.left(4));
-                putText(bytes, at + 512, head.mid(4) + "-x");
-            }
-            path = files.write(name, bytes);
+            path = files.write(name, runsAcrossEveryPage());
         } else if (name == QLatin1String("unbroken.db")) {
             // Large pages: one trunk lists them all. Nearly six megabytes of free pages hold
             // one text, then pages hold texts of their own.
