@@ -10,6 +10,7 @@
 #include "ScreenQuery.h"
 #include "SeededHome.h"
 #include "SqlFixture.h"
+#include "StallWatchdog.h"
 #include "TempHome.h"
 #include "TextFit.h"
 #include "TextScaleCheck.h"
@@ -392,9 +393,10 @@ QStringList overlappingControls(QQuickItem *root, const QString &where)
 }
 
 // The look of the page under root: no drawn line through a text, no two controls on each
-// other.
+// other. Walking every item is the test's own work, not the page's hold.
 QStringList lookFaults(QQuickItem *root, const QString &where)
 {
+    const StallWatchdog::Exempt looking;
     return linesThroughText(root, where) << overlappingControls(root, where);
 }
 

@@ -1,5 +1,7 @@
 #include "TextFit.h"
 
+#include "StallWatchdog.h"
+
 #include <QFontMetricsF>
 #include <QQmlContext>
 #include <QTextBoundaryFinder>
@@ -104,8 +106,11 @@ QList<QQuickItem *> textsOnScreen(QQuickItem *root)
 
 } // namespace
 
+// Both walks are the test's own work on the GUI thread, not the screen's: a page of many texts
+// takes them a good part of a second, laying each text out again to measure it.
 QList<Cut> cutTexts(QQuickItem *root)
 {
+    const StallWatchdog::Exempt measuring;
     QList<Cut> cuts;
     for (QQuickItem *item : textsOnScreen(root)) {
         const QString text = item->property("text").toString();
@@ -120,6 +125,7 @@ QList<Cut> cutTexts(QQuickItem *root)
 
 QList<Cut> brokenWords(QQuickItem *root)
 {
+    const StallWatchdog::Exempt measuring;
     QList<Cut> cuts;
     for (QQuickItem *item : textsOnScreen(root)) {
         if (item->property("lineCount").toInt() > 1 &&
