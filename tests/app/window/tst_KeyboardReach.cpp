@@ -4,6 +4,8 @@
 #include "ChooserPanel.h"
 #include "InspectorModel.h"
 #include "InstalledApp.h"
+#include "Outcome.h"
+#include "PageWork.h"
 #include "LogsModel.h"
 #include "PicturesModel.h"
 #include "PicturesModelPicture.h"
@@ -695,15 +697,23 @@ private slots:
                                   QStringLiteral(" takes the focus with no ring");
             }
         };
+        // A page still making its rows (a few at a time once it shows) or reading what it
+        // shows moves the focus under the walk: each is walked at rest.
+        const auto atRest = [&] {
+            return Outcome::waitFor([&] { return PageWork::atRest(model, root); });
+        };
         for (const WindowPages::Page &page : WindowPages::all()) {
             QVERIFY2(WindowPages::show(model, root, page), qPrintable(page.name));
             harness.settle(100);
+            QVERIFY2(atRest(), qPrintable(page.name));
             walk(WindowPages::topPage(root), page.name);
             for (QObject *sheet : WindowPages::sheetsOf(WindowPages::topPage(root))) {
                 QMetaObject::invokeMethod(sheet, "open");
                 if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); },
                                      kTryLimitMs))
                     continue;
+                QVERIFY2(atRest(),
+                         qPrintable(page.name + QStringLiteral(" sheet ") + nameOf(sheet)));
                 walk(sheet->property("contentItem").value<QQuickItem *>(),
                      page.name + QStringLiteral(" sheet ") + nameOf(sheet));
                 QMetaObject::invokeMethod(sheet, "close");
