@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -21,7 +20,6 @@
 #include <vector>
 
 #include <sched.h>
-#include <unistd.h>
 
 namespace {
 
@@ -49,18 +47,8 @@ int usableProcessors()
 // Whole pages read into chunk from page first (1-based) on, at most pages of them: how many.
 qint64 readPages(int fd, qint64 first, qint64 pages, quint32 pageSize, QByteArray &chunk)
 {
-    const qint64 want = pages * pageSize;
-    qint64 got = 0;
-    while (got < want) {
-        const ssize_t n = ::pread(fd, chunk.data() + got, size_t(want - got),
-                                  off_t((first - 1) * pageSize + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    return got / pageSize;
+    const qint64 got = ::readAt(fd, chunk.data(), pages * pageSize, (first - 1) * pageSize);
+    return std::max<qint64>(got, 0) / pageSize;
 }
 
 // The deleted space of pages [first, last] in file order, each stretch of it handed to
