@@ -3,17 +3,22 @@
 #include "GuiThread.h"
 #include "StallWatchdog.h"
 
+#include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QtTest>
 
 #include <array>
+#include <cstdarg>
 #include <atomic>
 #include <cstdio>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <dirent.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -73,6 +78,81 @@ const bool g_handlerSet = [] {
     GuiThread::setWaitHandler(&refusedByARunner);
     return true;
 }();
+
+// KORVANE_GUI_FILE_TRACE=FILE: every call that reaches the file system on the watched GUI
+// thread (a file's status, an open, a listing, a close of a file) is noted with its stack, and
+// each different stack is appended to FILE once when the watch ends, with how often it came.
+// For finding such calls, which are fast here and slow on a disk a backup is filling; off
+// unless asked for.
+const QByteArray g_traceFile = qgetenv("KORVANE_GUI_FILE_TRACE");
+thread_local bool t_tracing = false;
+
+struct Traced
+{
+    QByteArray what;
+    int count = 0;
+    std::array<void *, 40> frames;
+    int depth = 0;
+};
+QMutex g_traceLock;
+QHash<QByteArray, Traced> g_traced;
+
+void trace(const char *call, const char *path)
+{
+    if (g_traceFile.isEmpty() || t_tracing || !watchedHere())
+        return;
+    t_tracing = true;
+    Traced t;
+    t.depth = backtrace(t.frames.data(), int(t.frames.size()));
+    const QByteArray key(reinterpret_cast<const char *>(t.frames.data()),
+                         qsizetype(sizeof(void *)) * t.depth);
+    {
+        QMutexLocker lock(&g_traceLock);
+        Traced &known = g_traced[key];
+        if (known.count++ == 0) {
+            known = t;
+            known.count = 1;
+            known.what = QByteArray(call) + ' ' + (path ? QByteArray(path) : QByteArray());
+        }
+    }
+    t_tracing = false;
+}
+
+void traceFd(const char *call, int fd)
+{
+    if (g_traceFile.isEmpty() || t_tracing || !watchedHere())
+        return;
+    // A file with no name (the QML engine's code pages) is no disk's.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && st.st_nlink > 0)
+        trace(call, nullptr);
+}
+
+void writeTrace()
+{
+    if (g_traceFile.isEmpty())
+        return;
+    QHash<QByteArray, Traced> traced;
+    {
+        QMutexLocker lock(&g_traceLock);
+        traced.swap(g_traced);
+    }
+    if (traced.isEmpty())
+        return;
+    // Naming the frames reads the program's symbols: the trace's own work, no screen's.
+    const StallWatchdog::Exempt naming;
+    t_tracing = true;
+    QByteArray text;
+    for (const Traced &t : std::as_const(traced))
+        text += "== " + QByteArray::number(t.count) + "x " + t.what + " in " +
+                QByteArray(QTest::currentTestFunction() ? QTest::currentTestFunction() : "-") +
+                '\n' + StallWatchdog::stackText(t.frames.data() + 2, t.depth - 2).toLocal8Bit() +
+                '\n';
+    QFile out(QString::fromLocal8Bit(g_traceFile));
+    if (out.open(QIODevice::WriteOnly | QIODevice::Append))
+        out.write(text);
+    t_tracing = false;
+}
 
 template<typename Function> Function real(const char *name)
 {
@@ -158,6 +238,108 @@ pid_t wait4(pid_t pid, int *status, int options, struct rusage *usage)
     return next(pid, status, options, usage);
 }
 
+// Calls that reach the file system, noted only while a trace is asked for (above).
+int access(const char *path, int mode)
+{
+    static const auto next = real<int (*)(const char *, int)>("access");
+    trace("access", path);
+    return next(path, mode);
+}
+
+int faccessat(int dir, const char *path, int mode, int flags)
+{
+    static const auto next = real<int (*)(int, const char *, int, int)>("faccessat");
+    trace("faccessat", path);
+    return next(dir, path, mode, flags);
+}
+
+int stat64(const char *path, struct stat64 *buf)
+{
+    static const auto next = real<int (*)(const char *, struct stat64 *)>("stat64");
+    trace("stat64", path);
+    return next(path, buf);
+}
+
+int lstat64(const char *path, struct stat64 *buf)
+{
+    static const auto next = real<int (*)(const char *, struct stat64 *)>("lstat64");
+    trace("lstat64", path);
+    return next(path, buf);
+}
+
+int fstatat64(int dir, const char *path, struct stat64 *buf, int flags)
+{
+    static const auto next = real<int (*)(int, const char *, struct stat64 *, int)>("fstatat64");
+    trace("fstatat64", path);
+    return next(dir, path, buf, flags);
+}
+
+int statx(int dir, const char *path, int flags, unsigned int mask, struct statx *buf)
+{
+    static const auto next =
+        real<int (*)(int, const char *, int, unsigned int, struct statx *)>("statx");
+    // A status of the descriptor itself (an empty path) reaches nothing new.
+    if (*path)
+        trace("statx", path);
+    return next(dir, path, flags, mask, buf);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    static const auto next = real<int (*)(const char *, int, ...)>("open64");
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list list;
+        va_start(list, flags);
+        mode = va_arg(list, mode_t);
+        va_end(list);
+    }
+    trace("open", path);
+    return next(path, flags, mode);
+}
+
+int openat64(int dir, const char *path, int flags, ...)
+{
+    static const auto next = real<int (*)(int, const char *, int, ...)>("openat64");
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list list;
+        va_start(list, flags);
+        mode = va_arg(list, mode_t);
+        va_end(list);
+    }
+    trace("openat", path);
+    return next(dir, path, flags, mode);
+}
+
+DIR *opendir(const char *path)
+{
+    static const auto next = real<DIR *(*)(const char *)>("opendir");
+    trace("opendir", path);
+    return next(path);
+}
+
+ssize_t readlink(const char *path, char *buf, size_t size)
+{
+    static const auto next = real<ssize_t (*)(const char *, char *, size_t)>("readlink");
+    trace("readlink", path);
+    return next(path, buf, size);
+}
+
+char *realpath(const char *path, char *resolved)
+{
+    static const auto next = real<char *(*)(const char *, char *)>("realpath");
+    trace("realpath", path);
+    return next(path, resolved);
+}
+
+int close(int fd)
+{
+    static const auto next = real<int (*)(int)>("close");
+    traceFd("close", fd);
+    return next(fd);
+}
+
 // QProcess's own waits, which reach the child through a process descriptor and the kernel
 // directly rather than the C library's wait functions: taken over by their symbols (neither
 // is virtual, so every call from outside Qt comes through here).
@@ -189,7 +371,8 @@ void watch(bool begin)
         g_guiThread.store(pthread_self());
         g_watches.fetch_add(1);
     } else {
-        g_watches.fetch_sub(1);
+        if (g_watches.fetch_sub(1) == 1)
+            writeTrace();
     }
 }
 

@@ -12,6 +12,11 @@
 //
 // The stall watchdog turns it on while a Watch lives and off inside an Exempt (the test's own
 // setting up), and fails the running test with each wait's stack when its loop next answers.
+//
+// KORVANE_GUI_FILE_TRACE=FILE in the environment also notes every call that reaches the file
+// system on the watched GUI thread (a status, an open, a listing, a close of a file) and appends
+// each different stack to FILE when the watch ends: for finding them, not a check (Qt's own
+// first loads of plugins and fonts are among them).
 namespace GuiThreadWaits {
 
 struct Wait

@@ -253,6 +253,39 @@ QString describeFrame(void *address)
            QString::number(quintptr(address) - quintptr(info.dli_fbase), 16);
 }
 
+// The C library names one call several ways (open, open64, __open64_nocancel, __libc_pread64):
+// its plain name is what is left of them.
+QString plainCallName(const QString &cFunction)
+{
+    QString name = cFunction;
+    while (name.startsWith(u'_'))
+        name.remove(0, 1);
+    for (const QLatin1String prefix : {QLatin1String("GI___"), QLatin1String("libc_")})
+        if (name.startsWith(prefix))
+            name.remove(0, prefix.size());
+    if (name.endsWith(QLatin1String("_nocancel")))
+        name.chop(9);
+    if (name.endsWith(QLatin1String("64")))
+        name.chop(2);
+    return name;
+}
+
+// The file call a sample caught the thread in: the C library's frames at the top of its stack
+// (the call itself, and what of the library's own it went through), the first that names a
+// file call; empty when none does (a lock, a poll, the thread's own work).
+QString diskCallOf(void *const *frames, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        Dl_info info{};
+        if (!dladdr(frames[i], &info) || !info.dli_fname ||
+            !QByteArray(info.dli_fname).contains("/libc.so"))
+            return {};
+        if (info.dli_sname && isDiskCall(QString::fromLatin1(info.dli_sname)))
+            return plainCallName(QString::fromLatin1(info.dli_sname));
+    }
+    return {};
+}
+
 // Fails the running test with every wait of the GUI thread on the disk or a child seen since
 // the last look (GuiThreadWaits): on the GUI thread, when its loop answers or a watch ends.
 void failOnWaits()
@@ -426,6 +459,16 @@ struct Stall
     Clocks clocks;
     QByteArray where;
     QString stack;
+    // The C library's file call the sample found the thread in, if any (diskCallOf).
+    QString diskCall;
+};
+
+// What a sample of the GUI thread shows: its stack as reports show it, and the file call it
+// was in.
+struct Sample
+{
+    QString stack;
+    QString diskCall;
 };
 
 class Watcher;
@@ -609,7 +652,8 @@ private:
                 return std::nullopt;
         }
         ++g_stallsSeen;
-        return Stall{since, m_stallWhere.isEmpty() ? m_where : m_stallWhere, m_stallStack};
+        return Stall{since, m_stallWhere.isEmpty() ? m_where : m_stallWhere, m_stallStack,
+                     m_stallDiskCall};
     }
 
     // The test function and data row the GUI thread is in now, kept for when it stops
@@ -641,17 +685,18 @@ private:
         m_where = where;
     }
 
-    QString sampleGuiThread()
+    Sample sampleGuiThread()
     {
         g_frameCount.store(-1, std::memory_order_release);
         if (pthread_kill(m_guiThread, sampleSignal()) != 0)
-            return QStringLiteral("    (no stack: the GUI thread could not be asked)");
+            return {QStringLiteral("    (no stack: the GUI thread could not be asked)"), {}};
         // The handler runs as soon as the thread is scheduled again.
         for (int i = 0; i < 400 && g_frameCount.load(std::memory_order_acquire) < 0; ++i)
             std::this_thread::sleep_for(milliseconds(5));
         const int count = g_frameCount.load(std::memory_order_acquire);
         if (count < 0)
-            return QStringLiteral("    (no stack: the GUI thread did not answer the sample)");
+            return {QStringLiteral("    (no stack: the GUI thread did not answer the sample)"),
+                    {}};
         QStringList lines;
         QString previous;
         int repeats = 0;
@@ -672,7 +717,7 @@ private:
             lines.append(QStringLiteral("    ") + frame);
         }
         flush();
-        return lines.join(u'\n');
+        return {lines.join(u'\n'), diskCallOf(g_frames + 2, count - 2)};
     }
 
     static QString report(const Stall &stall, milliseconds limit)
@@ -687,10 +732,17 @@ private:
                                  "stood waiting for a processor)")
                       .arg(othersQueued)
                 : QString();
+        // Said before the stack: QtTest cuts a long message.
+        const QString inDiskCall =
+            stall.diskCall.isEmpty()
+                ? QString()
+                : QStringLiteral("\n  It was in a disk call (%1): the GUI thread never waits on "
+                                 "the disk, so no second look excuses it.")
+                      .arg(stall.diskCall);
         return QStringLiteral("The GUI thread held its event loop %1 ms without answering it (the "
                               "limit is %2 ms%6): %3 ms of its own work, the rest waiting on "
                               "something other than a processor (a sleep, a read, a lock, "
-                              "another thread), in %4%7.\n"
+                              "another thread), in %4%7.%8\n"
                               "  It was doing this when the limit passed:\n%5")
             .arg(stall.clocks.held().count())
             .arg(limit.count())
@@ -698,7 +750,7 @@ private:
             .arg(std::min(stall.clocks.worked(), stall.clocks.held()).count())
             .arg(QString::fromLatin1(stall.where),
                  stall.stack.isEmpty() ? QStringLiteral("    (no sample)") : stall.stack, allowed,
-                 notCounted);
+                 notCounted, inDiskCall);
     }
 
     void fail(const Stall &stall)
@@ -715,7 +767,10 @@ private:
         // kSecondLookBelow times the limit may be an ordinary one stretched: the rows up to its
         // own run once more (TestBatch.h), and it fails the program only if it holds again.
         // Longer holds fail at once.
-        const bool maybeByLoad = stall.clocks.held() < kSecondLookBelow * limit;
+        // No load excuses the GUI thread waiting on the disk: a hold sampled in a file call
+        // fails at once, however short.
+        const bool maybeByLoad =
+            stall.clocks.held() < kSecondLookBelow * limit && stall.diskCall.isEmpty();
         if (maybeByLoad)
             g_lastReport += QStringLiteral("\n  Under %1 times the limit: the rows up to this one "
                                            "run once more to tell load from a fault.")
@@ -736,7 +791,7 @@ private:
 
     [[noreturn]] void giveUp()
     {
-        const Stall stall{ownClocks() - m_posted, m_stallWhere, m_stallStack};
+        const Stall stall{ownClocks() - m_posted, m_stallWhere, m_stallStack, m_stallDiskCall};
         std::fprintf(stderr,
                      "FAIL!  : %s\n  The test program stops here: held this long, it hangs.\n",
                      qPrintable(report(stall, limitNow())));
@@ -761,15 +816,16 @@ private:
                 sampled = true;
                 m_stallWhere = m_where;
                 lock.unlock();
-                const QString stack = sampleGuiThread();
+                const Sample taken = sampleGuiThread();
                 lock.lock();
-                m_stallStack = stack;
+                m_stallStack = taken.stack;
+                m_stallDiskCall = taken.diskCall;
                 ++g_holdsSampled;
             };
             // Profiling: a sample when the hold passes the threshold and each threshold after.
             const auto profileSample = [&] {
                 lock.unlock();
-                const QString stack = sampleGuiThread();
+                const QString stack = sampleGuiThread().stack;
                 lock.lock();
                 m_profileStacks.append(stack);
             };
@@ -827,6 +883,7 @@ private:
         m_answered = false;
         m_stallWhere.clear();
         m_stallStack.clear();
+        m_stallDiskCall.clear();
         m_profileStacks.clear();
         QCoreApplication::postEvent(m_answerer.get(), new Answerer::Beat(++m_beat));
         m_posted = ownClocks();
@@ -862,6 +919,7 @@ private:
     QByteArray m_where;
     QByteArray m_stallWhere;
     QString m_stallStack;
+    QString m_stallDiskCall;
     QStringList m_profileStacks;
 };
 
@@ -877,6 +935,37 @@ int g_watches = 0;
 std::unique_ptr<Watcher> g_watcher;
 
 } // namespace
+
+bool isDiskCall(const QString &cFunction)
+{
+    static const QSet<QString> calls = {
+        // Whether a file is there, and what it is.
+        QStringLiteral("access"), QStringLiteral("faccessat"), QStringLiteral("euidaccess"),
+        QStringLiteral("eaccess"), QStringLiteral("stat"), QStringLiteral("lstat"),
+        QStringLiteral("fstat"), QStringLiteral("fstatat"), QStringLiteral("newfstatat"),
+        QStringLiteral("statx"), QStringLiteral("xstat"), QStringLiteral("lxstat"),
+        QStringLiteral("fxstat"), QStringLiteral("fxstatat"), QStringLiteral("statfs"),
+        QStringLiteral("fstatfs"), QStringLiteral("statvfs"), QStringLiteral("fstatvfs"),
+        QStringLiteral("readlink"), QStringLiteral("readlinkat"), QStringLiteral("realpath"),
+        // Opening, closing and listing.
+        QStringLiteral("open"), QStringLiteral("openat"), QStringLiteral("creat"),
+        QStringLiteral("close"), QStringLiteral("opendir"), QStringLiteral("fdopendir"),
+        QStringLiteral("readdir"), QStringLiteral("closedir"), QStringLiteral("getdents"),
+        // Reading, writing and flushing.
+        QStringLiteral("read"), QStringLiteral("pread"), QStringLiteral("readv"),
+        QStringLiteral("preadv"), QStringLiteral("preadv2"), QStringLiteral("write"),
+        QStringLiteral("pwrite"), QStringLiteral("writev"), QStringLiteral("pwritev"),
+        QStringLiteral("pwritev2"), QStringLiteral("fsync"), QStringLiteral("fdatasync"),
+        QStringLiteral("syncfs"), QStringLiteral("sync"), QStringLiteral("sync_file_range"),
+        QStringLiteral("copy_file_range"), QStringLiteral("ftruncate"),
+        QStringLiteral("truncate"), QStringLiteral("fallocate"),
+        QStringLiteral("posix_fallocate"),
+        // Changing names.
+        QStringLiteral("rename"), QStringLiteral("renameat"), QStringLiteral("renameat2"),
+        QStringLiteral("unlink"), QStringLiteral("unlinkat"), QStringLiteral("mkdir"),
+        QStringLiteral("mkdirat"), QStringLiteral("rmdir")};
+    return calls.contains(plainCallName(cFunction));
+}
 
 QString stackText(void *const *frames, int count)
 {

@@ -67,7 +67,8 @@ inline constexpr std::chrono::milliseconds kDefaultLimit{500};
 inline constexpr std::chrono::milliseconds kListAllowance{1200};
 // Holds under this many times the limit in force have the rows up to theirs run once more
 // (above): an ordinary hold of 250 ms at idle, stretched six times as that CI run stretched
-// one, is still under it. A longer hold is no machine's load.
+// one, is still under it. A longer hold is no machine's load, and neither is a hold whose
+// sample finds the GUI thread in a file call (isDiskCall): that fails at once.
 inline constexpr int kSecondLookBelow = 3;
 // A hold this long is a hang: the program stops with its report.
 inline constexpr std::chrono::seconds kGiveUp{60};
@@ -116,6 +117,11 @@ private:
     qint64 m_previousMs;
     QString m_previousFor;
 };
+
+// Whether a function of the C library (as a stack names it: open64, __close_nocancel) touches
+// files: a hold sampled in one fails with no second look, since no load excuses the GUI
+// thread waiting on the disk.
+[[nodiscard]] bool isDiskCall(const QString &cFunction);
 
 // A stack as the watchdog's reports show it, one frame a line, from frames of backtrace().
 [[nodiscard]] QString stackText(void *const *frames, int count);

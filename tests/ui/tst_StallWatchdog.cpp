@@ -27,6 +27,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <sched.h>
@@ -467,6 +468,30 @@ private slots:
                  qPrintable(report));
     }
 
+    // The C library's names for one file call, which a sample shows as the library's symbol
+    // table gives them, are all the call; a lock or a poll is none.
+    void diskCallsKnownByAnyName_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<bool>("disk");
+        QTest::newRow("plain") << "access" << true;
+        QTest::newRow("large-file twin") << "open64" << true;
+        QTest::newRow("the library's own, uncancellable") << "__close_nocancel" << true;
+        QTest::newRow("the library's inner name") << "__libc_pread64" << true;
+        QTest::newRow("status of a name") << "statx" << true;
+        QTest::newRow("a flush") << "fdatasync" << true;
+        QTest::newRow("a lock") << "__lll_lock_wait" << false;
+        QTest::newRow("a poll of the event loop") << "ppoll" << false;
+        QTest::newRow("a condition") << "pthread_cond_wait" << false;
+        QTest::newRow("a name that only starts like one") << "readahead_hint" << false;
+    }
+    void diskCallsKnownByAnyName()
+    {
+        QFETCH(QString, function);
+        QFETCH(bool, disk);
+        QCOMPARE(StallWatchdog::isDiskCall(function), disk);
+    }
+
     void aBlockingRunnerOnTheGuiThreadFailsTheTest()
     {
         ScreenHarness harness;
@@ -668,6 +693,7 @@ private slots:
         QTest::newRow("held too long for a second look") << "far" << false << false;
         QTest::newRow("held once beside a failure") << "mixed" << false << false;
         QTest::newRow("held once, its own check failed too") << "failedToo" << false << false;
+        QTest::newRow("held once in a file call") << "diskOnce" << false << false;
     }
     void aShortHoldIsLookedAtTwice()
     {
@@ -699,12 +725,15 @@ private slots:
         QVERIFY2((child.exitCode() == 0) == passes, qPrintable(output));
         QVERIFY2(output.contains(u"Running the rows up to probe:held once more") == ranAgain,
                  qPrintable(output));
+        // A hold in a file call fails as one, not as a hold too long to look at again.
+        QVERIFY2(output.contains(u"It was in a disk call (open") == (probe == u"diskOnce"),
+                 qPrintable(output));
     }
 
     // Run only as the program above starts it: shows a screen, then holds the GUI thread as
     // KORVANE_STALL_PROBE says ("once", the first run only; "always"; "second", only after a
     // screen was shown before in the process; "far", too long for a second look; "mixed",
-    // once, with another row failing beside it).
+    // once, with another row failing beside it; "diskOnce", once, briefly, in a file call).
     void probe_data()
     {
         QTest::addColumn<QString>("step");
@@ -732,6 +761,33 @@ private slots:
         }
         const bool firstRun = !QFile::exists(marker);
         QFile(marker).open(QIODevice::WriteOnly);
+        if (mode == u"diskOnce") {
+            if (!firstRun)
+                return;
+            // Held in open() of a pipe with a name, as a file on a disk a backup is filling
+            // holds it, until the watchdog has sampled it there.
+            const QByteArray fifo = QFile::encodeName(marker + QStringLiteral(".fifo"));
+            QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+            ScreenHarness harness;
+            const int before = StallWatchdog::stallsSeen();
+            {
+                const Releaser releaser([fifo] {
+                    const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd >= 0)
+                        ::close(fd);
+                });
+                QMetaObject::invokeMethod(
+                    this,
+                    [fifo] {
+                        const int fd = ::open(fifo.constData(), O_RDONLY | O_CLOEXEC);
+                        if (fd >= 0)
+                            ::close(fd);
+                    },
+                    Qt::QueuedConnection);
+                QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
+            }
+            return;
+        }
         if (((mode == u"once" || mode == u"failedToo") && !firstRun) ||
             (mode == u"second" && screensShown == 0))
             return;
