@@ -5,6 +5,7 @@
 #include "FolderBelow.h"
 
 #include <QFuture>
+#include <QList>
 #include <QMutex>
 #include <QPromise>
 #include <QString>
@@ -73,6 +74,12 @@ struct BackupLineRelay
 // and the future its caller waits on.
 struct BackupRun
 {
+    BackupRun() = default;
+    // Its folders are let go off the GUI thread, where a run usually ends (FolderBelow::letGo).
+    ~BackupRun() { FolderBelow::letGo({held, insideHeld, tool.inside, tool.folder}); }
+    BackupRun(const BackupRun &) = delete;
+    BackupRun &operator=(const BackupRun &) = delete;
+
     QString dest; // as the user knows it
     // The folder that was checked, held open for the whole run (retries included): the tool is
     // handed heldPath, never the folder's name again.
@@ -97,5 +104,7 @@ struct BackupRun
     // The last non-empty lines of the whole run (retries included), for the end analysis:
     // the log keeps only the first lines.
     QStringList tail;
+    // Removals of the tool's folders under way on a worker: the run is done once they are.
+    QList<QFuture<void>> releases;
     QPromise<void> done;
 };

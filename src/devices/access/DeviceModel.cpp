@@ -317,7 +317,11 @@ QString DeviceModel::domainDisplayName(const QString &domain) const
 
 void DeviceModel::setToolsInstalled(bool value)
 {
-    assign(m_toolsInstalled, value, &DeviceModel::toolsInstalledChanged);
+    if (m_toolsChecked && m_toolsInstalled == value)
+        return;
+    m_toolsChecked = true;
+    m_toolsInstalled = value;
+    emit toolsInstalledChanged();
 }
 
 void DeviceModel::setInstalling(bool value)

@@ -70,6 +70,10 @@ class DeviceModel : public QObject
 
     // Connection and shared status
     Q_PROPERTY(bool toolsInstalled READ toolsInstalled NOTIFY toolsInstalledChanged)
+    // Whether toolsInstalled is an answer yet: false until the first look for the tools is back.
+    Q_PROPERTY(bool toolsChecked READ toolsChecked NOTIFY toolsInstalledChanged)
+    // A look for the tools is under way (on a worker: it reads the disk).
+    Q_PROPERTY(bool isCheckingTools READ isCheckingTools NOTIFY isCheckingToolsChanged)
     Q_PROPERTY(bool installing READ installing NOTIFY installingChanged)
     Q_PROPERTY(QVariantList devices READ devicesValue NOTIFY devicesChanged)
     // How far the device list is a reading: an empty list says "none connected" only once Read.
@@ -229,7 +233,10 @@ public:
 
     // --- Connection and shared status
     [[nodiscard]] bool toolsInstalled() const { return m_toolsInstalled; }
+    // Also makes it an answer (toolsChecked).
     void setToolsInstalled(bool value);
+    [[nodiscard]] bool toolsChecked() const { return m_toolsChecked; }
+    [[nodiscard]] bool isCheckingTools() const { return m_toolChecks > 0; }
     [[nodiscard]] bool installing() const { return m_installing; }
     void setInstalling(bool value);
     [[nodiscard]] const QList<Device> &devices() const { return m_devices.items(); }
@@ -417,9 +424,11 @@ public:
     void setArchiveStatus(const QString &value);
 
     // --- Device tools (DeviceModelTools.cpp)
-    // Sets toolsInstalled; says so in status when they are missing.
-    Q_INVOKABLE void checkTools();
-    [[nodiscard]] QString toolPath(const QString &name) const;
+    // Looks for the tools on a worker, then sets toolsInstalled; says so in status when they
+    // are missing.
+    QFuture<void> checkTools();
+    // A tool by name, looked for in toolFolders where it runs.
+    [[nodiscard]] DeviceTools::Tool tool(const QString &name) const { return {name, m_toolFolders}; }
     QFuture<void> installTools();
     QFuture<void> updateTools();
     Q_INVOKABLE void startInstallTools() { (void)installTools(); }
@@ -463,6 +472,13 @@ public:
     // onLine (from a pool thread) and ends with its status, -1 when it cannot start. The
     // child leads its own process group and is kept in backupProcess for stopping.
     QFuture<int> stream(const QString &program, const QStringList &arguments,
+                        const QMap<QString, QString> &env,
+                        std::function<void(const QString &)> onLine);
+    // The same for a tool, looked for on the children's pool first.
+    QFuture<int> stream(const DeviceTools::Tool &tool, const QStringList &arguments,
+                        const QMap<QString, QString> &env,
+                        std::function<void(const QString &)> onLine);
+    QFuture<int> stream(const std::function<QString()> &program, const QStringList &arguments,
                         const QMap<QString, QString> &env,
                         std::function<void(const QString &)> onLine);
     void handleBackupLine(const QString &line);
@@ -772,6 +788,7 @@ public:
 
 signals:
     void toolsInstalledChanged();
+    void isCheckingToolsChanged();
     void installingChanged();
     void devicesChanged();
     void deviceListingChanged();
@@ -857,6 +874,8 @@ private:
 
     // Connection and shared status
     bool m_toolsInstalled = false;
+    bool m_toolsChecked = false;
+    int m_toolChecks = 0; // looks for the tools under way
     bool m_installing = false;
     ShownList<Device> m_devices;
     ListState m_deviceListing = ListState::NotRead;
@@ -945,9 +964,15 @@ private:
     // The backup run in progress, if any.
     void reconnectThenLaunch(const std::shared_ptr<BackupRun> &run);
     void launchBackup(const std::shared_ptr<BackupRun> &run);
-    void startBackupTool(const std::shared_ptr<BackupRun> &run);
+    // program: the backup tool, as launchBackup found it.
+    void startBackupTool(const std::shared_ptr<BackupRun> &run, const QString &program);
+    // Looks for the tools on a worker; answers whether they are all there, once toolsInstalled
+    // (and status, when they are missing) say so.
+    QFuture<bool> lookForTools();
     // Removes the folder the run handed the tool, once no launch of it is left.
     void discardToolFolder(const std::shared_ptr<BackupRun> &run);
+    // Ends the run's future once the removals of its tool's folders are over.
+    void finishBackupRun(const std::shared_ptr<BackupRun> &run);
     // Ends a run whose folder failed its check before a launch, saying why.
     void refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, const QString &problem);
     void backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int status);

@@ -160,7 +160,7 @@ QFuture<void> DeviceModel::runBackup(const QString &dest,
 void DeviceModel::reconnectThenLaunch(const std::shared_ptr<BackupRun> &run)
 {
     // The pairing check wakes the connection; its answer is not needed.
-    Continuation::after(DeviceTools::runAsync(toolPath(QStringLiteral("idevicepair")),
+    Continuation::after(DeviceTools::runAsync(tool(QStringLiteral("idevicepair")),
                                               DeviceTools::pairArguments(
                                                   run->device.udid, QStringLiteral("validate"))))
         .then(this, [this, run](const ShellResult &) {
@@ -173,7 +173,7 @@ void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
 {
     if (run != m_run) {
         discardToolFolder(run);
-        run->done.finish();
+        finishBackupRun(run);
         return;
     }
     if (run->stopRequested) {
@@ -187,17 +187,28 @@ void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
     // run keeps that folder for its retries while the phone's folder is still the one checked.
     const bool haveTool = run->tool.folder != nullptr;
     const FolderBelow::Identity checkedBefore = run->inside;
-    Continuation::after(QtConcurrent::run(workPool(), [run, haveTool, checkedBefore] {
-        FolderBelow::Identity inside;
+    // The backup tool is looked for there too: that reads the disk as well.
+    struct Checked
+    {
+        QString problem;
         ArchiveFolder::ToolFolder tool;
+        QString program;
+    };
+    Continuation::after(QtConcurrent::run(workPool(), [run, haveTool, checkedBefore,
+                                                       backupTool = tool(QStringLiteral("idevicebackup2"))] {
+        Checked checked;
+        checked.program = backupTool.path();
         if (!run->held)
-            return std::pair(QString(), tool);
+            return checked;
+        FolderBelow::Identity inside;
+        ArchiveFolder::ToolFolder &tool = checked.tool;
         tool.problem = ArchiveFolder::prepareInside(*run->held, run->device.udid, true, &inside);
         if (tool.problem.isEmpty() && (!haveTool || inside != checkedBefore))
             tool = ArchiveFolder::prepareToolFolder(*run->held, run->device.udid);
-        return std::pair(tool.problem, tool);
-    })).then(this, [this, run](const std::pair<QString, ArchiveFolder::ToolFolder> &checked) {
-        const ArchiveFolder::ToolFolder &tool = checked.second;
+        checked.problem = tool.problem;
+        return checked;
+    })).then(this, [this, run](const Checked &checked) {
+        const ArchiveFolder::ToolFolder &tool = checked.tool;
         if (tool.folder) {
             discardToolFolder(run);
             run->tool = tool;
@@ -206,18 +217,18 @@ void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
         }
         if (run != m_run) {
             discardToolFolder(run);
-            run->done.finish();
+            finishBackupRun(run);
             return;
         }
-        if (!checked.first.isEmpty()) {
-            refuseBackupLaunch(run, checked.first);
+        if (!checked.problem.isEmpty()) {
+            refuseBackupLaunch(run, checked.problem);
             return;
         }
-        startBackupTool(run);
+        startBackupTool(run, checked.program);
     });
 }
 
-void DeviceModel::startBackupTool(const std::shared_ptr<BackupRun> &run)
+void DeviceModel::startBackupTool(const std::shared_ptr<BackupRun> &run, const QString &program)
 {
     if (run->stopRequested) {
         endBackupRun(run, 15);
@@ -236,7 +247,7 @@ void DeviceModel::startBackupTool(const std::shared_ptr<BackupRun> &run)
     m_etaLast.reset();
     m_etaPreviousAt.reset();
     const SleepBlocker::Launch launch = SleepBlocker::wrapped(
-        m_sleepBlocker, toolPath(QStringLiteral("idevicebackup2")),
+        m_sleepBlocker, program,
         BackupLaunch::backupArguments(
             run->device.udid, run->tool.path.isEmpty() ? run->heldPath : run->tool.path, full),
         m_sleepBlockerProgram);
@@ -273,23 +284,67 @@ void DeviceModel::startBackupTool(const std::shared_ptr<BackupRun> &run)
 
 void DeviceModel::discardToolFolder(const std::shared_ptr<BackupRun> &run)
 {
-    // Two removals through folders held open, which the tool has just used.
+    // Two removals through folders held open, which the tool has just used: on a worker, since
+    // they wait on the drive the backup has just filled; the folders go with the work.
     if (run->held && run->tool.folder)
-        ArchiveFolder::discard(*run->held, run->tool, run->device.udid);
+        run->releases.append(
+            QtConcurrent::run(workPool(), [held = run->held, tool = std::exchange(run->tool, {}),
+                                           udid = run->device.udid]() mutable {
+                ArchiveFolder::discard(*held, tool, udid);
+                tool = {};
+                held.reset();
+            }));
     run->tool = {};
+}
+
+void DeviceModel::finishBackupRun(const std::shared_ptr<BackupRun> &run)
+{
+    const QList<QFuture<void>> releases = std::exchange(run->releases, {});
+    if (releases.isEmpty()) {
+        run->done.finish();
+        return;
+    }
+    // Nothing of the run is left on the drive once it is done: its caller (a quit among them)
+    // goes on only then. Ended by the worker, however this model fares meanwhile.
+    QtConcurrent::run(workPool(), [run, releases] {
+        for (QFuture<void> release : releases)
+            release.waitForFinished();
+        run->done.finish();
+    });
 }
 
 QFuture<int> DeviceModel::stream(const QString &program, const QStringList &arguments,
                                  const QMap<QString, QString> &env,
                                  std::function<void(const QString &)> onLine)
 {
+    return stream([program] { return program; }, arguments, env, std::move(onLine));
+}
+
+QFuture<int> DeviceModel::stream(const DeviceTools::Tool &tool, const QStringList &arguments,
+                                 const QMap<QString, QString> &env,
+                                 std::function<void(const QString &)> onLine)
+{
+    return stream([tool] { return tool.path(); }, arguments, env, std::move(onLine));
+}
+
+QFuture<int> DeviceModel::stream(const std::function<QString()> &program,
+                                 const QStringList &arguments, const QMap<QString, QString> &env,
+                                 std::function<void(const QString &)> onLine)
+{
     ProcessOptions options;
     options.environment = env;
-    // Stopping the run reaches the tool under the sleep blocker too, as every run's group does.
+    // Stopping the run reaches the tool under the sleep blocker too, as every run's group does;
+    // a stop asked for before the tool starts ends it as it starts.
     options.control = std::make_shared<ProcessControl>();
     setBackupProcess(options.control);
-    qCDebug(lcBackup) << "launch" << program << arguments;
-    return Continuation::after(shell(program, arguments, std::move(onLine), std::move(options)))
+    // The program is known on the children's pool (finding a tool reads the disk).
+    return Continuation::after(QtConcurrent::run(processPool(), program))
+        .then(this,
+              [arguments, onLine = std::move(onLine), options](const QString &path) mutable {
+                  qCDebug(lcBackup) << "launch" << path << arguments;
+                  return shell(path, arguments, std::move(onLine), std::move(options));
+              })
+        .unwrap()
         .then(this, [](QFuture<int> done) {
             try {
                 return done.result();

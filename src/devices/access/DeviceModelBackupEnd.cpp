@@ -28,7 +28,7 @@ void DeviceModel::backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int s
     if (run != m_run) {
         // A resumed or newer run has taken over: this one's end changes nothing.
         discardToolFolder(run);
-        run->done.finish();
+        finishBackupRun(run);
         return;
     }
     // Every line the tool printed is applied before its end is judged: the last ones
@@ -51,7 +51,7 @@ void DeviceModel::backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int s
     setStatus(BackupEnd::retryText(run->attempt));
     setBackupDetail(QStringLiteral("Reconnecting to the device…"));
     setStalled(false);
-    Continuation::after(DeviceTools::runAsync(toolPath(QStringLiteral("idevicepair")),
+    Continuation::after(DeviceTools::runAsync(tool(QStringLiteral("idevicepair")),
                                               DeviceTools::pairArguments(
                                                   run->device.udid, QStringLiteral("validate"))))
         .then(this, [this, run](const ShellResult &) {
@@ -70,7 +70,7 @@ void DeviceModel::refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, cons
     setStatus(QStringLiteral("Can't back up to the Storage drive: %1. Nothing was written.")
                   .arg(problem));
     setWorking(false);
-    run->done.finish();
+    finishBackupRun(run);
 }
 
 void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status)
@@ -170,7 +170,7 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
                     m_backupSucceeded = made;
                 }
                 setWorking(false);
-                run->done.finish();
+                finishBackupRun(run);
             });
         return;
     }
@@ -195,7 +195,7 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         break;
     }
     setWorking(false);
-    run->done.finish();
+    finishBackupRun(run);
 }
 
 QFuture<void> DeviceModel::resumeBackup()

@@ -29,6 +29,12 @@
 // would otherwise hold every device button for the copy's whole time limit.
 struct CrashLogRun
 {
+    CrashLogRun() = default;
+    // The folder is let go off the GUI thread, where the copy ends (FolderBelow::letGo).
+    ~CrashLogRun() { FolderBelow::letGo({held}); }
+    CrashLogRun(const CrashLogRun &) = delete;
+    CrashLogRun &operator=(const CrashLogRun &) = delete;
+
     std::shared_ptr<ProcessControl> control = std::make_shared<ProcessControl>();
     QString folder; // as the user knows it
     // The folder that was checked, held open for the copy; the tool writes, and the app
@@ -82,7 +88,7 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
     const QString root = archiveDriveRoot();
     const QString folder =
         BackupLaunch::crashLogFolder(root, device.name, DeviceNames::archiveStamp());
-    const QString tool = toolPath(QStringLiteral("idevicecrashreport"));
+    const DeviceTools::Tool tool = this->tool(QStringLiteral("idevicecrashreport"));
     const QString udid = device.udid;
     // Made only as real folders of the drive: a link on the way is refused, never followed.
     auto refusal = std::make_shared<QString>();
@@ -111,7 +117,7 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                   // A stop asked for meanwhile ends the tool as soon as it starts.
                   return QtConcurrent::run(processPool(), [tool, arguments, run] {
                       return DeviceTools::run(
-                          tool, arguments, DeviceTools::Errors::Merged,
+                          tool.path(), arguments, DeviceTools::Errors::Merged,
                           DeviceTools::kCrashReportLimitMs, run->control,
                           [run] { run->lastLineMs.store(run->clock.elapsed()); });
                   });
@@ -150,7 +156,7 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                                   setStatus(QStringLiteral("Stopped copying crash logs. ") + saved);
                               else
                                   setStatus(QStringLiteral("Could not copy crash logs: ") +
-                                            QFileInfo(tool).fileName() +
+                                            tool.name +
                                             QStringLiteral(" printed nothing and copied no file "
                                                            "for ") +
                                             DeviceTools::spanText(m_crashLogSilenceMs) +
@@ -162,7 +168,7 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                   }
                   if (result.timedOut) {
                       setStatus(QStringLiteral("Could not copy crash logs: ") +
-                                DeviceTools::timedOutText(tool, DeviceTools::kCrashReportLimitMs) +
+                                DeviceTools::timedOutText(tool.name, DeviceTools::kCrashReportLimitMs) +
                                 QStringLiteral(" Keep the phone unlocked and trusted, then try "
                                                "again."));
                       setWorking(false);

@@ -111,58 +111,69 @@ DeviceModelDevice DeviceModel::deviceInfo(const QString &udid, const QStringList
 
 QFuture<void> DeviceModel::refreshDevices()
 {
-    checkTools();
-    if (!m_toolsInstalled)
-        return QtFuture::makeReadyFuture();
+    // Busy at once, though the tools are looked for first: with them missing, nothing runs and
+    // the work of another step (whose flag this is too) is left as it was.
+    const bool busyBefore = m_isWorking;
     setWorking(true);
     setProgress(QStringLiteral("Looking for devices…"));
-    setDeviceListing(ListState::Reading);
     const QStringList folders = m_toolFolders;
     const int limitMs = m_queryLimitMs;
-    return Continuation::after(
-               QtConcurrent::run(processPool(),
-                                 [folders, limitMs] { return listDevices(folders, limitMs); }))
-        .then(this, [this](const Listing &listing) {
-            const QList<Device> &found = listing.devices;
-            setDevices(found);
-            // A hung lister, or one that never ran, found nothing: that is no empty port.
-            if (!listing.notRun.isEmpty())
-                setDeviceListing(ListState::Failed, listing.notRun);
-            else
-                setDeviceListing(listing.unanswered.isEmpty() ? ListState::Read
-                                                              : ListState::Unanswered);
-            // The selected device follows the refresh: its fresh record while it is still
-            // connected, none once it has gone, then the first device when there is none.
-            if (m_selected) {
-                const auto same = std::find_if(found.cbegin(), found.cend(), [&](const Device &d) {
-                    return d.udid == m_selected->udid;
-                });
-                setSelected(same == found.cend() ? std::nullopt : std::optional<Device>(*same));
-            }
-            if (!m_selected && !found.isEmpty())
-                setSelected(found.constFirst());
-            if (!listing.notRun.isEmpty()) {
-                setStatus(QStringLiteral("Devices not read: ") + listing.notRun +
-                          QStringLiteral(", so whether a device is connected is not known."));
-            } else if (!listing.unanswered.isEmpty()) {
-                // A hung lister found nothing: that is no empty port.
-                setStatus(QStringLiteral("The device tools didn't answer: ") + listing.unanswered +
-                          QStringLiteral(" Unplug the device, plug it in again, unlock it, and "
-                                         "scan again."));
-            } else {
-                QString status =
-                    found.isEmpty()
-                        ? QStringLiteral("No device found. Connect one, unlock it, and tap Trust.")
-                        : counted(found.size(), QStringLiteral("device")) +
-                              QStringLiteral(" connected.");
-                for (const QString &partly : listing.partly)
-                    status += u' ' + partly;
-                setStatus(status);
-            }
-            setWorking(false);
-            checkAutoArchive();
-        });
+    return Continuation::after(lookForTools())
+        .then(this,
+              [this, folders, limitMs, busyBefore](bool installed) -> QFuture<void> {
+                  if (!installed) {
+                      if (!busyBefore)
+                          setWorking(false);
+                      return QtFuture::makeReadyFuture();
+                  }
+                  setDeviceListing(ListState::Reading);
+                  return Continuation::after(QtConcurrent::run(processPool(), [folders, limitMs] {
+                             return listDevices(folders, limitMs);
+                         }))
+                      .then(this, [this](const Listing &listing) {
+                        const QList<Device> &found = listing.devices;
+                        setDevices(found);
+                        // A hung lister, or one that never ran, found nothing: that is no empty port.
+                        if (!listing.notRun.isEmpty())
+                            setDeviceListing(ListState::Failed, listing.notRun);
+                        else
+                            setDeviceListing(listing.unanswered.isEmpty() ? ListState::Read
+                                                                          : ListState::Unanswered);
+                        // The selected device follows the refresh: its fresh record while it is still
+                        // connected, none once it has gone, then the first device when there is none.
+                        if (m_selected) {
+                            const auto same = std::find_if(found.cbegin(), found.cend(), [&](const Device &d) {
+                                return d.udid == m_selected->udid;
+                            });
+                            setSelected(same == found.cend() ? std::nullopt : std::optional<Device>(*same));
+                        }
+                        if (!m_selected && !found.isEmpty())
+                            setSelected(found.constFirst());
+                        if (!listing.notRun.isEmpty()) {
+                            setStatus(QStringLiteral("Devices not read: ") + listing.notRun +
+                                      QStringLiteral(", so whether a device is connected is not known."));
+                        } else if (!listing.unanswered.isEmpty()) {
+                            // A hung lister found nothing: that is no empty port.
+                            setStatus(QStringLiteral("The device tools didn't answer: ") + listing.unanswered +
+                                      QStringLiteral(" Unplug the device, plug it in again, unlock it, and "
+                                                     "scan again."));
+                        } else {
+                            QString status =
+                                found.isEmpty()
+                                    ? QStringLiteral("No device found. Connect one, unlock it, and tap Trust.")
+                                    : counted(found.size(), QStringLiteral("device")) +
+                                          QStringLiteral(" connected.");
+                            for (const QString &partly : listing.partly)
+                                status += u' ' + partly;
+                            setStatus(status);
+                        }
+                        setWorking(false);
+                        checkAutoArchive();
+                      });
+              })
+        .unwrap();
 }
+
 
 QFuture<void> DeviceModel::pair(const Device &device)
 {
@@ -170,9 +181,9 @@ QFuture<void> DeviceModel::pair(const Device &device)
     setProgress(QStringLiteral("Pairing: check the device and tap Trust…"));
     auto failed = std::make_shared<bool>(false);
     auto unanswered = std::make_shared<QString>();
-    const QString tool = toolPath(QStringLiteral("idevicepair"));
+    const QString tool = QStringLiteral("idevicepair");
     return Continuation::after(DeviceTools::runAsync(
-                                   tool,
+                                   this->tool(tool),
                                    DeviceTools::pairArguments(device.udid, QStringLiteral("pair")),
                                    DeviceTools::Errors::Merged, DeviceTools::kPairLimitMs))
         .then(this,

@@ -14,14 +14,15 @@ QFuture<void> DeviceModel::listInstalledApps(const Device &device)
 {
     setListingApps(true);
     setStatus(QStringLiteral("Reading installed apps from ") + device.name + u'…');
-    const QString tool = toolPath(QStringLiteral("ideviceinstaller"));
+    const DeviceTools::Tool installer = tool(QStringLiteral("ideviceinstaller"));
     const QString udid = device.udid;
     using Listed = std::pair<QList<InstalledApp>, QString>; // the apps, or why none
     return Continuation::after(
                QtConcurrent::run(processPool(),
-                                 [tool, udid]() -> Listed {
+                                 [installer, udid]() -> Listed {
                                      using namespace InstalledAppsOutput;
                                      constexpr int kLimit = DeviceTools::kInstallerLimitMs;
+                                     const QString tool = installer.path();
                                      ShellResult listed =
                                          DeviceTools::run(tool, listUserArguments(udid),
                                                           DeviceTools::Errors::Discarded, kLimit);
@@ -57,9 +58,9 @@ QFuture<void> DeviceModel::uninstall(const InstalledApp &app, const Device &devi
     setWorking(true);
     setProgress(QStringLiteral("Removing ") + app.name + QStringLiteral(" from ") + device.name +
                 u'…');
-    const QString tool = toolPath(QStringLiteral("ideviceinstaller"));
+    const QString tool = QStringLiteral("ideviceinstaller");
     return Continuation::after(
-               DeviceTools::runAsync(tool,
+               DeviceTools::runAsync(this->tool(tool),
                                      InstalledAppsOutput::uninstallArguments(device.udid, app.id),
                                      DeviceTools::Errors::Merged, DeviceTools::kInstallerLimitMs))
         .then(this, [this, app, device, tool](const ShellResult &result) {

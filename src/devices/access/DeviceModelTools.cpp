@@ -9,6 +9,7 @@
 #include "Shell.h"
 
 #include <QFuture>
+#include <QtConcurrent>
 
 namespace {
 
@@ -28,63 +29,100 @@ QString noHomebrewText(const QString &macText)
 
 } // namespace
 
-void DeviceModel::checkTools()
+QFuture<bool> DeviceModel::lookForTools()
 {
-    setToolsInstalled(!DeviceTools::firstMissingTool(m_toolFolders).has_value());
-    if (!m_toolsInstalled)
-        setStatus(kToolsMissing);
+    if (m_toolChecks++ == 0)
+        emit isCheckingToolsChanged();
+    const QStringList folders = m_toolFolders;
+    return Continuation::after(QtConcurrent::run(processPool(),
+                                                 [folders] {
+                                                     return !DeviceTools::firstMissingTool(folders)
+                                                                 .has_value();
+                                                 }))
+        .then(this, [this](bool installed) {
+            setToolsInstalled(installed);
+            if (!installed)
+                setStatus(kToolsMissing);
+            if (--m_toolChecks == 0)
+                emit isCheckingToolsChanged();
+            return installed;
+        });
 }
 
-QString DeviceModel::toolPath(const QString &name) const
+QFuture<void> DeviceModel::checkTools()
 {
-    return DeviceTools::toolPath(name, m_toolFolders);
+    return Continuation::after(lookForTools()).then(this, [](bool) {});
 }
 
 QFuture<void> DeviceModel::installTools()
 {
-    const std::optional<QString> brew = Homebrew::brewPath();
-    if (!brew) {
-        // Nothing to run: say what to do instead.
-        checkTools();
-        setStatus(noHomebrewText(kInstallFailed));
-        return QtFuture::makeReadyFuture();
-    }
     setInstalling(true);
     setStatus(QStringLiteral("Installing device tools with Homebrew…"));
-    return Continuation::after(runShellAsync(DeviceTools::installCommand(*brew)))
-        .then(this, [this](const ShellResult &result) {
-            appendLogTail(result.output, 6);
-            checkTools();
-            setStatus(result.status == 0 && m_toolsInstalled
-                          ? QStringLiteral("Device tools installed.")
-                          : kInstallFailed);
-            setInstalling(false);
-        });
+    // Homebrew is looked for on a worker, as the tools are: both read the disk.
+    return Continuation::after(QtConcurrent::run(processPool(), [] { return Homebrew::brewPath(); }))
+        .then(this,
+              [this](const std::optional<QString> &brew) -> QFuture<void> {
+                  if (!brew) {
+                      // Nothing to run: say what to do instead.
+                      return Continuation::after(lookForTools()).then(this, [this](bool) {
+                          setStatus(noHomebrewText(kInstallFailed));
+                          setInstalling(false);
+                      });
+                  }
+                  return Continuation::after(runShellAsync(DeviceTools::installCommand(*brew)))
+                      .then(this,
+                            [this](const ShellResult &result) {
+                                appendLogTail(result.output, 6);
+                                return Continuation::after(lookForTools())
+                                    .then(this, [this, result](bool installed) {
+                                        setStatus(result.status == 0 && installed
+                                                      ? QStringLiteral("Device tools installed.")
+                                                      : kInstallFailed);
+                                        setInstalling(false);
+                                    });
+                            })
+                      .unwrap();
+              })
+        .unwrap();
 }
 
 QFuture<void> DeviceModel::updateTools()
 {
-    const std::optional<QString> brew = Homebrew::brewPath();
-    if (!brew) {
-        checkTools();
-        setStatus(noHomebrewText(QStringLiteral("Update did not complete. Is Homebrew set up?")));
-        return QtFuture::makeReadyFuture();
-    }
     setWorking(true);
     setInstalling(true);
     setStatus(QStringLiteral("Updating device tools (Homebrew)…"));
-    return Continuation::after(runShellAsync(DeviceTools::updateCommand(*brew)))
-        .then(this, [this](const ShellResult &result) {
-            appendLogTail(result.output, 8);
-            checkTools();
-            // A failed update is not reported as done.
-            setStatus(result.status == 0
-                          ? QStringLiteral(
-                                "Device tools updated. Unlock the phone and try the backup again.")
-                          : QStringLiteral("Device tools update did not complete (see log)."));
-            setInstalling(false);
-            setWorking(false);
-        });
+    return Continuation::after(QtConcurrent::run(processPool(), [] { return Homebrew::brewPath(); }))
+        .then(this,
+              [this](const std::optional<QString> &brew) -> QFuture<void> {
+                  if (!brew) {
+                      return Continuation::after(lookForTools()).then(this, [this](bool) {
+                          setStatus(noHomebrewText(
+                              QStringLiteral("Update did not complete. Is Homebrew set up?")));
+                          setInstalling(false);
+                          setWorking(false);
+                      });
+                  }
+                  return Continuation::after(runShellAsync(DeviceTools::updateCommand(*brew)))
+                      .then(this,
+                            [this](const ShellResult &result) {
+                                appendLogTail(result.output, 8);
+                                return Continuation::after(lookForTools())
+                                    .then(this, [this, result](bool) {
+                                        // A failed update is not reported as done.
+                                        setStatus(result.status == 0
+                                                      ? QStringLiteral(
+                                                            "Device tools updated. Unlock the "
+                                                            "phone and try the backup again.")
+                                                      : QStringLiteral(
+                                                            "Device tools update did not "
+                                                            "complete (see log)."));
+                                        setInstalling(false);
+                                        setWorking(false);
+                                    });
+                            })
+                      .unwrap();
+              })
+        .unwrap();
 }
 
 void DeviceModel::appendLogTail(const QString &output, int count)

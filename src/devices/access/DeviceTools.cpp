@@ -98,11 +98,11 @@ ShellResult run(const QString &path, const QStringList &arguments, Errors errors
     }
 }
 
-QFuture<ShellResult> runAsync(const QString &path, const QStringList &arguments, Errors errors,
+QFuture<ShellResult> runAsync(const Tool &tool, const QStringList &arguments, Errors errors,
                               int timeLimitMs)
 {
-    return QtConcurrent::run(processPool(), [path, arguments, errors, timeLimitMs] {
-        return run(path, arguments, errors, timeLimitMs);
+    return QtConcurrent::run(processPool(), [tool, arguments, errors, timeLimitMs] {
+        return run(tool.path(), arguments, errors, timeLimitMs);
     });
 }
 

@@ -28,6 +28,15 @@ namespace DeviceTools {
 // The tool's path in the first folder that holds it; in the first folder when none does.
 [[nodiscard]] QString toolPath(const QString &name, const QStringList &folders);
 
+// A tool by its name and the folders it is looked for in. Looking reads the disk: its path is
+// asked for where it runs, never on the GUI thread.
+struct Tool
+{
+    QString name;
+    QStringList folders;
+    [[nodiscard]] QString path() const { return toolPath(name, folders); }
+};
+
 // Most output kept from one tool run; anything beyond is dropped.
 inline constexpr qsizetype kOutputCap = 1 << 20;
 
@@ -47,7 +56,8 @@ enum class Errors { Merged, Discarded };
 // timeLimitMs, with timedOut set. Blocks.
 [[nodiscard]] ShellResult run(const QString &path, const QStringList &arguments,
                               Errors errors = Errors::Merged, int timeLimitMs = kQueryLimitMs);
-[[nodiscard]] QFuture<ShellResult> runAsync(const QString &path, const QStringList &arguments,
+// The same on the children's pool, the tool looked for there.
+[[nodiscard]] QFuture<ShellResult> runAsync(const Tool &tool, const QStringList &arguments,
                                             Errors errors = Errors::Merged,
                                             int timeLimitMs = kQueryLimitMs);
 // The same for a run another thread may stop through control; onLine (when given) is told of

@@ -156,7 +156,7 @@ QFuture<void> DeviceModel::runDeviceDecryption(const std::shared_ptr<DecryptRun>
             model, [model, run] { model->showDecryptLine(run); }, Qt::QueuedConnection);
     };
     const QFuture<int> ended =
-        stream(toolPath(QStringLiteral("idevicebackup2")), arguments,
+        stream(tool(QStringLiteral("idevicebackup2")), arguments,
                {{QStringLiteral("BACKUP_PASSWORD"), run->password}}, std::move(onLine));
     run->process = m_backupProcess;
     if (run->cancel.load() && run->process)

@@ -198,12 +198,15 @@ void DevicesScreen::appear()
     if (!m_vm)
         return;
     DeviceModel *vm = m_vm;
-    vm->checkTools();
-    // The devices are looked at after the backup list, and only while none is listed: an
-    // existing list is refreshed by the user. The steps go on if the screen goes meanwhile.
-    Continuation::after(vm->refreshBackups()).then(vm, [vm] {
-        if (vm->toolsInstalled() && vm->devices().isEmpty())
-            (void)vm->refreshDevices();
+    const QFuture<void> toolsChecked = vm->checkTools();
+    // The devices are looked at after the backup list and the look for the tools, and only
+    // while none is listed: an existing list is refreshed by the user. The steps go on if the
+    // screen goes meanwhile.
+    Continuation::after(vm->refreshBackups()).then(vm, [vm, toolsChecked] {
+        Continuation::after(toolsChecked).then(vm, [vm] {
+            if (vm->toolsInstalled() && vm->devices().isEmpty())
+                (void)vm->refreshDevices();
+        });
     });
 }
 

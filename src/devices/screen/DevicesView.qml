@@ -258,7 +258,7 @@ Item {
                     }
                     Spinner {
                         objectName: "statusSpinner"
-                        visible: view.vm.isWorking
+                        visible: view.vm.isWorking || view.vm.isCheckingTools
                         running: visible
                         implicitWidth: 18
                         implicitHeight: 18
@@ -276,7 +276,8 @@ Item {
             // 2. The phone tools, while they are missing.
             Card {
                 objectName: "section:tools"
-                readonly property bool shown: !view.vm.toolsInstalled
+                // Once the look for them has answered: until then nothing is known of them.
+                readonly property bool shown: view.vm.toolsChecked && !view.vm.toolsInstalled
                 visible: shown
                 padding: 16
                 Layout.fillWidth: true

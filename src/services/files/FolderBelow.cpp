@@ -1,10 +1,13 @@
 #include "FolderBelow.h"
 
 #include "DescriptorWalk.h"
+#include "GuiThread.h"
 #include "NativePath.h"
+#include "WorkPool.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstring>
@@ -55,6 +58,13 @@ Folder::~Folder()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+void letGo(std::vector<std::shared_ptr<Folder>> folders)
+{
+    if (!GuiThread::isCurrent())
+        return;
+    workPool()->start([folders = std::move(folders)]() mutable { folders.clear(); });
 }
 
 int Folder::release()

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 // Folders on a drive opened from its root one component at a time, by descriptor: a link, a
 // file or another file system (a mount, a bind mount of the same one included) where a folder
@@ -41,6 +43,11 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Lets go of folders held open; called on the GUI thread, on a worker instead. A run that held
+// them often ends there, and the last close of a folder removed meanwhile frees it on the disk,
+// which waits as long as the disk does (seconds while a backup fills it).
+void letGo(std::vector<std::shared_ptr<Folder>> folders);
 
 // A folder opened below a root, or why it can't be used.
 struct Opened

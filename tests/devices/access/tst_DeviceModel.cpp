@@ -294,7 +294,10 @@ private slots:
         DeviceModel model;
         model.setToolFolders({first, second});
         model.setStatus(QStringLiteral("before"));
-        model.checkTools();
+        QVERIFY(!model.toolsChecked());
+        QVERIFY(waitFor(model.checkTools()));
+        QVERIFY(model.toolsChecked());
+        QVERIFY(!model.isCheckingTools());
         QCOMPARE(model.toolsInstalled(), installed);
         QCOMPARE(model.status(), installed ? QStringLiteral("before")
                                            : QStringLiteral("Device tools are not installed yet."));
@@ -309,9 +312,9 @@ private slots:
         makeTools(first, {});
         DeviceModel model;
         model.setToolFolders({first, second});
-        QCOMPARE(model.toolPath(QStringLiteral("ideviceinstaller")),
+        QCOMPARE(model.tool(QStringLiteral("ideviceinstaller")).path(),
                  second + QStringLiteral("/ideviceinstaller"));
-        QCOMPARE(model.toolPath(QStringLiteral("idevicebackup2")),
+        QCOMPARE(model.tool(QStringLiteral("idevicebackup2")).path(),
                  first + QStringLiteral("/idevicebackup2"));
         // The designed folders, then the distribution's on this system.
         DeviceModel plain;
@@ -396,8 +399,7 @@ private slots:
             QSKIP("Homebrew is installed on this machine");
         DeviceModel model;
         model.setToolFolders({home.file(QStringLiteral("nothing"))});
-        const QFuture<void> done = model.installTools();
-        QVERIFY(done.isFinished());
+        QVERIFY(waitFor(model.installTools()));
         QVERIFY(!model.installing());
 #ifdef Q_OS_MACOS
         QCOMPARE(model.status(), QStringLiteral("Install did not complete. Is Homebrew set up?"));

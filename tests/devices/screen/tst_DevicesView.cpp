@@ -225,12 +225,13 @@ Found<QQuickItem> backupRow(QQuickItem *root, const QString &folder)
     return nullptr;
 }
 
-// The phone screen's start has ended: its backups are listed and, where the phone tools are
-// there, the look for devices that follows the listing has answered. Until then that look
-// holds every backup row (a click on one is dropped), and its answer takes the status line.
+// The phone screen's start has ended: its backups are listed, the look for the phone tools has
+// answered and, where they are there, the look for devices that follows has too. Until then
+// that look holds every backup row (a click on one is dropped), and its answer takes the status
+// line.
 bool startEnded(const DeviceModel *vm, const Phones &phones)
 {
-    return !vm->isWorking() &&
+    return !vm->isWorking() && vm->toolsChecked() && !vm->isCheckingTools() &&
            (!vm->toolsInstalled() || !phones.callsOf(QStringLiteral("idevice_id")).isEmpty());
 }
 
@@ -399,7 +400,7 @@ bool pageStartEnded(const DeviceModel &vm, bool tools)
     return QTest::qWaitFor(
         [&] {
             return vm.backupListing() == L::Read && (!tools || vm.deviceListing() == L::Read) &&
-                   !vm.isWorking();
+                   !vm.isWorking() && vm.toolsChecked() && !vm.isCheckingTools();
         },
         30000);
 }
