@@ -538,12 +538,18 @@ void DeviceModel::setLineCounter(qint64 value)
 
 void DeviceModel::setLastDest(const std::optional<QString> &value)
 {
+    if (m_lastDest == value)
+        return;
     assign(m_lastDest, value, &DeviceModel::lastDestChanged);
+    (void)lookForResume();
 }
 
 void DeviceModel::setLastDevice(const std::optional<Device> &value)
 {
+    if (m_lastDevice == value)
+        return;
     assign(m_lastDevice, value, &DeviceModel::lastDeviceChanged);
+    (void)lookForResume();
 }
 
 void DeviceModel::setExistingBackups(const QList<BackupRef> &value)

@@ -121,6 +121,8 @@ class DeviceModel : public QObject
     Q_PROPERTY(bool stalled READ stalled NOTIFY stalledChanged)
     Q_PROPERTY(bool isBackingUp READ isBackingUp NOTIFY isBackingUpChanged)
     Q_PROPERTY(QVariant lastDest READ lastDestValue NOTIFY lastDestChanged)
+    // Whether the last run left a backup that can be continued, as last looked at.
+    Q_PROPERTY(bool canResume READ canResume NOTIFY canResumeChanged)
     Q_PROPERTY(QVariant lastDevice READ lastDeviceValue NOTIFY lastDeviceChanged)
 
     // Lists read from the open backup
@@ -489,8 +491,10 @@ public:
     // One pass of the run's ticker: the elapsed time and the stall flag.
     void tickBackup();
     QFuture<void> resumeBackup();
-    // Whether the last run left a backup that can be continued (looks at the files each time).
-    Q_INVOKABLE [[nodiscard]] bool canResume() const;
+    [[nodiscard]] bool canResume() const { return m_canResume; }
+    // Looks at the last run's folder on a worker for what a resume goes on from, then sets
+    // canResume (unless the last run changed meanwhile) and answers it.
+    QFuture<bool> lookForResume();
     Q_INVOKABLE void stopBackup();
     QFuture<void> resetUSB();
     Q_INVOKABLE void startBackupOf(const DeviceModelDevice &device) { (void)startBackup(device); }
@@ -828,6 +832,7 @@ signals:
     void lastOutputAtChanged();
     void lineCounterChanged();
     void lastDestChanged();
+    void canResumeChanged();
     void lastDeviceChanged();
     void existingBackupsChanged();
     void backupListingChanged();
@@ -919,6 +924,7 @@ private:
     std::optional<QDateTime> m_lastOutputAt;
     qint64 m_lineCounter = 0;
     std::optional<QString> m_lastDest;
+    bool m_canResume = false;
     std::optional<Device> m_lastDevice;
 
     // Lists read from the open backup
@@ -977,6 +983,8 @@ private:
     void refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, const QString &problem);
     void backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int status);
     void endBackupRun(const std::shared_ptr<BackupRun> &run, int status);
+    // The run's end once what it left to resume from is known.
+    void concludeBackupRun(const std::shared_ptr<BackupRun> &run, int status, bool resumable);
     void drainBackupLines(const std::shared_ptr<BackupLineQueue> &queue, qsizetype limit);
     void startBackupTicker();
     // Kills process when it hasn't ended stopGraceMs after it was asked to stop; the run, when

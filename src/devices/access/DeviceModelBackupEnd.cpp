@@ -75,6 +75,16 @@ void DeviceModel::refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, cons
 
 void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status)
 {
+    // What the tool left to go on from is looked at first (on a worker), so that the run's end
+    // shows all at once and names Resume only where it is offered.
+    Continuation::after(lookForResume()).then(this, [this, run, status](bool resumable) {
+        concludeBackupRun(run, status, resumable);
+    });
+}
+
+void DeviceModel::concludeBackupRun(const std::shared_ptr<BackupRun> &run, int status,
+                                    bool resumable)
+{
     // The folder the tool was handed goes with the run; the phone's folder stays held for
     // reading what was written.
     discardToolFolder(run);
@@ -177,7 +187,7 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
     case BackupEnd::Outcome::Paused:
         // Resume is named only where it is offered: a run stopped before it saved anything
         // left nothing to go on from.
-        setStatus((canResume() ? BackupEnd::pausedText(elapsed) : BackupEnd::stoppedText(elapsed)) +
+        setStatus((resumable ? BackupEnd::pausedText(elapsed) : BackupEnd::stoppedText(elapsed)) +
                   (run->forced ? QStringLiteral(" The backup tool didn't stop when asked, so it "
                                                 "was forced to quit.")
                                : QString()));
@@ -191,7 +201,7 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
                              : BackupFailure::Other,
                          BackupEnd::lastWords(run->tail));
         setTroubleshoot(true);
-        setStatus(BackupEnd::failureText(run->tail, m_backupPercent, elapsed, canResume()));
+        setStatus(BackupEnd::failureText(run->tail, m_backupPercent, elapsed, resumable));
         break;
     }
     setWorking(false);
@@ -231,13 +241,28 @@ QFuture<void> DeviceModel::resumeBackup()
     return promise->future();
 }
 
-bool DeviceModel::canResume() const
+QFuture<bool> DeviceModel::lookForResume()
 {
-    if (!m_lastDest || !m_lastDevice)
-        return false;
-    const QStringList markers = BackupLaunch::resumeMarkers(*m_lastDest, m_lastDevice->udid);
-    return std::any_of(markers.cbegin(), markers.cend(),
-                       [](const QString &path) { return QFileInfo::exists(path); });
+    const std::optional<QString> dest = m_lastDest;
+    const QString udid = m_lastDevice ? m_lastDevice->udid : QString();
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [dest, udid] {
+                                                     if (!dest || udid.isEmpty())
+                                                         return false;
+                                                     const QStringList markers =
+                                                         BackupLaunch::resumeMarkers(*dest, udid);
+                                                     return std::any_of(
+                                                         markers.cbegin(), markers.cend(),
+                                                         [](const QString &path) {
+                                                             return QFileInfo::exists(path);
+                                                         });
+                                                 }))
+        .then(this, [this, dest, udid](bool can) {
+            // An answer about a run that is no longer the last one says nothing of it.
+            if (m_lastDest == dest && (m_lastDevice ? m_lastDevice->udid : QString()) == udid)
+                assign(m_canResume, can, &DeviceModel::canResumeChanged);
+            return can;
+        });
 }
 
 void DeviceModel::stopBackup()
@@ -251,9 +276,15 @@ void DeviceModel::stopBackup()
         escalateStop(m_backupProcess, m_run);
     }
     setStalled(false);
-    setBackupDetail(canResume()
-                        ? QStringLiteral("Stopping: your progress so far is kept for Resume…")
-                        : QStringLiteral("Stopping…"));
+    // Said once what the tool saved so far is known (looked at on a worker).
+    const std::shared_ptr<BackupRun> run = m_run;
+    Continuation::after(lookForResume()).then(this, [this, run](bool can) {
+        // The stopped run may have ended meanwhile; a newer one has words of its own.
+        if (m_run && m_run != run)
+            return;
+        setBackupDetail(can ? QStringLiteral("Stopping: your progress so far is kept for Resume…")
+                            : QStringLiteral("Stopping…"));
+    });
 }
 
 void DeviceModel::escalateStop(const std::shared_ptr<ProcessControl> &process,
@@ -270,11 +301,15 @@ void DeviceModel::escalateStop(const std::shared_ptr<ProcessControl> &process,
         if (const auto run = stopped.lock()) {
             run->forced = true;
             if (run == m_run)
-                setBackupDetail(QStringLiteral("The backup tool didn't stop when asked, so it "
-                                               "was forced to quit.") +
-                                (canResume() ? QStringLiteral(" Your progress so far is kept "
-                                                              "for Resume…")
-                                             : QString()));
+                Continuation::after(lookForResume()).then(this, [this, run](bool can) {
+                    if (m_run && m_run != run)
+                        return;
+                    setBackupDetail(QStringLiteral("The backup tool didn't stop when asked, so "
+                                                   "it was forced to quit.") +
+                                    (can ? QStringLiteral(" Your progress so far is kept for "
+                                                          "Resume…")
+                                         : QString()));
+                });
         }
     });
 }

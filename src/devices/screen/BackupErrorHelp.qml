@@ -128,8 +128,8 @@ ColumnLayout {
             }
             GlassButton {
                 objectName: "resumeAfterFailure"
-                // Read again whenever a run starts or ends, or the last folder changes.
-                visible: (help.vm.isWorking, help.vm.isBackingUp, help.vm.lastDest, help.vm.canResume())
+                // Looked at again when a run ends or the last folder changes.
+                visible: help.vm.canResume
                 symbol: "arrow.clockwise.circle"
                 text: "Resume"
                 enabled: !help.vm.isWorking

@@ -29,8 +29,8 @@ Flow {
     }
     GlassButton {
         objectName: "resumeBackup"
-        // Read again whenever a run starts or ends, or the last folder changes.
-        visible: !row.vm.isBackingUp && (row.vm.isWorking, row.vm.lastDest, row.vm.canResume())
+        // Looked at again when a run ends or the last folder changes.
+        visible: !row.vm.isBackingUp && row.vm.canResume
         symbol: "arrow.clockwise.circle"
         text: "Resume last backup"
         onClicked: row.vm.startResumeBackup()

@@ -676,8 +676,10 @@ private slots:
         // Only a status file in the destination is enough to resume.
         m.setLastDest(b.home.mkdir(QStringLiteral("dest")));
         m.setLastDevice(b.anna);
+        QVERIFY(waitFor(m.lookForResume()));
         QVERIFY(!m.canResume());
         b.home.write(QStringLiteral("dest/Status.plist"), "x");
+        QVERIFY(waitFor(m.lookForResume()));
         QVERIFY(m.canResume());
     }
 
@@ -732,8 +734,8 @@ private slots:
         QTRY_COMPARE(m.backupDetail(), QStringLiteral("Receiving files"));
         QVERIFY(m.backupProcess());
         m.stopBackup();
-        QCOMPARE(m.backupDetail(),
-                 QStringLiteral("Stopping: your progress so far is kept for Resume…"));
+        QTRY_COMPARE(m.backupDetail(),
+                     QStringLiteral("Stopping: your progress so far is kept for Resume…"));
         QVERIFY(waitFor(done));
         QVERIFY2(m.status().startsWith(QStringLiteral("Backup paused after ")),
                  qPrintable(m.status()));
@@ -857,7 +859,7 @@ private slots:
         QStringList details;
         connect(&m, &DeviceModel::backupDetailChanged, &m, [&] { details << m.backupDetail(); });
         m.stopBackup();
-        QCOMPARE(m.backupDetail(), stopping);
+        QTRY_COMPARE(m.backupDetail(), stopping);
         QVERIFY(waitFor(done));
         QVERIFY2(m.status().startsWith(start) && m.status().endsWith(end), qPrintable(m.status()));
         QCOMPARE(m.canResume(), saved);
@@ -1058,7 +1060,7 @@ private slots:
         DeviceModel &m = *b.model;
         m.setLastDest(earlier);
         m.setLastDevice(b.anna);
-        QVERIFY(m.canResume());
+        QTRY_VERIFY(m.canResume());
         QVERIFY(waitFor(m.resumeBackup()));
         QVERIFY(!m.isBackingUp());
         QVERIFY(!m.isWorking());
