@@ -76,7 +76,14 @@ struct BackupRun
 {
     BackupRun() = default;
     // Its folders are let go off the GUI thread, where a run usually ends (FolderBelow::letGo).
-    ~BackupRun() { FolderBelow::letGo({held, insideHeld, tool.inside, tool.folder}); }
+    ~BackupRun()
+    {
+        std::vector<std::shared_ptr<FolderBelow::Folder>> folders;
+        for (std::shared_ptr<FolderBelow::Folder> *folder :
+             {&held, &insideHeld, &tool.inside, &tool.folder})
+            folders.push_back(std::move(*folder));
+        FolderBelow::letGo(std::move(folders));
+    }
     BackupRun(const BackupRun &) = delete;
     BackupRun &operator=(const BackupRun &) = delete;
 

@@ -348,7 +348,10 @@ public:
     [[nodiscard]] QVariant lastDeviceValue() const;
 
     // --- Lists read from the open backup
-    [[nodiscard]] const QList<BackupRef> &existingBackups() const { return m_existingBackups.items(); }
+    [[nodiscard]] const QList<BackupRef> &existingBackups() const
+    {
+        return m_existingBackups.items();
+    }
     void setExistingBackups(const QList<BackupRef> &value);
     [[nodiscard]] QVariantList existingBackupsValue() const;
     [[nodiscard]] ListState backupListing() const { return m_backupListing; }
@@ -362,7 +365,10 @@ public:
     void setPhotosRequested(bool value);
     [[nodiscard]] QString photosTitle() const { return m_photosTitle; }
     void setPhotosTitle(const QString &value);
-    [[nodiscard]] const QList<ThreatFinding> &threatFindings() const { return m_threatFindings.items(); }
+    [[nodiscard]] const QList<ThreatFinding> &threatFindings() const
+    {
+        return m_threatFindings.items();
+    }
     void setThreatFindings(const QList<ThreatFinding> &value);
     [[nodiscard]] QVariantList threatFindingsValue() const;
     [[nodiscard]] bool isScanningThreats() const { return m_isScanningThreats; }
@@ -378,7 +384,10 @@ public:
     void setArtifactStates(const QMap<QString, ArtifactState> &value);
     void insertArtifactState(const QString &id, ArtifactState state);
     [[nodiscard]] QVariantMap artifactStatesValue() const;
-    [[nodiscard]] const QList<InstalledApp> &installedApps() const { return m_installedApps.items(); }
+    [[nodiscard]] const QList<InstalledApp> &installedApps() const
+    {
+        return m_installedApps.items();
+    }
     void setInstalledApps(const QList<InstalledApp> &value);
     [[nodiscard]] QVariantList installedAppsValue() const;
     [[nodiscard]] bool isListingApps() const { return m_isListingApps; }
@@ -430,7 +439,10 @@ public:
     // are missing.
     QFuture<void> checkTools();
     // A tool by name, looked for in toolFolders where it runs.
-    [[nodiscard]] DeviceTools::Tool tool(const QString &name) const { return {name, m_toolFolders}; }
+    [[nodiscard]] DeviceTools::Tool tool(const QString &name) const
+    {
+        return {name, m_toolFolders};
+    }
     QFuture<void> installTools();
     QFuture<void> updateTools();
     Q_INVOKABLE void startInstallTools() { (void)installTools(); }
@@ -984,7 +996,9 @@ private:
     void backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int status);
     void endBackupRun(const std::shared_ptr<BackupRun> &run, int status);
     // The run's end once what it left to resume from is known.
-    void concludeBackupRun(const std::shared_ptr<BackupRun> &run, int status, bool resumable);
+    // runFolder: where the folder held for the tool is now.
+    void concludeBackupRun(const std::shared_ptr<BackupRun> &run, int status, bool resumable,
+                           const QString &runFolder);
     void drainBackupLines(const std::shared_ptr<BackupLineQueue> &queue, qsizetype limit);
     void startBackupTicker();
     // Kills process when it hasn't ended stopGraceMs after it was asked to stop; the run, when

@@ -65,21 +65,33 @@ QString namedAs(const QString &line, const QString &path, const QString &folder)
 
 QFuture<void> DeviceModel::startBackup(const Device &device)
 {
-    if (!archiveDrivePresent()) {
-        setStatus(QStringLiteral("Connect the Storage drive first. Archives are written there."));
-        return QtFuture::makeReadyFuture();
-    }
-    // One run at a time: a second one would take over the stop button from the first.
-    if (m_run)
-        return QtFuture::makeReadyFuture();
-    const QString dest =
-        BackupLaunch::backupFolder(archiveDriveRoot(), device.name, DeviceNames::archiveStamp());
-    return backUpInto(dest, device, false);
+    // The drive is looked for on a worker: it may need to wake up.
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 []() -> std::optional<QString> {
+                                                     if (!archiveDrivePresent())
+                                                         return std::nullopt;
+                                                     return archiveDriveRoot();
+                                                 }))
+        .then(this,
+              [this, device](const std::optional<QString> &root) -> QFuture<void> {
+                  if (!root) {
+                      setStatus(QStringLiteral(
+                          "Connect the Storage drive first. Archives are written there."));
+                      return QtFuture::makeReadyFuture();
+                  }
+                  // One run at a time: a second one would take over the stop button from the
+                  // first.
+                  if (m_run)
+                      return QtFuture::makeReadyFuture();
+                  return backUpInto(
+                      BackupLaunch::backupFolder(*root, device.name, DeviceNames::archiveStamp()),
+                      device, false);
+              })
+        .unwrap();
 }
 
 QFuture<void> DeviceModel::backUpInto(const QString &dest, const Device &device, bool resume)
 {
-    const QString root = archiveDriveRoot();
     const QString udid = device.udid;
     // The drive may need to wake up: made off the GUI thread, and only as real folders of the
     // drive (a link on the way is refused, never followed). A new backup's folder is always
@@ -87,7 +99,8 @@ QFuture<void> DeviceModel::backUpInto(const QString &dest, const Device &device,
     // before the tool starts: a link left there would send the whole backup elsewhere.
     return Continuation::after(
                QtConcurrent::run(workPool(),
-                                 [root, dest, udid, resume] {
+                                 [dest, udid, resume] {
+                                     const QString root = archiveDriveRoot();
                                      ArchiveFolder::Held held =
                                          resume ? ArchiveFolder::holdExisting(root, dest)
                                                 : ArchiveFolder::makeFresh(root, dest);
@@ -195,7 +208,8 @@ void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
         QString program;
     };
     Continuation::after(QtConcurrent::run(workPool(), [run, haveTool, checkedBefore,
-                                                       backupTool = tool(QStringLiteral("idevicebackup2"))] {
+                                                       backupTool =
+                                                           tool(QStringLiteral("idevicebackup2"))] {
         Checked checked;
         checked.program = backupTool.path();
         if (!run->held)
@@ -306,7 +320,7 @@ void DeviceModel::finishBackupRun(const std::shared_ptr<BackupRun> &run)
     }
     // Nothing of the run is left on the drive once it is done: its caller (a quit among them)
     // goes on only then. Ended by the worker, however this model fares meanwhile.
-    QtConcurrent::run(workPool(), [run, releases] {
+    (void)QtConcurrent::run(workPool(), [run, releases] {
         for (QFuture<void> release : releases)
             release.waitForFinished();
         run->done.finish();

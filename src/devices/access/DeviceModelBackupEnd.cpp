@@ -75,15 +75,23 @@ void DeviceModel::refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, cons
 
 void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status)
 {
-    // What the tool left to go on from is looked at first (on a worker), so that the run's end
-    // shows all at once and names Resume only where it is offered.
-    Continuation::after(lookForResume()).then(this, [this, run, status](bool resumable) {
-        concludeBackupRun(run, status, resumable);
+    // What the tool left to go on from, and where its folder is now, are looked at first (on
+    // workers), so that the run's end shows all at once and names Resume only where it is
+    // offered. The backup is in the folder that was held for the tool, wherever that is now:
+    // the path it was made at may lead elsewhere by now (a link put in place of a folder on the
+    // way), so it is named by where the held folder really is.
+    Continuation::after(QtConcurrent::run(workPool(), [held = run->held, dest = run->dest] {
+        return held ? ArchiveFolder::currentPath(*held).value_or(dest) : dest;
+    })).then(this, [this, run, status](const QString &runFolder) {
+        Continuation::after(lookForResume())
+            .then(this, [this, run, status, runFolder](bool resumable) {
+                concludeBackupRun(run, status, resumable, runFolder);
+            });
     });
 }
 
 void DeviceModel::concludeBackupRun(const std::shared_ptr<BackupRun> &run, int status,
-                                    bool resumable)
+                                    bool resumable, const QString &runFolder)
 {
     // The folder the tool was handed goes with the run; the phone's folder stays held for
     // reading what was written.
@@ -108,13 +116,8 @@ void DeviceModel::concludeBackupRun(const std::shared_ptr<BackupRun> &run, int s
     case BackupEnd::Outcome::Succeeded: {
         setBackupPercent(1.0);
         setStalled(false);
-        // Whatever went wrong before, this backup worked.
+        // Whatever went wrong before, this backup worked. It is read through the held folder.
         setTroubleshoot(false);
-        // The backup is in the folder that was held for the tool, wherever that is now: the
-        // path it was made at may lead elsewhere by now (a link put in place of a folder on
-        // the way), so it is named by where the held folder really is, and read through it.
-        const QString runFolder =
-            run->held ? ArchiveFolder::currentPath(*run->held).value_or(run->dest) : run->dest;
         const QString made = runFolder + u'/' + run->device.udid;
         // Read through the phone's folder the tool wrote into, held open.
         const QString readVia = run->insideHeld ? ArchiveFolder::heldPath(*run->insideHeld)

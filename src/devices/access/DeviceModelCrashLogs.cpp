@@ -31,7 +31,12 @@ struct CrashLogRun
 {
     CrashLogRun() = default;
     // The folder is let go off the GUI thread, where the copy ends (FolderBelow::letGo).
-    ~CrashLogRun() { FolderBelow::letGo({held}); }
+    ~CrashLogRun()
+    {
+        std::vector<std::shared_ptr<FolderBelow::Folder>> folders;
+        folders.push_back(std::move(held));
+        FolderBelow::letGo(std::move(folders));
+    }
     CrashLogRun(const CrashLogRun &) = delete;
     CrashLogRun &operator=(const CrashLogRun &) = delete;
 
@@ -77,31 +82,37 @@ QString logsText(qint64 count)
 
 QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
 {
-    if (!archiveDrivePresent()) {
-        setStatus(QStringLiteral("Connect the Storage drive first."));
-        return QtFuture::makeReadyFuture();
-    }
     // One copy at a time: Stop and the watch belong to it.
     if (m_crashLogRun)
         return QtFuture::makeReadyFuture();
     setWorking(true);
-    const QString root = archiveDriveRoot();
-    const QString folder =
-        BackupLaunch::crashLogFolder(root, device.name, DeviceNames::archiveStamp());
+    const QString name = device.name;
+    const QString stamp = DeviceNames::archiveStamp();
     const DeviceTools::Tool tool = this->tool(QStringLiteral("idevicecrashreport"));
     const QString udid = device.udid;
     // Made only as real folders of the drive: a link on the way is refused, never followed.
     auto refusal = std::make_shared<QString>();
+    auto absent = std::make_shared<bool>(false);
     auto run = std::make_shared<CrashLogRun>();
-    run->folder = folder;
     m_crashLogRun = run;
     emit isCopyingCrashLogsChanged();
-    // Always a new folder: one made beforehand could hold a link where the tool writes.
+    // Always a new folder: one made beforehand could hold a link where the tool writes. The
+    // drive is looked for there too: it may need to wake up.
     return Continuation::after(
                QtConcurrent::run(workPool(),
-                                 [root, folder] { return ArchiveFolder::makeFresh(root, folder); }))
+                                 [name, stamp, absent] {
+                                     if (!archiveDrivePresent()) {
+                                         *absent = true;
+                                         return ArchiveFolder::Held{};
+                                     }
+                                     const QString root = archiveDriveRoot();
+                                     return ArchiveFolder::makeFresh(
+                                         root, BackupLaunch::crashLogFolder(root, name, stamp));
+                                 }))
         .then(this,
-              [this, tool, udid, refusal, run](const ArchiveFolder::Held &held) {
+              [this, tool, udid, refusal, absent, run](const ArchiveFolder::Held &held) {
+                  if (*absent)
+                      return QtFuture::makeReadyFuture(ShellResult{});
                   if (!held.problem.isEmpty()) {
                       *refusal = held.problem;
                       return QtFuture::makeReadyFuture(ShellResult{});
@@ -124,7 +135,7 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
               })
         .unwrap()
         .then(this,
-              [this, tool, refusal, run](const ShellResult &result) -> QFuture<void> {
+              [this, tool, refusal, absent, run](const ShellResult &result) -> QFuture<void> {
                   if (run->watch) {
                       run->watch->stop();
                       run->watch->deleteLater();
@@ -132,6 +143,11 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                   }
                   m_crashLogRun.reset();
                   emit isCopyingCrashLogsChanged();
+                  if (*absent) {
+                      setStatus(QStringLiteral("Connect the Storage drive first."));
+                      setWorking(false);
+                      return QtFuture::makeReadyFuture();
+                  }
                   if (!refusal->isEmpty()) {
                       setStatus(QStringLiteral("Could not copy crash logs: %1. Nothing was "
                                                "written.")
@@ -167,10 +183,11 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                           });
                   }
                   if (result.timedOut) {
-                      setStatus(QStringLiteral("Could not copy crash logs: ") +
-                                DeviceTools::timedOutText(tool.name, DeviceTools::kCrashReportLimitMs) +
-                                QStringLiteral(" Keep the phone unlocked and trusted, then try "
-                                               "again."));
+                      setStatus(
+                          QStringLiteral("Could not copy crash logs: ") +
+                          DeviceTools::timedOutText(tool.name, DeviceTools::kCrashReportLimitMs) +
+                          QStringLiteral(" Keep the phone unlocked and trusted, then try "
+                                         "again."));
                       setWorking(false);
                       return QtFuture::makeReadyFuture();
                   }
@@ -180,14 +197,18 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                       setWorking(false);
                       return QtFuture::makeReadyFuture();
                   }
+                  // Shown where the folder the tool wrote into is now: its path may lead
+                  // elsewhere by now (a link put in place of a folder on the way).
                   return Continuation::after(
                              QtConcurrent::run(workPool(),
-                                               [run] { return filesIn(run->heldPath).first; }))
-                      .then(this, [this, run](qint64 count) {
-                          // Shown where the folder the tool wrote into is now: its path may
-                          // lead elsewhere by now (a link put in place of a folder on the way).
-                          const QString folder =
-                              ArchiveFolder::currentPath(*run->held).value_or(run->folder);
+                                               [run] {
+                                                   return std::pair(
+                                                       filesIn(run->heldPath).first,
+                                                       ArchiveFolder::currentPath(*run->held)
+                                                           .value_or(run->folder));
+                                               }))
+                      .then(this, [this](const std::pair<qint64, QString> &copied) {
+                          const auto &[count, folder] = copied;
                           setStatus(QStringLiteral("Saved ") + logsText(count) +
                                     onThisSystem(QStringLiteral(". Opening the folder: "
                                                                 "double-click a .ips/.crash file "

@@ -120,60 +120,62 @@ QFuture<void> DeviceModel::refreshDevices()
     const int limitMs = m_queryLimitMs;
     return Continuation::after(lookForTools())
         .then(this,
-              [this, folders, limitMs, busyBefore](bool installed) -> QFuture<void> {
-                  if (!installed) {
-                      if (!busyBefore)
-                          setWorking(false);
-                      return QtFuture::makeReadyFuture();
-                  }
+              [this, folders, limitMs](bool installed) -> QFuture<std::optional<Listing>> {
+                  if (!installed)
+                      return QtFuture::makeReadyFuture(std::optional<Listing>());
                   setDeviceListing(ListState::Reading);
-                  return Continuation::after(QtConcurrent::run(processPool(), [folders, limitMs] {
-                             return listDevices(folders, limitMs);
-                         }))
-                      .then(this, [this](const Listing &listing) {
-                        const QList<Device> &found = listing.devices;
-                        setDevices(found);
-                        // A hung lister, or one that never ran, found nothing: that is no empty port.
-                        if (!listing.notRun.isEmpty())
-                            setDeviceListing(ListState::Failed, listing.notRun);
-                        else
-                            setDeviceListing(listing.unanswered.isEmpty() ? ListState::Read
-                                                                          : ListState::Unanswered);
-                        // The selected device follows the refresh: its fresh record while it is still
-                        // connected, none once it has gone, then the first device when there is none.
-                        if (m_selected) {
-                            const auto same = std::find_if(found.cbegin(), found.cend(), [&](const Device &d) {
-                                return d.udid == m_selected->udid;
-                            });
-                            setSelected(same == found.cend() ? std::nullopt : std::optional<Device>(*same));
-                        }
-                        if (!m_selected && !found.isEmpty())
-                            setSelected(found.constFirst());
-                        if (!listing.notRun.isEmpty()) {
-                            setStatus(QStringLiteral("Devices not read: ") + listing.notRun +
-                                      QStringLiteral(", so whether a device is connected is not known."));
-                        } else if (!listing.unanswered.isEmpty()) {
-                            // A hung lister found nothing: that is no empty port.
-                            setStatus(QStringLiteral("The device tools didn't answer: ") + listing.unanswered +
-                                      QStringLiteral(" Unplug the device, plug it in again, unlock it, and "
-                                                     "scan again."));
-                        } else {
-                            QString status =
-                                found.isEmpty()
-                                    ? QStringLiteral("No device found. Connect one, unlock it, and tap Trust.")
-                                    : counted(found.size(), QStringLiteral("device")) +
-                                          QStringLiteral(" connected.");
-                            for (const QString &partly : listing.partly)
-                                status += u' ' + partly;
-                            setStatus(status);
-                        }
-                        setWorking(false);
-                        checkAutoArchive();
-                      });
+                  return QtConcurrent::run(processPool(), [folders, limitMs] {
+                      return std::optional<Listing>(listDevices(folders, limitMs));
+                  });
               })
-        .unwrap();
+        .unwrap()
+        .then(this, [this, busyBefore](const std::optional<Listing> &listed) {
+            if (!listed) {
+                if (!busyBefore)
+                    setWorking(false);
+                return;
+            }
+            const Listing &listing = *listed;
+            const QList<Device> &found = listing.devices;
+            setDevices(found);
+            // A hung lister, or one that never ran, found nothing: that is no empty port.
+            if (!listing.notRun.isEmpty())
+                setDeviceListing(ListState::Failed, listing.notRun);
+            else
+                setDeviceListing(listing.unanswered.isEmpty() ? ListState::Read
+                                                              : ListState::Unanswered);
+            // The selected device follows the refresh: its fresh record while it is still
+            // connected, none once it has gone, then the first device when there is none.
+            if (m_selected) {
+                const auto same = std::find_if(found.cbegin(), found.cend(), [&](const Device &d) {
+                    return d.udid == m_selected->udid;
+                });
+                setSelected(same == found.cend() ? std::nullopt : std::optional<Device>(*same));
+            }
+            if (!m_selected && !found.isEmpty())
+                setSelected(found.constFirst());
+            if (!listing.notRun.isEmpty()) {
+                setStatus(QStringLiteral("Devices not read: ") + listing.notRun +
+                          QStringLiteral(", so whether a device is connected is not known."));
+            } else if (!listing.unanswered.isEmpty()) {
+                // A hung lister found nothing: that is no empty port.
+                setStatus(QStringLiteral("The device tools didn't answer: ") + listing.unanswered +
+                          QStringLiteral(" Unplug the device, plug it in again, unlock it, and "
+                                         "scan again."));
+            } else {
+                QString status =
+                    found.isEmpty()
+                        ? QStringLiteral("No device found. Connect one, unlock it, and tap Trust.")
+                        : counted(found.size(), QStringLiteral("device")) +
+                              QStringLiteral(" connected.");
+                for (const QString &partly : listing.partly)
+                    status += u' ' + partly;
+                setStatus(status);
+            }
+            setWorking(false);
+            checkAutoArchive();
+        });
 }
-
 
 QFuture<void> DeviceModel::pair(const Device &device)
 {
@@ -218,26 +220,30 @@ void DeviceModel::checkAutoArchive()
     const bool anyNew = !(current - m_lastSeenUDIDs).isEmpty();
     setLastSeenUDIDs(current);
     if (!m_autoArchiveOnConnect || !anyNew || m_autoArchiveInFlight || !m_archiveDest ||
-        m_archiveSelection.isEmpty() || !archiveDrivePresent())
+        m_archiveSelection.isEmpty())
         return;
     const auto paired = std::find_if(m_devices.items().cbegin(), m_devices.items().cend(),
                                      [](const Device &d) { return d.paired; });
     if (paired == m_devices.items().cend())
         return;
     const Device device = *paired;
+    // Held for this device from now, while the drive is looked for on a worker (it may need to
+    // wake up); the refresh ends now, the run goes on by itself.
     setAutoArchiveInFlight(true);
-    setArchiveStatus(QStringLiteral("Auto-archiving ") + device.name +
-                     QStringLiteral(" to Storage…"));
-    // Not awaited: the refresh ends now, the run goes on by itself.
-    QMetaObject::invokeMethod(
-        this,
-        [this, device] {
-            if (m_autoArchiveRunner)
-                (void)m_autoArchiveRunner(device);
-            else
-                (void)autoArchiveAfterBackup(device);
-        },
-        Qt::QueuedConnection);
+    Continuation::after(QtConcurrent::run(workPool(), [] {
+        return archiveDrivePresent();
+    })).then(this, [this, device](bool present) {
+        if (!present) {
+            setAutoArchiveInFlight(false);
+            return;
+        }
+        setArchiveStatus(QStringLiteral("Auto-archiving ") + device.name +
+                         QStringLiteral(" to Storage…"));
+        if (m_autoArchiveRunner)
+            (void)m_autoArchiveRunner(device);
+        else
+            (void)autoArchiveAfterBackup(device);
+    });
 }
 
 void DeviceModel::setAutoArchiveRunner(std::function<QFuture<void>(const Device &)> runner)

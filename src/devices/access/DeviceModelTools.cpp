@@ -34,11 +34,10 @@ QFuture<bool> DeviceModel::lookForTools()
     if (m_toolChecks++ == 0)
         emit isCheckingToolsChanged();
     const QStringList folders = m_toolFolders;
-    return Continuation::after(QtConcurrent::run(processPool(),
-                                                 [folders] {
-                                                     return !DeviceTools::firstMissingTool(folders)
-                                                                 .has_value();
-                                                 }))
+    return Continuation::after(
+               QtConcurrent::run(
+                   processPool(),
+                   [folders] { return !DeviceTools::firstMissingTool(folders).has_value(); }))
         .then(this, [this](bool installed) {
             setToolsInstalled(installed);
             if (!installed)
@@ -59,7 +58,8 @@ QFuture<void> DeviceModel::installTools()
     setInstalling(true);
     setStatus(QStringLiteral("Installing device tools with Homebrew…"));
     // Homebrew is looked for on a worker, as the tools are: both read the disk.
-    return Continuation::after(QtConcurrent::run(processPool(), [] { return Homebrew::brewPath(); }))
+    return Continuation::after(
+               QtConcurrent::run(processPool(), [] { return Homebrew::brewPath(); }))
         .then(this,
               [this](const std::optional<QString> &brew) -> QFuture<void> {
                   if (!brew) {
@@ -91,7 +91,8 @@ QFuture<void> DeviceModel::updateTools()
     setWorking(true);
     setInstalling(true);
     setStatus(QStringLiteral("Updating device tools (Homebrew)…"));
-    return Continuation::after(QtConcurrent::run(processPool(), [] { return Homebrew::brewPath(); }))
+    return Continuation::after(
+               QtConcurrent::run(processPool(), [] { return Homebrew::brewPath(); }))
         .then(this,
               [this](const std::optional<QString> &brew) -> QFuture<void> {
                   if (!brew) {
@@ -109,13 +110,12 @@ QFuture<void> DeviceModel::updateTools()
                                 return Continuation::after(lookForTools())
                                     .then(this, [this, result](bool) {
                                         // A failed update is not reported as done.
-                                        setStatus(result.status == 0
-                                                      ? QStringLiteral(
-                                                            "Device tools updated. Unlock the "
-                                                            "phone and try the backup again.")
-                                                      : QStringLiteral(
-                                                            "Device tools update did not "
-                                                            "complete (see log)."));
+                                        setStatus(
+                                            result.status == 0
+                                                ? QStringLiteral("Device tools updated. Unlock the "
+                                                                 "phone and try the backup again.")
+                                                : QStringLiteral("Device tools update did not "
+                                                                 "complete (see log)."));
                                         setInstalling(false);
                                         setWorking(false);
                                     });

@@ -87,16 +87,21 @@ QFuture<void> DeviceModel::measureAppSizes()
     if (!manifest && m_backupPath)
         manifest = *m_backupPath + QStringLiteral("/Manifest.db");
     const std::optional<QString> folder = m_nativeFolder ? m_nativeFolder : m_backupPath;
-    if (!manifest || !folder || !QFileInfo::exists(*manifest))
+    if (!manifest || !folder)
         return QtFuture::makeReadyFuture();
     setSizingApps(true);
+    // Said back as it was when there is no list of files to measure from (known on the worker).
+    const QString statusBefore = m_status;
     setStatus(QStringLiteral("Measuring how much space each app is holding\u2026"));
     const std::optional<QString> backup = m_backupPath;
     const std::optional<QString> native = m_nativeManifestDB;
-    using Measured = std::pair<QMap<QString, qint64>, DomainLists>;
+    using Measured = std::optional<std::pair<QMap<QString, qint64>, DomainLists>>;
     return Continuation::after(
                QtConcurrent::run(workPool(),
-                                 [native, backup, folder = *folder, domains = m_domains] {
+                                 [native, backup, folder = *folder, domains = m_domains,
+                                  manifest = *manifest]() -> Measured {
+                                     if (!QFileInfo::exists(manifest))
+                                         return std::nullopt;
                                      QMap<QString, qint64> bytes =
                                          appBytesIn(native, backup, folder);
                                      // The rows ranked by them, made here too.
@@ -105,9 +110,15 @@ QFuture<void> DeviceModel::measureAppSizes()
                                      rows.appBytes = bytes;
                                      rows.appCacheRows = AppDomains::cacheRows(domains, bytes);
                                      rows.appCacheRowsValue = DomainLists::shown(rows.appCacheRows);
-                                     return Measured(std::move(bytes), std::move(rows));
+                                     return std::pair(std::move(bytes), std::move(rows));
                                  }))
-        .then(this, [this, backup, native](const Measured &measured) {
+        .then(this, [this, backup, native, statusBefore](const Measured &found) {
+            if (!found) {
+                setSizingApps(false);
+                setStatus(statusBefore);
+                return;
+            }
+            const auto &measured = *found;
             const QMap<QString, qint64> &bytes = measured.first;
             // Sizes of a backup closed or replaced meanwhile are not this one's.
             if (m_backupPath != backup || m_nativeManifestDB != native) {

@@ -73,10 +73,11 @@ DeviceModel::BackupRef DeviceModel::readBackupInfo(const QString &folder)
 
 QFuture<void> DeviceModel::refreshBackups()
 {
-    const QStringList roots = BackupDiscovery::searchRoots();
     setBackupListing(ListState::Reading);
+    // Where to look depends on which drives are there: known on the worker too.
     return Continuation::after(
-               QtConcurrent::run(workPool(), [roots] { return findBackups(roots); }))
+               QtConcurrent::run(workPool(),
+                                 [] { return findBackups(BackupDiscovery::searchRoots()); }))
         .then(this, [this](const QList<BackupRef> &backups) {
             setExistingBackups(backups);
             setBackupListing(ListState::Read);

@@ -218,7 +218,7 @@ Card {
     Text {
         objectName: "backupFootnote"
         width: parent.width
-        text: "Keep the phone unlocked and plugged in during the backup. Turn off Auto-Lock in Settings › Display & Brightness. Backups are encrypted by the device and saved to " + card.archiveFolder + "."
+        text: "Keep the phone unlocked and plugged in during the backup. Turn off Auto-Lock in Settings › Display & Brightness. Backups are encrypted by the device and saved to " + (card.archiveFolder.length > 0 ? card.archiveFolder : "the Storage drive") + "."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Caption)
         color: Theme.textTertiary

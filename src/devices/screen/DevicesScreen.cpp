@@ -161,11 +161,6 @@ void DevicesScreen::readPlist(const QUrl &file, const QString &name)
     });
 }
 
-QString DevicesScreen::archiveFolder()
-{
-    return archiveDriveRoot() + QStringLiteral("/DeviceArchives");
-}
-
 QString DevicesScreen::toRaw(DataView view)
 {
     for (const DataViewEntry &entry : kDataViews) {
@@ -195,6 +190,15 @@ QString DevicesScreen::dataViewTitle(const QString &raw)
 
 void DevicesScreen::appear()
 {
+    // Which drive is the archive's depends on which are there now.
+    Continuation::after(QtConcurrent::run(workPool(), [] {
+        return archiveDriveRoot() + QStringLiteral("/DeviceArchives");
+    })).then(this, [this](const QString &folder) {
+        if (folder != m_archiveFolder) {
+            m_archiveFolder = folder;
+            emit archiveFolderChanged();
+        }
+    });
     if (!m_vm)
         return;
     DeviceModel *vm = m_vm;

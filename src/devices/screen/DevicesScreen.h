@@ -27,8 +27,9 @@ class DevicesScreen : public QObject
 
     Q_PROPERTY(DeviceModel *vm READ vm WRITE setVm NOTIFY vmChanged)
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportingChanged)
-    // Where device backups and crash logs are written.
-    Q_PROPERTY(QString archiveFolder READ archiveFolder CONSTANT)
+    // Where device backups and crash logs are written: empty until appear() has looked at which
+    // drives are there (on a worker).
+    Q_PROPERTY(QString archiveFolder READ archiveFolder NOTIFY archiveFolderChanged)
 
 public:
     // The screen's data views; raw values are the case names.
@@ -56,7 +57,7 @@ public:
     [[nodiscard]] DeviceModel *vm() const { return m_vm; }
     void setVm(DeviceModel *vm);
     [[nodiscard]] bool exporting() const { return m_exporting > 0; }
-    [[nodiscard]] static QString archiveFolder();
+    [[nodiscard]] QString archiveFolder() const { return m_archiveFolder; }
 
     [[nodiscard]] static QString toRaw(DataView view);
     [[nodiscard]] static std::optional<DataView> dataViewFromRaw(const QString &raw);
@@ -117,6 +118,7 @@ public:
 signals:
     void vmChanged();
     void exportingChanged();
+    void archiveFolderChanged();
     void exported(const QUrl &file, bool ok, const QString &error);
     void dataViewLoaded(const QString &view, const QueryResult &result);
     void plistRead(bool ok, const PlistItem &item);
@@ -133,4 +135,5 @@ private:
     QString m_asked;
     QueryResult m_shown;
     int m_exporting = 0;
+    QString m_archiveFolder;
 };

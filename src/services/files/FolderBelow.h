@@ -44,9 +44,10 @@ private:
     int m_fd = -1;
 };
 
-// Lets go of folders held open; called on the GUI thread, on a worker instead. A run that held
-// them often ends there, and the last close of a folder removed meanwhile frees it on the disk,
-// which waits as long as the disk does (seconds while a backup fills it).
+// Lets go of folders held open (moved in, so that none is left behind to close here); called on
+// the GUI thread, on a worker instead. A run that held them often ends there, and the last close
+// of a folder removed meanwhile frees it on the disk, which waits as long as the disk does
+// (seconds while a backup fills it).
 void letGo(std::vector<std::shared_ptr<Folder>> folders);
 
 // A folder opened below a root, or why it can't be used.

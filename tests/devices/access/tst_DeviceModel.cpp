@@ -73,7 +73,8 @@ private:
 void enableAutoArchive(const TempHome &home)
 {
     SettingsStore::setValue(QStringLiteral("vxAutoArchive"), true);
-    SettingsStore::setValue(QStringLiteral("vxArchiveDest"), home.mkdir(QStringLiteral("Archives")));
+    SettingsStore::setValue(QStringLiteral("vxArchiveDest"),
+                            home.mkdir(QStringLiteral("Archives")));
     SettingsStore::setValue(QStringLiteral("vxArchiveCats"), QStringList{QStringLiteral("photos")});
 }
 
@@ -229,8 +230,8 @@ private slots:
         model.setDomains({domain});
 
         // Every list property, those set above holding a row.
-        const QStringList set = {"devices",        "existingBackups", "backupPhotos",
-                                 "threatFindings", "installedApps",   "otherMedia",
+        const QStringList set = {"devices",        "existingBackups",  "backupPhotos",
+                                 "threatFindings", "installedApps",    "otherMedia",
                                  "domains",        "artifactCatalogue"};
         QStringList read;
         const QMetaObject *meta = model.metaObject();
@@ -718,9 +719,10 @@ private slots:
         model.checkAutoArchive();
         // Every check records what it saw, whether or not a run starts.
         QCOMPARE(model.lastSeenUDIDs(), (QSet<QString>{"0001", "0002"}));
-        QCOMPARE(model.autoArchiveInFlight(), missing == QStringLiteral("flight") || starts);
-        QCoreApplication::processEvents();
-        QCOMPARE(runs.started.size(), starts ? 1 : 0);
+        // The drive is looked for on a worker: a run starts once it is found there, and the
+        // device is no longer held for one when it is not.
+        QTRY_COMPARE(runs.started.size(), starts ? 1 : 0);
+        QTRY_COMPARE(model.autoArchiveInFlight(), missing == QStringLiteral("flight") || starts);
         if (starts) {
             QCOMPARE(runs.started.constFirst().udid, QStringLiteral("0002"));
             QCOMPARE(model.archiveStatus(),

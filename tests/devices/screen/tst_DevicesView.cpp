@@ -672,7 +672,7 @@ private slots:
         found.sort();
         shown.sort();
         QVERIFY2(found == shown, qPrintable(QStringLiteral("shown: %1; expected: %2")
-                                                       .arg(found.join(u", "), shown.join(u", "))));
+                                                .arg(found.join(u", "), shown.join(u", "))));
         // Scan needs the tools and an idle model.
         QCOMPARE(findItem(root, "scanDevices")->isEnabled(), tools && !working);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
@@ -847,9 +847,8 @@ private slots:
         auto rows = findItem(grid, "gridRows");
         QVERIFY(rows);
         QCOMPARE(rows->property("width").toDouble(), grid->width() - 2);
-        const QList<QQuickItem *> names = ScreenQuery::findItems(grid, [](QQuickItem *i) {
-            return i->property("text").toString() == u"message";
-        });
+        const QList<QQuickItem *> names = ScreenQuery::findItems(
+            grid, [](QQuickItem *i) { return i->property("text").toString() == u"message"; });
         QCOMPARE(names.size(), 1);
         const QRectF shown = names.first()->mapRectToItem(grid, names.first()->boundingRect());
         QVERIFY2(shown.right() <= grid->width() - 1, qPrintable(QString::number(shown.right())));
