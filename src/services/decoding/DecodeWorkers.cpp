@@ -299,7 +299,7 @@ DecodeWorkers &DecodeWorkers::shared()
     return *workers;
 }
 
-QString DecodeWorkers::installedProgram()
+QStringList DecodeWorkers::programPlaces()
 {
     // The running program's folder, also where no application object is made (a tool, a bench).
     const QString dir = QCoreApplication::instance()
@@ -307,8 +307,12 @@ QString DecodeWorkers::installedProgram()
                             : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     if (dir.isEmpty())
         return {};
-    for (const QString &candidate :
-         {dir + u'/' + kProgramName, dir + QStringLiteral("/../libexec/korvane/") + kProgramName}) {
+    return {dir + u'/' + kProgramName, dir + QStringLiteral("/../libexec/korvane/") + kProgramName};
+}
+
+QString DecodeWorkers::installedProgram()
+{
+    for (const QString &candidate : programPlaces()) {
         const QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable())
             return info.canonicalFilePath();
@@ -316,9 +320,20 @@ QString DecodeWorkers::installedProgram()
     return {};
 }
 
+QString DecodeWorkers::notStartedText(const Settings &settings, const QString &error)
+{
+    const QString where =
+        !settings.program.isEmpty() ? settings.program
+        : settings.lookedIn.isEmpty()
+            ? QStringLiteral("no program given")
+            : QStringLiteral("not found at ") + settings.lookedIn.join(QStringLiteral(" or "));
+    return kProgramName + QStringLiteral(" (") + where + QStringLiteral("): ") + error;
+}
+
 DecodeWorkers::Settings DecodeWorkers::standardSettings()
 {
     Settings settings;
+    settings.lookedIn = programPlaces();
     settings.program = installedProgram();
     // As many as the app's decoding threads keep busy at once, and a few at most: each may
     // take its memory allowance.
@@ -357,7 +372,7 @@ DecodeWorkers::Taken DecodeWorkers::take(const std::shared_ptr<DecodeCancel> &ca
     QString error;
     std::unique_ptr<HelperProcess> started;
     if (m_settings.program.isEmpty())
-        error = QStringLiteral("no such program");
+        error = QStringLiteral("no such program, so none was started");
     else
         started = HelperProcess::start(m_settings.program,
                                        DecodeBudget::arguments(m_settings.limits), &error);
@@ -365,7 +380,8 @@ DecodeWorkers::Taken DecodeWorkers::take(const std::shared_ptr<DecodeCancel> &ca
     if (!started) {
         --m_running;
         m_freed.wakeOne();
-        qCWarning(lcDecodeWorkers) << "could not start" << m_settings.program << error;
+        qCWarning(lcDecodeWorkers).noquote()
+            << "could not start the decoding helper" << notStartedText(m_settings, error);
         taken.why =
             QStringLiteral("the picture decoder (%1) could not be started").arg(kProgramName);
         return taken;

@@ -29,6 +29,8 @@ public:
     struct Settings
     {
         QString program; // the decoding program; empty: none installed
+        // Where it was looked for (by standardSettings), for saying so when there is none.
+        QStringList lookedIn;
         DecodeBudget::Limits limits;
         int workers = 2; // most processes at once
     };
@@ -37,6 +39,11 @@ public:
     static DecodeWorkers &shared();
     // korvane-decode beside the app's executable or in ../libexec/korvane; empty when absent.
     [[nodiscard]] static QString installedProgram();
+    // Those two places, in that order.
+    [[nodiscard]] static QStringList programPlaces();
+    // For the log: the helper, where it is or was looked for, and why it did not start
+    // ("korvane-decode (not found at /a/korvane-decode or /b/korvane-decode): ...").
+    [[nodiscard]] static QString notStartedText(const Settings &settings, const QString &error);
     [[nodiscard]] static Settings standardSettings();
 
     explicit DecodeWorkers(Settings settings);

@@ -188,7 +188,9 @@ void VideoPlayback::run()
     std::unique_ptr<HelperProcess> process = HelperProcess::start(
         m_settings.program, DecodeBudget::arguments(m_settings.limits), &error);
     if (!process) {
-        qCWarning(lcVideoPlayback) << "could not start" << m_settings.program << error;
+        qCWarning(lcVideoPlayback).noquote()
+            << "could not start the decoding helper"
+            << DecodeWorkers::notStartedText(m_settings, error);
         return finish(cantStart);
     }
     {

@@ -387,10 +387,28 @@ private slots:
         QCOMPARE(workers.processIds(), QList<qint64>());
     }
 
+    // Without the program nothing is decoded, and the log names the helper and where it is, or
+    // where it was looked for when none was found.
+    void withoutTheProgramNothingIsDecoded_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("a program that is not there") << true;
+        QTest::newRow("none found where it is looked for") << false;
+    }
     void withoutTheProgramNothingIsDecoded()
     {
+        QFETCH(bool, installed);
         DecodeWorkers::Settings settings = DecodeWorkers::standardSettings();
-        settings.program = m_home.file(QStringLiteral("no-such-program"));
+        settings.program = installed ? m_home.file(QStringLiteral("no-such-program")) : QString();
+        const QString logged =
+            QStringLiteral("could not start the decoding helper korvane-decode (") +
+            (installed ? settings.program
+                       : QStringLiteral("not found at ") +
+                             settings.lookedIn.join(QStringLiteral(" or "))) +
+            QStringLiteral("): ");
+        QVERIFY(settings.lookedIn.size() == 2);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u'^' + QRegularExpression::escape(logged)));
         DecodeWorkers workers(settings);
         OutsideDecode::setWorkers(&workers);
         const QString path =
