@@ -270,10 +270,9 @@ QString ScreenHarness::savePng(QQuickWindow *window, const QString &name)
 
 QImage ScreenHarness::grab(QQuickWindow *window)
 {
-    if (!window)
-        return {};
-    const StallWatchdog::Exempt drawing;
-    return window->grabWindow();
+    // The grab polishes and renders the window, as a frame of the screen does: its time is the
+    // screen's, held to the limit like any other.
+    return window ? window->grabWindow() : QImage();
 }
 
 bool ScreenHarness::setRenderMode(bool on)

@@ -67,8 +67,9 @@ public:
     QString savePng(const QString &name);
     // The same for another window the test shows (no settling first).
     static QString savePng(QQuickWindow *window, const QString &name);
-    // What the window shows, drawn once more into a picture for the test to read: the test's
-    // own drawing, which the stall watchdog does not count (the window's frames it does).
+    // What the window shows, drawn once more into a picture for the test to read. The drawing
+    // polishes and renders the window as its frames do, and the stall watchdog counts it as it
+    // counts them; only writing the picture out (savePng) is the test's own.
     [[nodiscard]] QImage grab() const { return grab(m_window); }
     [[nodiscard]] static QImage grab(QQuickWindow *window);
 
