@@ -1,5 +1,7 @@
 #include "PlainToolTips.h"
 
+#include "ToolTipWindows.h"
+
 #include <QDebug>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -15,6 +17,7 @@ bool install(QQmlEngine *engine)
     component.setData("import QtQuick\nimport QtQuick.Controls\n"
                       "Item {\n"
                       "    property bool plain: false\n"
+                      "    readonly property var tip: ToolTip.toolTip\n"
                       "    Component.onCompleted: {\n"
                       "        const shown = ToolTip.toolTip.contentItem\n"
                       "        if (shown && shown.textFormat !== undefined) {\n"
@@ -29,6 +32,7 @@ bool install(QQmlEngine *engine)
         qWarning().noquote() << "tooltips could not be made plain:" << component.errorString();
         return false;
     }
+    ToolTipWindows::guard(setter->property("tip").value<QObject *>());
     return true;
 }
 

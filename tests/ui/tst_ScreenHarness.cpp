@@ -82,6 +82,66 @@ private slots:
         QVERIFY2(item, qPrintable(component.errorString()));
         QCOMPARE(item->property("format").toInt(), int(Qt::PlainText));
     }
+
+    // A tooltip opens only in a window: one asked for on an item that has none, or whose item
+    // leaves its window while it waits out its delay, stays shut without a word; one on an item
+    // in a window opens as asked.
+    void tooltipsOpenOnlyInAWindow_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("on an item in a window") << "stay" << 0 << true;
+        QTest::newRow("on an item in a window, after its delay") << "stay" << 50 << true;
+        QTest::newRow("on an item with no window") << "outside" << 0 << false;
+        QTest::newRow("its item leaves the window during the delay") << "leave" << 50 << false;
+        QTest::newRow("its item leaves the window while it is open") << "leave" << 0 << false;
+        QTest::newRow("its item goes during the delay") << "destroy" << 50 << false;
+    }
+    void tooltipsOpenOnlyInAWindow()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, delay);
+        QFETCH(bool, opens);
+        ScreenHarness harness;
+        QQmlComponent component(harness.engine());
+        ScreenHarness::compile(component,
+                               "import QtQuick\nimport QtQuick.Controls\n"
+                               "Window {\n"
+                               "    width: 200; height: 100; visible: true\n"
+                               "    property Item tipped\n"
+                               "    readonly property var tip: contentItem.ToolTip.toolTip\n"
+                               "    Component {\n"
+                               "        id: tipping\n"
+                               "        Item { width: 50; height: 20 }\n"
+                               "    }\n"
+                               "    function make(inWindow) {\n"
+                               "        tipped = tipping.createObject(inWindow ? "
+                               "contentItem : null)\n"
+                               "        tipped.ToolTip.text = 'plain words'\n"
+                               "    }\n"
+                               "    function show(delay) {\n"
+                               "        tipped.ToolTip.delay = delay\n"
+                               "        tipped.ToolTip.visible = true\n"
+                               "    }\n"
+                               "    function leave() { tipped.parent = null }\n"
+                               "    function drop() { tipped.destroy() }\n"
+                               "}\n");
+        const std::unique_ptr<QObject> window(component.create());
+        QVERIFY2(window, qPrintable(component.errorString()));
+        QMetaObject::invokeMethod(window.get(), "make", Q_ARG(QVariant, step != u"outside"));
+        QMetaObject::invokeMethod(window.get(), "show", Q_ARG(QVariant, delay));
+        if (step == u"leave")
+            QMetaObject::invokeMethod(window.get(), "leave");
+        else if (step == u"destroy")
+            QMetaObject::invokeMethod(window.get(), "drop");
+        QObject *tip = window->property("tip").value<QObject *>();
+        QVERIFY(tip);
+        // Waited past the delay: the tooltip has opened by then, or never will.
+        QTest::qWait(delay + 100);
+        QCOMPARE(tip->property("visible").toBool(), opens);
+        QVERIFY(harness.verifyNoWarnings());
+    }
 };
 
 QTEST_MAIN(TestScreenHarness)
