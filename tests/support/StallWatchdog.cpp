@@ -33,6 +33,7 @@
 #include <optional>
 #include <pthread.h>
 #include <thread>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace StallWatchdog {
@@ -58,9 +59,14 @@ constexpr int kMaxFrames = 160;
 // its unwinder).
 void *g_frames[kMaxFrames];
 std::atomic<int> g_frameCount{-1};
+// The thread asked: another that answers late (it could not run when asked) leaves the frames
+// alone.
+std::atomic<pid_t> g_sampleTarget{0};
 
 void sampleHandler(int)
 {
+    if (g_sampleTarget.load(std::memory_order_acquire) != gettid())
+        return;
     g_frameCount.store(backtrace(g_frames, kMaxFrames), std::memory_order_release);
 }
 
@@ -461,15 +467,30 @@ struct Stall
     QString stack;
     // The C library's file call the sample found the thread in, if any (diskCallOf).
     QString diskCall;
+    // When it waited on a lock: the other threads' stacks then (one of them holds it).
+    QString others;
 };
 
-// What a sample of the GUI thread shows: its stack as reports show it, and the file call it
-// was in.
+// What a sample of the GUI thread shows: its stack as reports show it, the file call it was
+// in, and the other threads' stacks when it waited on a lock.
 struct Sample
 {
     QString stack;
     QString diskCall;
+    QString others;
 };
+
+// Whether a stack, as reports show it, waits on a lock.
+bool waitsOnALock(const QString &stack)
+{
+    for (const QLatin1String wait :
+         {QLatin1String("__lll_lock_wait"), QLatin1String("QBasicMutex::lockInternal"),
+          QLatin1String("QRecursiveMutex::"), QLatin1String("pthread_mutex_lock"),
+          QLatin1String("pthread_rwlock_"), QLatin1String("QReadWriteLock::")})
+        if (stack.contains(wait))
+            return true;
+    return false;
+}
 
 class Watcher;
 
@@ -653,7 +674,7 @@ private:
         }
         ++g_stallsSeen;
         return Stall{since, m_stallWhere.isEmpty() ? m_where : m_stallWhere, m_stallStack,
-                     m_stallDiskCall};
+                     m_stallDiskCall, m_stallOthers};
     }
 
     // The test function and data row the GUI thread is in now, kept for when it stops
@@ -687,16 +708,61 @@ private:
 
     Sample sampleGuiThread()
     {
-        g_frameCount.store(-1, std::memory_order_release);
-        if (pthread_kill(m_guiThread, sampleSignal()) != 0)
-            return {QStringLiteral("    (no stack: the GUI thread could not be asked)"), {}};
         // The handler runs as soon as the thread is scheduled again.
-        for (int i = 0; i < 400 && g_frameCount.load(std::memory_order_acquire) < 0; ++i)
-            std::this_thread::sleep_for(milliseconds(5));
-        const int count = g_frameCount.load(std::memory_order_acquire);
+        const int count = askForStack(m_guiThreadId, 400);
+        if (count == -2)
+            return {QStringLiteral("    (no stack: the GUI thread could not be asked)"), {}, {}};
         if (count < 0)
             return {QStringLiteral("    (no stack: the GUI thread did not answer the sample)"),
-                    {}};
+                    {}, {}};
+        const QString diskCall = diskCallOf(g_frames + 2, count - 2);
+        const QString stack = stackLines(count);
+        return {stack, diskCall, waitsOnALock(stack) ? sampleOtherThreads() : QString()};
+    }
+
+    // Asks a thread of the process for its stack and waits up to tries * 5 ms for it; the
+    // frames' count (in g_frames), -1 when it did not answer, -2 when it could not be asked.
+    int askForStack(pid_t thread, int tries)
+    {
+        g_frameCount.store(-1, std::memory_order_release);
+        g_sampleTarget.store(thread, std::memory_order_release);
+        if (::syscall(SYS_tgkill, ::getpid(), thread, sampleSignal()) != 0)
+            return -2;
+        for (int i = 0; i < tries && g_frameCount.load(std::memory_order_acquire) < 0; ++i)
+            std::this_thread::sleep_for(milliseconds(5));
+        return g_frameCount.load(std::memory_order_acquire);
+    }
+
+    // The other threads' stacks, for a GUI thread that waits on a lock: one of them holds it.
+    QString sampleOtherThreads()
+    {
+        QStringList parts;
+        DIR *tasks = ::opendir("/proc/self/task");
+        if (!tasks)
+            return {};
+        std::vector<pid_t> threads;
+        while (const dirent *entry = ::readdir(tasks))
+            if (const pid_t thread = pid_t(std::atoi(entry->d_name));
+                thread > 0 && thread != m_guiThreadId && thread != m_watcherThreadId.load())
+                threads.push_back(thread);
+        ::closedir(tasks);
+        for (const pid_t thread : threads) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(thread));
+            const QString name = comm.open(QIODevice::ReadOnly)
+                                     ? QString::fromLocal8Bit(comm.readAll().trimmed())
+                                     : QString();
+            const int count = askForStack(thread, 20);
+            parts << QStringLiteral("  thread %1 (%2):\n").arg(thread).arg(name) +
+                         (count < 0 ? QStringLiteral("    (did not answer: it could not run, or "
+                                                     "waits where a signal can't reach it)")
+                                    : stackLines(count));
+        }
+        return parts.join(u'\n');
+    }
+
+    // The frames of the last answer, as reports show them.
+    static QString stackLines(int count)
+    {
         QStringList lines;
         QString previous;
         int repeats = 0;
@@ -717,7 +783,7 @@ private:
             lines.append(QStringLiteral("    ") + frame);
         }
         flush();
-        return {lines.join(u'\n'), diskCallOf(g_frames + 2, count - 2)};
+        return lines.join(u'\n');
     }
 
     static QString report(const Stall &stall, milliseconds limit)
@@ -757,6 +823,13 @@ private:
     {
         const milliseconds limit = limitNow();
         g_lastReport = report(stall, limit);
+        // Too long for QtTest's message: beside it, where the test's output goes.
+        if (!stall.others.isEmpty()) {
+            g_lastReport += QStringLiteral("\n  It waited on a lock: the other threads' stacks "
+                                           "then are on the standard error.");
+            std::fprintf(stderr, "The other threads while the GUI thread waited on a lock in %s:\n%s\n",
+                         stall.where.constData(), qPrintable(stall.others));
+        }
         const char *function = QTest::currentTestFunction();
         if (!function) {
             std::fprintf(stderr, "FAIL!  : %s\n", qPrintable(g_lastReport));
@@ -791,7 +864,8 @@ private:
 
     [[noreturn]] void giveUp()
     {
-        const Stall stall{ownClocks() - m_posted, m_stallWhere, m_stallStack, m_stallDiskCall};
+        const Stall stall{ownClocks() - m_posted, m_stallWhere, m_stallStack, m_stallDiskCall,
+                          m_stallOthers};
         std::fprintf(stderr,
                      "FAIL!  : %s\n  The test program stops here: held this long, it hangs.\n",
                      qPrintable(report(stall, limitNow())));
@@ -820,6 +894,7 @@ private:
                 lock.lock();
                 m_stallStack = taken.stack;
                 m_stallDiskCall = taken.diskCall;
+                m_stallOthers = taken.others;
                 ++g_holdsSampled;
             };
             // Profiling: a sample when the hold passes the threshold and each threshold after.
@@ -884,6 +959,7 @@ private:
         m_stallWhere.clear();
         m_stallStack.clear();
         m_stallDiskCall.clear();
+        m_stallOthers.clear();
         m_profileStacks.clear();
         QCoreApplication::postEvent(m_answerer.get(), new Answerer::Beat(++m_beat));
         m_posted = ownClocks();
@@ -920,6 +996,7 @@ private:
     QByteArray m_stallWhere;
     QString m_stallStack;
     QString m_stallDiskCall;
+    QString m_stallOthers;
     QStringList m_profileStacks;
 };
 

@@ -607,6 +607,57 @@ private slots:
                  arguments);
     }
 
+    // A long program runs in parts: each group's rows (a page's, across its functions) in one
+    // part, the groups dealt out in turn, none left out.
+    void rowsOfParts_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<QList<QStringList>>("split");
+        const QStringList pages{"seen:a", "seen:b", "seen:c", "sized:x a", "sized:x b",
+                                "sized:x c", "sized:x other", "alone"};
+        QTest::newRow("a page's rows together, in two parts")
+            << pages << 2
+            << QList<QStringList>{{"seen:a", "seen:c", "sized:x a", "sized:x c", "alone"},
+                                  {"seen:b", "sized:x b", "sized:x other"}};
+        QTest::newRow("one part: every row") << pages << 1 << QList<QStringList>{pages};
+        QTest::newRow("as many parts as groups")
+            << QStringList{"one", "list:p two", "list:q two", "three"} << 3
+            << QList<QStringList>{{"one"}, {"list:p two", "list:q two"}, {"three"}};
+        QTest::newRow("more parts than groups: the last ones empty")
+            << QStringList{"one", "two"} << 3 << QList<QStringList>{{"one"}, {"two"}, {}};
+    }
+    void rowsOfParts()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, parts);
+        QFETCH(QList<QStringList>, split);
+        // A row's group: the last word of its tag (its page), else its function.
+        const auto group = [](const QString &row) {
+            const QString tag = row.section(u':', 1);
+            return tag.isEmpty() || tag == u"x other" ? row.section(u':', 0, 0)
+                                                      : tag.section(u' ', -1);
+        };
+        QStringList all;
+        for (int part = 1; part <= parts; ++part) {
+            const QStringList mine = TestBatch::rowsOfPart(rows, part, parts, group);
+            QCOMPARE(mine, split.at(part - 1));
+            all << mine;
+        }
+        all.sort();
+        QStringList expected = rows;
+        expected.sort();
+        QCOMPARE(all, expected);
+    }
+
+    // A part's rows as QtTest runs them: a function whose rows are all in the part, by name.
+    void partArguments()
+    {
+        const QStringList program{"open", "show:a", "show:b", "close:x", "close:y"};
+        QCOMPARE(TestBatch::rowArgumentsFor(program, {"open", "show:a", "show:b", "close:y"}),
+                 (QStringList{"open", "show", "close:y"}));
+    }
+
     // A second look fails the program when a row fails there for another reason or fails
     // again; a row held there only, by load, does not.
     void secondLookFails_data()

@@ -148,7 +148,7 @@ private slots:
         QVERIFY(ScreenQuery::clickItem(harness.window(), button("confirmAction")));
         QTRY_COMPARE(quit.count(), 1);
         // Nothing was saved to resume from, so Resume is not promised.
-        QCOMPARE(vm->backupDetail(), QStringLiteral("Stopping…"));
+        QTRY_COMPARE(vm->backupDetail(), QStringLiteral("Stopping…"));
         vm->setBackingUp(false);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

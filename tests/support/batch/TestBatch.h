@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
 
 namespace TestBatch {
 using Runner = int (*)(int argc, char *argv[]);
@@ -63,9 +64,26 @@ void failedMaybeByLoad(const QString &row);
 [[nodiscard]] QStringList rowsFailedOtherwise(const QMap<QString, int> &logged,
                                               const QStringList &maybeByLoad);
 // QtTest's arguments for a run with its log of failures added (and QtTest's usual output to
-// the standard output kept, when the arguments chose none); argc is updated. None is added to
-// a run that only lists.
+// the standard output kept, when the arguments chose none), and, in a part of a long program
+// (below) run without rows named, that part's rows; argc is updated. None is added to a run
+// that only lists.
 [[nodiscard]] char **argumentsWithLog(int &argc, char *argv[]);
+
+// Parts of a long program. With KORVANE_TEST_PART="k/n" in the environment (k from 1 to n) a
+// program runs only part k of its rows, so that a program too long for one run under load
+// runs as n programs (tests/CMakeLists.txt registers them). Rows of one group stay together:
+// a row's group is what rowGroup() says (by default the row alone; in a screen test, the
+// window page its tag names, see WindowPages), and the groups, in the order their first rows
+// come, are dealt out to the parts in turn.
+using RowGroup = QString (*)(const QString &row);
+void setRowGroup(RowGroup group);
+[[nodiscard]] QString rowGroup(const QString &row);
+// The rows of part (1-based) of parts, of the program's rows in order, grouped by group.
+[[nodiscard]] QStringList rowsOfPart(const QStringList &rows, int part, int parts,
+                                     const std::function<QString(const QString &)> &group);
+// QtTest's arguments that run those rows of the program's in order: a function whose rows
+// are all among them, once by name.
+[[nodiscard]] QStringList rowArgumentsFor(const QStringList &program, const QStringList &rows);
 // The rows to run again after a run that failed `failed` rows, given those named above:
 // all of them when they are every failure, else none.
 [[nodiscard]] QStringList rowsToRunAgain(int failed, const QStringList &maybeByLoad);

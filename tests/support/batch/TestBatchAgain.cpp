@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
@@ -20,6 +21,10 @@ namespace {
 // Set in the process a second look starts, which has no second look of its own: the rows the
 // first run named, one a line.
 constexpr char kSecondLook[] = "KORVANE_SECOND_LOOK";
+// "k/n": the part of the program's rows this run takes (TestBatch.h).
+constexpr char kPart[] = "KORVANE_TEST_PART";
+
+std::atomic<TestBatch::RowGroup> g_rowGroup{nullptr};
 
 QString &runningTest()
 {
@@ -218,6 +223,105 @@ QStringList TestBatch::rowsFailedOtherwise(const QMap<QString, int> &logged,
     return rows;
 }
 
+namespace {
+
+// The rows of this run's part as QtTest's arguments, when it is a part of a long program run
+// without rows named; none otherwise.
+std::optional<QStringList> partArguments()
+{
+    const QString part = qEnvironmentVariable(kPart);
+    if (part.isEmpty() || !rowArguments(runningArguments()).isEmpty())
+        return std::nullopt;
+    bool partOk = false;
+    bool partsOk = false;
+    const int k = part.section(u'/', 0, 0).toInt(&partOk);
+    const int n = part.section(u'/', 1, 1).toInt(&partsOk);
+    const std::optional<QStringList> listed = listedRows();
+    if (!partOk || !partsOk || k < 1 || k > n || !listed) {
+        std::fprintf(stdout, "%s=%s: no part of this program's rows could be taken; all run.\n",
+                     kPart, qPrintable(part));
+        return std::nullopt;
+    }
+    const QStringList rows = TestBatch::rowsOfPart(*listed, k, n, TestBatch::rowGroup);
+    if (rows.isEmpty()) {
+        // More parts than groups: this one has none (QtTest given no rows would run them all).
+        std::fprintf(stdout, "Part %d of %d of this program's rows has none.\n", k, n);
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    QStringList groups;
+    for (const QString &row : rows)
+        if (const QString group = TestBatch::rowGroup(row); !groups.contains(group))
+            groups << group;
+    std::fprintf(stdout, "Part %d of %d of this program's rows: %lld rows of %s.\n", k, n,
+                 qlonglong(rows.size()), qPrintable(groups.join(QStringLiteral(", "))));
+    std::fflush(stdout);
+    return TestBatch::rowArgumentsFor(*listed, rows);
+}
+
+} // namespace
+
+void TestBatch::setRowGroup(RowGroup group)
+{
+    g_rowGroup.store(group);
+}
+
+QString TestBatch::rowGroup(const QString &row)
+{
+    const RowGroup group = g_rowGroup.load();
+    return group ? group(row) : row;
+}
+
+QStringList TestBatch::rowsOfPart(const QStringList &rows, int part, int parts,
+                                  const std::function<QString(const QString &)> &group)
+{
+    // The groups in the order their first rows come, dealt out to the parts in turn: the
+    // heavy rows of a program often come together (its window rows after its model rows), and
+    // so spread over the parts.
+    QHash<QString, int> partOf;
+    for (const QString &row : rows) {
+        const QString name = group(row);
+        if (!partOf.contains(name))
+            partOf.insert(name, int(partOf.size() % parts) + 1);
+    }
+    QStringList mine;
+    for (const QString &row : rows)
+        if (partOf.value(group(row)) == part)
+            mine << row;
+    return mine;
+}
+
+QStringList TestBatch::rowArgumentsFor(const QStringList &program, const QStringList &rows)
+{
+    QStringList arguments;
+    for (qsizetype i = 0; i < rows.size();) {
+        const QString function = functionOf(rows.at(i));
+        qsizetype end = i;
+        while (end < rows.size() && functionOf(rows.at(end)) == function)
+            ++end;
+        QStringList all;
+        for (const QString &row : program)
+            if (functionOf(row) == function)
+                all << row;
+        if (rows.mid(i, end - i) == all)
+            arguments << function;
+        else
+            arguments << rows.mid(i, end - i);
+        i = end;
+    }
+    return arguments;
+}
+
+namespace {
+
+std::vector<QByteArray> &partKept()
+{
+    static std::vector<QByteArray> kept;
+    return kept;
+}
+
+} // namespace
+
 char **TestBatch::argumentsWithLog(int &argc, char *argv[])
 {
     static std::vector<QByteArray> kept;
@@ -230,6 +334,13 @@ char **TestBatch::argumentsWithLog(int &argc, char *argv[])
             return argv;
         output = output || argument == "-o";
     }
+    // A part of a long program runs its part's rows, and a second look of it those it names.
+    if (const std::optional<QStringList> rows = partArguments()) {
+        for (const QString &row : *rows) {
+            partKept().push_back(row.toLocal8Bit());
+            runningArguments() << row;
+        }
+    }
     auto log = std::make_unique<QTemporaryFile>(QDir::tempPath() +
                                                 QStringLiteral("/korvane-test-log-XXXXXX.xml"));
     if (!log->open())
@@ -241,6 +352,8 @@ char **TestBatch::argumentsWithLog(int &argc, char *argv[])
     arguments.assign(argv, argv + argc);
     for (QByteArray &added : kept)
         arguments.push_back(added.data());
+    for (QByteArray &row : partKept())
+        arguments.push_back(row.data());
     arguments.push_back(nullptr);
     failureLog() = std::move(log);
     argc = int(arguments.size()) - 1;

@@ -5,6 +5,7 @@
 #include "ModuleRoutes.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "TestBatch.h"
 #include "TryLimit.h"
 
 #include <QQuickItem>
@@ -12,6 +13,29 @@
 #include <QTest>
 
 namespace WindowPages {
+
+namespace {
+
+// A row whose tag names a page ("dashboard", "980x640 storage") is that page's: a long program
+// of them runs in parts with each page's rows together (TestBatch.h). Any other row is a group
+// of its own.
+QString pageOfRow(const QString &row)
+{
+    const QString tag = row.section(u':', 1);
+    QString page;
+    for (const Page &known : all())
+        if ((tag == known.name || tag.endsWith(u' ' + known.name)) &&
+            known.name.size() > page.size())
+            page = known.name;
+    return page.isEmpty() ? row : QStringLiteral("page ") + page;
+}
+
+const bool g_rowsByPage = [] {
+    TestBatch::setRowGroup(&pageOfRow);
+    return true;
+}();
+
+} // namespace
 
 QList<Page> all()
 {
