@@ -257,6 +257,9 @@ private slots:
                                      QString::fromLatin1(QTest::currentDataTag()) + u']'),
                      qPrintable(report));
             QVERIFY2(report.contains(waiter), qPrintable(report));
+            // A wait on a lock has the other threads shown too: one of them holds it.
+            QVERIFY2(report.contains(u"It waited on a lock") == (wait == u"lock"),
+                     qPrintable(report));
         }
     }
 
