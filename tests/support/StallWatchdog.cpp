@@ -330,10 +330,7 @@ struct Clocks
         return *this;
     }
     // Held, whether working or waiting, less the waiting for a processor.
-    [[nodiscard]] milliseconds held() const
-    {
-        return duration_cast<milliseconds>(passed - queued);
-    }
+    [[nodiscard]] milliseconds held() const { return duration_cast<milliseconds>(passed - queued); }
     [[nodiscard]] milliseconds worked() const { return duration_cast<milliseconds>(ran); }
 };
 
@@ -548,14 +545,16 @@ public:
         std::optional<Stall> stall;
         std::optional<Clocks> profiled;
         QStringList stacks;
+        // Read before the lock: a wait for it is no hold of the screen's (answered()).
+        const Clocks endedAt = m_guiClocks.now();
         {
             std::lock_guard lock(m_mutex);
             m_stopping = true;
             // Ended on the GUI thread: a beat still unanswered was held until now.
             if (!m_answered) {
-                stall = stallNow();
+                stall = stallNow(endedAt);
                 if (m_profileFrom.count() > 0) {
-                    profiled = ownClocks() - m_posted;
+                    profiled = ownClocks(endedAt) - m_posted;
                     stacks = m_profileStacks;
                 }
             }
@@ -584,14 +583,18 @@ public:
         std::optional<Stall> stall;
         std::optional<Clocks> profiled;
         QStringList stacks;
+        // The hold ends here, as the loop answers, not once the lock below is taken: the
+        // watcher holds it a moment at a time, and on a loaded machine may wait for a processor
+        // meanwhile, which held the GUI thread with no sample and next to no work of its own.
+        const Clocks answeredAt = m_guiClocks.now();
         {
             std::lock_guard lock(m_mutex);
             if (beat != m_beat)
                 return;
             m_answered = true;
-            stall = stallNow();
+            stall = stallNow(answeredAt);
             if (m_profileFrom.count() > 0) {
-                profiled = ownClocks() - m_posted;
+                profiled = ownClocks(answeredAt) - m_posted;
                 stacks = m_profileStacks;
             }
         }
@@ -616,9 +619,11 @@ public:
     // On the GUI thread: an Exempt began or ended.
     void exempt(bool begin)
     {
+        // Either way the wait for the lock is the Exempt's, not the screen's.
+        const Clocks began = m_guiClocks.now();
         std::lock_guard lock(m_mutex);
         if (begin && m_exemptDepth++ == 0)
-            m_exemptBegan = m_guiClocks.now();
+            m_exemptBegan = began;
         else if (!begin && m_exemptDepth > 0 && --m_exemptDepth == 0)
             m_exempted += m_guiClocks.now() - m_exemptBegan;
     }
@@ -637,20 +642,25 @@ private:
 #endif
     }
 
-    // The GUI thread's clocks with the time in Exempts taken out. Under the lock.
+    // The GUI thread's clocks (as read now, or at now) with the time in Exempts taken out.
+    // Under the lock.
     [[nodiscard]] Clocks ownClocks() const
     {
-        const Clocks now = m_guiClocks.now();
+        return ownClocks(m_guiClocks.now());
+    }
+    [[nodiscard]] Clocks ownClocks(const Clocks &now) const
+    {
         Clocks exempted = m_exempted;
         if (m_exemptDepth > 0)
             exempted += now - m_exemptBegan;
         return now - exempted;
     }
 
-    // The stall the beat outstanding makes, if it has held past the limit. Under the lock.
-    std::optional<Stall> stallNow()
+    // The stall the beat outstanding makes, if it has held past the limit until now (the GUI
+    // thread's clocks as read then). Under the lock.
+    std::optional<Stall> stallNow(const Clocks &now)
     {
-        Clocks since = ownClocks() - m_posted;
+        Clocks since = ownClocks(now) - m_posted;
         if (since.held() <= limitNow())
             return std::nullopt;
         // The GUI thread waited on the semaphore of work it gave a thread pool whose threads
@@ -664,9 +674,7 @@ private:
         if (waited > nanoseconds{} && m_othersSeen &&
             m_stallStack.contains(QLatin1String("QSemaphore::acquire"))) {
             const nanoseconds othersQueued = std::max(
-                m_othersLongest,
-                OtherThreadsQueued::longest(
-                    m_othersPosted, m_othersQueued.now(m_guiThreadId, m_watcherThreadId.load())));
+                m_othersLongest, OtherThreadsQueued::longest(m_othersPosted, othersQueuedNow()));
             since.queued += std::min(othersQueued, waited);
             since.othersQueued = std::min(othersQueued, waited);
             if (since.held() <= limitNow())
@@ -713,8 +721,8 @@ private:
         if (count == -2)
             return {QStringLiteral("    (no stack: the GUI thread could not be asked)"), {}, {}};
         if (count < 0)
-            return {QStringLiteral("    (no stack: the GUI thread did not answer the sample)"),
-                    {}, {}};
+            return {
+                QStringLiteral("    (no stack: the GUI thread did not answer the sample)"), {}, {}};
         const QString diskCall = diskCallOf(g_frames + 2, count - 2);
         const QString stack = stackLines(count);
         return {stack, diskCall, waitsOnALock(stack) ? sampleOtherThreads() : QString()};
@@ -827,7 +835,8 @@ private:
         if (!stall.others.isEmpty()) {
             g_lastReport += QStringLiteral("\n  It waited on a lock: the other threads' stacks "
                                            "then are on the standard error.");
-            std::fprintf(stderr, "The other threads while the GUI thread waited on a lock in %s:\n%s\n",
+            std::fprintf(stderr,
+                         "The other threads while the GUI thread waited on a lock in %s:\n%s\n",
                          stall.where.constData(), qPrintable(stall.others));
         }
         const char *function = QTest::currentTestFunction();
@@ -908,14 +917,23 @@ private:
                 // Read from here, a thread waiting for a processor has its wait counted only
                 // once it runs again, so a hold can look longer now than it is: what is seen
                 // here only samples and gives up; the hold is judged when the loop answers,
-                // on the GUI thread, whose counts are then up to date.
-                const Clocks since = ownClocks() - m_posted;
+                // on the GUI thread, whose counts are then up to date. Read with the lock let
+                // go, which the GUI thread takes to answer: this thread may wait for a
+                // processor in the middle of it.
+                const bool lookAtOthers = (ownClocks() - m_posted).held() > kOthersFrom;
+                lock.unlock();
+                const Clocks read = m_guiClocks.now();
+                std::map<pid_t, nanoseconds> others;
+                if (lookAtOthers)
+                    others = othersQueuedNow();
+                lock.lock();
+                if (m_stopping || m_answered)
+                    break;
+                const Clocks since = ownClocks(read) - m_posted;
                 // The pool threads' waits for a processor, looked at while the hold lasts
                 // (a thread that has ended by the time the hold is judged is counted up to
                 // the last look): from the first look past kOthersFrom, not at every beat.
-                if (since.held() > kOthersFrom) {
-                    const std::map<pid_t, nanoseconds> others =
-                        m_othersQueued.now(m_guiThreadId, m_watcherThreadId.load());
+                if (lookAtOthers) {
                     if (!m_othersSeen) {
                         m_othersPosted = others;
                         m_othersSeen = true;
@@ -929,8 +947,7 @@ private:
                     profileSample();
                 if (since.held() > limitNow() && !sampled)
                     sample();
-                if (!noticed &&
-                    (m_guiClocks.now() - m_postedWithExempts).held() > limitNow()) {
+                if (!noticed && (m_guiClocks.now() - m_postedWithExempts).held() > limitNow()) {
                     noticed = true;
                     ++g_holdsNoticed;
                 }
@@ -941,14 +958,20 @@ private:
                     if (!m_answered)
                         giveUp();
                 }
-                m_wake.wait_for(lock, sampled && m_profileFrom.count() == 0 ? kOthersLook
-                                                                             : kBeat);
+                m_wake.wait_for(lock, sampled && m_profileFrom.count() == 0 ? kOthersLook : kBeat);
             }
             if (!m_stopping)
                 m_wake.wait_for(lock, kBeat, [this] { return m_stopping; });
             if (!m_stopping)
                 postBeat();
         }
+    }
+
+    // The pool threads' waits for a processor so far (OtherThreadsQueued), from either thread.
+    std::map<pid_t, nanoseconds> othersQueuedNow()
+    {
+        std::lock_guard lock(m_othersLock);
+        return m_othersQueued.now(m_guiThreadId, m_watcherThreadId.load());
     }
 
     // Asks the loop for its next answer. Under the lock, which the answer needs; timed after
@@ -972,6 +995,7 @@ private:
     const pid_t m_guiThreadId;
     const ThreadClocks m_guiClocks;
     std::atomic<pid_t> m_watcherThreadId{0};
+    std::mutex m_othersLock;
     OtherThreadsQueued m_othersQueued;
     // The other threads' counts at the first look of the hold outstanding, and the longest
     // wait for a processor any of them had since, at the looks after it.
@@ -1034,9 +1058,8 @@ bool isDiskCall(const QString &cFunction)
         QStringLiteral("pwrite"), QStringLiteral("writev"), QStringLiteral("pwritev"),
         QStringLiteral("pwritev2"), QStringLiteral("fsync"), QStringLiteral("fdatasync"),
         QStringLiteral("syncfs"), QStringLiteral("sync"), QStringLiteral("sync_file_range"),
-        QStringLiteral("copy_file_range"), QStringLiteral("ftruncate"),
-        QStringLiteral("truncate"), QStringLiteral("fallocate"),
-        QStringLiteral("posix_fallocate"),
+        QStringLiteral("copy_file_range"), QStringLiteral("ftruncate"), QStringLiteral("truncate"),
+        QStringLiteral("fallocate"), QStringLiteral("posix_fallocate"),
         // Changing names.
         QStringLiteral("rename"), QStringLiteral("renameat"), QStringLiteral("renameat2"),
         QStringLiteral("unlink"), QStringLiteral("unlinkat"), QStringLiteral("mkdir"),
