@@ -212,7 +212,10 @@ private slots:
         rig.ollama.set("GET /api/tags", ollama);
         if (!ollamaRunning)
             rig.model.setPorts(rig.lm.port(), closedPort());
-        rig.model.setTimeouts(300, 300);
+        // A server that answers has all the time it takes on a loaded machine; one that stays
+        // silent is given up on after a few seconds (the other server's answer within them).
+        rig.model.setTimeouts(lmStudio.mode == FakeModelServer::Mode::Silent ? 3000 : kTryLimitMs,
+                              kTryLimitMs);
         QSignalSpy statuses(&rig.model, &AdvisorModel::statusChanged);
 
         const QFuture<void> done = rig.model.detect();
@@ -231,7 +234,7 @@ private slots:
     void detectionKeepsModelsAfterFailureAndResetsPick()
     {
         Rig rig;
-        rig.model.setTimeouts(300, 300);
+        rig.model.setTimeouts(kTryLimitMs, kTryLimitMs);
         rig.lm.set("GET /v1/models", {200, lmList({"a-model", "b-model"})});
         QVERIFY(waitFor(rig.model.detect()));
         QSignalSpy picks(&rig.model, &AdvisorModel::modelChanged);
@@ -335,7 +338,7 @@ private slots:
                                             "'\n[ \"$1\" = ls ] && echo 'You have 0 models'\n"
                                             "exit 0\n");
         rig.lm.set("GET /v1/models", {200, lmList({})});
-        rig.model.setTimeouts(300, 300);
+        rig.model.setTimeouts(kTryLimitMs, kTryLimitMs);
         preparing.clear();
         QVERIFY(waitFor(rig.model.startLocalModel()));
         QCOMPARE(preparing, (QList<bool>{true, false}));
@@ -364,7 +367,7 @@ private slots:
         Rig rig;
         rig.model.setOllamaProgram(home.write("bin/ollama", "#!/bin/sh\n"));
         rig.ollama.set("GET /api/tags", {200, ollamaList({"llama3"})});
-        rig.model.setTimeouts(300, 300);
+        rig.model.setTimeouts(kTryLimitMs, kTryLimitMs);
         QVERIFY(waitFor(rig.model.startLocalModel()));
         QCOMPARE(rig.model.status(), QString("Ollama ready · llama3"));
         QVERIFY(!rig.model.isPreparing());
