@@ -468,8 +468,10 @@ public:
     void setQueryTimeLimit(int ms) { m_queryLimitMs = ms; }
     Q_INVOKABLE [[nodiscard]] QString marketingName(const QString &productType) const;
     Q_INVOKABLE [[nodiscard]] QString domainDisplayName(const QString &domain) const;
-    // Starts the automatic backup and archive when a paired device has newly connected.
-    void checkAutoArchive();
+    // Starts the automatic backup and archive when a paired device has newly connected and
+    // the archive drive is there: as a refresh found it (drivePresent), else looked for on a
+    // worker.
+    void checkAutoArchive(std::optional<bool> drivePresent = std::nullopt);
     // Whether the archive drive is mounted.
     [[nodiscard]] static bool archiveDrivePresent();
 
@@ -655,6 +657,8 @@ public:
     // open in; never outside destination, never over a file already there. Reports through
     // isWorking, progress and status; nothing happens without an open backup.
     QFuture<void> extractAppData(const QString &domain, const QString &destination);
+    // The extraction, once the destination was found usable.
+    QFuture<void> extractInto(const QString &domain, const QString &destination);
     Q_INVOKABLE void startExtractAppData(const QString &domain, const QString &destination)
     {
         (void)extractAppData(domain, destination);

@@ -23,9 +23,10 @@ namespace {
 struct Listing
 {
     QList<DeviceModelDevice> devices;
-    QString unanswered; // the lister didn't answer in time: why nothing was found
-    QString notRun;     // the lister could not be run: why nothing was found
-    QStringList partly; // devices some of whose values couldn't be read in time, with why
+    QString unanswered;        // the lister didn't answer in time: why nothing was found
+    QString notRun;            // the lister could not be run: why nothing was found
+    QStringList partly;        // devices some of whose values couldn't be read in time, with why
+    bool archiveDrive = false; // the archive drive was there, as the devices were listed
 };
 
 Listing listDevices(const QStringList &folders, int limitMs)
@@ -125,7 +126,10 @@ QFuture<void> DeviceModel::refreshDevices()
                       return QtFuture::makeReadyFuture(std::optional<Listing>());
                   setDeviceListing(ListState::Reading);
                   return QtConcurrent::run(processPool(), [folders, limitMs] {
-                      return std::optional<Listing>(listDevices(folders, limitMs));
+                      Listing listing = listDevices(folders, limitMs);
+                      // Looked for here too, for a device that is new (checkAutoArchive).
+                      listing.archiveDrive = archiveDrivePresent();
+                      return std::optional<Listing>(std::move(listing));
                   });
               })
         .unwrap()
@@ -173,7 +177,7 @@ QFuture<void> DeviceModel::refreshDevices()
                 setStatus(status);
             }
             setWorking(false);
-            checkAutoArchive();
+            checkAutoArchive(listing.archiveDrive);
         });
 }
 
@@ -212,7 +216,7 @@ bool DeviceModel::archiveDrivePresent()
     return isMountedVolume(archiveDriveRoot());
 }
 
-void DeviceModel::checkAutoArchive()
+void DeviceModel::checkAutoArchive(std::optional<bool> drivePresent)
 {
     QSet<QString> current;
     for (const Device &device : m_devices.items())
@@ -227,23 +231,33 @@ void DeviceModel::checkAutoArchive()
     if (paired == m_devices.items().cend())
         return;
     const Device device = *paired;
-    // Held for this device from now, while the drive is looked for on a worker (it may need to
-    // wake up); the refresh ends now, the run goes on by itself.
-    setAutoArchiveInFlight(true);
-    Continuation::after(QtConcurrent::run(workPool(), [] {
-        return archiveDrivePresent();
-    })).then(this, [this, device](bool present) {
+    // The run goes on by itself: the refresh ends now.
+    const auto start = [this, device](bool present) {
         if (!present) {
             setAutoArchiveInFlight(false);
             return;
         }
         setArchiveStatus(QStringLiteral("Auto-archiving ") + device.name +
                          QStringLiteral(" to Storage…"));
-        if (m_autoArchiveRunner)
-            (void)m_autoArchiveRunner(device);
-        else
-            (void)autoArchiveAfterBackup(device);
-    });
+        QMetaObject::invokeMethod(
+            this,
+            [this, device] {
+                if (m_autoArchiveRunner)
+                    (void)m_autoArchiveRunner(device);
+                else
+                    (void)autoArchiveAfterBackup(device);
+            },
+            Qt::QueuedConnection);
+    };
+    // Held for this device from now, while the drive is looked for on a worker when the
+    // refresh did not (it may need to wake up).
+    setAutoArchiveInFlight(true);
+    if (drivePresent)
+        start(*drivePresent);
+    else
+        Continuation::after(QtConcurrent::run(workPool(), [] {
+            return archiveDrivePresent();
+        })).then(this, start);
 }
 
 void DeviceModel::setAutoArchiveRunner(std::function<QFuture<void>(const Device &)> runner)

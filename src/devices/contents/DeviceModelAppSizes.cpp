@@ -89,19 +89,26 @@ QFuture<void> DeviceModel::measureAppSizes()
     const std::optional<QString> folder = m_nativeFolder ? m_nativeFolder : m_backupPath;
     if (!manifest || !folder)
         return QtFuture::makeReadyFuture();
+    // Held from now (one measure at a time); said only once there is a list of files to
+    // measure from, which is looked for on a worker.
     setSizingApps(true);
-    // Said back as it was when there is no list of files to measure from (known on the worker).
-    const QString statusBefore = m_status;
-    setStatus(QStringLiteral("Measuring how much space each app is holding\u2026"));
     const std::optional<QString> backup = m_backupPath;
     const std::optional<QString> native = m_nativeManifestDB;
-    using Measured = std::optional<std::pair<QMap<QString, qint64>, DomainLists>>;
+    using Measured = std::pair<QMap<QString, qint64>, DomainLists>;
     return Continuation::after(
                QtConcurrent::run(workPool(),
-                                 [native, backup, folder = *folder, domains = m_domains,
-                                  manifest = *manifest]() -> Measured {
-                                     if (!QFileInfo::exists(manifest))
-                                         return std::nullopt;
+                                 [manifest = *manifest] { return QFileInfo::exists(manifest); }))
+        .then(this,
+              [this, native, backup, folder = *folder](bool listed) -> QFuture<void> {
+                  if (!listed) {
+                      setSizingApps(false);
+                      return QtFuture::makeReadyFuture();
+                  }
+                  setStatus(QStringLiteral("Measuring how much space each app is holding\u2026"));
+                  return Continuation::after(
+                             QtConcurrent::run(
+                                 workPool(),
+                                 [native, backup, folder, domains = m_domains] {
                                      QMap<QString, qint64> bytes =
                                          appBytesIn(native, backup, folder);
                                      // The rows ranked by them, made here too.
@@ -110,25 +117,21 @@ QFuture<void> DeviceModel::measureAppSizes()
                                      rows.appBytes = bytes;
                                      rows.appCacheRows = AppDomains::cacheRows(domains, bytes);
                                      rows.appCacheRowsValue = DomainLists::shown(rows.appCacheRows);
-                                     return std::pair(std::move(bytes), std::move(rows));
+                                     return Measured(std::move(bytes), std::move(rows));
                                  }))
-        .then(this, [this, backup, native, statusBefore](const Measured &found) {
-            if (!found) {
-                setSizingApps(false);
-                setStatus(statusBefore);
-                return;
-            }
-            const auto &measured = *found;
-            const QMap<QString, qint64> &bytes = measured.first;
-            // Sizes of a backup closed or replaced meanwhile are not this one's.
-            if (m_backupPath != backup || m_nativeManifestDB != native) {
-                setSizingApps(false);
-                return;
-            }
-            setAppBytes(bytes, measured.second);
-            setAppSizesReady(true);
-            setSizingApps(false);
-            setStatus(QStringLiteral("Measured ") + counted(bytes.size(), QStringLiteral("app")) +
-                      u'.');
-        });
+                      .then(this, [this, backup, native](const Measured &measured) {
+                          const QMap<QString, qint64> &bytes = measured.first;
+                          // Sizes of a backup closed or replaced meanwhile are not this one's.
+                          if (m_backupPath != backup || m_nativeManifestDB != native) {
+                              setSizingApps(false);
+                              return;
+                          }
+                          setAppBytes(bytes, measured.second);
+                          setAppSizesReady(true);
+                          setSizingApps(false);
+                          setStatus(QStringLiteral("Measured ") +
+                                    counted(bytes.size(), QStringLiteral("app")) + u'.');
+                      });
+              })
+        .unwrap();
 }

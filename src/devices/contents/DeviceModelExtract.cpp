@@ -20,21 +20,40 @@ QFuture<void> DeviceModel::extractAppData(const QString &domain, const QString &
     const bool native = m_nativeManifestDB && m_nativeFolder && m_nativeKeybag;
     if (!native && !m_decryptedPath && !m_backupPath)
         return QtFuture::makeReadyFuture();
-    if (!usableDestination(destination)) {
-        setStatus(QStringLiteral("Nothing was extracted: the destination folder ") + destination +
-                  QStringLiteral(" can't be used."));
+    // The destination is looked at on a worker (where it leads is read from the disk). The
+    // backup is never written: not by a destination chosen inside it (or inside the unpacked
+    // copy that stands for it).
+    const QList<std::optional<QString>> read{m_backupPath, m_nativeFolder, m_decryptedPath};
+    return Continuation::after(
+               QtConcurrent::run(workPool(),
+                                 [destination, read]() -> QString {
+                                     if (!usableDestination(destination))
+                                         return QStringLiteral(" can't be used.");
+                                     for (const auto &folder : read)
+                                         if (folder && isInsideFolder(destination, *folder))
+                                             return QStringLiteral(" is inside the backup, and a "
+                                                                   "backup is never written to.");
+                                     return {};
+                                 }))
+        .then(this,
+              [this, domain, destination](const QString &refused) {
+                  if (!refused.isEmpty()) {
+                      setStatus(QStringLiteral("Nothing was extracted: the destination folder ") +
+                                destination + refused);
+                      return QtFuture::makeReadyFuture();
+                  }
+                  return extractInto(domain, destination);
+              })
+        .unwrap();
+}
+
+QFuture<void> DeviceModel::extractInto(const QString &domain, const QString &destination)
+{
+    using namespace AppDataExtraction;
+    // The backup open now (checked again: it may have been closed meanwhile).
+    const bool native = m_nativeManifestDB && m_nativeFolder && m_nativeKeybag;
+    if (!native && !m_decryptedPath && !m_backupPath)
         return QtFuture::makeReadyFuture();
-    }
-    // The backup is never written: not by a destination chosen inside it (or inside the
-    // unpacked copy that stands for it).
-    for (const std::optional<QString> &read : {m_backupPath, m_nativeFolder, m_decryptedPath}) {
-        if (read && isInsideFolder(destination, *read)) {
-            setStatus(QStringLiteral("Nothing was extracted: the destination folder ") +
-                      destination +
-                      QStringLiteral(" is inside the backup, and a backup is never written to."));
-            return QtFuture::makeReadyFuture();
-        }
-    }
     setWorking(true);
     // The domain comes from the backup: the lines say as much of it as a label shows.
     setProgress(QStringLiteral("Extracting ") + shownPart(domain) + QStringLiteral("…"));

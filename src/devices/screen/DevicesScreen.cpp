@@ -125,14 +125,21 @@ void DevicesScreen::extractApp(const QString &domain, const QString &name, const
     if (!whole)
         return;
     const QString destination = DeviceModel::appDataDestination(folder.toLocalFile(), name);
-    Continuation::after(m_vm->extractAppData(*whole, destination)).then(this, [this, destination] {
-        // A refused extraction (a folder inside the backup, one that can't be used) made no
-        // folder: there is nothing to show, and the file manager's fallback would open the
-        // folder around it instead.
-        if (QFileInfo(destination).isDir())
-            revealInFileManager(destination);
-        emit extracted(destination);
-    });
+    // A refused extraction (a folder inside the backup, one that can't be used) made no
+    // folder: there is nothing to show, and the file manager's fallback would open the folder
+    // around it instead. Whether there is one is looked at on a worker.
+    Continuation::after(m_vm->extractAppData(*whole, destination))
+        .then(this,
+              [destination] {
+                  return QtConcurrent::run(
+                      workPool(), [destination] { return QFileInfo(destination).isDir(); });
+              })
+        .unwrap()
+        .then(this, [this, destination](bool made) {
+            if (made)
+                revealInFileManager(destination);
+            emit extracted(destination);
+        });
 }
 
 QUrl DevicesScreen::downloadsFolder()

@@ -210,8 +210,11 @@ void GatheredMedia::open(const DeviceModelMediaFile &file)
                 return;
             }
             if (!openGatheredUrl(QUrl::fromLocalFile(*path))) {
-                // Nothing reads the copy: it goes at once.
-                removePrivateTempItem(QFileInfo(*path).absolutePath());
+                // Nothing reads the copy: it goes at once (on a worker: a removal waits on the
+                // disk).
+                (void)QtConcurrent::run(workPool(), [folder = QFileInfo(*path).absolutePath()] {
+                    removePrivateTempItem(folder);
+                });
                 emit failed(false, QStringLiteral("No app on this computer opens ") +
                                        quotedMediaName(file.name) + u'.');
                 return;
@@ -229,19 +232,37 @@ void GatheredMedia::save(const DeviceModelMediaFile &file, const QUrl &target)
         emit failed(true, QStringLiteral("Couldn't save: no file was chosen."));
         return;
     }
-    // The backup is never written, not even by a copy of its own file saved into it.
-    for (const std::optional<QString> &read :
-         {m_vm->backupPath(), m_vm->nativeFolder(), m_vm->decryptedPath()}) {
-        if (read && AppDataExtraction::isInsideFolder(path, *read)) {
-            emit failed(true, QStringLiteral("Couldn't save %1: that folder is inside the "
-                                             "backup, and a backup is never written to.")
-                                  .arg(quotedMediaName(QFileInfo(path).fileName())));
-            return;
-        }
-    }
+    // The backup is never written, not even by a copy of its own file saved into it. Where
+    // the chosen file leads is looked at on a worker (it reads the disk).
+    const QList<std::optional<QString>> read{m_vm->backupPath(), m_vm->nativeFolder(),
+                                             m_vm->decryptedPath()};
+    auto refused = std::make_shared<bool>(false);
     begin();
-    Continuation::after(m_vm->mediaData(file))
-        .then(this, [this, file, path](const std::optional<QByteArray> &bytes) {
+    Continuation::after(
+        QtConcurrent::run(
+            workPool(),
+            [path, read] {
+                return std::any_of(
+                    read.cbegin(), read.cend(), [&path](const std::optional<QString> &folder) {
+                        return folder && AppDataExtraction::isInsideFolder(path, *folder);
+                    });
+            }))
+        .then(this,
+              [this, file, refused](bool insideTheBackup) -> QFuture<std::optional<QByteArray>> {
+                  *refused = insideTheBackup;
+                  if (insideTheBackup)
+                      return QtFuture::makeReadyFuture(std::optional<QByteArray>());
+                  return m_vm->mediaData(file);
+              })
+        .unwrap()
+        .then(this, [this, file, path, refused](const std::optional<QByteArray> &bytes) {
+            if (*refused) {
+                end();
+                emit failed(true, QStringLiteral("Couldn't save %1: that folder is inside the "
+                                                 "backup, and a backup is never written to.")
+                                      .arg(quotedMediaName(QFileInfo(path).fileName())));
+                return;
+            }
             if (!bytes) {
                 end();
                 emit failed(true, QStringLiteral("Couldn't save %1: the file couldn't be read "

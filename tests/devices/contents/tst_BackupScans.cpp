@@ -1016,7 +1016,8 @@ private slots:
         model.setStatus(QStringLiteral("before"));
         QVERIFY(model.measureAppSizes().isFinished());
         model.setBackupPath(home.mkdir(QStringLiteral("Backup/empty")));
-        QVERIFY(model.measureAppSizes().isFinished());
+        QVERIFY(waitFor(model.measureAppSizes()));
+        QVERIFY(!model.isSizingApps());
         QCOMPARE(model.status(), QStringLiteral("before"));
         QVERIFY(!model.appSizesReady());
 
