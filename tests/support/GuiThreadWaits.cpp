@@ -284,16 +284,20 @@ int statx(int dir, const char *path, int flags, unsigned int mask, struct statx 
     return next(dir, path, flags, mask, buf);
 }
 
+// An open's third argument, there only when it may make a file.
+#define KORVANE_OPEN_MODE(flags)                                                                   \
+    mode_t mode = 0;                                                                               \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                         \
+        va_list list;                                                                              \
+        va_start(list, flags);                                                                     \
+        mode = va_arg(list, mode_t);                                                               \
+        va_end(list);                                                                              \
+    }
+
 int open64(const char *path, int flags, ...)
 {
     static const auto next = real<int (*)(const char *, int, ...)>("open64");
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list list;
-        va_start(list, flags);
-        mode = va_arg(list, mode_t);
-        va_end(list);
-    }
+    KORVANE_OPEN_MODE(flags)
     trace("open", path);
     return next(path, flags, mode);
 }
@@ -301,16 +305,12 @@ int open64(const char *path, int flags, ...)
 int openat64(int dir, const char *path, int flags, ...)
 {
     static const auto next = real<int (*)(int, const char *, int, ...)>("openat64");
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list list;
-        va_start(list, flags);
-        mode = va_arg(list, mode_t);
-        va_end(list);
-    }
+    KORVANE_OPEN_MODE(flags)
     trace("openat", path);
     return next(dir, path, flags, mode);
 }
+
+#undef KORVANE_OPEN_MODE
 
 DIR *opendir(const char *path)
 {

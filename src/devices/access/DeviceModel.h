@@ -991,6 +991,12 @@ private:
     // Looks for the tools on a worker; answers whether they are all there, once toolsInstalled
     // (and status, when they are missing) say so.
     QFuture<bool> lookForTools();
+    // Runs Homebrew's command (made from its prefix), keeps the last logged lines of its output
+    // in the log and looks for the tools again; done is told its result (none without
+    // Homebrew, when nothing ran) and whether the tools are all there.
+    QFuture<void>
+    withHomebrew(std::function<QString(const QString &)> command, int logged,
+                 std::function<void(const std::optional<ShellResult> &, bool installed)> done);
     // Removes the folder the run handed the tool, once no launch of it is left.
     void discardToolFolder(const std::shared_ptr<BackupRun> &run);
     // Ends the run's future once the removals of its tool's folders are over.

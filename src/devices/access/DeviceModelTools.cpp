@@ -53,32 +53,27 @@ QFuture<void> DeviceModel::checkTools()
     return Continuation::after(lookForTools()).then(this, [](bool) {});
 }
 
-QFuture<void> DeviceModel::installTools()
+QFuture<void> DeviceModel::withHomebrew(
+    std::function<QString(const QString &)> command, int logged,
+    std::function<void(const std::optional<ShellResult> &, bool installed)> done)
 {
-    setInstalling(true);
-    setStatus(QStringLiteral("Installing device tools with Homebrew…"));
-    // Homebrew is looked for on a worker, as the tools are: both read the disk.
+    // Homebrew is looked for on the children's pool, as the tools are: both read the disk.
     return Continuation::after(
                QtConcurrent::run(processPool(), [] { return Homebrew::brewPath(); }))
         .then(this,
-              [this](const std::optional<QString> &brew) -> QFuture<void> {
+              [this, command, logged, done](const std::optional<QString> &brew) -> QFuture<void> {
                   if (!brew) {
-                      // Nothing to run: say what to do instead.
-                      return Continuation::after(lookForTools()).then(this, [this](bool) {
-                          setStatus(noHomebrewText(kInstallFailed));
-                          setInstalling(false);
+                      return Continuation::after(lookForTools()).then(this, [done](bool installed) {
+                          done(std::nullopt, installed);
                       });
                   }
-                  return Continuation::after(runShellAsync(DeviceTools::installCommand(*brew)))
+                  return Continuation::after(runShellAsync(command(*brew)))
                       .then(this,
-                            [this](const ShellResult &result) {
-                                appendLogTail(result.output, 6);
+                            [this, logged, done](const ShellResult &result) {
+                                appendLogTail(result.output, logged);
                                 return Continuation::after(lookForTools())
-                                    .then(this, [this, result](bool installed) {
-                                        setStatus(result.status == 0 && installed
-                                                      ? QStringLiteral("Device tools installed.")
-                                                      : kInstallFailed);
-                                        setInstalling(false);
+                                    .then(this, [result, done](bool installed) {
+                                        done(result, installed);
                                     });
                             })
                       .unwrap();
@@ -86,43 +81,38 @@ QFuture<void> DeviceModel::installTools()
         .unwrap();
 }
 
+QFuture<void> DeviceModel::installTools()
+{
+    setInstalling(true);
+    setStatus(QStringLiteral("Installing device tools with Homebrew…"));
+    return withHomebrew(&DeviceTools::installCommand, 6,
+                        [this](const std::optional<ShellResult> &result, bool installed) {
+                            // Without Homebrew nothing ran: what to do instead.
+                            setStatus(!result ? noHomebrewText(kInstallFailed)
+                                      : result->status == 0 && installed
+                                          ? QStringLiteral("Device tools installed.")
+                                          : kInstallFailed);
+                            setInstalling(false);
+                        });
+}
+
 QFuture<void> DeviceModel::updateTools()
 {
     setWorking(true);
     setInstalling(true);
     setStatus(QStringLiteral("Updating device tools (Homebrew)…"));
-    return Continuation::after(
-               QtConcurrent::run(processPool(), [] { return Homebrew::brewPath(); }))
-        .then(this,
-              [this](const std::optional<QString> &brew) -> QFuture<void> {
-                  if (!brew) {
-                      return Continuation::after(lookForTools()).then(this, [this](bool) {
-                          setStatus(noHomebrewText(
-                              QStringLiteral("Update did not complete. Is Homebrew set up?")));
-                          setInstalling(false);
-                          setWorking(false);
-                      });
-                  }
-                  return Continuation::after(runShellAsync(DeviceTools::updateCommand(*brew)))
-                      .then(this,
-                            [this](const ShellResult &result) {
-                                appendLogTail(result.output, 8);
-                                return Continuation::after(lookForTools())
-                                    .then(this, [this, result](bool) {
-                                        // A failed update is not reported as done.
-                                        setStatus(
-                                            result.status == 0
-                                                ? QStringLiteral("Device tools updated. Unlock the "
-                                                                 "phone and try the backup again.")
-                                                : QStringLiteral("Device tools update did not "
-                                                                 "complete (see log)."));
-                                        setInstalling(false);
-                                        setWorking(false);
-                                    });
-                            })
-                      .unwrap();
-              })
-        .unwrap();
+    return withHomebrew(
+        &DeviceTools::updateCommand, 8, [this](const std::optional<ShellResult> &result, bool) {
+            // A failed update is not reported as done.
+            setStatus(!result ? noHomebrewText(
+                                    QStringLiteral("Update did not complete. Is Homebrew set up?"))
+                      : result->status == 0
+                          ? QStringLiteral(
+                                "Device tools updated. Unlock the phone and try the backup again.")
+                          : QStringLiteral("Device tools update did not complete (see log)."));
+            setInstalling(false);
+            setWorking(false);
+        });
 }
 
 void DeviceModel::appendLogTail(const QString &output, int count)

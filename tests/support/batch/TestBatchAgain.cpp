@@ -449,26 +449,9 @@ QStringList TestBatch::rowsUpTo(const QStringList &program, const QStringList &r
             return {};
         last = std::max(last, at);
     }
-    QStringList arguments;
-    for (qsizetype i = 0; i <= last;) {
-        const QString function = functionOf(ran.at(i));
-        qsizetype end = i;
-        while (end < ran.size() && functionOf(ran.at(end)) == function)
-            ++end;
-        QStringList all;
-        for (const QString &row : program)
-            if (functionOf(row) == function)
-                all << row;
-        if (end - 1 <= last && ran.mid(i, end - i) == all) {
-            // Each row named would build the function's table again: all of them, once.
-            arguments << function;
-            i = end;
-        } else {
-            for (; i < std::min(end, last + 1); ++i)
-                arguments << ran.at(i);
-        }
-    }
-    return arguments;
+    // Each row named would build its function's table again: a function whose rows all run,
+    // once by name.
+    return rowArgumentsFor(program, ran.mid(0, last + 1));
 }
 
 bool TestBatch::secondLookFails(int failed, const QStringList &maybeByLoad,
