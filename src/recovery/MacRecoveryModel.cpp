@@ -434,11 +434,18 @@ QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QByteArray 
 
 TrashListing::PutBack MacRecoveryModel::putBack(const TrashItem &item, const QByteArray &folder)
 {
-    const TrashFolder::Held trash = TrashListing::openTrash(item.trash, item.driveTop);
+    const TrashFolder::Held trash = TrashListing::openListed(item);
     if (!trash.usable())
         return {{},
                 trash.refusal.isEmpty() ? QString::fromLocal8Bit(std::strerror(ENOENT))
                                         : trash.refusal + u'.'};
+    // The entry listed, not another put in the Trash under its name since.
+    if (item.listed) {
+        if (const QString other =
+                ListedItem::refusal(*item.listed, trash.files.get(), item.slot, item.nativePath);
+            !other.isEmpty())
+            return {{}, other + u'.'};
+    }
     const DescriptorWalk::UniqueFd into(
         ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!into.valid())

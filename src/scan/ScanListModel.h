@@ -194,6 +194,9 @@ private:
     // The row's clean once its path was found free of links.
     void cleanChecked(const std::shared_ptr<CleanRun> &run, const ScanItem &row, bool trashes,
                       const QByteArray &path);
+    // A row left alone for why, counted and logged, and the clean goes on with the next.
+    void leaveAlone(const std::shared_ptr<CleanRun> &run, const ScanItem &row,
+                    const QByteArray &path, const QString &why);
     // How cleaning one row went: whether it was cleaned, the bytes really freed where they
     // were measured while cleaning (else the row's own count stands), and whether it went to
     // its own drive's Trash, where it frees nothing until that Trash is emptied.
@@ -202,6 +205,9 @@ private:
         bool succeeded = false;
         std::optional<qint64> freed = std::nullopt;
         bool elsewhere = false;
+        // Why the row was left alone before anything of it was touched (another Trash than the
+        // one listed stands at its place); empty when it was acted on.
+        QString refused = {};
     };
     using RowDone = std::function<void(const RowOutcome &)>;
     void cleanRow(const ScanItem &row, const RowDone &done);

@@ -4,6 +4,7 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "LinkFreePath.h"
+#include "ListedItem.h"
 #include "NativePath.h"
 #include "PlistKeys.h"
 #include "ScannerSupport.h"
@@ -143,10 +144,16 @@ void addDriveTrashes(QList<ScanItem> &rows, const QString &home)
         int error = 0;
         if (!DescriptorWalk::readNames(trash.files.get(), trashed, &error) || trashed.empty())
             continue;
+        const auto listedFiles = ListedItem::ofDescriptor(trash.files.get());
+        if (!drive.drive || !listedFiles)
+            continue;
         const qint64 bytes = TrashFolder::storedBytes(trash);
         const QByteArray files = trash.path + "/files";
         ScanItem item;
         item.setFoundPath(files);
+        // Emptied later only if the same drive and the same Trash are there then.
+        item.listed = listedFiles;
+        item.listedDrive = DriveTrashes::Listed{drive.top, *drive.drive};
         item.id = emptyTrashRowId() + u':' + NativePath::key(files);
         item.title = QStringLiteral("Empty the Trash");
         item.subtitle = LinkFreePath::shownPath(files) +
@@ -168,28 +175,21 @@ bool emptiesATrash(const QString &rowId)
     return rowId == emptyTrashRowId() || rowId.startsWith(emptyTrashRowId() + u':');
 }
 
-QString refusalBeforeCleaning(const QString &rowId, const QByteArray &path)
-{
-    const bool drivesTrash = rowId.startsWith(emptyTrashRowId() + u':');
-    return drivesTrash ? QString() : LinkFreePath::refusal(path);
-}
-
-EmptiedTrash emptyTrash(const QString &trash)
-{
-    return emptyTrash(QFile::encodeName(QDir::cleanPath(trash)));
-}
-
-EmptiedTrash emptyTrash(const QByteArray &trash)
+EmptiedTrash emptyTrash(const ScanItem &row)
 {
     EmptiedTrash emptied;
-    // A drive's Trash below the home is found again among those the app moves items into; any
-    // other is opened below the home with no link or mount on its way.
-    std::optional<TrashFolder::Held> onDrive =
-        DriveTrashes::holding(QFile::encodeName(homeFolder()), trash);
-    const TrashFolder::Held held =
-        onDrive ? std::move(*onDrive) : TrashFolder::open(trashHolding(trash), false);
-    if (!held.usable()) {
-        emptied.refusal = held.refusal;
+    if (!row.listed) {
+        emptied.refusal = QStringLiteral("the Trash was not looked at when it was listed");
+        return emptied;
+    }
+    const QByteArray files = row.pathBytes();
+    const TrashFolder::Held held = row.listedDrive
+                                       ? DriveTrashes::openListed(*row.listedDrive, *row.listed)
+                                       : TrashFolder::open(trashHolding(files), false);
+    const auto now = held.usable() ? ListedItem::ofDescriptor(held.files.get()) : std::nullopt;
+    if (!held.refusal.isEmpty() || !now || !row.listed->sameAs(*now)) {
+        emptied.refusal =
+            held.refusal.isEmpty() ? ListedItem::notTheOneListed(files) : held.refusal;
         return emptied;
     }
     emptied.removal = TrashFolder::empty(held);
@@ -351,6 +351,7 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
         item.subtitle = prettyPath(roots.trash) +
                         QStringLiteral("  ·  this is permanent, unlike everything else in Korvane");
         item.path = roots.trash;
+        item.listed = ListedItem::ofDescriptor(trash.files.get());
         item.bytes = trashBytes;
         item.group = QStringLiteral("Trash");
         item.action = Action::Command;

@@ -449,6 +449,149 @@ private slots:
         QCOMPARE(QString::fromUtf8(said), answer);
     }
 
+    // Putting an item back takes it from the Trash it was listed in, as it was listed: another
+    // Trash where its "files" was, another item under its name there, the drive it was listed on
+    // taken out or another one at its place is refused and named, and nothing anywhere moves.
+    void putBackTakesOnlyWhatWasListed_data()
+    {
+        QTest::addColumn<QString>("swap");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("the Trash's files folder swapped for another")
+            << "files"
+            << "“~/.local/share/Trash/files” is not the one listed.";
+        QTest::newRow("another item under its name in the Trash")
+            << "entry"
+            << "“~/.local/share/Trash/files/same.txt” is not the one listed.";
+        QTest::newRow("the drive taken out") << "gone"
+                                             << "no drive is mounted at ~/usb any more.";
+        QTest::newRow("another drive at its place") << "drive"
+                                                    << "the drive at ~/usb is not the one listed.";
+    }
+    void putBackTakesOnlyWhatWasListed()
+    {
+        QFETCH(QString, swap);
+        QFETCH(QString, refusal);
+        TempHome home;
+        const QByteArray usb = QFile::encodeName(home.mkdir("usb"));
+        const QByteArray back = QFile::encodeName(home.mkdir("Back"));
+        const QString files = trashFolder();
+        const bool onDrive = swap == u"gone" || swap == u"drive";
+        const QByteArray uid = QByteArray::number(::getuid());
+        const auto body = [&]() -> std::string {
+            if (onDrive && ::mount("none", usb.constData(), "tmpfs", 0, "mode=0755") != 0)
+                return "skip: no drive can be mounted here";
+            const QByteArray item = QFile::encodeName(home.write(
+                onDrive ? QStringLiteral("usb/same.txt") : QStringLiteral("Documents/same.txt"),
+                "the listed one"));
+            try {
+                (void)moveBytesToTrashNow(item, TrashPlace::ChosenItem);
+            } catch (const TrashError &) {
+                return "the move to the Trash failed";
+            }
+            const QList<MacRecoveryModel::TrashItem> items = MacRecoveryModel::listTrashItems(
+                files, ::getuid(), {}, nullptr, QFile::encodeName(home.path()));
+            if (items.size() != 1)
+                return "listed " + std::to_string(items.size()) + " items";
+            if (swap == u"files") {
+                QDir().rename(files, files + ".listed");
+                home.write(".local/share/Trash/files/same.txt", "another's");
+            } else if (swap == u"entry") {
+                QDir().rename(files + "/same.txt", files + "/same.txt.listed");
+                home.write(".local/share/Trash/files/same.txt", "another's");
+            } else {
+                ::umount2(usb.constData(), MNT_DETACH);
+                if (swap == u"drive") {
+                    if (::mount("none", usb.constData(), "tmpfs", 0, "mode=0755") != 0)
+                        return "skip: no second drive can be mounted here";
+                    home.write("usb/.Trash-" + uid + "/files/same.txt", "another's");
+                    home.write("usb/.Trash-" + uid + "/info/same.txt.trashinfo",
+                               trashInfo("same.txt", "2024-01-01T00:00:00"));
+                    ::chmod(usb + "/.Trash-" + uid, 0700);
+                }
+            }
+            const QMap<QString, QString> before = treeState(home.path());
+            const TrashListing::PutBack put = MacRecoveryModel::putBack(items.first(), back);
+            const QStringList changed = treeDifferences(before, treeState(home.path()));
+            if (!changed.isEmpty())
+                return "a decoy changed: " + changed.join(u' ').toStdString();
+            return put.error ? put.error->toStdString() : "put back";
+        };
+        const QByteArray said =
+            onDrive ? inMountNamespace(body) : QByteArray::fromStdString(body());
+        if (said.startsWith("skip: "))
+            QSKIP(said.constData());
+        QCOMPARE(QString::fromUtf8(said), refusal);
+    }
+
+    // A record in a drive's Trash naming a path with "." or "..", or a whole path off that
+    // drive, names no place the item came from ("../.config/autostart/x.desktop" would put it
+    // where it runs at the next login): the item is listed under its own name in the Trash, the
+    // chooser starts where it would for any item without a place, and it goes back only where
+    // the user chooses. Nothing lands where the record points. A record naming a place on the
+    // drive keeps it.
+    void aRecordNamingNoPlaceOnItsDrive_data()
+    {
+        QTest::addColumn<QByteArray>("recorded"); // "T" stands for the drive's top
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("place"); // below the drive's top; empty for none
+        QTest::newRow("up one") << QByteArray("../x") << "entry.2" << QByteArray();
+        QTest::newRow("up into the home's autostart")
+            << QByteArray("../../.config/autostart/x") << "entry.2" << QByteArray();
+        QTest::newRow("up and out of the home")
+            << QByteArray("../../../../evil.txt") << "entry.2" << QByteArray();
+        QTest::newRow("up, then down again")
+            << QByteArray("Photos/../x") << "entry.2" << QByteArray();
+        QTest::newRow("a dot") << QByteArray("Photos/./x") << "entry.2" << QByteArray();
+        QTest::newRow("a whole path off the drive")
+            << QByteArray("/etc/x") << "entry.2" << QByteArray();
+        QTest::newRow("a whole path climbing out")
+            << QByteArray("T/../x") << "entry.2" << QByteArray();
+        QTest::newRow("below the drive's top")
+            << QByteArray("Photos/x") << "x" << QByteArray("Photos/x");
+        QTest::newRow("a whole path on the drive")
+            << QByteArray("T/Photos/x") << "x" << QByteArray("Photos/x");
+    }
+    void aRecordNamingNoPlaceOnItsDrive()
+    {
+        QFETCH(QByteArray, recorded);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, place);
+        TempHome home;
+        const QByteArray top = QFile::encodeName(home.mkdir("media/stick"));
+        const QByteArray trash = top + "/.Trash-" + QByteArray::number(::getuid());
+        home.writeNative(trash.mid(QFile::encodeName(home.path()).size() + 1) + "/files/entry.2",
+                         "the item");
+        home.writeNative(trash.mid(QFile::encodeName(home.path()).size() + 1) +
+                             "/info/entry.2.trashinfo",
+                         "[Trash Info]\nPath=" + QByteArray(recorded).replace("T/", top + '/') +
+                             "\nDeletionDate=2024-02-01T10:11:12\n");
+        home.write(".config/autostart/keep.desktop", "the user's");
+        home.write("media/Photos/keep.txt", "beside the drive");
+        home.mkdir("media/stick/Photos");
+        const QByteArray back = QFile::encodeName(home.mkdir("Back"));
+        const QMap<QString, QString> before = treeState(home.path(), {"media/stick", "Back"});
+
+        MacRecoveryModel model;
+        model.setVolumeRoots({home.file("media")});
+        QFuture<void> scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QCOMPARE(model.trashItems().size(), 1);
+        const MacRecoveryModel::TrashItem listed = model.trashItems().first();
+        QCOMPARE(listed.name, name);
+        QCOMPARE(listed.originalPath, place.isEmpty() ? QByteArray() : top + '/' + place);
+        QCOMPARE(model.recoverFolderFor(listed.id),
+                 place.isEmpty() ? model.desktopFolder() : NativePath::toUrl(top + "/Photos"));
+
+        QFuture<void> moved = model.restore(listed, back);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+        QCOMPARE(NativePath::namesIn(back), QList<QByteArray>{name.toUtf8()});
+        QCOMPARE(TempHome::readNative(back + '/' + name.toUtf8()), QByteArray("the item"));
+        const QStringList changed =
+            treeDifferences(before, treeState(home.path(), {"media/stick", "Back"}));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), 30000);
+    }
+
     void restoreAcrossVolumesCopiesAFolder()
     {
         // The Trash and the destination on two file systems: the temp folder and shared memory.

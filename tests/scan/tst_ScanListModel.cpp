@@ -1,9 +1,12 @@
 #include "AdminCommand.h"
 #include "Files.h"
+#include "Outcome.h"
 #include "SaidRecord.h"
 #include "ScanItemListModel.h"
 #include "ScanListModel.h"
+#include "Shell.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -317,6 +320,79 @@ private slots:
         QCOMPARE(list.reclaimedTotal(), 1000);
         QVERIFY2(!list.status().contains("failed"), qPrintable(list.status()));
         QVERIFY(!QFileInfo::exists(home.file("Library/Logs")));
+    }
+
+    // A row acts on what it listed, whichever way its list acts on it: when another item stands
+    // at its path by the time Remove runs (the listed one renamed away and another put in its
+    // place), the row is left alone and says why, and neither the one listed nor the one now
+    // there loses a byte.
+    void aRowActsOnlyOnWhatItListed_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("path"); // below the home
+        QTest::addColumn<QString>("command");
+        QTest::newRow("a cache folder to the Trash")
+            << int(Module::System) << int(ScanItem::Action::Trash) << "Library/Caches/big"
+            << QString();
+        QTest::newRow("a large file the user picked, to the Trash")
+            << int(Module::LargeFiles) << int(ScanItem::Action::Trash) << "Movies/big.mov"
+            << QString();
+        QTest::newRow("a command, then the Trash")
+            << int(Module::DevTools) << int(ScanItem::Action::CommandThenTrash)
+            << "Library/Developer/Sim"
+            << "rm -rf -- %1";
+        QTest::newRow("a command that clears the folder")
+            << int(Module::System) << int(ScanItem::Action::Command) << "Library/Logs"
+            << "find %1 -mindepth 1 -delete";
+        QTest::newRow("the Trash emptied for good")
+            << int(Module::System) << int(ScanItem::Action::Command) << ".local/share/Trash/files"
+            << QString();
+    }
+    void aRowActsOnlyOnWhatItListed()
+    {
+        QFETCH(int, module);
+        QFETCH(int, action);
+        QFETCH(QString, path);
+        QFETCH(QString, command);
+        TempHome home;
+        const QString listed = home.file(path);
+        const QString holder = QFileInfo(listed).path();
+        const bool file = path.endsWith(".mov");
+        if (file) {
+            home.write(path, "the listed film");
+        } else {
+            home.write(path + "/a.txt", "listed");
+            home.write(path + "/sub/b.txt", "listed too");
+        }
+        home.write(QFileInfo(path).path() + "/beside it/keep.txt", "beside");
+        const bool trash = path.startsWith(".local/share/Trash");
+        ScanItem item = row(trash ? "empty-trash" : listed, 4000, ScanItem::Action(action),
+                            ScanItem::Risk::Caution);
+        item.path = listed;
+        item.permanent = trash;
+        if (!command.isEmpty())
+            item.command = command.arg(shellQuoted(listed));
+        ScanListModel list(Module(module), "b", {}, fixedScanner({item}));
+        QVERIFY(Outcome::waitFor([future = list.scan()] { return future.isFinished(); }));
+        QCOMPARE(list.items().size(), 1);
+        list.toggle(list.items().first(), true);
+
+        // Between the scan and Remove: the listed item goes aside, another takes its place.
+        QVERIFY(QDir().rename(listed, listed + ".listed"));
+        if (file) {
+            home.write(path, "another film");
+        } else {
+            home.write(path + "/other.txt", "another's");
+        }
+        const QMap<QString, QString> before = treeState(holder);
+        QVERIFY(Outcome::waitFor([future = list.clean()] { return future.isFinished(); }));
+        QCOMPARE(list.status(),
+                 "Reclaimed 0 bytes · 1 left alone: “~/" + path + "” is not the one listed");
+        QCOMPARE(list.reclaimedTotal(), 0);
+        QCOMPARE(list.items().size(), 1);
+        const QStringList changed = treeDifferences(before, treeState(holder));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
     }
 
     void selectionRules()

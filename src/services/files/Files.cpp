@@ -160,7 +160,8 @@ namespace {
 
 } // namespace
 
-TrashedInto moveBytesToTrashNow(const QByteArray &native, TrashPlace place)
+TrashedInto moveBytesToTrashNow(const QByteArray &native, TrashPlace place,
+                                const std::optional<ListedItem::Identity> &listed)
 {
     // The folder that holds the item is opened first, with no link followed below its root:
     // a cleared folder that is a link (or lies below one) leads elsewhere, and what is there
@@ -174,6 +175,11 @@ TrashedInto moveBytesToTrashNow(const QByteArray &native, TrashPlace place)
         throw TrashError(parent.refusal + QStringLiteral(", so it was left where it is."));
     if (!parent.usable())
         throw TrashError(systemMessage(ENOENT));
+    if (listed) {
+        if (const QString other = ListedItem::refusal(*listed, parent.fd.get(), name, native);
+            !other.isEmpty())
+            throw TrashError(other + QStringLiteral(", so it was left where it is."));
+    }
 #ifdef __APPLE__
     // Every name there is text; bytes that aren't name nothing.
     if (!NativePath::isText(native))
@@ -199,10 +205,11 @@ QFuture<void> moveBytesToTrash(const QByteArray &native, TrashPlace place)
                              [native, place] { (void)moveBytesToTrashNow(native, place); });
 }
 
-QFuture<TrashedInto> moveBytesToTrashTelling(const QByteArray &native, TrashPlace place)
+QFuture<TrashedInto> moveBytesToTrashTelling(const QByteArray &native, TrashPlace place,
+                                             const std::optional<ListedItem::Identity> &listed)
 {
-    return QtConcurrent::run(workPool(),
-                             [native, place] { return moveBytesToTrashNow(native, place); });
+    return QtConcurrent::run(
+        workPool(), [native, place, listed] { return moveBytesToTrashNow(native, place, listed); });
 }
 
 QFuture<void> moveToTrash(const QString &path)

@@ -2,6 +2,8 @@
 
 // The files family: files and folders, named by their bytes and opened without following links.
 
+#include "ListedItem.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFuture>
@@ -34,12 +36,16 @@ enum class TrashPlace { ToolFolder, ChosenItem };
 // the top of the item's own drive, where its space stays taken until that Trash is emptied.
 enum class TrashedInto { HomeTrash, VolumeTrash };
 
-// moveBytesToTrash, saying where the item went.
+// moveBytesToTrash, saying where the item went. With listed, the item is moved only while it
+// is the one a list saw at that path (see ListedItem.h), looked at through the folder it is
+// moved from; another one there fails the future with a TrashError that says so.
 [[nodiscard]] QFuture<TrashedInto>
-moveBytesToTrashTelling(const QByteArray &nativePath, TrashPlace place = TrashPlace::ToolFolder);
+moveBytesToTrashTelling(const QByteArray &nativePath, TrashPlace place = TrashPlace::ToolFolder,
+                        const std::optional<ListedItem::Identity> &listed = std::nullopt);
 // The same move on the calling thread; throws TrashError. Blocking: never on the GUI thread.
 TrashedInto moveBytesToTrashNow(const QByteArray &nativePath,
-                                TrashPlace place = TrashPlace::ToolFolder);
+                                TrashPlace place = TrashPlace::ToolFolder,
+                                const std::optional<ListedItem::Identity> &listed = std::nullopt);
 
 // The disk space the item occupies as `du -sk` counts it, in bytes. 0 when nothing exists at
 // path or when it is a folder that holds no file at any depth (no process is started then:

@@ -355,8 +355,14 @@ QString mountedThere(const QByteArray &path)
 
 QString shownPath(const QByteArray &path)
 {
-    return NativePath::readsAsItself(path) ? prettyPath(QFile::decodeName(path))
-                                           : NativePath::visible(path);
+    if (NativePath::readsAsItself(path))
+        return prettyPath(QFile::decodeName(path));
+    // Inside the home folder as any other path there is: "~/" and the rest, its bad bytes
+    // written out.
+    const QByteArray home = QFile::encodeName(homeFolder());
+    if (home.size() > 1 && path.startsWith(home + '/'))
+        return QStringLiteral("~/") + NativePath::visible(path.mid(home.size() + 1));
+    return NativePath::visible(path);
 }
 
 } // namespace LinkFreePath

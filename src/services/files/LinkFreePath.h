@@ -91,7 +91,8 @@ struct Files
 // without its end ("“~/Movies/nas” is another file system mounted there").
 [[nodiscard]] QString mountedThere(const QByteArray &path);
 
-// The folder's path as the user reads it ("~/Library/Logs"), bad bytes written out.
+// The folder's path as the user reads it ("~/Library/Logs", "~/caf\uFFFDE9/x"), bad bytes
+// written out.
 [[nodiscard]] QString shownPath(const QByteArray &path);
 
 } // namespace LinkFreePath
