@@ -71,6 +71,9 @@ struct Result
     // Removed once the checks were over, before rsync read it: rsync found nothing, and
     // nothing of its copy was deleted.
     bool sourceRemoved = false;
+    // Why a mirror copied the source without deleting anything from its copy (a path inside
+    // it that rsync could not be told to keep); empty when it deleted as asked.
+    QString copiedWithoutDeleting = {};
     // Mirror mode: mounts inside the source whose copies nothing was deleted from.
     QList<KeptMount> keptMounts = {};
 };

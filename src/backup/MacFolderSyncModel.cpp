@@ -335,6 +335,7 @@ void MacFolderSyncModel::sync()
     m_emptyThenChanged.clear();
     m_replaced.clear();
     m_failures.clear();
+    m_notDeleted.clear();
     m_notBackedUp.clear();
     m_next = 0;
     m_ok = 0;
@@ -421,6 +422,10 @@ void MacFolderSyncModel::noteResult(const FolderMirrorRun::Job &job,
             m_keptEmpty.append(job.name);
         else if (result.sourceReplaced)
             m_replaced.append(job.name);
+        if (!result.copiedWithoutDeleting.isEmpty())
+            m_notDeleted.append(QStringLiteral("%1 was copied without deleting anything from its "
+                                               "copy on the drive: %2.")
+                                    .arg(job.name, result.copiedWithoutDeleting));
         for (const FolderMirrorRun::KeptMount &mount : result.keptMounts) {
             switch (mount.why) {
             case FolderMirrorRun::KeptMount::Why::NotMounted:
@@ -458,8 +463,10 @@ void MacFolderSyncModel::noteResult(const FolderMirrorRun::Job &job,
 
 void MacFolderSyncModel::finishRun(const QString &refusal)
 {
-    // Only a run that copied something, each folder it was given, counts as a backup.
-    if (refusal.isEmpty() && m_failed == 0 && m_notBackedUp.isEmpty() && m_ok > 0)
+    // Only a run that copied something, each folder it was given, counts as a backup: a
+    // source removed as its copy began had nothing copied.
+    if (refusal.isEmpty() && m_failed == 0 && m_notBackedUp.isEmpty() && m_removed.isEmpty() &&
+        m_ok > 0)
         setLastRun(QDateTime::currentDateTime());
     setSyncing(false);
     setProgress(QString());
@@ -492,6 +499,8 @@ void MacFolderSyncModel::finishRun(const QString &refusal)
             if (!names->isEmpty())
                 status += u' ' + names->join(QStringLiteral(", ")) + u' ' + text;
         }
+        for (const QString &line : std::as_const(m_notDeleted))
+            status += u' ' + line;
         for (const QString &line : std::as_const(m_failures))
             status += u' ' + line;
         for (const QString &line : std::as_const(m_notBackedUp))

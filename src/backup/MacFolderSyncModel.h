@@ -171,6 +171,7 @@ private:
     QStringList m_emptyThenChanged; // sources empty at the copy's start, replaced by its end
     QStringList m_removed;          // sources removed after the checks, before rsync read them
     QStringList m_replaced;
-    QStringList m_failures; // what went wrong, for failures the drive is not to blame for
+    QStringList m_failures;   // what went wrong, for failures the drive is not to blame for
+    QStringList m_notDeleted; // mirrors that deleted nothing, each with why
     QStringList m_notBackedUp;
 };

@@ -427,6 +427,37 @@ std::string prepareAndCopy(const FolderMirrorRun::Setup &setup, FolderMirrorRun:
     return {};
 }
 
+// A path of folders whose rsync rule's pattern (escaped, after its kind and blank) has exactly
+// length bytes: folders of wildcard characters, each written twice as long in the rule, then
+// one of letters to make up the rest. Its own bytes stay far within what a path may hold.
+QByteArray pathWithRulePattern(qsizetype length)
+{
+    QByteArray path;
+    qsizetype pattern = 1; // the rule's leading "/"
+    while (length - pattern > 250) {
+        if (!path.isEmpty()) {
+            path += '/';
+            ++pattern;
+        }
+        path += QByteArray(100, '*');
+        pattern += 200;
+    }
+    path += '/' + QByteArray(length - pattern - 1, 'a');
+    return path;
+}
+
+// Makes every folder of a relative path below root.
+bool makeFolders(const QByteArray &root, const QByteArray &relative)
+{
+    QByteArray reached = root;
+    for (const QByteArray &name : relative.split('/')) {
+        reached += '/' + name;
+        if (::mkdir(reached.constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
 FolderMirrorRun::Setup setupOnTheStartUpDisk(const QString &backup, const QString &source)
 {
     FolderMirrorRun::Setup setup;
@@ -955,6 +986,116 @@ private slots:
         QVERIFY2(decoyChanged.isEmpty(), qPrintable(decoyChanged.join(u'\n')));
     }
 
+    // A kept folder inside a source (a share not mounted now) whose rule rsync would drop, its
+    // pattern past rsync's limit of 4,096 bytes once escaped: rsync itself keeps a folder whose
+    // rule is within the limit and drops the longer one (then deleting what it should keep), so
+    // the mirror of that source deletes nothing this run, and the status says why. Within the
+    // limit the mirror deletes as usual. The kept copy stays either way; a decoy stays.
+    void aKeptPathPastRsyncsRuleLimitDeletesNothing_data()
+    {
+        QTest::addColumn<int>("pattern");
+        QTest::addColumn<bool>("deletes");
+        QTest::newRow("just within rsync's limit") << 4095 << true;
+        QTest::newRow("at rsync's limit") << 4096 << false;
+    }
+    void aKeptPathPastRsyncsRuleLimitDeletesNothing()
+    {
+        QFETCH(int, pattern);
+        QFETCH(bool, deletes);
+        const QByteArray mount = pathWithRulePattern(pattern);
+        QCOMPARE(FolderMirrorPlan::filterRule('-', mount).size() - 2, qsizetype(pattern));
+        QCOMPARE(FolderMirrorPlan::firstPastRuleLimit({"nas", mount}).has_value(), !deletes);
+
+        // rsync itself reads the rule: it keeps the folder only within its limit.
+        TempHome home;
+        const QByteArray copy = QFile::encodeName(home.mkdir("copy"));
+        QVERIFY(makeFolders(copy, mount));
+        QVERIFY(makeFolderOfFiles(copy + '/' + mount, 1));
+        const QString rules = home.write("rules", FolderMirrorPlan::filterRule('-', mount) + '\0');
+        QProcess rsync;
+        rsync.start("/usr/bin/rsync", {"-a", "--from0", "--filter=. " + rules, "--delete",
+                                       home.mkdir("empty") + '/', QFile::decodeName(copy) + '/'});
+        QVERIFY(rsync.waitForFinished(kTryLimitMs));
+        QCOMPARE(rsync.exitCode(), 0);
+        QCOMPARE(filesIn(copy + '/' + mount).size(), deletes ? 1 : 0);
+
+        MirrorBench b;
+        const QByteArray documents = QFile::encodeName(b.file("Documents"));
+        QVERIFY(makeFolders(documents, mount));
+        QVERIFY(makeFolderOfFiles(documents + '/' + mount, 3));
+        b.start({b.file("Documents")}, b.dest);
+        QVERIFY(b.run());
+        QCOMPARE(b.model->status(), QStringLiteral("Backed up 1 folder to the drive."));
+        QVERIFY(noteMount(b.dest, "Documents", mount));
+        const QByteArray copyOfMount = QFile::encodeName(b.dest + "/Documents/") + mount;
+        const QStringList kept = filesIn(copyOfMount);
+        QCOMPARE(kept.size(), 3);
+        // The share goes, and a file elsewhere in the source too.
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE(::unlink(documents + '/' + mount + "/f" + QByteArray::number(i) + ".txt"), 0);
+        QVERIFY(QFile::remove(b.file("Documents/a.txt")));
+        const QMap<QString, QString> decoy = treeState(b.file("decoy"));
+
+        QVERIFY(b.run());
+        const QString notMounted = "Backed up 1 folder to the drive. " +
+                                   FolderMirrorPlan::shownInside("Documents", mount) +
+                                   " was not mounted, so its copy on the drive was kept as it was.";
+        if (deletes)
+            QCOMPARE(b.model->status(), notMounted);
+        else
+            QVERIFY2(b.model->status().startsWith(
+                         notMounted + " Documents was copied without deleting anything from its "
+                                      "copy on the drive: the path of “"),
+                     qPrintable(b.model->status()));
+        QCOMPARE(filesIn(copyOfMount), kept);
+        QCOMPARE(QFileInfo::exists(b.dest + "/Documents/a.txt"), !deletes);
+        const QStringList decoyChanged = treeDifferences(decoy, treeState(b.file("decoy")));
+        QVERIFY2(decoyChanged.isEmpty(), qPrintable(decoyChanged.join(u'\n')));
+    }
+
+    // A source whose only entries are file systems mounted in it (copied by runs of their own,
+    // so rsync's first step sees nothing but the folder itself) still holds something: a file
+    // removed from it since the last copy goes from its copy too, and each mount's copy stays.
+    void aSourceHoldingOnlyMountsStillDeletesWhatWasRemoved()
+    {
+        TempHome home;
+        const QByteArray docs = QFile::encodeName(home.file("Docs"));
+        home.write("Docs/old.txt", "removed since");
+        QVERIFY(::mkdir(docs + "/nas", 0755) == 0);
+        QVERIFY(makeFolderOfFiles(QFile::encodeName(home.file("share")), 3));
+        home.write("decoy/keep.txt", "keep");
+        const QString backup = home.mkdir("bk");
+        const QStringList written{".config", "bk/Docs", "bk/.korvane-mirror.json", "Docs/old.txt"};
+        const QMap<QString, QString> decoys = treeState(home.path(), written);
+        const QByteArray answer = inMountNamespace([&]() -> std::string {
+            if (::mount(QFile::encodeName(home.file("share")).constData(),
+                        (docs + "/nas").constData(), nullptr, MS_BIND, nullptr) != 0)
+                return "skip: no bind mount can be made here";
+            const FolderMirrorRun::Setup setup = setupOnTheStartUpDisk(backup, home.file("Docs"));
+            FolderMirrorRun::Job job;
+            if (const std::string failed = prepareAndCopy(setup, &job); !failed.empty())
+                return failed;
+            if (!QFileInfo::exists(backup + "/Docs/old.txt"))
+                return "the first copy holds no old.txt";
+            if (!QFile::remove(home.file("Docs/old.txt")))
+                return "old.txt can't be removed";
+            const FolderMirrorRun::Result second = FolderMirrorRun::copy(setup, job, true);
+            QStringList said{second.outcome == FolderMirrorRun::Outcome::Copied ? "copied"
+                                                                                : "not copied",
+                             second.reason};
+            said << (QFileInfo::exists(backup + "/Docs/old.txt") ? "old.txt kept"
+                                                                 : "old.txt deleted");
+            said << filesIn(QFile::encodeName(backup + "/Docs/nas"));
+            return said.join(u'|').toStdString();
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QCOMPARE(QString::fromUtf8(answer),
+                 QStringLiteral("copied||old.txt deleted|f1.txt=share|f2.txt=share|f3.txt=share"));
+        const QStringList changed = treeDifferences(decoys, treeState(home.path(), written));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
     // Real mounts inside a source at a name that is not text and at a one-byte name, and a file
     // bound over a file, beside folders and files named as their look-alikes and other one-byte
     // names: every sibling is copied and stays on the drive, through a mirror with the mounts
@@ -1064,18 +1205,24 @@ private slots:
     void aSourceRemovedAsItsCopyBeginsKeepsItsCopy_data()
     {
         QTest::addColumn<bool>("removed"); // else emptied
+        QTest::addColumn<bool>("mirror");
         QTest::addColumn<QString>("status");
-        QTest::newRow("removed") << true
-                                 << "Backed up 1 folder to the drive. Documents was removed as its "
-                                    "copy began, so its copy on the drive was kept as it was.";
-        QTest::newRow("emptied") << false
+        QTest::addColumn<bool>("backedUp"); // the last backup's time moves on
+        const QString removedText = "Backed up 1 folder to the drive. Documents was removed as "
+                                    "its copy began, so its copy on the drive was kept as it was.";
+        QTest::newRow("removed") << true << true << removedText << false;
+        QTest::newRow("removed, copied without a mirror") << true << false << removedText << false;
+        QTest::newRow("emptied") << false << true
                                  << "Backed up 1 folder to the drive. Documents was empty, so its "
-                                    "copy on the drive was kept as it was.";
+                                    "copy on the drive was kept as it was."
+                                 << true;
     }
     void aSourceRemovedAsItsCopyBeginsKeepsItsCopy()
     {
         QFETCH(bool, removed);
+        QFETCH(bool, mirror);
         QFETCH(QString, status);
+        QFETCH(bool, backedUp);
         MirrorBench b;
         b.home.write("Documents/more/deeper/file.txt", "more");
         b.start({b.file("Documents")}, b.dest);
@@ -1084,6 +1231,9 @@ private slots:
         const QMap<QString, QString> copy = treeState(b.dest + "/Documents");
         const QMap<QString, QString> decoy = treeState(b.file("decoy"));
         QVERIFY(copy.size() > 4);
+        const std::optional<QDateTime> lastRun = b.model->lastRun();
+        QVERIFY(lastRun);
+        b.model->setMirror(mirror);
 
         b.model->setRsyncForTesting(b.home.installFakeTool("rsync"));
         RsyncGate gate(b.home);
@@ -1103,8 +1253,9 @@ private slots:
         });
         QVERIFY(b.run());
         const QString arguments = gate.arguments();
-        QVERIFY2(arguments.contains("--delete /proc/self/fd/"), qPrintable(arguments));
+        QVERIFY2(arguments.contains("--delete /proc/self/fd/") == mirror, qPrintable(arguments));
         QCOMPARE(b.model->status(), status);
+        QCOMPARE(b.model->lastRun() != lastRun, backedUp);
         const QStringList copyChanged = treeDifferences(copy, treeState(b.dest + "/Documents"));
         QVERIFY2(copyChanged.isEmpty(), qPrintable(copyChanged.join(u'\n')));
         const QStringList decoyChanged = treeDifferences(decoy, treeState(b.file("decoy")));
