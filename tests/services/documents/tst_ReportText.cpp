@@ -20,6 +20,10 @@ private slots:
         QTest::newRow("a hidden name") << ".profile" << "profile-files.md";
         QTest::newRow("a backslash and control characters")
             << "a\\b\nc\td\x7f" << "a-b-c-d--files.md";
+        QTest::newRow("a right-to-left override")
+            << QStringLiteral("Invoice\u202Efdp.exe") << "Invoice-fdp.exe-files.md";
+        QTest::newRow("direction isolates and marks")
+            << QStringLiteral("a\u2066b\u2069c\u200Fd") << "a-b-c-d-files.md";
         QTest::newRow("empty") << "" << "report-files.md";
         QTest::newRow("spaces only") << "   " << "report-files.md";
         QTest::newRow("far too long") << QString(300, u'é')
@@ -52,6 +56,17 @@ private slots:
         QTest::newRow("a line break starts no heading")
             << "up\n# Injected\r\n- item" << "up # Injected  - item";
         QTest::newRow("a backslash") << "a\\b" << "a\\\\b";
+        // What the text starts with starts its line wherever it lands.
+        QTest::newRow("a heading's mark") << "# Big" << "\\# Big";
+        QTest::newRow("a list item's mark") << "- item" << "\\- item";
+        QTest::newRow("a plus list item's mark") << "+ item" << "\\+ item";
+        QTest::newRow("an ordered list item's mark") << "1. item" << "1\\. item";
+        QTest::newRow("an ordered list item's mark, closed by a bracket")
+            << "12) item" << "12\\) item";
+        QTest::newRow("an underline's mark") << "===" << "\\===";
+        QTest::newRow("a mark after blanks") << "   # Big" << "   \\# Big";
+        QTest::newRow("marks inside a line stay") << "a # b - c 1. d" << "a # b - c 1. d";
+        QTest::newRow("a number that starts no list") << "2024 report" << "2024 report";
     }
     void markdownEscaped()
     {
