@@ -5,6 +5,7 @@
 #include "ScanItemListModel.h"
 #include "ScanListModel.h"
 #include "Shell.h"
+#include "SourceScan.h"
 #include "TempHome.h"
 #include "TreeSnapshot.h"
 
@@ -393,6 +394,38 @@ private slots:
         QCOMPARE(list.items().size(), 1);
         const QStringList changed = treeDifferences(before, treeState(holder));
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
+    // The rule over every place: what a list listed is found again only by what it was. No
+    // code finds a drive's Trash again by its path to act on it (the listing alone opens it by
+    // path; emptying and putting back go through the drive rule with the identity listed), and
+    // every move to the Trash a cleaning list makes carries the row's listed identity.
+    void whatWasListedIsFoundAgainOnlyByWhatItWas()
+    {
+        const QStringList byPath = linesNotExcepted(
+            sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                                QRegularExpression(QStringLiteral(
+                                    "\\b(DriveTrashes::open|TrashListing::openTrash|openTrash)\\s*\\(|"
+                                    "DriveTrashes::holding"))),
+            {{QStringLiteral("services/files/DriveTrashes.cpp"), QStringLiteral("open(")},
+             {QStringLiteral("recovery/TrashListing.h"), QStringLiteral("openTrash(")},
+             {QStringLiteral("recovery/TrashListing.cpp"), QStringLiteral("openTrash(")},
+             // The listing itself, which notes the drive it found.
+             {QStringLiteral("recovery/TrashListing.cpp"), QStringLiteral("open(driveTop, drive)")}});
+        QVERIFY2(byPath.isEmpty(), qPrintable(byPath.join(u'\n')));
+        const QRegularExpression unlisted(
+            QStringLiteral("\\bmoveBytesToTrash(Telling)?\\s*\\((?!.*\\blisted\\b)"));
+        const QStringList fromLists =
+            sourceLinesMatching({QStringLiteral("*.cpp")}, unlisted)
+                .filter(QRegularExpression(QStringLiteral("^scan/")));
+        QVERIFY2(fromLists.isEmpty(), qPrintable(fromLists.join(u'\n')));
+        // The check itself finds the form it is held against.
+        QVERIFY(unlisted.match(QStringLiteral("moveBytesToTrashTelling(row.pathBytes(), place)"))
+                    .hasMatch());
+        QVERIFY(!unlisted
+                     .match(QStringLiteral(
+                         "moveBytesToTrashTelling(row.pathBytes(), place, row.listed)"))
+                     .hasMatch());
     }
 
     void selectionRules()

@@ -1,4 +1,5 @@
 #include "PrivateTemp.h"
+#include "SourceScan.h"
 #include "TempHome.h"
 #include "TreeSnapshot.h"
 #include "Volumes.h"
@@ -139,6 +140,19 @@ private slots:
             QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
         QCOMPARE(modeOf(runtime), runtimeMode);
         QCOMPARE(modeOf(korvane), korvaneMode);
+    }
+
+    // The rule over every place: the runtime folder is taken from one helper, which takes it
+    // only as it is (userRuntimeFolder); nothing else reads XDG_RUNTIME_DIR or asks Qt for it.
+    void theRuntimeFolderIsReadInOnePlace()
+    {
+        const QStringList readers = linesNotExcepted(
+            sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h"),
+                                 QStringLiteral("*.qml")},
+                                QRegularExpression(QStringLiteral("XDG_RUNTIME_DIR|RuntimeLocation"))),
+            {{QStringLiteral("services/files/PrivateTemp.cpp"), QStringLiteral("XDG_RUNTIME_DIR")},
+             {QStringLiteral("services/files/PrivateTemp.h"), QStringLiteral("XDG_RUNTIME_DIR")}});
+        QVERIFY2(readers.isEmpty(), qPrintable(readers.join(u'\n')));
     }
 
     void linkInItsPlaceIsNeverFollowed()
