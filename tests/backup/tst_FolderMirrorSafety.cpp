@@ -8,6 +8,7 @@
 #include "NativePath.h"
 #include "TempHome.h"
 #include "TreeSnapshot.h"
+#include "VisibleText.h"
 #include "Volumes.h"
 
 #include "SettingsStore.h"
@@ -783,30 +784,36 @@ private slots:
     // empty folder, no folder, or whatever was put there (a file a program wrote into the bare
     // folder): a mirror keeps that folder's copy as it was, still deletes elsewhere, and the
     // status names it. The drive's ownership record
-    // says the folder was a mount, as a run that saw it mounted writes it.
+    // says the folder was a mount, as a run that saw it mounted writes it. A folder whose path
+    // rsync could not be told to keep (its rule past rsync's limit) makes the run delete nothing
+    // at all, and the status says why.
     void aMountInsideASourceThatIsGoneKeepsItsCopy_data()
     {
         QTest::addColumn<QByteArray>("mount"); // below Documents
         QTest::addColumn<QString>("now");      // what stands there at the run
+        QTest::addColumn<bool>("deletes");     // elsewhere in the source
         QTest::newRow("an empty folder, as an unmounted share leaves")
-            << QByteArray("nas") << "empty";
-        QTest::newRow("nothing, its folder gone too") << QByteArray("nas") << "gone";
-        QTest::newRow("a link to elsewhere in its place") << QByteArray("nas") << "link";
+            << QByteArray("nas") << "empty" << true;
+        QTest::newRow("nothing, its folder gone too") << QByteArray("nas") << "gone" << true;
+        QTest::newRow("a link to elsewhere in its place") << QByteArray("nas") << "link" << true;
         QTest::newRow("a file a program wrote into its bare folder meanwhile")
-            << QByteArray("nas") << "stray";
+            << QByteArray("nas") << "stray" << true;
         QTest::newRow("deeper, wildcard characters and a backslash in its name")
-            << QByteArray("sub/Share [1] *?\\x") << "empty";
-        QTest::newRow("a name that is not text") << QByteArray("caf\xe9") << "empty";
+            << QByteArray("sub/Share [1] *?\\x") << "empty" << true;
+        QTest::newRow("a name that is not text") << QByteArray("caf\xe9") << "empty" << true;
+        QTest::newRow("a path whose rule is just within rsync's limit")
+            << pathWithRulePattern(4095) << "empty" << true;
+        QTest::newRow("a path whose rule reaches rsync's limit")
+            << pathWithRulePattern(4096) << "empty" << false;
     }
     void aMountInsideASourceThatIsGoneKeepsItsCopy()
     {
         QFETCH(QByteArray, mount);
         QFETCH(QString, now);
+        QFETCH(bool, deletes);
         MirrorBench b;
         const QByteArray documents = QFile::encodeName(b.file("Documents"));
-        if (mount.contains('/'))
-            QVERIFY(
-                QDir().mkpath(QFile::decodeName(documents + '/' + mount.left(mount.indexOf('/')))));
+        QVERIFY(makeFolders(documents, mount));
         QVERIFY(makeFolderOfFiles(documents + '/' + mount, 5));
         b.start({b.file("Documents")}, b.dest);
         QVERIFY(b.run());
@@ -831,11 +838,17 @@ private slots:
         const QMap<QString, QString> decoy = treeState(b.file("decoy"));
 
         QVERIFY(b.run());
+        const QString notDeleted =
+            " Documents was copied without deleting anything from its copy on the drive: the "
+            "path of “" +
+            shownPart(NativePath::visible(mount), kShownInSentence) +
+            "” inside it is too long for rsync to be told to keep its copy (4095 bytes at most).";
         QCOMPARE(b.model->status(),
                  "Backed up 1 folder to the drive. Documents/" + NativePath::visible(mount) +
-                     " was not mounted, so its copy on the drive was kept as it was.");
+                     " was not mounted, so its copy on the drive was kept as it was." +
+                     (deletes ? QString() : notDeleted));
         QCOMPARE(filesIn(copyOfMount), kept);
-        QVERIFY(!QFileInfo::exists(b.dest + "/Documents/a.txt"));
+        QCOMPARE(QFileInfo::exists(b.dest + "/Documents/a.txt"), !deletes);
         QVERIFY(QFileInfo::exists(b.dest + "/Documents/sub/deep.txt"));
         const QStringList decoyChanged = treeDifferences(decoy, treeState(b.file("decoy")));
         QVERIFY2(decoyChanged.isEmpty(), qPrintable(decoyChanged.join(u'\n')));
@@ -986,71 +999,36 @@ private slots:
         QVERIFY2(decoyChanged.isEmpty(), qPrintable(decoyChanged.join(u'\n')));
     }
 
-    // A kept folder inside a source (a share not mounted now) whose rule rsync would drop, its
-    // pattern past rsync's limit of 4,096 bytes once escaped: rsync itself keeps a folder whose
-    // rule is within the limit and drops the longer one (then deleting what it should keep), so
-    // the mirror of that source deletes nothing this run, and the status says why. Within the
-    // limit the mirror deletes as usual. The kept copy stays either way; a decoy stays.
-    void aKeptPathPastRsyncsRuleLimitDeletesNothing_data()
+    // rsync itself reads a rule whose pattern, escaped, is within its limit of 4,096 bytes, and
+    // keeps that folder; at the limit it drops the rule with a warning and goes on (status 0),
+    // deleting what the rule should have kept. The rule writer finds such a rule beforehand.
+    void rsyncDropsARuleAtItsLimit_data()
     {
         QTest::addColumn<int>("pattern");
-        QTest::addColumn<bool>("deletes");
-        QTest::newRow("just within rsync's limit") << 4095 << true;
-        QTest::newRow("at rsync's limit") << 4096 << false;
+        QTest::newRow("just within rsync's limit") << 4095;
+        QTest::newRow("at rsync's limit") << 4096;
     }
-    void aKeptPathPastRsyncsRuleLimitDeletesNothing()
+    void rsyncDropsARuleAtItsLimit()
     {
         QFETCH(int, pattern);
-        QFETCH(bool, deletes);
-        const QByteArray mount = pathWithRulePattern(pattern);
-        QCOMPARE(FolderMirrorPlan::filterRule('-', mount).size() - 2, qsizetype(pattern));
-        QCOMPARE(FolderMirrorPlan::firstPastRuleLimit({"nas", mount}).has_value(), !deletes);
-
-        // rsync itself reads the rule: it keeps the folder only within its limit.
+        const QByteArray kept = pathWithRulePattern(pattern);
+        QCOMPARE(FolderMirrorPlan::filterRule('-', kept).size() - 2, qsizetype(pattern));
+        const bool within = pattern < FolderMirrorPlan::kRsyncPatternLimit;
+        QCOMPARE(FolderMirrorPlan::firstPastRuleLimit({"nas", kept}).has_value(), !within);
         TempHome home;
+        home.write("decoy/keep.txt", "keep");
+        const QMap<QString, QString> decoy = treeState(home.file("decoy"));
         const QByteArray copy = QFile::encodeName(home.mkdir("copy"));
-        QVERIFY(makeFolders(copy, mount));
-        QVERIFY(makeFolderOfFiles(copy + '/' + mount, 1));
-        const QString rules = home.write("rules", FolderMirrorPlan::filterRule('-', mount) + '\0');
+        QVERIFY(makeFolders(copy, kept));
+        QVERIFY(makeFolderOfFiles(copy + '/' + kept, 1));
+        const QString rules = home.write("rules", FolderMirrorPlan::filterRule('-', kept) + '\0');
         QProcess rsync;
         rsync.start("/usr/bin/rsync", {"-a", "--from0", "--filter=. " + rules, "--delete",
                                        home.mkdir("empty") + '/', QFile::decodeName(copy) + '/'});
         QVERIFY(rsync.waitForFinished(kTryLimitMs));
         QCOMPARE(rsync.exitCode(), 0);
-        QCOMPARE(filesIn(copy + '/' + mount).size(), deletes ? 1 : 0);
-
-        MirrorBench b;
-        const QByteArray documents = QFile::encodeName(b.file("Documents"));
-        QVERIFY(makeFolders(documents, mount));
-        QVERIFY(makeFolderOfFiles(documents + '/' + mount, 3));
-        b.start({b.file("Documents")}, b.dest);
-        QVERIFY(b.run());
-        QCOMPARE(b.model->status(), QStringLiteral("Backed up 1 folder to the drive."));
-        QVERIFY(noteMount(b.dest, "Documents", mount));
-        const QByteArray copyOfMount = QFile::encodeName(b.dest + "/Documents/") + mount;
-        const QStringList kept = filesIn(copyOfMount);
-        QCOMPARE(kept.size(), 3);
-        // The share goes, and a file elsewhere in the source too.
-        for (int i = 1; i <= 3; ++i)
-            QCOMPARE(::unlink(documents + '/' + mount + "/f" + QByteArray::number(i) + ".txt"), 0);
-        QVERIFY(QFile::remove(b.file("Documents/a.txt")));
-        const QMap<QString, QString> decoy = treeState(b.file("decoy"));
-
-        QVERIFY(b.run());
-        const QString notMounted = "Backed up 1 folder to the drive. " +
-                                   FolderMirrorPlan::shownInside("Documents", mount) +
-                                   " was not mounted, so its copy on the drive was kept as it was.";
-        if (deletes)
-            QCOMPARE(b.model->status(), notMounted);
-        else
-            QVERIFY2(b.model->status().startsWith(
-                         notMounted + " Documents was copied without deleting anything from its "
-                                      "copy on the drive: the path of “"),
-                     qPrintable(b.model->status()));
-        QCOMPARE(filesIn(copyOfMount), kept);
-        QCOMPARE(QFileInfo::exists(b.dest + "/Documents/a.txt"), !deletes);
-        const QStringList decoyChanged = treeDifferences(decoy, treeState(b.file("decoy")));
-        QVERIFY2(decoyChanged.isEmpty(), qPrintable(decoyChanged.join(u'\n')));
+        QCOMPARE(filesIn(copy + '/' + kept).size(), within ? 1 : 0);
+        QCOMPARE(treeDifferences(decoy, treeState(home.file("decoy"))), QStringList());
     }
 
     // A source whose only entries are file systems mounted in it (copied by runs of their own,
