@@ -3,14 +3,30 @@
 #include "LinkFreePath.h"
 #include "SystemJunkScanner.h"
 
+#include <algorithm>
+
 namespace ListedRows {
+
+namespace {
+
+bool isToNote(const ScanItem &row)
+{
+    return !row.listed && row.path && row.action != ScanItem::Action::None;
+}
+
+} // namespace
 
 void note(QList<ScanItem> &rows)
 {
     for (ScanItem &row : rows) {
-        if (!row.listed && row.path && row.action != ScanItem::Action::None)
+        if (isToNote(row))
             row.listed = ListedItem::ofPath(row.pathBytes());
     }
+}
+
+bool needNoting(const QList<ScanItem> &rows)
+{
+    return std::any_of(rows.cbegin(), rows.cend(), isToNote);
 }
 
 QString refusal(const ScanItem &row)

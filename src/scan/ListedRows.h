@@ -14,6 +14,8 @@ namespace ListedRows {
 // Notes what stands at the path of every row that has one and carries no identity yet (a
 // scanner that held the item open when it listed it, such as a drive's Trash, notes its own).
 void note(QList<ScanItem> &rows);
+// Whether any of rows has something to note (without looking at the disk).
+[[nodiscard]] bool needNoting(const QList<ScanItem> &rows);
 
 // Why a ticked row is left alone, looked at again just before it is acted on; empty when it may
 // go on. A path that is a link now, lies below one or crosses into another file system leads

@@ -266,7 +266,9 @@ QFuture<void> ScanListModel::scan()
     // clean acts on a row only while that same item is there.
     return Continuation::after(found)
         .then(this,
-              [](QList<ScanItem> rows) {
+              [](QList<ScanItem> rows) -> QFuture<QList<ScanItem>> {
+                  if (!ListedRows::needNoting(rows))
+                      return QtFuture::makeReadyFuture(std::move(rows));
                   return QtConcurrent::run(workPool(), [rows = std::move(rows)]() mutable {
                       ListedRows::note(rows);
                       return rows;

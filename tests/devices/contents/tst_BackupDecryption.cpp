@@ -38,10 +38,13 @@ template<typename T> bool waitFor(const QFuture<T> &future)
     return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
 }
 
+// What the private folder holds but the app's mark.
 QStringList privateEntries()
 {
-    return QDir(privateTempFolder())
-        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList entries =
+        QDir(privateTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    entries.removeAll(QString::fromLatin1(kPrivateFolderMark));
+    return entries;
 }
 
 // What the private folder and the one on disk hold, whichever a copy went to.
