@@ -433,24 +433,57 @@ QString writeLongGroupClip(const QString &path, const LongGroupClip &clip)
     });
 }
 
-QString writeSparseKeyFrameClip(const QString &path, int seconds)
+QString writeSparseKeyFrameClip(const QString &path, int seconds, bool withSound)
 {
     const int fps = 30;
     // A moving test picture, so every frame holds data (as a camera's do) and a copy cut at
     // half its bytes is cut at about half its length.
-    QStringList arguments{
-        QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("testsrc2=size=1280x720:rate=%1").arg(fps), QStringLiteral("-f"),
-        QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("sine=frequency=440:sample_rate=48000"), QStringLiteral("-map"),
-        QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a"), QStringLiteral("-t"),
-        QString::number(seconds), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-        QStringLiteral("ultrafast"),
-        // One group of pictures longer than the clip.
-        QStringLiteral("-g"), QString::number(fps * seconds * 2), QStringLiteral("-sc_threshold"),
-        QStringLiteral("0"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ac"),
-        QStringLiteral("2"), QStringLiteral("-movflags"), QStringLiteral("+faststart"), path};
+    QStringList arguments{QStringLiteral("-loglevel"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-y"),
+                          QStringLiteral("-f"),
+                          QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),
+                          QStringLiteral("testsrc2=size=1280x720:rate=%1").arg(fps)};
+    if (withSound)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=440:sample_rate=48000")
+                  << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map")
+                  << QStringLiteral("1:a") << QStringLiteral("-c:a") << QStringLiteral("aac")
+                  << QStringLiteral("-ac") << QStringLiteral("2");
+    arguments << QStringLiteral("-t") << QString::number(seconds) << QStringLiteral("-pix_fmt")
+              << QStringLiteral("yuv420p") << QStringLiteral("-c:v") << QStringLiteral("libx264")
+              << QStringLiteral("-preset")
+              << QStringLiteral("ultrafast")
+              // One group of pictures longer than the clip.
+              << QStringLiteral("-g") << QString::number(fps * seconds * 2)
+              << QStringLiteral("-sc_threshold") << QStringLiteral("0")
+              << QStringLiteral("-movflags") << QStringLiteral("+faststart") << path;
     return run(QStringLiteral("ffmpeg"), arguments);
+}
+
+QString writeSlideshowClip(const QString &path, int photos, int secondsEach)
+{
+    // One frame a photo, each a key frame, as a slideshow is exported.
+    return run(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-loglevel"),
+                QStringLiteral("error"),
+                QStringLiteral("-y"),
+                QStringLiteral("-f"),
+                QStringLiteral("lavfi"),
+                QStringLiteral("-i"),
+                QStringLiteral("testsrc2=size=640x480:rate=1/%1").arg(secondsEach),
+                QStringLiteral("-frames:v"),
+                QString::number(photos),
+                QStringLiteral("-pix_fmt"),
+                QStringLiteral("yuv420p"),
+                QStringLiteral("-c:v"),
+                QStringLiteral("libx264"),
+                QStringLiteral("-preset"),
+                QStringLiteral("ultrafast"),
+                QStringLiteral("-g"),
+                QStringLiteral("1"),
+                QStringLiteral("-movflags"),
+                QStringLiteral("+faststart"),
+                path});
 }
