@@ -8,6 +8,7 @@
 #include "SameFileSystem.h"
 #include "Shell.h"
 #include "SystemRoot.h"
+#include "UserFolders.h"
 #include "VisibleText.h"
 
 #include <QFile>
@@ -64,15 +65,12 @@ bool PictureSearch::isMovie(const QString &path)
 
 QList<PicturesModelRoot> PictureSearch::roots(bool includeCaches, const QString &home)
 {
-    QList<PicturesModelRoot> list = {
-        {QStringLiteral("Pictures"), home + QStringLiteral("/Pictures"), false},
-        {QStringLiteral("Desktop"), home + QStringLiteral("/Desktop"), false},
-        {QStringLiteral("Downloads"), home + QStringLiteral("/Downloads"), false},
-        {QStringLiteral("Documents"), home + QStringLiteral("/Documents"), false},
-        {QStringLiteral("Movies"), home + QStringLiteral("/Movies"), false},
-        {QStringLiteral("Public"), home + QStringLiteral("/Public"), false},
-        {QStringLiteral("Shared"), systemRootPath(QStringLiteral("/Users/Shared")), false},
-    };
+    QList<PicturesModelRoot> list;
+    using enum UserFolder;
+    for (const UserFolders::Place &place :
+         UserFolders::places({Pictures, Desktop, Downloads, Documents, Videos, Public}, home))
+        list.append({place.name, place.path, false});
+    list.append({QStringLiteral("Shared"), systemRootPath(QStringLiteral("/Users/Shared")), false});
     if (!includeCaches)
         return list;
     const QString library = home + QStringLiteral("/Library");

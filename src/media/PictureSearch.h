@@ -51,7 +51,10 @@ namespace PictureSearch {
 // Whether a file name ends in one of the video extensions (case ignored, whole extension).
 [[nodiscard]] bool isMovie(const QString &path);
 
-// The personal folders, then (includeCaches) the cache and app-data folders, under home.
+// The personal folders (the user's Pictures, Desktop, Downloads, Documents, Movies (videos)
+// and Public from UserFolders, each named as that gives it) and the shared folder, then
+// (includeCaches) the cache and app-data folders, under home. Reads the system's list of the
+// user's folders: call it off the GUI thread.
 [[nodiscard]] QList<PicturesModelRoot> roots(bool includeCaches,
                                              const QString &home = homeFolder());
 

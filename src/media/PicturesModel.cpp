@@ -182,9 +182,8 @@ void PicturesModel::scan()
     setSelectedSet({});
     setTrashFailures({});
     // The options as they are now: switches flipped during the scan count for the next one.
-    QList<Root> list = roots(m_includeCaches);
-    if (m_includeExternal)
-        list += externalRoots();
+    const bool includeCaches = m_includeCaches;
+    const bool includeExternal = m_includeExternal;
     const int minKB = m_minKB;
     const std::shared_ptr<ProcessControl> control = m_searches.start();
     struct Found
@@ -193,7 +192,12 @@ void PicturesModel::scan()
         QStringList refused;
         QString notRun;
     };
-    Continuation::after(QtConcurrent::run(workPool(), [list, minKB, control] {
+    Continuation::after(QtConcurrent::run(workPool(), [includeCaches, includeExternal, minKB,
+                                                       control] {
+        // Read here: the lists of the user's folders and of the mounts are files.
+        QList<Root> list = roots(includeCaches);
+        if (includeExternal)
+            list += externalRoots();
         Found found;
         found.pictures = findPictures(list, minKB, control, &found.refused, &found.notRun);
         return found;

@@ -56,8 +56,10 @@ void TestPictureSearch::rootsInOrder()
             list.append(root.name + (root.cache ? "*" : ""));
         return list;
     };
+    // The design's seven, and the freedesktop Videos beside Movies where no list of the
+    // user's folders names another (UserFolders).
     const QStringList personal = {"Pictures", "Desktop", "Downloads", "Documents",
-                                  "Movies",   "Public",  "Shared"};
+                                  "Movies",   "Videos",  "Public",    "Shared"};
     QCOMPARE(names(roots(false, "/home/ann")), personal);
     QCOMPARE(names(roots(true, "/home/ann")),
              (personal + QStringList{"App caches*", "App containers*", "Group containers*",
@@ -66,12 +68,22 @@ void TestPictureSearch::rootsInOrder()
                                      "Firefox data*", "Edge data*", "Arc data*"}));
     const QList<PicturesModelRoot> all = roots(true, "/home/ann");
     QCOMPARE(all.at(0).path, QStringLiteral("/home/ann/Pictures"));
-    QCOMPARE(all.at(6).path, systemRootPath(QStringLiteral("/Users/Shared")));
+    QCOMPARE(all.at(5).path, QStringLiteral("/home/ann/Videos"));
+    QCOMPARE(all.at(7).path, systemRootPath(QStringLiteral("/Users/Shared")));
     QCOMPARE(
-        all.at(10).path,
+        all.at(11).path,
         QStringLiteral("/home/ann/Library/Containers/com.apple.mail/Data/Library/Mail Downloads"));
-    QCOMPARE(all.at(15).path,
+    QCOMPARE(all.at(16).path,
              QStringLiteral("/home/ann/Library/Application Support/Telegram Desktop"));
+
+    // Where the user's folders have names of their own, those, each after the design's.
+    TempHome home;
+    home.write(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Images\"\n"
+                                         "XDG_VIDEOS_DIR=\"$HOME/Vidéos\"\n"
+                                         "XDG_PUBLICSHARE_DIR=\"$HOME/\"\n");
+    QCOMPARE(names(roots(false, home.path())),
+             (QStringList{"Pictures", "Images", "Desktop", "Downloads", "Documents", "Movies",
+                          "Vidéos", "Public", "Shared"}));
 }
 
 void TestPictureSearch::commandQuotesTheRoot()
