@@ -36,11 +36,18 @@ bool isBrowsableMountPoint(const QString &path)
 
 } // namespace
 
-const QStringList &PictureSearch::pictureExtensions()
+QStringList PictureSearch::pictureExtensions(bool readsAvif)
 {
     static const QStringList list =
         extensionWords("jpg jpeg png heic heif gif tiff tif bmp webp thumb");
-    return list;
+    return readsAvif ? list + QStringList{QStringLiteral("avif")} : list;
+}
+
+QString PictureSearch::unreadableKinds(bool readsAvif)
+{
+    return readsAvif ? QString()
+                     : QStringLiteral("AVIF pictures are not looked for: the picture library "
+                                      "on this computer can't read them");
 }
 
 const QStringList &PictureSearch::movieExtensions()
@@ -50,10 +57,9 @@ const QStringList &PictureSearch::movieExtensions()
     return list;
 }
 
-const QStringList &PictureSearch::mediaExtensions()
+QStringList PictureSearch::mediaExtensions(bool readsAvif)
 {
-    static const QStringList list = pictureExtensions() + movieExtensions();
-    return list;
+    return pictureExtensions(readsAvif) + movieExtensions();
 }
 
 bool PictureSearch::isMovie(const QString &path)

@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "HomeFolder.h"
+#include "ImageDecode.h"
 
 #include <memory>
 #include <optional>
@@ -45,9 +46,14 @@ struct MountedVolumeFacts
 namespace PictureSearch {
 
 // Lower-case extensions in search order: pictures only, pictures then videos, videos only.
-[[nodiscard]] const QStringList &pictureExtensions();
-[[nodiscard]] const QStringList &mediaExtensions();
+// AVIF ("avif", after the design's pictures) only where it can be read (readsAvif: see
+// ImageDecode::readsAvif): a picture listed must show.
+[[nodiscard]] QStringList pictureExtensions(bool readsAvif = ImageDecode::readsAvif());
+[[nodiscard]] QStringList mediaExtensions(bool readsAvif = ImageDecode::readsAvif());
 [[nodiscard]] const QStringList &movieExtensions();
+// What a search leaves out for want of a reader, as a sentence without its end; empty when
+// nothing is.
+[[nodiscard]] QString unreadableKinds(bool readsAvif = ImageDecode::readsAvif());
 // Whether a file name ends in one of the video extensions (case ignored, whole extension).
 [[nodiscard]] bool isMovie(const QString &path);
 

@@ -214,9 +214,12 @@ void PicturesModel::scan()
         }
         QString status = counted(result.pictures.size(), QStringLiteral("picture")) +
                          QStringLiteral(" · ") + sharedByteFormatter().string(m_totalBytes);
-        for (const QString &why : result.refused)
+        QStringList notes = result.refused;
+        if (const QString unread = PictureSearch::unreadableKinds(); !unread.isEmpty())
+            notes.append(unread);
+        for (const QString &why : std::as_const(notes))
             status += QStringLiteral(". ") + why;
-        setStatus(result.refused.isEmpty() ? status : status + u'.');
+        setStatus(notes.isEmpty() ? status : status + u'.');
         setIsBusy(false);
     });
 }

@@ -46,6 +46,8 @@ private slots:
     void externalRootsFromTheMountTable();
     void movieExtensions_data();
     void movieExtensions();
+    void avifIsLookedForWhereItCanBeRead_data();
+    void avifIsLookedForWhereItCanBeRead();
 };
 
 void TestPictureSearch::rootsInOrder()
@@ -88,7 +90,7 @@ void TestPictureSearch::rootsInOrder()
 
 void TestPictureSearch::commandQuotesTheRoot()
 {
-    const QString command = findCommand("/Users/o'brien/Pictures", pictureExtensions(), 6000);
+    const QString command = findCommand("/Users/o'brien/Pictures", pictureExtensions(false), 6000);
     QVERIFY(
         command.startsWith(R"(find -H '/Users/o'\''brien/Pictures' -xdev -type f \( -iname '*.jpg' -o )"
                            R"(-iname '*.jpeg' -o )"));
@@ -305,6 +307,44 @@ void TestPictureSearch::movieExtensions()
     QFETCH(QString, path);
     QFETCH(bool, movie);
     QCOMPARE(isMovie(path), movie);
+}
+
+// AVIF is found only where the decoding process can read it (a picture listed must show), after
+// the design's pictures; where it can't, the search says it left AVIF out. This system's
+// libheif reads it (the dependency script installs its AV1 decoder).
+void TestPictureSearch::avifIsLookedForWhereItCanBeRead_data()
+{
+    QTest::addColumn<bool>("readsAvif");
+    QTest::newRow("a reader for AVIF") << true;
+    QTest::newRow("no reader for AVIF") << false;
+}
+
+void TestPictureSearch::avifIsLookedForWhereItCanBeRead()
+{
+    QFETCH(bool, readsAvif);
+    QVERIFY(ImageDecode::readsAvif());
+    const QStringList design{"jpg",  "jpeg", "png", "heic", "heif", "gif",
+                             "tiff", "tif",  "bmp", "webp", "thumb"};
+    const QStringList pictures = pictureExtensions(readsAvif);
+    const QStringList media = mediaExtensions(readsAvif);
+    QCOMPARE(pictures.first(design.size()), design);
+    QCOMPARE(pictures.contains("avif"), readsAvif);
+    QCOMPARE(media.first(pictures.size()), pictures);
+    const QStringList movies = media.mid(pictures.size());
+    QCOMPARE(movies, PictureSearch::movieExtensions());
+    TempHome home;
+    const QString root = home.mkdir("Pictures");
+    home.write("Pictures/IMG_0001.AVIF", "x");
+    home.write("Pictures/IMG_0002.jpg", "x");
+    QStringList found = foundPaths(root, mediaExtensions(readsAvif), 8000);
+    found.sort();
+    QStringList expected{root + "/IMG_0002.jpg"};
+    if (readsAvif)
+        expected.prepend(root + "/IMG_0001.AVIF");
+    QCOMPARE(found, expected);
+    QCOMPARE(unreadableKinds(readsAvif).isEmpty(), readsAvif);
+    if (!readsAvif)
+        QVERIFY(unreadableKinds(false).startsWith("AVIF pictures are not looked for"));
 }
 
 QTEST_GUILESS_MAIN(TestPictureSearch)

@@ -366,6 +366,17 @@ QList<RealMediaFile> realMediaTable(const QString &folder, QStringList *missing)
         [&] { return heic(twelve, QStringLiteral("heic-12mp.heic"), 4); });
     add(QStringLiteral("HEIC 48 MP"), QStringLiteral("heic-48mp.heic"), false, fortyEight,
         [&] { return heic(fortyEight, QStringLiteral("heic-48mp.heic"), 5); });
+    // AVIF as phones and cameras export it: the same container, an AV1 picture.
+    add(QStringLiteral("AVIF 12 MP"), QStringLiteral("avif-12mp.avif"), false, twelve, [&] {
+        const QString source = at(QStringLiteral("avif-12mp.avif.source.jpg"));
+        const QString why = once(source, [&] { return writeJpeg(source, twelve, false, 6); });
+        if (!why.isEmpty())
+            return why;
+        return run(QStringLiteral("heif-enc"),
+                   {QStringLiteral("-A"), QStringLiteral("-q"), QStringLiteral("50"),
+                    QStringLiteral("-p"), QStringLiteral("speed=9"), QStringLiteral("-o"),
+                    at(QStringLiteral("avif-12mp.avif")), source});
+    });
 
     // Screens of 8K: less grain, larger flat parts.
     const QSize eightK(7680, 4320);

@@ -9,7 +9,8 @@
 // installs (ffmpeg with x265, x264, ProRes, WebP and TIFF; libheif's heif-enc; libjpeg's cjpeg
 // and jpegtran), at the sizes and in the forms real devices write them: 4K60 10-bit HEVC and
 // 4K30 with a key frame a second, 1080p60 HEVC, 4K H.264, 4K ProRes (every frame a key frame),
-// a turned portrait clip, HEIC of 12 and 48 megapixels with their own thumbnails, JPEG baseline
+// a turned portrait clip, HEIC of 12 and 48 megapixels with their own thumbnails, AVIF of 12
+// megapixels, JPEG baseline
 // and progressive of 12 and 200 megapixels, PNG, WebP and TIFF of 8K. The pictures have the
 // grain of a sensor, so they cost a decoder what a real one does; the clips are a second long
 // (with sound) so a suite on two processors makes them in a moment.
