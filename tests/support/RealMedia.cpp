@@ -132,6 +132,14 @@ QString writeJpeg(const QString &path, QSize size, bool progressive, quint32 see
     return run(QStringLiteral("cjpeg"), arguments, &scene, size.height());
 }
 
+// The arguments of ffmpeg up to its input, a picture its lavfi device makes (source).
+QStringList lavfiArguments(const QString &source)
+{
+    return {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+            QStringLiteral("-f"),        QStringLiteral("lavfi"), QStringLiteral("-i"),
+            source};
+}
+
 struct Clip
 {
     QString name;
@@ -413,16 +421,10 @@ QString writeLongGroupClip(const QString &path, const LongGroupClip &clip)
         // does; sound beside it, as a recording has. One group of pictures longer than the
         // clip: its only key frame is its first.
         const int keyint = clip.fps * (clip.seconds + 1);
-        QStringList arguments{QStringLiteral("-loglevel"),
-                              QStringLiteral("error"),
-                              QStringLiteral("-y"),
-                              QStringLiteral("-f"),
-                              QStringLiteral("lavfi"),
-                              QStringLiteral("-i"),
-                              QStringLiteral("testsrc2=size=%1x%2:rate=%3")
-                                  .arg(clip.size.width())
-                                  .arg(clip.size.height())
-                                  .arg(clip.fps)};
+        QStringList arguments = lavfiArguments(QStringLiteral("testsrc2=size=%1x%2:rate=%3")
+                                                   .arg(clip.size.width())
+                                                   .arg(clip.size.height())
+                                                   .arg(clip.fps));
         arguments += soundBeside(QString::number(clip.seconds));
         if (clip.hevcTenBit)
             arguments
@@ -449,13 +451,8 @@ QString writeSparseKeyFrameClip(const QString &path, int seconds, bool withSound
     const int fps = 30;
     // A moving test picture, so every frame holds data (as a camera's do) and a copy cut at
     // half its bytes is cut at about half its length.
-    QStringList arguments{QStringLiteral("-loglevel"),
-                          QStringLiteral("error"),
-                          QStringLiteral("-y"),
-                          QStringLiteral("-f"),
-                          QStringLiteral("lavfi"),
-                          QStringLiteral("-i"),
-                          QStringLiteral("testsrc2=size=1280x720:rate=%1").arg(fps)};
+    QStringList arguments =
+        lavfiArguments(QStringLiteral("testsrc2=size=1280x720:rate=%1").arg(fps));
     if (withSound)
         arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
                   << QStringLiteral("sine=frequency=440:sample_rate=48000")
@@ -477,24 +474,11 @@ QString writeSlideshowClip(const QString &path, int photos, int secondsEach)
 {
     // One frame a photo, each a key frame, as a slideshow is exported.
     return run(QStringLiteral("ffmpeg"),
-               {QStringLiteral("-loglevel"),
-                QStringLiteral("error"),
-                QStringLiteral("-y"),
-                QStringLiteral("-f"),
-                QStringLiteral("lavfi"),
-                QStringLiteral("-i"),
-                QStringLiteral("testsrc2=size=640x480:rate=1/%1").arg(secondsEach),
-                QStringLiteral("-frames:v"),
-                QString::number(photos),
-                QStringLiteral("-pix_fmt"),
-                QStringLiteral("yuv420p"),
-                QStringLiteral("-c:v"),
-                QStringLiteral("libx264"),
-                QStringLiteral("-preset"),
-                QStringLiteral("ultrafast"),
-                QStringLiteral("-g"),
-                QStringLiteral("1"),
-                QStringLiteral("-movflags"),
-                QStringLiteral("+faststart"),
-                path});
+               lavfiArguments(QStringLiteral("testsrc2=size=640x480:rate=1/%1").arg(secondsEach)) +
+                   QStringList{QStringLiteral("-frames:v"), QString::number(photos),
+                               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                               QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                               QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                               QStringLiteral("-g"), QStringLiteral("1"),
+                               QStringLiteral("-movflags"), QStringLiteral("+faststart"), path});
 }

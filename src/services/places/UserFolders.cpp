@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QSet>
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,27 +119,19 @@ bool holdsHome(const QString &folder, const QString &home)
 
 QByteArray readUserDirs(const QString &path)
 {
+    // Opened without waiting, so a FIFO in the file's place holds nobody, and read only when it
+    // is a regular file.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return {};
-    QByteArray text;
     struct stat info = {};
-    // Only a regular file: a FIFO there would hold the caller for good.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        text.resize(kMostBytes);
-        qsizetype got = 0;
-        while (got < kMostBytes) {
-            const ssize_t n = ::read(fd, text.data() + got, size_t(kMostBytes - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        text.truncate(got);
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
     }
-    ::close(fd);
-    return text;
+    return file.read(kMostBytes);
 }
 
 } // namespace
