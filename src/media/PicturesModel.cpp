@@ -191,6 +191,7 @@ void PicturesModel::scan()
         QList<Picture> pictures;
         QStringList refused;
         QString notRun;
+        QString unread; // kinds not looked for, as no reader for them is here
     };
     Continuation::after(QtConcurrent::run(workPool(), [includeCaches, includeExternal, minKB,
                                                        control] {
@@ -200,6 +201,7 @@ void PicturesModel::scan()
             list += externalRoots();
         Found found;
         found.pictures = findPictures(list, minKB, control, &found.refused, &found.notRun);
+        found.unread = PictureSearch::unreadableKinds();
         return found;
     })).then(this, [this, control](const Found &result) {
         m_searches.finished(control);
@@ -215,8 +217,8 @@ void PicturesModel::scan()
         QString status = counted(result.pictures.size(), QStringLiteral("picture")) +
                          QStringLiteral(" · ") + sharedByteFormatter().string(m_totalBytes);
         QStringList notes = result.refused;
-        if (const QString unread = PictureSearch::unreadableKinds(); !unread.isEmpty())
-            notes.append(unread);
+        if (!result.unread.isEmpty())
+            notes.append(result.unread);
         for (const QString &why : std::as_const(notes))
             status += QStringLiteral(". ") + why;
         setStatus(notes.isEmpty() ? status : status + u'.');

@@ -11,7 +11,7 @@ constexpr qsizetype kBlockLines = 2048;
 
 // Where a line of size characters is cut so that it holds at most most of them and does not
 // end inside a character of two units.
-qsizetype cutPoint(QStringView line, qsizetype most)
+qsizetype characterCut(QStringView line, qsizetype most)
 {
     if (line.size() <= most)
         return line.size();
@@ -44,7 +44,7 @@ void ConsoleTail::append(QStringView line)
     if (line.size() <= kLongestLine) {
         add(line, {});
     } else {
-        const qsizetype cut = cutPoint(line, kLongestLine);
+        const qsizetype cut = characterCut(line, kLongestLine);
         add(line.first(cut), cutNote(line.size() - cut));
     }
     ++m_total;
@@ -119,7 +119,7 @@ void ConsoleTail::replaceLast(QStringView line)
     Block &block = m_blocks.back();
     m_bytes -= block.cost();
     block.text.truncate(block.startOf(qsizetype(block.ends.size()) - 1));
-    const qsizetype cut = cutPoint(line, kLongestLine);
+    const qsizetype cut = characterCut(line, kLongestLine);
     block.text.append(line.first(cut));
     if (cut < line.size())
         block.text.append(cutNote(line.size() - cut));

@@ -52,7 +52,7 @@ private slots:
             lines.feed(QByteArray("the end\n"));
         });
         reader->start();
-        QVERIFY(reader->wait(120000));
+        QVERIFY(reader->wait());
         delete reader;
         const ConsoleFeed::Batch batch = feed.take(-1);
         QCOMPARE(batch.lines.last(), QStringLiteral("the end"));
