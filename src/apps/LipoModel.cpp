@@ -79,18 +79,23 @@ void LipoModel::setStatus(const QString &value)
     emit statusChanged();
 }
 
+QStringList LipoModel::log() const
+{
+    return m_log.shownLines();
+}
+
 void LipoModel::setLog(const QStringList &value)
 {
-    if (m_log == value)
-        return;
-    m_log = value;
-    emit logChanged();
+    if (m_log.assign(value))
+        emit logChanged();
 }
 
 void LipoModel::appendLog(const QStringList &lines)
 {
-    if (!lines.isEmpty())
-        setLog(m_log + lines);
+    if (lines.isEmpty())
+        return;
+    m_log.append(lines);
+    emit logChanged();
 }
 
 QStringList LipoModel::selected() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConsoleTail.h"
 #include "FatApp.h"
 #include "Lipo.h"
 #include "Shell.h"
@@ -68,7 +69,7 @@ public:
     void setHasScanned(bool value);
     [[nodiscard]] QString status() const { return m_status; }
     void setStatus(const QString &value);
-    [[nodiscard]] QStringList log() const { return m_log; }
+    [[nodiscard]] QStringList log() const;
     void setLog(const QStringList &value);
     [[nodiscard]] QStringList selected() const;
     void setSelected(const QStringList &value);
@@ -114,7 +115,7 @@ private:
     bool m_isBusy = false;
     bool m_hasScanned = false;
     QString m_status;
-    QStringList m_log;
+    ConsoleTail m_log;
     QSet<QString> m_selected;
     bool m_pruneLanguages = false;
 };

@@ -182,9 +182,8 @@ void PicturesModel::scan()
     setSelectedSet({});
     setTrashFailures({});
     // The options as they are now: switches flipped during the scan count for the next one.
-    QList<Root> list = roots(m_includeCaches);
-    if (m_includeExternal)
-        list += externalRoots();
+    const bool includeCaches = m_includeCaches;
+    const bool includeExternal = m_includeExternal;
     const int minKB = m_minKB;
     const std::shared_ptr<ProcessControl> control = m_searches.start();
     struct Found
@@ -192,10 +191,17 @@ void PicturesModel::scan()
         QList<Picture> pictures;
         QStringList refused;
         QString notRun;
+        QString unread; // kinds not looked for, as no reader for them is here
     };
-    Continuation::after(QtConcurrent::run(workPool(), [list, minKB, control] {
+    Continuation::after(QtConcurrent::run(workPool(), [includeCaches, includeExternal, minKB,
+                                                       control] {
+        // Read here: the lists of the user's folders and of the mounts are files.
+        QList<Root> list = roots(includeCaches);
+        if (includeExternal)
+            list += externalRoots();
         Found found;
         found.pictures = findPictures(list, minKB, control, &found.refused, &found.notRun);
+        found.unread = PictureSearch::unreadableKinds();
         return found;
     })).then(this, [this, control](const Found &result) {
         m_searches.finished(control);
@@ -210,9 +216,12 @@ void PicturesModel::scan()
         }
         QString status = counted(result.pictures.size(), QStringLiteral("picture")) +
                          QStringLiteral(" · ") + sharedByteFormatter().string(m_totalBytes);
-        for (const QString &why : result.refused)
+        QStringList notes = result.refused;
+        if (!result.unread.isEmpty())
+            notes.append(result.unread);
+        for (const QString &why : std::as_const(notes))
             status += QStringLiteral(". ") + why;
-        setStatus(result.refused.isEmpty() ? status : status + u'.');
+        setStatus(notes.isEmpty() ? status : status + u'.');
         setIsBusy(false);
     });
 }

@@ -230,6 +230,11 @@ void ScanListModel::setStatus(const QString &status)
     emit statusChanged();
 }
 
+QStringList ScanListModel::log() const
+{
+    return m_log.shownLines();
+}
+
 void ScanListModel::appendLog(const QStringList &lines)
 {
     if (lines.isEmpty())
@@ -584,8 +589,8 @@ void ScanListModel::runAdmin(const QString &command, const std::function<void(bo
                       noteUnreported(command);
                       return done(true);
                   }
-                  m_log.append(result.output);
-                  emit logChanged();
+                  // The whole output as one line, as the administrator runner gave it.
+                  appendLog({result.output});
                   done(false);
               })
         .onFailed(this, [done] { done(false); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConsoleTail.h"
 #include "Module.h"
 #include "ScanItem.h"
 #include "ScanOption.h"
@@ -109,7 +110,7 @@ public:
     [[nodiscard]] QString status() const { return m_status; }
     [[nodiscard]] QString unavailable() const { return m_unavailable; }
     void setAvailability(Availability check) { m_availability = std::move(check); }
-    [[nodiscard]] QStringList log() const { return m_log; }
+    [[nodiscard]] QStringList log() const;
 
     [[nodiscard]] QString search() const { return m_search; }
     void setSearch(const QString &search);
@@ -236,7 +237,7 @@ private:
     bool m_isBusy = false;
     bool m_hasScanned = false;
     QString m_status;
-    QStringList m_log;
+    ConsoleTail m_log;
     QString m_search;
     qint64 m_reclaimedTotal = 0;
     QString m_actionVerb = QStringLiteral("Remove");

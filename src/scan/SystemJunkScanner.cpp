@@ -11,6 +11,7 @@
 #include "Shell.h"
 #include "SystemRoot.h"
 #include "SystemWords.h"
+#include "UserFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -299,21 +300,28 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
     addLeftOut(rows, backupsGroup, backupsLeftOut);
     addRefused(rows, backupsGroup, backups, refused);
 
+    // The design's ~/Downloads and the one this system names for it, as one group.
     qsizetype downloadsLeftOut = 0;
-    const QString downloads = home.filePath(QStringLiteral("Downloads"));
-    for (const QString &entry : shallowEntries(downloads, &downloadsLeftOut, &refused)) {
-        if (!isOldInstaller(entry, roots.now))
-            continue;
-        addLocation(rows, {entry,
-                           QFileInfo(entry).fileName(),
-                           QStringLiteral("Installer leftovers in Downloads"),
-                           QStringLiteral("installer, 30+ days old"),
-                           Action::Trash,
-                           {},
-                           Risk::Caution});
+    const QString downloadsGroup = QStringLiteral("Installer leftovers in Downloads");
+    QList<std::pair<QString, QString>> downloadsRefused;
+    for (const QString &downloads : UserFolders::paths({UserFolder::Downloads}, roots.home)) {
+        QString why;
+        for (const QString &entry : shallowEntries(downloads, &downloadsLeftOut, &why)) {
+            if (!isOldInstaller(entry, roots.now))
+                continue;
+            addLocation(rows, {entry,
+                               QFileInfo(entry).fileName(),
+                               downloadsGroup,
+                               QStringLiteral("installer, 30+ days old"),
+                               Action::Trash,
+                               {},
+                               Risk::Caution});
+        }
+        downloadsRefused.append({downloads, why});
     }
-    addLeftOut(rows, QStringLiteral("Installer leftovers in Downloads"), downloadsLeftOut);
-    addRefused(rows, QStringLiteral("Installer leftovers in Downloads"), downloads, refused);
+    addLeftOut(rows, downloadsGroup, downloadsLeftOut);
+    for (const auto &[downloads, why] : std::as_const(downloadsRefused))
+        addRefused(rows, downloadsGroup, downloads, why);
 
     addLocation(rows,
                 {library.filePath(QStringLiteral("Caches/com.apple.QuickLook.thumbnailcache")),

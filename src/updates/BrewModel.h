@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConsoleTail.h"
 #include "HomebrewPackage.h"
 #include "SystemRoot.h"
 
@@ -65,7 +66,7 @@ public:
     void setHasLoaded(bool value);
     [[nodiscard]] QString status() const { return m_status; }
     void setStatus(const QString &status);
-    [[nodiscard]] QStringList log() const { return m_log; }
+    [[nodiscard]] QStringList log() const;
     [[nodiscard]] QString working() const { return m_working; }
     [[nodiscard]] bool showOnlyOutdated() const { return m_showOnlyOutdated; }
     void setShowOnlyOutdated(bool on);
@@ -127,8 +128,10 @@ public:
     // What the status says once the installer's terminal is on its way.
     [[nodiscard]] static QString installerOpeningText();
 
-    // The most lines of one command's output kept in the log.
+    // The most lines of one command's output kept in the log, and the most characters they
+    // may hold together (within what one line of a console holds).
     static constexpr int kLogLinesPerRun = 400;
+    static constexpr qsizetype kLogCharactersPerRun = ConsoleTail::kLongestLine / 2;
 
     // Replaces the start of the terminal, so tests never open one.
     using TerminalLauncher = std::function<bool(const QString &command)>;
@@ -174,7 +177,7 @@ private:
     bool m_isSearching = false;
     bool m_hasLoaded = false;
     QString m_status;
-    QStringList m_log;
+    ConsoleTail m_log; // one entry a command: its line and what it printed
     QString m_working;
     bool m_showOnlyOutdated = false;
     QString m_progressLine;

@@ -98,19 +98,22 @@ void UpdatesModel::setStatus(const QString &status)
     emit statusChanged();
 }
 
+QStringList UpdatesModel::log() const
+{
+    return m_log.shownLines();
+}
+
 void UpdatesModel::setLog(const QStringList &log)
 {
-    if (m_log == log)
-        return;
-    m_log = log;
-    emit logChanged();
+    if (m_log.assign(log))
+        emit logChanged();
 }
 
 void UpdatesModel::appendLog(const QStringList &lines)
 {
     if (lines.isEmpty())
         return;
-    m_log += lines;
+    m_log.append(lines);
     emit logChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConsoleTail.h"
 #include "UpdatesModelUpdate.h"
 
 #include <QFuture>
@@ -56,7 +57,7 @@ public:
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
     [[nodiscard]] bool hasChecked() const { return m_hasChecked; }
     [[nodiscard]] QString status() const { return m_status; }
-    [[nodiscard]] QStringList log() const { return m_log; }
+    [[nodiscard]] QStringList log() const;
     [[nodiscard]] bool brewInstalled() const { return m_brewInstalled; }
     [[nodiscard]] bool masInstalled() const { return m_masInstalled; }
     [[nodiscard]] int sourcesAsked() const { return m_sourcesAsked; }
@@ -155,7 +156,7 @@ private:
     bool m_hasChecked = false;
     QString m_status =
         QStringLiteral("Check for updates to your apps, Homebrew packages and macOS.");
-    QStringList m_log;
+    ConsoleTail m_log;
     bool m_brewInstalled = false;
     bool m_masInstalled = false;
     int m_checks = 0;

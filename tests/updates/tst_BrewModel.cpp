@@ -36,6 +36,11 @@ install)
     echo "Error: broken: failed to build"
     exit 1
   fi
+  if [ "$name" = chatty ]; then
+    yes 'cc -O2 -c src/a-source-file-with-a-long-name.c -o build/a-source-file-with-a-long-name.o' | head -n 300000
+    echo "Error: chatty: failed to build"
+    exit 1
+  fi
   echo "==> Pouring $name"
   echo "$name 1.0" >> "$here/formulae.txt" ;;
 update)
@@ -85,6 +90,7 @@ private slots:
     void searches();
     void failedSourceBuildStaysVisible();
     void installAndHostileName();
+    void aBuildPrintingMuchKeepsItsEnd();
     void updateHomebrew();
     void withoutHomebrew();
     void visibleLists();
@@ -218,6 +224,24 @@ void TestBrewModel::failedSourceBuildStaysVisible()
     QVERIFY(log.last().startsWith("… "));
     QCOMPARE(log.last().count(u'\n'), BrewModel::kLogLinesPerRun);
     QVERIFY(log.last().endsWith("Error: broken: failed to build"));
+}
+
+// A build printing 30 MB: the log keeps its last lines and counts every earlier one, however
+// few of them the console kept on the way (its bounded tail), and the failure names its last
+// line.
+void TestBrewModel::aBuildPrintingMuchKeepsItsEnd()
+{
+    Fixture f;
+    BrewModel model;
+    QFuture<void> install = model.install(formula("chatty"));
+    QTRY_VERIFY_WITH_TIMEOUT(install.isFinished(), kWait);
+    QCOMPARE(model.status(),
+             QStringLiteral("Installing chatty did not work: Error: chatty: failed to build"));
+    const QString entry = model.log().last();
+    QVERIFY2(entry.startsWith(QStringLiteral("… 299601 earlier lines not shown\n")),
+             qPrintable(entry.left(80)));
+    QCOMPARE(entry.count(u'\n'), BrewModel::kLogLinesPerRun);
+    QVERIFY(entry.endsWith(QStringLiteral(".o\nError: chatty: failed to build")));
 }
 
 void TestBrewModel::installAndHostileName()

@@ -369,7 +369,8 @@ void DeviceModel::setProgress(const QString &value)
 
 void DeviceModel::setLog(const QStringList &value)
 {
-    assign(m_log, value, &DeviceModel::logChanged);
+    if (m_log.assign(value))
+        emit logChanged();
 }
 
 void DeviceModel::setTroubleshoot(bool value)

@@ -4,6 +4,7 @@
 #include "BackupProgress.h"
 #include "BackupQueries.h"
 #include "BackupSources.h"
+#include "ConsoleTail.h"
 #include "DeviceModelAppCacheRow.h"
 #include "DeviceModelAppEntry.h"
 #include "DeviceModelArtifact.h"
@@ -38,7 +39,7 @@
 
 class ProcessControl;
 class QTimer;
-class BackupLineQueue;
+class ConsoleFeed;
 struct BackupLineRelay;
 struct BackupRun;
 namespace FolderBelow {
@@ -248,7 +249,7 @@ public:
     void setWorking(bool value);
     [[nodiscard]] QString progress() const { return m_progress; }
     void setProgress(const QString &value);
-    [[nodiscard]] const QStringList &log() const { return m_log; }
+    [[nodiscard]] QStringList log() const { return m_log.shownLines(); }
     void setLog(const QStringList &value);
     void appendLog(const QStringList &lines);
     [[nodiscard]] bool troubleshoot() const { return m_troubleshoot; }
@@ -466,8 +467,9 @@ public:
                         const QMap<QString, QString> &env,
                         std::function<void(const QString &)> onLine);
     void handleBackupLine(const QString &line);
-    // Many lines at once, with each field written once.
-    void handleBackupLines(const QStringList &lines);
+    // Many lines at once, with each field written once; dropped: lines before them that were
+    // let go on their way.
+    void handleBackupLines(const QStringList &lines, qint64 dropped = 0);
     // The estimate from the last known rate, as it stands now (also on every tick).
     void updateETA();
     // One pass of the run's ticker: the elapsed time and the stall flag.
@@ -865,7 +867,7 @@ private:
     QString m_status = QString::fromUtf16(kConnectPrompt);
     bool m_isWorking = false;
     QString m_progress;
-    QStringList m_log;
+    ConsoleTail m_log;
     bool m_troubleshoot = false;
     BackupFailure m_backupFailure = BackupFailure::Other;
     QString m_failureWords;
@@ -952,7 +954,7 @@ private:
     void refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, const QString &problem);
     void backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int status);
     void endBackupRun(const std::shared_ptr<BackupRun> &run, int status);
-    void drainBackupLines(const std::shared_ptr<BackupLineQueue> &queue, qsizetype limit);
+    void drainBackupLines(const std::shared_ptr<ConsoleFeed> &queue, qsizetype limit);
     void startBackupTicker();
     // Kills process when it hasn't ended stopGraceMs after it was asked to stop; the run, when
     // it is the backup's, is marked as forced.

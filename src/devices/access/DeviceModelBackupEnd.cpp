@@ -35,9 +35,9 @@ void DeviceModel::backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int s
     // usually carry the error. A backlog is applied in batches, a turn of the event loop
     // apart, like the lines during the run.
     if (run->lines) {
-        bool more = false;
-        handleBackupLines(run->lines->take(kEndBatch, more));
-        if (more) {
+        const ConsoleFeed::Batch batch = run->lines->take(kEndBatch);
+        handleBackupLines(batch.lines, batch.dropped);
+        if (batch.more) {
             QTimer::singleShot(0, this, [this, run, status] { backupLaunchEnded(run, status); });
             return;
         }
