@@ -125,8 +125,7 @@ QFuture<void> DeviceModel::trashAllBackups()
         if (run->next < run->backups.size()) {
             const BackupRef backup = run->backups.at(run->next++);
             const auto self = weakStep.lock();
-            Continuation::after(
-                moveListedToTrash(QFile::encodeName(backup.folder), backup.listed))
+            Continuation::after(moveListedToTrash(QFile::encodeName(backup.folder), backup.listed))
                 .then(this, [run, self](QFuture<void> done) {
                     const QString error = failureOf(done);
                     if (error.isEmpty()) {

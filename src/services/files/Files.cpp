@@ -243,7 +243,8 @@ QFuture<TrashedInto> moveBytesToTrashTelling(const QByteArray &native, TrashPlac
 }
 
 TrashedInto moveListedToTrashNow(const QByteArray &native,
-                                 const std::optional<ListedItem::Identity> &listed, TrashPlace place)
+                                 const std::optional<ListedItem::Identity> &listed,
+                                 TrashPlace place)
 {
     return trashNow(native, place, &listed);
 }
@@ -251,9 +252,8 @@ TrashedInto moveListedToTrashNow(const QByteArray &native,
 QFuture<void> moveListedToTrash(const QByteArray &native,
                                 const std::optional<ListedItem::Identity> &listed, TrashPlace place)
 {
-    return QtConcurrent::run(workPool(), [native, place, listed] {
-        (void)moveListedToTrashNow(native, listed, place);
-    });
+    return QtConcurrent::run(
+        workPool(), [native, place, listed] { (void)moveListedToTrashNow(native, listed, place); });
 }
 
 QFuture<void> moveToTrash(const QString &path)
@@ -261,10 +261,10 @@ QFuture<void> moveToTrash(const QString &path)
     // Its own task: the caller may await it from the GUI thread, and cancelling the caller's
     // work must not leave a half-done move behind. The move and its record are the app's own
     // (Qt writes a record's path unencoded, and follows links to a drive's Trash).
-    const QByteArray native = QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    return QtConcurrent::run(workPool(), [native] {
-        (void)moveBytesToTrashNow(native, TrashPlace::BrowsedItem);
-    });
+    const QByteArray native =
+        QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    return QtConcurrent::run(
+        workPool(), [native] { (void)moveBytesToTrashNow(native, TrashPlace::BrowsedItem); });
 }
 
 namespace {

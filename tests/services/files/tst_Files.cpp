@@ -661,8 +661,8 @@ private slots:
             << "browsed through a link" << int(TrashPlace::BrowsedItem) << "moved";
         QTest::newRow("another folder put in its place") << "another" << chosen << refused;
         QTest::newRow("a link to the one listed put in its place") << "link" << tool << refused;
-        QTest::newRow("something where the list saw nothing") << "nothing listed" << tool
-                                                              << refused;
+        QTest::newRow("something where the list saw nothing")
+            << "nothing listed" << tool << refused;
         QTest::newRow("nothing there any more") << "gone" << tool << "No such file or directory";
         QTest::newRow("a drive mounted in its place") << "drive" << chosen << refused;
         QTest::newRow("another folder bound in its place") << "bind another" << chosen << refused;
@@ -720,9 +720,9 @@ private slots:
                 said = error.message();
             }
             if (said != u"moved") {
-                const QStringList changed = treeDifferences(before, treeState(home.path(), trash)) +
-                                            QDir(trashFolder()).entryList(QDir::NoDotAndDotDot |
-                                                                          QDir::AllEntries);
+                const QStringList changed =
+                    treeDifferences(before, treeState(home.path(), trash)) +
+                    QDir(trashFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
                 if (!changed.isEmpty())
                     return "refused, yet changed: " + changed.join(u' ').toStdString();
             } else if (QFileInfo::exists(item) ||
@@ -732,8 +732,7 @@ private slots:
             }
             return said.toStdString();
         };
-        const QByteArray said =
-            mounts ? inMountNamespace(run) : QByteArray::fromStdString(run());
+        const QByteArray said = mounts ? inMountNamespace(run) : QByteArray::fromStdString(run());
         if (said.startsWith("skip: "))
             QSKIP(said.constData());
         QCOMPARE(QString::fromUtf8(said), answer);
