@@ -136,6 +136,7 @@ PicturesModel::findPictures(const QList<Root> &roots, int minKB,
             picture.bytes = size;
             picture.source = root.name;
             picture.caution = holdsAppData(root) || isInsideLibraryPackage(picture.path);
+            picture.listed = ListedItem::ofPath(path);
             found.append(picture);
         }
     }
@@ -274,7 +275,7 @@ void PicturesModel::trashNext(const QList<Picture> &items, qsizetype index, qint
     }
     const Picture item = items.at(index);
     // By the name's own bytes: a name that is not text would name a look-alike as text.
-    Continuation::after(moveBytesToTrash(item.pathBytes(), TrashPlace::ChosenItem))
+    Continuation::after(moveListedToTrash(item.pathBytes(), item.listed, TrashPlace::ChosenItem))
         .then(this,
               [this, items, index, freed, failed, item] {
                   // The tick goes at once; the list shrinks a few times a second, since every

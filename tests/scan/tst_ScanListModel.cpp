@@ -399,7 +399,9 @@ private slots:
     // The rule over every place: what a list listed is found again only by what it was. No
     // code finds a drive's Trash again by its path to act on it (the listing alone opens it by
     // path; emptying and putting back go through the drive rule with the identity listed), and
-    // every move to the Trash a cleaning list makes carries the row's listed identity.
+    // every move to the Trash any screen makes (a cleaning list's row, a picture, a report, a
+    // recording, a phone backup, an app, a file viewer's row, a folder's reports) carries the
+    // identity its list noted: a move by path alone would trash whatever stands there by then.
     void whatWasListedIsFoundAgainOnlyByWhatItWas()
     {
         const QStringList byPath = linesNotExcepted(
@@ -413,19 +415,27 @@ private slots:
              // The listing itself, which notes the drive it found.
              {QStringLiteral("recovery/TrashListing.cpp"), QStringLiteral("open(driveTop, drive)")}});
         QVERIFY2(byPath.isEmpty(), qPrintable(byPath.join(u'\n')));
-        const QRegularExpression unlisted(
-            QStringLiteral("\\bmoveBytesToTrash(Telling)?\\s*\\((?!.*\\blisted\\b)"));
-        const QStringList fromLists =
-            sourceLinesMatching({QStringLiteral("*.cpp")}, unlisted)
-                .filter(QRegularExpression(QStringLiteral("^scan/")));
+        // A move by path that names no listed identity, or a listed move handed none.
+        const QRegularExpression unlisted(QStringLiteral(
+            "\\b(moveBytesToTrash(Telling|Now)?|moveToTrash)\\s*\\((?!.*\\blisted\\b)|"
+            "\\bmoveListedToTrash(Now)?\\s*\\([^;]*,\\s*(std::nullopt|\\{\\s*\\})\\s*[,)]"));
+        // The files family defines the moves; every other place uses them.
+        const QStringList fromLists = sourceLinesMatching(
+            {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, unlisted,
+            {QStringLiteral("services/files/Files.cpp"), QStringLiteral("services/files/Files.h")});
         QVERIFY2(fromLists.isEmpty(), qPrintable(fromLists.join(u'\n')));
-        // The check itself finds the form it is held against.
-        QVERIFY(unlisted.match(QStringLiteral("moveBytesToTrashTelling(row.pathBytes(), place)"))
-                    .hasMatch());
-        QVERIFY(!unlisted
-                     .match(QStringLiteral(
-                         "moveBytesToTrashTelling(row.pathBytes(), place, row.listed)"))
-                     .hasMatch());
+        // The check itself finds the forms it is held against, and passes the listed ones.
+        for (const char *byPathAlone :
+             {"moveBytesToTrashTelling(row.pathBytes(), place)",
+              "Continuation::after(moveBytesToTrash(QFile::encodeName(backup.folder)))",
+              "? moveToTrash(entry.path)", "moveListedToTrash(path, std::nullopt)",
+              "moveListedToTrash(path, {}, TrashPlace::ChosenItem)"})
+            QVERIFY2(unlisted.match(QLatin1String(byPathAlone)).hasMatch(), byPathAlone);
+        for (const char *listed :
+             {"moveBytesToTrashTelling(row.pathBytes(), place, row.listed)",
+              "moveListedToTrash(item.pathBytes(), item.listed, TrashPlace::ChosenItem)",
+              "moveListedToTrash(files.at(i), listed.at(i))"})
+            QVERIFY2(!unlisted.match(QLatin1String(listed)).hasMatch(), listed);
     }
 
     void selectionRules()

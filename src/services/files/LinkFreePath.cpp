@@ -171,8 +171,10 @@ public:
     void leaveFolder(const DescriptorWalk::Entry &, int) override {}
     void visitItem(const DescriptorWalk::Entry &entry) override
     {
-        if (entry.stat.isRegular())
+        if (entry.stat.isRegular()) {
             m_files.paths.append(QByteArray::fromStdString(entry.path));
+            m_files.listed.append(ListedItem::of(entry.stat));
+        }
     }
     void otherFileSystem(const DescriptorWalk::Entry &) override { ++m_files.unreached; }
     void unreached(const std::string &, DescriptorWalk::Unreached, int) override

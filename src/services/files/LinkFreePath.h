@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DescriptorWalk.h"
+#include "ListedItem.h"
 
 #include <QByteArray>
 #include <QList>
@@ -74,6 +75,8 @@ struct Opened
 struct Files
 {
     QList<QByteArray> paths; // each as the folder's path and the names below it
+    // What each of paths was as the walk met it (same order), for acting on it afterwards.
+    QList<ListedItem::Identity> listed;
     QString refusal;         // why the folder was not looked into (see Opened)
     qsizetype unreached = 0; // entries that could not be looked at or lie on another mount
 };

@@ -49,13 +49,14 @@ std::optional<Identity> ofPath(const QByteArray &path)
     return ofEntry(holder.get(), QByteArray::fromStdString(name));
 }
 
-QString refusal(const Identity &listed, int dirFd, const QByteArray &name, const QByteArray &path)
+QString refusal(const std::optional<Identity> &listed, int dirFd, const QByteArray &name,
+                const QByteArray &path)
 {
     int error = 0;
     const auto now = ofEntry(dirFd, name, &error);
     if (!now)
         return error == ENOENT ? QString() : notTheOneListed(path);
-    return listed.sameAs(*now) ? QString() : notTheOneListed(path);
+    return listed && listed->sameAs(*now) ? QString() : notTheOneListed(path);
 }
 
 QString notTheOneListed(const QByteArray &path)

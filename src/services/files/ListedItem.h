@@ -43,9 +43,10 @@ struct Identity
 
 // Why the entry name of the open folder dirFd (whose path is path) is not what was listed:
 // another item stands there now. Empty when it is the same one, or when nothing is there (what
-// acts on it then finds nothing to act on, and says so).
-[[nodiscard]] QString refusal(const Identity &listed, int dirFd, const QByteArray &name,
-                              const QByteArray &path);
+// acts on it then finds nothing to act on, and says so). A list that saw nothing at the path
+// (listed empty) listed nothing there: any item standing there now is not the one listed.
+[[nodiscard]] QString refusal(const std::optional<Identity> &listed, int dirFd,
+                              const QByteArray &name, const QByteArray &path);
 
 // What is said of a path that no longer leads to what was listed, one sentence without its end:
 // "“~/Library/Caches/big” is not the one listed".
