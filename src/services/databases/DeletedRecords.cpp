@@ -37,6 +37,8 @@ constexpr qsizetype kForeignTail = 4;
 // The same in UTF-16, where any two bytes read as a character: the bytes a cell's start takes
 // (its lengths and row id, or an interior cell's child page and row id) read as text too.
 constexpr qsizetype kForeignTailUtf16 = 12;
+// The least of a record cut short, its last bytes perhaps another's left out, that tells it.
+constexpr qsizetype kEnoughOfCut = 16;
 constexpr qint64 kMostCandidates = 20'000'000;
 constexpr int kMaxRecordColumns = 500;
 // The serial types a count of those a header may yet hold passes at a time.
@@ -205,9 +207,10 @@ struct PendingValues
 struct RecordRead
 {
     // Filled in from pending by decodeValues (until then, pending says what they are).
-    QStringList texts;                  // the text fields, in column order
-    QByteArray key;                     // RecordIdentity
-    QByteArray textsKey;                // the non-empty texts, UTF-8, joined by 0x1F
+    QStringList texts;            // the text fields, in column order
+    std::vector<int> textColumns; // by text: its column's place among the values read
+    QByteArray key;               // RecordIdentity
+    QByteArray textsKey;          // the non-empty texts, UTF-8, joined by 0x1F
     std::shared_ptr<const PendingValues> pending;
     const uchar *end = nullptr;         // where the cell ends on its page
     const uchar *headerStart = nullptr; // where its payload starts
@@ -261,11 +264,13 @@ void decodeValues(RecordRead &record, TextEncoding encoding)
     const std::shared_ptr<const PendingValues> pending = std::move(record.pending);
     record.pending.reset();
     record.texts.clear();
+    record.textColumns.clear();
     record.textsKey.clear();
     const uchar *body = pending->body;
     RecordIdentity identity;
     qint64 offset = 0;
-    for (const quint64 type : pending->columns) {
+    for (size_t column = 0; column < pending->columns.size(); ++column) {
+        const quint64 type = pending->columns[column];
         const qint64 size = serialSize(type);
         if (offset + size > pending->available) {
             if (isTextType(type)) {
@@ -277,6 +282,7 @@ void decodeValues(RecordRead &record, TextEncoding encoding)
                         record.textsKey += char(0x1F);
                     record.textsKey += text.toUtf8();
                     record.texts.append(std::move(text));
+                    record.textColumns.push_back(int(column));
                 }
             }
             break;
@@ -293,6 +299,7 @@ void decodeValues(RecordRead &record, TextEncoding encoding)
                     record.textsKey += char(0x1F);
                 record.textsKey += utf8;
                 record.texts.append(std::move(text));
+                record.textColumns.push_back(int(column));
             }
         } else if (type >= 12) {
             identity.addBlob(QByteArrayView(reinterpret_cast<const char *>(value), size));
@@ -464,8 +471,8 @@ public:
             return std::nullopt;
         m_columns = types.columns;
         m_typesRead = &types;
-        auto record = readTyped(headerStart, typesEnd, end, tableLeaf, std::nullopt,
-                                types.bodySize, overflowed);
+        auto record = readTyped(headerStart, typesEnd, end, tableLeaf, std::nullopt, types.bodySize,
+                                overflowed);
         m_typesRead = nullptr;
         return record;
     }
@@ -920,19 +927,37 @@ private:
     mutable bool m_typesOnReset = false;
 };
 
+// The texts a record holds in one of its table's keys (LiveRecords::Shape::keys).
+struct KeyValue
+{
+    int table = -1;
+    int key = 0;
+    QByteArray texts; // joined by 0x1F
+    [[nodiscard]] QByteArray name() const
+    {
+        return QByteArray::number(table) + ':' + QByteArray::number(key) + ':' + texts;
+    }
+    // The same key by the first bytes that tell a record cut short in it.
+    [[nodiscard]] KeyValue start() const { return {table, key, texts.first(kEnoughOfCut)}; }
+};
+
 struct CarvedPiece
 {
     QStringList texts;
+    std::vector<int> textColumns; // by text: its column's place among the values read
     QByteArray key;
     QByteArray textsKey;
+    QByteArray classes; // each value's storage class, as read
     std::optional<qint64> rowId;
     std::vector<SourceId> sources;
     std::vector<SourceId> overflow;
     std::shared_ptr<const LocalPart> localPart;
     int columns = 0;
+    int table = -1; // the table whose b-tree page it was read on, when known
     bool lastIsInteger = false;
     bool cut = false; // its values after some point were lost
     bool indexEntry = false;
+    bool firstMayBeLost = false; // its first value may be one it lost with the cell's start
 };
 
 // The texts found in deleted space: one entry per record read whole, and the printable runs
@@ -1175,7 +1200,8 @@ public:
         dropDamagedCopies(gone);
         dropLiveCopies(database, gone);
         dropOverwrittenEnds(database, gone);
-        out.earlierVersions = dropEarlierVersions(database, gone);
+        std::vector<bool> mayBeEarlier(size_t(m_pieces.size()), false);
+        out.earlierVersions = dropEarlierVersions(database, gone, mayBeEarlier);
 
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             const CarvedPiece &piece = m_pieces.at(i);
@@ -1186,6 +1212,7 @@ public:
             out.pieces.append(piece.texts);
             out.rowIds.append(piece.rowId ? QList<qint64>{*piece.rowId} : QList<qint64>());
             out.partial.append(piece.cut);
+            out.mayBeEarlier.append(mayBeEarlier[size_t(i)]);
         }
 
         // Loose texts are read only where SQLite can't read the database (see the
@@ -1211,6 +1238,7 @@ public:
             }
             out.pieces.append(QStringList{text});
             out.rowIds.append(QList<qint64>());
+            out.mayBeEarlier.append(false);
             // A run of bytes says nothing of where its record's field began or ended.
             out.partial.append(true);
         }
@@ -1276,9 +1304,13 @@ private:
         same.append(m_pieces.size());
         CarvedPiece piece;
         piece.texts = std::move(record.texts);
+        piece.textColumns = std::move(record.textColumns);
         piece.key = std::move(record.key);
         piece.textsKey = std::move(record.textsKey);
+        piece.classes = std::move(record.classes);
         piece.rowId = record.rowId;
+        piece.table = m_table;
+        piece.firstMayBeLost = record.firstMayBeLost;
         piece.sources.push_back(m_source);
         piece.columns = record.columns;
         piece.lastIsInteger = record.lastIsInteger;
@@ -1860,6 +1892,8 @@ private:
                 continue;
             }
             piece.texts = piece.localPart->texts;
+            piece.textColumns.resize(
+                std::min(piece.textColumns.size(), size_t(piece.texts.size())));
             piece.key = piece.localPart->key;
             piece.textsKey = piece.localPart->textsKey;
             piece.cut = true;
@@ -1873,15 +1907,21 @@ private:
     // them.
     bool beginsWithCut(QByteArrayView texts, const CarvedPiece &cut) const
     {
-        constexpr qsizetype kEnough = 16;
-        if (cut.textsKey.isEmpty())
+        return beginsWithCut(texts, cut.textsKey,
+                             cut.texts.isEmpty() ? QStringView() : QStringView(cut.texts.last()));
+    }
+
+    // The same of what a record cut short says of some of its texts, joined: cutTexts, whose
+    // last (perhaps cut) text is last.
+    bool beginsWithCut(QByteArrayView texts, QByteArrayView cutTexts, QStringView last) const
+    {
+        if (cutTexts.isEmpty())
             return false;
-        if (texts.startsWith(cut.textsKey))
+        if (texts.startsWith(cutTexts))
             return true;
-        const QString last = cut.texts.isEmpty() ? QString() : cut.texts.last();
         const auto startsWithout = [&](qsizetype chop) {
-            const QByteArrayView start = QByteArrayView(cut.textsKey).chopped(chop);
-            return start.size() >= kEnough && texts.startsWith(start);
+            const QByteArrayView start = cutTexts.chopped(chop);
+            return start.size() >= kEnoughOfCut && texts.startsWith(start);
         };
         if (m_encoding == TextEncoding::Utf8) {
             const qsizetype bytes = last.toUtf8().size();
@@ -1975,142 +2015,200 @@ private:
         }
     }
 
-    // Takes out the records the database still holds: the same values as a live row, under
-    // the row id it was read with when one was (an older copy of a row with the same values, a
-    // cell a page kept after moving it). So are those with all of a live row's texts and
-    // numbers of their own: the last bytes of a copy a page kept are often written over by
-    // the cells written after it, and a number reads as one whatever its bytes (a version
-    // that changed only a number can't be told from such a copy, and would show the live
-    // row's texts as a trace). A record cut short is the database's when its texts are the
-    // start of a live row's. An older version of a row whose texts differ is a trace of its
-    // own, as is a deleted row whose row id a new row took.
+    // Takes out the records the database still holds as they are: the same values as a live
+    // row, under the row id it was read with when one was (an older copy of a row with the same
+    // values, a cell a page kept after moving it). Whether a record with other values is an
+    // earlier version of a live row is told by the row's key alone (dropEarlierVersions).
     void dropLiveCopies(const LiveRecords &database, std::vector<bool> &gone) const
     {
         if (!database.isOpen())
             return;
-        constexpr qsizetype kCutStart = 16;
         QHash<QByteArray, QList<qsizetype>> byKey;
-        QHash<QByteArray, QList<qsizetype>> byTexts;
-        // Records cut short are matched by their texts: the start of a live row's.
-        QHash<QByteArray, QList<qsizetype>> cutByStart;
-        QList<qsizetype> shortCut;
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
-            if (gone[size_t(i)])
-                continue;
-            const CarvedPiece &piece = m_pieces.at(i);
-            if (piece.cut) {
-                if (piece.textsKey.size() >= kCutStart)
-                    cutByStart[piece.textsKey.first(kCutStart)].append(i);
-                else
-                    shortCut.append(i);
-            } else {
-                byKey[piece.key].append(i);
-                if (!piece.textsKey.isEmpty())
-                    byTexts[piece.textsKey].append(i);
-            }
+            if (!gone[size_t(i)] && !m_pieces.at(i).cut)
+                byKey[m_pieces.at(i).key].append(i);
         }
-        const auto compatible = [this](qsizetype i, const LiveRecords::Record &live) {
-            const auto rowId = m_pieces.at(i).rowId;
-            return !rowId || !live.rowId || *rowId == *live.rowId;
-        };
-        const auto startsLive = [this](qsizetype i, const LiveRecords::Record &live) {
-            return beginsWithCut(live.texts, m_pieces.at(i));
-        };
         database.forEach([&](const LiveRecords::Record &live) {
-            if (const auto same = byKey.constFind(live.key); same != byKey.constEnd()) {
-                for (const qsizetype i : *same) {
-                    if (compatible(i, live))
-                        gone[size_t(i)] = true;
-                }
-            }
-            // An index's entries are the row's values again, and no copy of the row.
-            if (live.rowId && !live.texts.isEmpty()) {
-                if (const auto same = byTexts.constFind(live.texts); same != byTexts.constEnd()) {
-                    for (const qsizetype i : *same) {
-                        if (compatible(i, live))
-                            gone[size_t(i)] = true;
-                    }
-                }
-            }
-            if (live.texts.size() >= kCutStart) {
-                const auto cut = cutByStart.constFind(live.texts.first(kCutStart));
-                if (cut != cutByStart.constEnd()) {
-                    for (const qsizetype i : *cut) {
-                        if (compatible(i, live) && startsLive(i, live))
-                            gone[size_t(i)] = true;
-                    }
-                }
-            }
-            for (const qsizetype i : std::as_const(shortCut)) {
-                if (compatible(i, live) && startsLive(i, live))
+            const auto same = byKey.constFind(live.key);
+            if (same == byKey.constEnd())
+                return;
+            for (const qsizetype i : *same) {
+                const auto rowId = m_pieces.at(i).rowId;
+                if (!rowId || !live.rowId || *rowId == *live.rowId)
                     gone[size_t(i)] = true;
             }
         });
     }
 
-    // Takes out the earlier versions of rows the database still holds, and says how many:
-    // SQLite moves a row whose record changes size (a text field rewritten longer or
-    // shorter, say a message's service when the phone falls back to SMS) and leaves the old
-    // copy in the page's free space, its message unchanged. A record that holds a text only
-    // one live row holds (a guid, a message's text), under that row's row id when it was read
-    // with one, is such a copy. Texts many rows hold (a service's name, a text sent twice)
-    // tell no row, so a deletion that shares one with live rows stays a deletion. Of a record
-    // cut short, its last text may be cut: only those before it are compared.
-    qsizetype dropEarlierVersions(const LiveRecords &database, std::vector<bool> &gone) const
+    // Takes out the earlier versions of rows the database still holds, and says how many;
+    // marks in mayBeEarlier the records left that can't be told from one. SQLite moves a row
+    // whose record changes size (a message's service rewritten when the phone falls back to
+    // SMS, its text edited) and leaves the old copy in free space. A record is such a copy
+    // only when it is that same row by the row's own key: the row id it was read with, where
+    // the rows of one table alone fit it and no key it holds says another row took the id; or
+    // the texts of one of its table's keys (its guid column against the guid column; of a
+    // record cut short in that key, the start of exactly one live row's). A value that only
+    // points at a row (the guid of the message a reply answers, a handle, an account) names no
+    // row of its own, and a text another row holds too tells nothing. A record that lost its
+    // row id, of a table without a key (or of none SQLite reads), stays a deletion that may be
+    // such a copy.
+    qsizetype dropEarlierVersions(const LiveRecords &database, std::vector<bool> &gone,
+                                  std::vector<bool> &mayBeEarlier) const
     {
-        if (!database.isOpen())
-            return 0;
-        const auto comparedTexts = [](const CarvedPiece &piece) {
-            return piece.cut ? piece.texts.size() - 1 : piece.texts.size();
-        };
-        // The live rows that hold each text the pieces hold: none yet, one (its row id, when
-        // it has one), or several.
-        struct Holders
+        std::vector<KeysAsked> asked(size_t(m_pieces.size()));
+        QHash<QByteArray, bool> liveKeys; // by KeyValue::name(): whether a live row holds it
+        // By the name of a key cut short's first bytes: the live keys that begin with them.
+        QHash<QByteArray, QList<QByteArray>> liveKeyStarts;
+        // The live row of each table under each row id asked for: its keys, once found.
+        struct LiveRow
         {
-            int rows = 0;
-            std::optional<qint64> rowId;
+            bool found = false;
+            QList<QByteArray> keys;
         };
-        QHash<QByteArray, Holders> holders;
+        QHash<QPair<int, qint64>, LiveRow> liveRows;
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             if (gone[size_t(i)])
                 continue;
             const CarvedPiece &piece = m_pieces.at(i);
-            for (qsizetype t = 0; t < comparedTexts(piece); ++t)
-                holders.insert(piece.texts.at(t).toUtf8(), Holders());
-        }
-        if (holders.isEmpty())
-            return 0;
-        database.forEach([&holders](const LiveRecords::Record &live) {
-            // An index's entries hold the values of a row counted already.
-            if (live.indexEntry)
-                return;
-            QSet<QByteArray> counted;
-            for (const QString &field : live.textFields) {
-                const QByteArray text = field.toUtf8();
-                const auto it = holders.find(text);
-                if (it == holders.end() || counted.contains(text))
-                    continue;
-                counted.insert(text);
-                it->rowId = ++it->rows == 1 ? live.rowId : std::nullopt;
+            KeysAsked &mine = asked[size_t(i)] = keysAsked(piece);
+            for (const KeyValue &key : std::as_const(mine.keys))
+                liveKeys.insert(key.name(), false);
+            for (const KeyValue &key : std::as_const(mine.cutKeys))
+                liveKeyStarts.insert(key.start().name(), {});
+            if (piece.rowId) {
+                for (const int table : std::as_const(mine.tables))
+                    liveRows.insert({table, *piece.rowId}, LiveRow());
             }
-        });
+        }
+        if (database.isOpen() &&
+            (!liveKeys.isEmpty() || !liveKeyStarts.isEmpty() || !liveRows.isEmpty()))
+            database.forEach([&](const LiveRecords::Record &live) {
+                if (live.indexEntry)
+                    return;
+                if (live.rowId) {
+                    const auto row = liveRows.find({live.table, *live.rowId});
+                    if (row != liveRows.end())
+                        *row = LiveRow{true, live.keys};
+                }
+                for (int k = 0; k < live.keys.size(); ++k) {
+                    const KeyValue held{live.table, k, live.keys.at(k)};
+                    if (held.texts.isEmpty())
+                        continue;
+                    if (const auto key = liveKeys.find(held.name()); key != liveKeys.end())
+                        *key = true;
+                    if (held.texts.size() < kEnoughOfCut || liveKeyStarts.isEmpty())
+                        continue;
+                    const auto starts = liveKeyStarts.find(held.start().name());
+                    if (starts != liveKeyStarts.end())
+                        starts->append(held.texts);
+                }
+            });
         qsizetype dropped = 0;
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             if (gone[size_t(i)])
                 continue;
             const CarvedPiece &piece = m_pieces.at(i);
-            for (qsizetype t = 0; t < comparedTexts(piece); ++t) {
-                const Holders held = holders.value(piece.texts.at(t).toUtf8());
-                if (held.rows == 1 &&
-                    (!piece.rowId || !held.rowId || *piece.rowId == *held.rowId)) {
-                    gone[size_t(i)] = true;
-                    // One too little to be shown anyway is not counted either.
-                    dropped += piece.cut && piece.textsKey.size() < kMinCutText ? 0 : 1;
-                    break;
+            const KeysAsked &mine = asked[size_t(i)];
+            bool same = std::any_of(mine.keys.cbegin(), mine.keys.cend(), [&](const KeyValue &key) {
+                return liveKeys.value(key.name());
+            });
+            for (const KeyValue &key : mine.cutKeys) {
+                const QList<QByteArray> held = liveKeyStarts.value(key.start().name());
+                const auto begun = [&](const QByteArray &texts) {
+                    return beginsWithCut(texts, key.texts, piece.texts.last());
+                };
+                same = same || std::count_if(held.cbegin(), held.cend(), begun) == 1;
+            }
+            bool rowIdHeld = false;
+            if (piece.rowId) {
+                for (const int table : mine.tables) {
+                    const auto row = liveRows.constFind({table, *piece.rowId});
+                    if (row == liveRows.constEnd() || !row->found)
+                        continue;
+                    rowIdHeld = true;
+                    if (mine.tables.size() == 1)
+                        same = same || !keyDiffers(mine.keys, row->keys, table);
                 }
             }
+            if (same) {
+                gone[size_t(i)] = true;
+                // One too little to be shown anyway is not counted either.
+                dropped += piece.cut && piece.textsKey.size() < kMinCutText ? 0 : 1;
+                continue;
+            }
+            const bool keyed = !mine.keys.isEmpty() || !mine.cutKeys.isEmpty();
+            mayBeEarlier[size_t(i)] =
+                !keyed && (!piece.rowId || (rowIdHeld && mine.tables.size() > 1));
         }
         return dropped;
+    }
+
+    // What a record is asked about to tell whether it is a row the database still holds: the
+    // tables whose rows it fits, and the texts it holds in their keys under each way it fits.
+    struct KeysAsked
+    {
+        QList<KeyValue> keys;
+        QList<KeyValue> cutKeys; // a key of one column, the record cut short in it
+        QList<int> tables;
+    };
+    [[nodiscard]] KeysAsked keysAsked(const CarvedPiece &piece) const
+    {
+        KeysAsked mine;
+        // Of a record cut short, the last text may be cut: no whole key.
+        const qsizetype whole = piece.cut ? piece.texts.size() - 1 : piece.texts.size();
+        const auto ask = [&](int table, const QList<QList<int>> &keys, int first) {
+            if (!mine.tables.contains(table))
+                mine.tables.append(table);
+            for (int k = 0; k < keys.size(); ++k) {
+                const QList<int> &key = keys.at(k);
+                if (QByteArray texts = keyTexts(piece, whole, key, first); !texts.isEmpty()) {
+                    mine.keys.append({table, k, std::move(texts)});
+                } else if (piece.cut && key.size() == 1 && !piece.textColumns.empty() &&
+                           piece.textColumns.back() == key.first() - first) {
+                    QByteArray cut = piece.texts.last().toUtf8();
+                    if (cut.size() >= kEnoughOfCut)
+                        mine.cutKeys.append({table, k, std::move(cut)});
+                }
+            }
+        };
+        if (m_schemaTable >= 0 && maySchemaRow(piece.classes, piece.table) &&
+            namesSchemaObject(piece.texts))
+            ask(m_schemaTable, {{LiveRecords::kSchemaNameColumn}}, 0);
+        forEachFit(piece.classes, piece.firstMayBeLost, piece.table, true,
+                   [&ask](const LiveRecords::Shape &shape, int first) {
+                       if (!shape.index)
+                           ask(shape.table, shape.keys, first);
+                       return true;
+                   });
+        return mine;
+    }
+
+    // The texts of a record under a table's key, when its first `first` values were lost: joined
+    // by 0x1F, empty where a column of the key holds no text among its first `whole` ones.
+    static QByteArray keyTexts(const CarvedPiece &piece, qsizetype whole, const QList<int> &key,
+                               int first)
+    {
+        QByteArray joined;
+        const auto begin = piece.textColumns.cbegin();
+        const auto end = begin + std::min<qsizetype>(whole, qsizetype(piece.textColumns.size()));
+        for (const int column : key) {
+            const auto at = std::find(begin, end, column - first);
+            if (at == end)
+                return {};
+            if (!joined.isEmpty())
+                joined += char(0x1F);
+            joined += piece.texts.at(at - begin).toUtf8();
+        }
+        return joined;
+    }
+
+    // Whether a key of the table the record holds has other texts in the row (its keys' texts).
+    static bool keyDiffers(const QList<KeyValue> &keys, const QList<QByteArray> &row, int table)
+    {
+        return std::any_of(keys.cbegin(), keys.cend(), [&](const KeyValue &key) {
+            return key.table == table && key.key < row.size() && !row.at(key.key).isEmpty() &&
+                   row.at(key.key) != key.texts;
+        });
     }
 
     // Records read whole, without a row id, that are another record but for the last few
@@ -2264,25 +2362,32 @@ private:
             return Fit::None;
         if (m_anyRecord)
             return Fit::Row;
-        // A row of the schema: the kind of object, its name, its table's, its page, its SQL.
-        static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
-                                          QStringLiteral("view"), QStringLiteral("trigger")};
-        if (maySchemaRow(record.classes)) {
+        if (maySchemaRow(record.classes, m_table)) {
             RecordRead decoded;
             decoded.texts = record.texts;
             decoded.pending = record.pending;
             decodeValues(decoded, m_encoding);
-            if (!decoded.texts.isEmpty() && kinds.contains(decoded.texts.first()))
+            if (namesSchemaObject(decoded.texts))
                 return Fit::Row;
         }
         return fitOfClasses(record.classes, record.firstMayBeLost);
     }
 
-    // Whether a record of these classes may be a row of the schema (its first text says).
-    [[nodiscard]] bool maySchemaRow(QByteArrayView classes) const
+    // Whether a record of these classes, on a page of table owner (-1: not known), may be a
+    // row of the schema (its first text says).
+    [[nodiscard]] bool maySchemaRow(QByteArrayView classes, int owner) const
     {
-        return (m_table < 0 || m_table == m_schemaTable) && classes.size() == 5 &&
+        return (owner < 0 || owner == m_schemaTable) && classes.size() == 5 &&
                suitsShape(classes, "TTTIT");
+    }
+
+    // Whether a row's texts are a schema row's: the kind of object, its name, its table's, its
+    // SQL (its page is a number).
+    static bool namesSchemaObject(const QStringList &texts)
+    {
+        static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
+                                          QStringLiteral("view"), QStringLiteral("trigger")};
+        return !texts.isEmpty() && kinds.contains(texts.first());
     }
 
     // The most columns a record fit() admits may have (a row of the schema has five).
@@ -2299,7 +2404,7 @@ private:
     {
         if (m_kind == PageKind::Index)
             return false;
-        return m_anyRecord || maySchemaRow(classes) ||
+        return m_anyRecord || maySchemaRow(classes, m_table) ||
                fitOfClasses(classes, firstMayBeLost) != Fit::None;
     }
 
@@ -2307,32 +2412,44 @@ private:
     // schema's rows).
     [[nodiscard]] Fit fitOfClasses(QByteArrayView classes, bool firstMayBeLost) const
     {
+        Fit found = Fit::None;
+        forEachFit(classes, firstMayBeLost, m_table, m_kind == PageKind::Table,
+                   [&found](const LiveRecords::Shape &shape, int) {
+                       found = shape.index ? Fit::IndexEntry : Fit::Row;
+                       return shape.index; // a table's row is all that is asked
+                   });
+        return found;
+    }
+
+    // Each way a record of these classes fits a table's rows or an index's entries: the shape,
+    // and how many values it lost before its first (0, or 1 where it may have lost the first
+    // with its cell's start), read on a page of table owner (-1: not known); on a table's page
+    // no index's. visit answers whether to go on.
+    template<typename Visit>
+    void forEachFit(QByteArrayView classes, bool firstMayBeLost, int owner, bool onTablePage,
+                    Visit visit) const
+    {
         // Most headers tried have more columns than any table.
         if (classes.size() > m_widestShape)
-            return Fit::None;
-        Fit found = Fit::None;
+            return;
         for (qsizetype i = 0; i < m_shapes.size(); ++i) {
+            const LiveRecords::Shape &shape = m_shapes.at(i);
             // A page of a table's b-tree holds its rows: a record that would be another
             // table's is bytes that only look like one (a small table's form fits much).
-            if (m_table >= 0 && m_shapes.at(i).table != m_table)
+            if ((owner >= 0 && shape.table != owner) || (onTablePage && shape.index))
                 continue;
-            const QByteArray &shape = m_shapes.at(i).columns;
-            for (const qsizetype first : {0, 1}) {
+            for (const int first : {0, 1}) {
                 if (first == 1 && !firstMayBeLost)
                     break;
                 const qsizetype width = first + classes.size();
                 const bool widthFits =
-                    width == shape.size() ||
-                    (width < shape.size() && m_olderWidths.value(i).contains(int(width)));
-                if (!widthFits || !suitsShape(classes, QByteArrayView(shape).sliced(first)) ||
-                    (m_kind == PageKind::Table && m_shapes.at(i).index))
-                    continue;
-                if (!m_shapes.at(i).index)
-                    return Fit::Row;
-                found = Fit::IndexEntry;
+                    width == shape.columns.size() ||
+                    (width < shape.columns.size() && m_olderWidths.value(i).contains(int(width)));
+                if (widthFits && suitsShape(classes, QByteArrayView(shape.columns).sliced(first)) &&
+                    !visit(shape, first))
+                    return;
             }
         }
-        return found;
     }
 
     // Whether a record read can be the database's; an index's entry is marked as such.
