@@ -39,6 +39,8 @@ constexpr qsizetype kForeignTail = 4;
 constexpr qsizetype kForeignTailUtf16 = 12;
 // The least of a record cut short, its last bytes perhaps another's left out, that tells it.
 constexpr qsizetype kEnoughOfCut = 16;
+// The least columns of a table whose records are read on a page another table owns now.
+constexpr qsizetype kNarrowFitColumns = 8;
 constexpr qint64 kMostCandidates = 20'000'000;
 constexpr int kMaxRecordColumns = 500;
 // The serial types a count of those a header may yet hold passes at a time.
@@ -1005,6 +1007,7 @@ public:
         m_table = -1;
         m_looseHere = loose;
         m_gapOfLivePage = false;
+        m_freedPage = false;
         m_reader.setOrigin(frame);
         m_reader.setPage(page, m_pageEnd);
         switch (page[firstPage ? 100 : 0]) {
@@ -1036,6 +1039,7 @@ public:
 
     // Whether the bytes handed in next are the gaps and freeblocks of a b-tree page in use.
     void setGapOfLivePage(bool gap) { m_gapOfLivePage = gap; }
+    void setFreedPage(bool freed) { m_freedPage = freed; }
 
     // The table whose b-tree the page handed in belongs to (its place in the database's
     // tableRoots), when known.
@@ -1170,13 +1174,16 @@ public:
             if (read > begin) {
                 for (RecordRead &record : records)
                     addRecord(std::move(record));
+                // What the reading leaves may still hold a cell whose start is intact: a
+                // cell freed beside free space before it is taken into that block, whose
+                // header the block's start keeps.
                 if (end - read > 3)
-                    addLoose(read, end - read);
+                    scanCells(read, end);
                 return;
             }
         }
         if (end - begin > 4)
-            addLoose(begin + 4, end - begin - 4);
+            scanCells(begin + 4, end);
     }
 
     SQLite::DeletedFragments finish(const LiveRecords &database)
@@ -1382,8 +1389,8 @@ private:
             // Only in the gap of a page in use, and only where a cell read from there fits
             // in the size the header gives it: elsewhere any two bytes may read as a size.
             const uchar *pageBegin = m_pageEnd - m_pageSize;
-            for (const uchar *q = begin; m_gapOfLivePage && end - q >= 8 && starts.size() < 64;
-                 ++q) {
+            for (const uchar *q = begin;
+                 (m_gapOfLivePage || m_freedPage) && end - q >= 8 && starts.size() < 64; ++q) {
                 const qint64 offset = q - pageBegin;
                 const qint64 next = be16(q);
                 const qint64 size = be16(q + 2);
@@ -1397,7 +1404,12 @@ private:
             const auto [start, read] = readCells(starts, end, records);
             if (read <= start)
                 break;
-            addLoose(begin, start - begin);
+            // The reading chosen reaches furthest; what lies before it may hold cells freed at
+            // another time, read on their own.
+            if (start - begin >= 8)
+                addBetween(begin, start);
+            else
+                addLoose(begin, start - begin);
             for (RecordRead &record : records)
                 addRecord(std::move(record));
             begin = read;
@@ -1528,18 +1540,25 @@ private:
     // first one says: they read whole, none cut short, one after another up to the end of the
     // size it gives (but for a fragment of up to three bytes), the first one's lost start
     // read as that header. Two bytes of a text may read as any size; cells that fill it
-    // exactly rarely follow.
+    // exactly rarely follow, and a whole cell of the database's tables read from there rarely
+    // fits in it by chance.
     bool freedCellsAt(const uchar *p, qint64 size)
     {
         std::vector<RecordRead> records;
         const auto [start, read] = readCells({p}, p + size, records);
         // A freeblock too small for a cell may close the size (readCells leaves one at the
         // end unread): its header names the rest exactly.
+        if (start != p || records.empty() || records.front().oddStart || records.front().cut)
+            return false;
         const qint64 rest = p + size - read;
         const bool closed = rest == 0 || (rest >= 4 && rest <= 9 && be16(read + 2) == rest);
-        return start == p && read > p && closed && !records.empty() && !records.front().oddStart &&
-               std::none_of(records.cbegin(), records.cend(),
-                            [](const RecordRead &record) { return record.cut; });
+        if (closed && std::none_of(records.cbegin(), records.cend(),
+                                   [](const RecordRead &record) { return record.cut; }))
+            return true;
+        // In the gap of a page in use, the cells freed after the first may have been written
+        // over since (the page wrote a cell there, and freed it again): the first, read whole
+        // within the size, is enough.
+        return m_gapOfLivePage && records.front().end <= p + size;
     }
 
     // Whether the four bytes a cell's start lost can be the header SQLite wrote there when it
@@ -2434,17 +2453,24 @@ private:
             return;
         for (qsizetype i = 0; i < m_shapes.size(); ++i) {
             const LiveRecords::Shape &shape = m_shapes.at(i);
+            if (onTablePage && shape.index)
+                continue;
             // A page of a table's b-tree holds its rows: a record that would be another
-            // table's is bytes that only look like one (a small table's form fits much).
-            if ((owner >= 0 && shape.table != owner) || (onTablePage && shape.index))
+            // table's is bytes that only look like one (a small table's form fits much). But a
+            // page another table took after it was freed keeps that table's records (the
+            // guids of deleted messages, kept for syncing, take the pages the messages left):
+            // a record of a table of many columns, each of its kind, that many, fits so
+            // narrowly that it is one.
+            const bool otherTable = owner >= 0 && shape.table != owner;
+            if (otherTable && shape.columns.size() < kNarrowFitColumns)
                 continue;
             for (const int first : {0, 1}) {
                 if (first == 1 && !firstMayBeLost)
                     break;
                 const qsizetype width = first + classes.size();
                 const bool widthFits =
-                    width == shape.columns.size() ||
-                    (width < shape.columns.size() && m_olderWidths.value(i).contains(int(width)));
+                    width == shape.columns.size() || (!otherTable && width < shape.columns.size() &&
+                                                      m_olderWidths.value(i).contains(int(width)));
                 if (widthFits && suitsShape(classes, QByteArrayView(shape.columns).sliced(first)) &&
                     !visit(shape, first))
                     return;
@@ -2471,6 +2497,7 @@ private:
     bool m_anyRecord = true; // nothing says what the database's records are
     bool m_looseHere = true;
     bool m_gapOfLivePage = false;
+    bool m_freedPage = false;
     enum class PageKind { Unknown, Table, Index };
     PageKind m_kind = PageKind::Unknown;
     QList<LiveRecords::Shape> m_shapes;
@@ -2738,6 +2765,8 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         // What a trunk holds past its entries is read for records only: its own first bytes
         // are gone, and whether it held cells or a payload's continuation with them.
         out.setPlace(number, -1, bytes, number == 1, !isTrunk[number]);
+        // Cells freed on it before it was freed whole keep the freeblock headers SQLite wrote.
+        out.setFreedPage(true);
         out.scanCells(bytes, bytes + pageSize);
     }
     SQLite::DeletedFragments found = out.finish(live);
