@@ -341,8 +341,8 @@ bool fourCharacters(const uchar *s, qsizetype n, TextEncoding encoding)
 
 // The serial types of a record header in [types, typesEnd), each handed to onType in turn:
 // the bytes their values take in all, or -1 when they are no record's (a type cut off or
-// reserved, more columns than mostColumns or more bytes than a record is read with). Most
-// bytes that are no header fail here at once.
+// reserved, more columns than mostColumns or more bytes than a record is read with, or one
+// onType answers false to). Most bytes that are no header fail here at once.
 template<typename OnType>
 qint64 bodyOfTypes(const uchar *types, const uchar *typesEnd, const OnType &onType,
                    int mostColumns = kMaxRecordColumns)
@@ -356,7 +356,12 @@ qint64 bodyOfTypes(const uchar *types, const uchar *typesEnd, const OnType &onTy
         const qint64 size = serialSize(type->value);
         if (size < 0 || (bodySize += size) > kMaxRecordPayload)
             return -1;
-        onType(type->value);
+        if constexpr (std::is_same_v<decltype(onType(type->value)), bool>) {
+            if (!onType(type->value))
+                return -1;
+        } else {
+            onType(type->value);
+        }
         p += type->length;
     }
     return bodySize;
@@ -410,6 +415,17 @@ struct TypesRead
     }
 };
 
+// What a reader asks, type by type, of a header it reads for a caller that takes only the
+// database's records: whether one of them may still begin with the types so far. Most bytes
+// that read as a header are passed by after a few types.
+class HeaderPrefix
+{
+public:
+    virtual ~HeaderPrefix() = default;
+    virtual void restart() = 0;
+    [[nodiscard]] virtual bool mayGrowWith(char valueClass) = 0;
+};
+
 // Reads records from the bytes of one page, following overflow chains through the file and
 // its log.
 class RecordReader
@@ -437,6 +453,9 @@ public:
     void setOrigin(qint64 frame) { m_origin = frame; }
     // Whether a record may run past the end it is given, the bytes there overwritten.
     void setMayRunPast(bool may) { m_mayRunPast = may; }
+    // Asked of the headers read for a caller that takes no record past mostColumns (and so
+    // only the database's records); none: every header is read whole.
+    void setHeaderPrefix(HeaderPrefix *prefix) { m_prefix = prefix; }
     // Whether a record may be cut short at all (by the cell after it, or where its overflow
     // pages were used again): only where the database's shapes tell records from bytes that
     // merely look like one.
@@ -453,8 +472,16 @@ public:
                                    int mostColumns = kMaxRecordColumns) const
     {
         m_columnStore.clear();
+        HeaderPrefix *prefix = mostColumns < kMaxRecordColumns ? m_prefix : nullptr;
+        if (prefix)
+            prefix->restart();
         const qint64 bodySize = bodyOfTypes(
-            types, typesEnd, [this](quint64 type) { m_columnStore.push_back(type); }, mostColumns);
+            types, typesEnd,
+            [this, prefix](quint64 type) {
+                m_columnStore.push_back(type);
+                return !prefix || prefix->mayGrowWith(classOf(type));
+            },
+            mostColumns);
         if (bodySize < 0)
             return std::nullopt;
         m_columns = m_columnStore;
@@ -903,6 +930,7 @@ private:
     qint64 m_origin = -1;
     bool m_mayRunPast = false;
     bool m_cutsAllowed = true;
+    HeaderPrefix *m_prefix = nullptr;
     mutable qint64 m_overflowReads = 0; // pages, for all chains of a file
     // The serial types of the record being read: a caller's, read once for all the header
     // ends it tries, or m_columnStore's.
@@ -970,6 +998,8 @@ public:
     // unreadTables: the database has tables whose rows are not read (see
     // LiveRecords::tablesWithoutRowIds), so shapes may be empty while it says what its
     // records are.
+    RecordCollector(const RecordCollector &) = delete;
+    RecordCollector &operator=(const RecordCollector &) = delete;
     RecordCollector(const Header &header, const OverflowPages &pages,
                     QList<LiveRecords::Shape> shapes, qint64 bytes, bool unreadTables)
         : m_reader(header, pages), m_pageSize(header.pageSize), m_usableSize(header.usableSize),
@@ -977,6 +1007,7 @@ public:
           m_budget(std::min<qint64>(kMostCandidates, 64 * bytes + 65536))
     {
         m_reader.setCutsAllowed(!m_shapes.isEmpty());
+        m_reader.setHeaderPrefix(&m_prefix);
         // A printable run of bytes no record was read from may join the fields of two
         // records, or a record's field and its neighbour's header: where the database's tables
         // say what its records are, only records are read. Of a database SQLite can't read,
@@ -1032,8 +1063,11 @@ public:
         for (qsizetype i = 0; i < m_shapes.size(); ++i) {
             const QByteArray &shape = m_shapes.at(i).columns;
             if ((owner < 0 || (m_shapes.at(i).table == owner && !m_shapes.at(i).index)) &&
-                classes.size() < shape.size() && suitsShape(classes, shape))
+                classes.size() < shape.size() && suitsShape(classes, shape) &&
+                !m_olderWidths[i].contains(int(classes.size()))) {
                 m_olderWidths[i].insert(int(classes.size()));
+                m_fitTables.clear(); // made with the widths known before
+            }
         }
     }
 
@@ -1116,6 +1150,7 @@ public:
     void setPageOwners(const std::vector<int> &owners)
     {
         m_olderWidths.clear();
+        m_fitTables.clear();
         QSet<QPair<int, QByteArray>> noted;
         for (const auto &[source, classes] : std::as_const(m_liveShapes)) {
             const bool inFile = source >= 1 && size_t(source) < owners.size();
@@ -1466,6 +1501,8 @@ private:
             !m_reader.noOverflowFrom(p + 3, end) || !m_reader.noOverflowFrom(p + 2, end);
         qsizetype columns = 0;
         qint64 bodySize = 0;
+        GrowingFit growing(*this);
+        growing.restart(true);
         for (const uchar *at = types; at < end && at < types + 126 && m_budget > 0; --m_budget) {
             const auto type = readVarint(at, end);
             const qint64 size = type ? serialSize(type->value) : -1;
@@ -1473,8 +1510,10 @@ private:
                 return;
             at += type->length;
             bodySize += size;
-            if (++columns <= mostColumns)
+            if (++columns <= mostColumns) {
                 keepTo(at);
+                growing.add(classOf(type->value));
+            }
             if (columns > mostColumns && !mayOverflow) {
                 // No header end from here on can be taken or spend anything that counts: they
                 // are only counted, as many as there are types (up to one that is none).
@@ -1485,7 +1524,7 @@ private:
             // A header of columns no record of the database has is none of its records, and
             // reading it would spend nothing that counts (unless it may follow an overflow
             // chain): it is passed by.
-            if ((columns > mostColumns || !mayFit(read.classes, true)) &&
+            if ((columns > mostColumns || !growing.fits()) &&
                 (!mayOverflow || (!m_reader.mayReadOverflow(p + 3, bodySize, at, end) &&
                                   !m_reader.mayReadOverflow(p + 2, bodySize, at, end))))
                 continue;
@@ -2417,16 +2456,6 @@ private:
                                                      kMaxRecordColumns));
     }
 
-    // Whether a record of these classes may be the database's: fit() before its texts are
-    // read, asked first of every header a reading tries.
-    [[nodiscard]] bool mayFit(QByteArrayView classes, bool firstMayBeLost) const
-    {
-        if (m_kind == PageKind::Index)
-            return false;
-        return m_anyRecord || maySchemaRow(classes, m_table) ||
-               fitOfClasses(classes, firstMayBeLost) != Fit::None;
-    }
-
     // What a record of these classes can be of the tables and indexes (fit() but for the
     // schema's rows).
     [[nodiscard]] Fit fitOfClasses(QByteArrayView classes, bool firstMayBeLost) const
@@ -2453,29 +2482,199 @@ private:
             return;
         for (qsizetype i = 0; i < m_shapes.size(); ++i) {
             const LiveRecords::Shape &shape = m_shapes.at(i);
-            if (onTablePage && shape.index)
+            if (!shapeOnPage(shape, owner, onTablePage))
                 continue;
-            // A page of a table's b-tree holds its rows: a record that would be another
-            // table's is bytes that only look like one (a small table's form fits much). But a
-            // page another table took after it was freed keeps that table's records (the
-            // guids of deleted messages, kept for syncing, take the pages the messages left):
-            // a record of a table of many columns, each of its kind, that many, fits so
-            // narrowly that it is one.
             const bool otherTable = owner >= 0 && shape.table != owner;
-            if (otherTable && shape.columns.size() < kNarrowFitColumns)
-                continue;
             for (const int first : {0, 1}) {
                 if (first == 1 && !firstMayBeLost)
                     break;
-                const qsizetype width = first + classes.size();
-                const bool widthFits =
-                    width == shape.columns.size() || (!otherTable && width < shape.columns.size() &&
-                                                      m_olderWidths.value(i).contains(int(width)));
-                if (widthFits && suitsShape(classes, QByteArrayView(shape.columns).sliced(first)) &&
+                if (widthFits(i, first + classes.size(), otherTable) &&
+                    suitsShape(classes, QByteArrayView(shape.columns).sliced(first)) &&
                     !visit(shape, first))
                     return;
             }
         }
+    }
+
+    // The ways a record's values may fit the shapes a page's records may have (shape i's rows
+    // read whole: way 2i; its first value lost: way 2i + 1), as bits, for the values read one
+    // at a time: which ways each class at each place still leaves.
+    struct FitTable
+    {
+        qsizetype words = 0;     // of 64 ways each
+        qsizetype positions = 0; // the most values a way has
+        std::vector<quint64> start;
+        // By place and class (classIndex): the ways whose column at that place suits it.
+        std::vector<quint64> suits;
+        // By place: the ways whose records may end after the value there.
+        std::vector<quint64> endsAt;
+    };
+
+    static int classIndex(char valueClass)
+    {
+        switch (valueClass) {
+        case 'N':
+            return 0;
+        case 'I':
+            return 1;
+        case 'R':
+            return 2;
+        case 'T':
+            return 3;
+        default:
+            return 4;
+        }
+    }
+
+    // The table of the place the bytes handed in lie on, made once for each owner and kind of
+    // page.
+    [[nodiscard]] const FitTable &fitTable() const
+    {
+        const int key = m_table * 4 + int(m_kind);
+        if (const auto known = m_fitTables.constFind(key); known != m_fitTables.constEnd())
+            return *known;
+        FitTable table;
+        table.words = (2 * m_shapes.size() + 63) / 64;
+        table.positions = m_widestShape;
+        table.start.assign(size_t(table.words), 0);
+        table.suits.assign(size_t(table.positions * 5 * table.words), 0);
+        table.endsAt.assign(size_t(table.positions * table.words), 0);
+        for (qsizetype i = 0; i < m_shapes.size() && m_kind != PageKind::Index; ++i) {
+            const LiveRecords::Shape &shape = m_shapes.at(i);
+            if (!shapeOnPage(shape, m_table, m_kind == PageKind::Table))
+                continue;
+            const bool other = m_table >= 0 && shape.table != m_table;
+            for (const int first : {0, 1}) {
+                const qsizetype way = 2 * i + first;
+                const quint64 bit = quint64(1) << (way % 64);
+                table.start[size_t(way / 64)] |= bit;
+                for (qsizetype k = 0; first + k < shape.columns.size(); ++k) {
+                    for (int c = 0; c < 5; ++c) {
+                        if (suitsColumn("NIRTB"[c], shape.columns.at(first + k)))
+                            table.suits[size_t((k * 5 + c) * table.words + way / 64)] |= bit;
+                    }
+                    if (widthFits(i, first + k + 1, other))
+                        table.endsAt[size_t(k * table.words + way / 64)] |= bit;
+                }
+            }
+        }
+        return *m_fitTables.insert(key, std::move(table));
+    }
+
+    // Whether a record of classes that grow one at a time may be the database's (fit() before
+    // its texts are read, asked of every header end a reading tries, each one class longer):
+    // which ways of fitting a shape the classes so far still suit is kept, so a header end
+    // looks only at those, never at every shape's columns again.
+    class GrowingFit
+    {
+    public:
+        explicit GrowingFit(const RecordCollector &collector) : m_collector(collector) {}
+
+        void restart(bool firstMayBeLost)
+        {
+            m_table = &m_collector.fitTable();
+            m_alive = m_table->start;
+            if (!firstMayBeLost) {
+                for (quint64 &word : m_alive)
+                    word &= 0x5555555555555555ULL; // the ways read whole
+            }
+            m_count = 0;
+            m_schema = m_collector.m_table < 0 || m_collector.m_table == m_collector.m_schemaTable;
+        }
+
+        void add(char value)
+        {
+            if (m_count < m_table->positions) {
+                const quint64 *suits =
+                    &m_table->suits[size_t((m_count * 5 + classIndex(value)) * m_table->words)];
+                for (qsizetype w = 0; w < m_table->words; ++w)
+                    m_alive[size_t(w)] &= suits[w];
+            } else {
+                std::fill(m_alive.begin(), m_alive.end(), 0);
+            }
+            // A row of the schema: five values of these classes.
+            constexpr QByteArrayView schemaRow = "TTTIT";
+            m_schema =
+                m_schema && m_count < schemaRow.size() && suitsColumn(value, schemaRow.at(m_count));
+            ++m_count;
+        }
+
+        // Whether the classes added may be a record of the database.
+        [[nodiscard]] bool fits() const
+        {
+            if (m_collector.m_kind == PageKind::Index)
+                return false;
+            if (m_collector.m_anyRecord || (m_schema && m_count == 5))
+                return true;
+            if (m_count < 1 || m_count > m_table->positions)
+                return false;
+            const quint64 *ends = &m_table->endsAt[size_t((m_count - 1) * m_table->words)];
+            for (qsizetype w = 0; w < m_table->words; ++w) {
+                if (m_alive[size_t(w)] & ends[w])
+                    return true;
+            }
+            return false;
+        }
+
+        // Whether a record of the database may begin with them.
+        [[nodiscard]] bool mayGrow() const
+        {
+            if (m_collector.m_kind == PageKind::Index)
+                return false;
+            return m_collector.m_anyRecord || m_schema ||
+                   std::any_of(m_alive.cbegin(), m_alive.cend(),
+                               [](quint64 word) { return word != 0; });
+        }
+
+    private:
+        const RecordCollector &m_collector;
+        const FitTable *m_table = nullptr;
+        std::vector<quint64> m_alive;
+        qsizetype m_count = 0;
+        bool m_schema = false;
+    };
+
+    // The prefix the reader asks of the headers it reads whole for this collector (their own
+    // first type intact).
+    class ShapePrefix : public HeaderPrefix
+    {
+    public:
+        explicit ShapePrefix(const RecordCollector &collector) : m_growing(collector) {}
+        void restart() override { m_growing.restart(false); }
+        bool mayGrowWith(char valueClass) override
+        {
+            m_growing.add(valueClass);
+            return m_growing.mayGrow();
+        }
+
+    private:
+        GrowingFit m_growing;
+    };
+
+    // Whether a record of shape may be read on a page of table owner (-1: not known), a table's
+    // page when onTablePage: no index's entries there, and another table's rows only where a
+    // record of it fits too narrowly to be anything else.
+    [[nodiscard]] bool shapeOnPage(const LiveRecords::Shape &shape, int owner,
+                                   bool onTablePage) const
+    {
+        // A page of a table's b-tree holds its rows: a record that would be another table's is
+        // bytes that only look like one (a small table's form fits much). But a page another
+        // table took after it was freed keeps that table's records (the guids of deleted
+        // messages, kept for syncing, take the pages the messages left): a record of a table of
+        // many columns, each of its kind, that many, fits so narrowly that it is one.
+        if (onTablePage && shape.index)
+            return false;
+        return owner < 0 || shape.table == owner || shape.columns.size() >= kNarrowFitColumns;
+    }
+
+    // Whether a record of width values (the first lost counted) has as many as a shape's records:
+    // all of its columns, or as many as records of it the database still holds have (written
+    // before columns were added; of a table the page is not, no such guess).
+    [[nodiscard]] bool widthFits(qsizetype shape, qsizetype width, bool otherTable = false) const
+    {
+        const qsizetype columns = m_shapes.at(shape).columns.size();
+        return width == columns ||
+               (!otherTable && width < columns && m_olderWidths.value(shape).contains(int(width)));
     }
 
     // Whether a record read can be the database's; an index's entry is marked as such.
@@ -2487,6 +2686,8 @@ private:
     }
 
     RecordReader m_reader;
+    ShapePrefix m_prefix{*this};
+    mutable QHash<int, FitTable> m_fitTables; // by owner and kind of page (fitTable)
     quint32 m_pageSize = 0;
     quint32 m_usableSize = 0;
     TextEncoding m_encoding = TextEncoding::Utf8;
