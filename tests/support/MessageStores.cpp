@@ -663,6 +663,11 @@ QList<Layout> layouts()
     };
 }
 
+QByteArray phoneSchema()
+{
+    return kPhoneSchema;
+}
+
 Store make(const Layout &layout, const QString &folder)
 {
     QString stem = layout.name;

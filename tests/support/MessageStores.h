@@ -63,4 +63,7 @@ struct Store
 // Makes the layout's store in folder (which must exist); the same layout, the same store.
 [[nodiscard]] Store make(const Layout &layout, const QString &folder);
 
+// The statements that make the phone's message store: its tables and indexes, empty.
+[[nodiscard]] QByteArray phoneSchema();
+
 } // namespace MessageStores

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -465,14 +466,16 @@ public:
     // header's own length, and perhaps a first type, may lie before types, overwritten), its
     // cell ending no later than end. payload, when known, must be the record's length.
     // overflowed says whether the record would have continued on overflow pages. A header of
-    // more than mostColumns types is none.
+    // more than mostColumns types is none, and so is one the header prefix refuses where the
+    // caller takes only the database's records (onlyTheDatabases).
     std::optional<RecordRead> read(const uchar *headerStart, const uchar *types,
                                    const uchar *typesEnd, const uchar *end, bool tableLeaf,
                                    std::optional<quint64> payload, bool *overflowed = nullptr,
-                                   int mostColumns = kMaxRecordColumns) const
+                                   int mostColumns = kMaxRecordColumns,
+                                   bool onlyTheDatabases = false) const
     {
         m_columnStore.clear();
-        HeaderPrefix *prefix = mostColumns < kMaxRecordColumns ? m_prefix : nullptr;
+        HeaderPrefix *prefix = onlyTheDatabases ? m_prefix : nullptr;
         if (prefix)
             prefix->restart();
         const qint64 bodySize = bodyOfTypes(
@@ -711,7 +714,8 @@ public:
     // A record whose header (its length, then the serial types) starts at header. A caller
     // that takes no record of more than mostColumns columns says so: where reading such a
     // header would spend nothing that counts (no overflow chain, see noOverflowFrom), it is
-    // read no further than that.
+    // read no further than that, and wherever it is, no further than the first type the header
+    // prefix says no record of the database begins with.
     std::optional<RecordRead> recordAt(const uchar *header, const uchar *end, bool tableLeaf,
                                        std::optional<quint64> payload,
                                        int mostColumns = kMaxRecordColumns) const
@@ -725,7 +729,8 @@ public:
         const bool spendsNothing =
             mostColumns < kMaxRecordColumns && tableLeaf && noOverflowFrom(header, end);
         return read(header, header + length->length, header + length->value, end, tableLeaf,
-                    payload, nullptr, spendsNothing ? mostColumns : kMaxRecordColumns);
+                    payload, nullptr, spendsNothing ? mostColumns : kMaxRecordColumns,
+                    mostColumns < kMaxRecordColumns);
     }
 
     // An intact cell at p: its payload's length, a row id when the b-tree has them, and a
@@ -1066,7 +1071,7 @@ public:
                 classes.size() < shape.size() && suitsShape(classes, shape) &&
                 !m_olderWidths[i].contains(int(classes.size()))) {
                 m_olderWidths[i].insert(int(classes.size()));
-                m_fitTables.clear(); // made with the widths known before
+                clearFitTables(); // made with the widths known before
             }
         }
     }
@@ -1150,7 +1155,7 @@ public:
     void setPageOwners(const std::vector<int> &owners)
     {
         m_olderWidths.clear();
-        m_fitTables.clear();
+        clearFitTables();
         QSet<QPair<int, QByteArray>> noted;
         for (const auto &[source, classes] : std::as_const(m_liveShapes)) {
             const bool inFile = source >= 1 && size_t(source) < owners.size();
@@ -1292,7 +1297,7 @@ private:
     {
         auto record = m_reader.cellAt(p, end, true, mostAdmittedColumns());
         if (!record || !admit(*record))
-            record = m_reader.cellAt(p, end, false);
+            record = m_reader.cellAt(p, end, false, mostAdmittedColumns());
         if (record && !admit(*record))
             return std::nullopt;
         return record;
@@ -2510,6 +2515,12 @@ private:
         std::vector<quint64> endsAt;
     };
 
+    void clearFitTables()
+    {
+        m_fitTables.clear();
+        m_lastFitTable = nullptr;
+    }
+
     static int classIndex(char valueClass)
     {
         switch (valueClass) {
@@ -2531,8 +2542,12 @@ private:
     [[nodiscard]] const FitTable &fitTable() const
     {
         const int key = m_table * 4 + int(m_kind);
-        if (const auto known = m_fitTables.constFind(key); known != m_fitTables.constEnd())
-            return *known;
+        if (m_lastFitTable && m_lastFitKey == key)
+            return *m_lastFitTable;
+        if (const auto known = m_fitTables.find(key); known != m_fitTables.end()) {
+            m_lastFitKey = key;
+            return *(m_lastFitTable = &known->second);
+        }
         FitTable table;
         table.words = (2 * m_shapes.size() + 63) / 64;
         table.positions = m_widestShape;
@@ -2558,7 +2573,8 @@ private:
                 }
             }
         }
-        return *m_fitTables.insert(key, std::move(table));
+        m_lastFitKey = key;
+        return *(m_lastFitTable = &m_fitTables.emplace(key, std::move(table)).first->second);
     }
 
     // Whether a record of classes that grow one at a time may be the database's (fit() before
@@ -2687,7 +2703,10 @@ private:
 
     RecordReader m_reader;
     ShapePrefix m_prefix{*this};
-    mutable QHash<int, FitTable> m_fitTables; // by owner and kind of page (fitTable)
+    // By owner and kind of page (fitTable), the one asked last apart; a node's place holds.
+    mutable std::unordered_map<int, FitTable> m_fitTables;
+    mutable const FitTable *m_lastFitTable = nullptr;
+    mutable int m_lastFitKey = 0;
     quint32 m_pageSize = 0;
     quint32 m_usableSize = 0;
     TextEncoding m_encoding = TextEncoding::Utf8;
