@@ -1437,7 +1437,7 @@ private:
                 if (size >= 8 && size <= end - q && (next == 0 || next >= offset + size) &&
                     next < qint64(m_pageSize) &&
                     std::find(starts.cbegin(), starts.cend(), q) == starts.cend() &&
-                    freedCellsAt(q, size))
+                    freedCellsAt(q, size, m_gapOfLivePage ? 0 : kNarrowFitColumns))
                     starts.push_back(q);
             }
             std::vector<RecordRead> records;
@@ -1586,13 +1586,16 @@ private:
     // read as that header. Two bytes of a text may read as any size; cells that fill it
     // exactly rarely follow, and a whole cell of the database's tables read from there rarely
     // fits in it by chance.
-    bool freedCellsAt(const uchar *p, qint64 size)
+    // On a page freed whole, whose bytes nothing else says anything of, the first cell must be
+    // of leastColumns values or more: a small table's form fits much.
+    bool freedCellsAt(const uchar *p, qint64 size, qsizetype leastColumns = 0)
     {
         std::vector<RecordRead> records;
         const auto [start, read] = readCells({p}, p + size, records);
         // A freeblock too small for a cell may close the size (readCells leaves one at the
         // end unread): its header names the rest exactly.
-        if (start != p || records.empty() || records.front().oddStart || records.front().cut)
+        if (start != p || records.empty() || records.front().oddStart || records.front().cut ||
+            records.front().columns + (records.front().firstMayBeLost ? 1 : 0) < leastColumns)
             return false;
         const qint64 rest = p + size - read;
         const bool closed = rest == 0 || (rest >= 4 && rest <= 9 && be16(read + 2) == rest);
