@@ -1,4 +1,5 @@
 #include "BenchChild.h"
+#include "CatReference.h"
 #include "MessageStores.h"
 #include "RatioReporter.h"
 #include "Shell.h"
@@ -193,22 +194,6 @@ const QString &database(int pageSize)
     static const QString small = makeDatabase(dir.filePath(QStringLiteral("gaps-512.db")), 512);
     static const QString large = makeDatabase(dir.filePath(QStringLiteral("gaps-65536.db")), 65536);
     return pageSize == 512 ? small : large;
-}
-
-void measureCat(benchmark::State &state, const QString &path)
-{
-    if (path.isEmpty()) {
-        state.SkipWithError("could not make the database");
-        return;
-    }
-    const QString command =
-        QStringLiteral("cat ") + shellQuoted(path) + QStringLiteral(" > /dev/null");
-    benchmark::DoNotOptimize(BenchChild::shell(command)); // warm the page cache
-    const CpuClock cpu;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BenchChild::shell(command));
-    cpu.report(state, 1);
-    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
 }
 
 void measureRecords(benchmark::State &state, const QString &path)

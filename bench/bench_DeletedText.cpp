@@ -1,6 +1,8 @@
 #include "BenchChild.h"
+#include "CatReference.h"
 #include "DeletedRecordLayouts.h"
 #include "DeviceModel.h"
+#include "PeakMemory.h"
 #include "RatioReporter.h"
 #include "Shell.h"
 #include "SQLite.h"
@@ -174,14 +176,7 @@ void printLayoutScores()
 
 void BM_Cat(benchmark::State &state)
 {
-    const QString command =
-        QStringLiteral("cat ") + shellQuoted(databaseFile()) + QStringLiteral(" > /dev/null");
-    benchmark::DoNotOptimize(BenchChild::shell(command)); // warm the page cache
-    const CpuClock cpu;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BenchChild::shell(command));
-    cpu.report(state, 1);
-    state.SetBytesProcessed(state.iterations() * fileBytes());
+    measureCat(state, databaseFile());
 }
 
 constexpr qint64 kDistinctBytes = 54LL * 1000 * 1000;
@@ -238,18 +233,6 @@ const QString &distinctTextFile()
     return path;
 }
 
-qint64 ownPeakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 // A run of its own: the printable texts of path in stretches (or in one walk), then its
 // processor time, peak memory and number of texts on one line.
 int runPeak(const QString &mode, const QString &path)
@@ -263,18 +246,7 @@ int runPeak(const QString &mode, const QString &path)
 
 void BM_CatDistinctText(benchmark::State &state)
 {
-    if (distinctTextFile().isEmpty()) {
-        state.SkipWithError("could not make the file");
-        return;
-    }
-    const QString command =
-        QStringLiteral("cat ") + shellQuoted(distinctTextFile()) + QStringLiteral(" > /dev/null");
-    benchmark::DoNotOptimize(BenchChild::shell(command)); // warm the page cache
-    const CpuClock cpu;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BenchChild::shell(command));
-    cpu.report(state, 1);
-    state.SetBytesProcessed(state.iterations() * QFileInfo(distinctTextFile()).size());
+    measureCat(state, distinctTextFile());
 }
 
 void BM_DeletedTextDistinct(benchmark::State &state)
@@ -348,17 +320,7 @@ qint64 largePageBytes()
 
 void BM_CatLargePages(benchmark::State &state)
 {
-    if (largePageBytes() <= 0) {
-        state.SkipWithError("could not make the database");
-        return;
-    }
-    const QString command = QStringLiteral("cat ") + shellQuoted(largePageDatabase().path) +
-                            QStringLiteral(" > /dev/null");
-    const CpuClock cpu;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BenchChild::shell(command));
-    cpu.report(state, 1);
-    state.SetBytesProcessed(state.iterations() * largePageBytes());
+    measureCat(state, largePageDatabase().path);
 }
 
 void BM_DeletedRecordsLargePages(benchmark::State &state)

@@ -40,6 +40,18 @@ QByteArray handMadeFile(int pages, quint32 pageSize = 512, int sizeField = -1)
     return bytes;
 }
 
+// A hand-made file of 64 KiB pages (the size field 1) whose page 2 is the free list's one
+// trunk, naming every page after it.
+QByteArray freePagesOf(int pages, quint32 size)
+{
+    QByteArray bytes = handMadeFile(pages, size, 1);
+    put32(bytes, 32, 2);
+    put32(bytes, size + 4, quint32(pages - 2));
+    for (int leaf = 3; leaf <= pages; ++leaf)
+        put32(bytes, size + 8 + 4 * (leaf - 3), quint32(leaf));
+    return bytes;
+}
+
 // A b-tree page header at the start of page `number` (1-based) of a 512-byte-page file.
 void putBtreeHeader(QByteArray &bytes, int number, uchar type, quint16 firstFreeblock,
                     quint16 cells, quint16 content)
@@ -464,15 +476,11 @@ private slots:
         if (name == QLatin1String("pages.db")) {
             path = files.write(name, runsAcrossEveryPage());
         } else if (name == QLatin1String("unbroken.db")) {
-            // Large pages: one trunk lists them all. Nearly six megabytes of free pages hold
-            // one text, then pages hold texts of their own.
+            // Nearly six megabytes of free pages hold one text, then pages hold texts of their
+            // own.
             const quint32 size = 65536;
             const int pages = 100;
-            QByteArray bytes = handMadeFile(pages, size, 1);
-            put32(bytes, 32, 2);
-            put32(bytes, size + 4, quint32(pages - 2));
-            for (int leaf = 3; leaf <= pages; ++leaf)
-                put32(bytes, size + 8 + 4 * (leaf - 3), quint32(leaf));
+            QByteArray bytes = freePagesOf(pages, size);
             for (int leaf = 3; leaf <= pages - 8; ++leaf)
                 bytes.replace(qsizetype(leaf - 1) * size, size,
                               QByteArray(size, char('a' + leaf % 26)));
@@ -484,11 +492,7 @@ private slots:
             // then short texts.
             const quint32 size = 65536;
             const int pages = 100;
-            QByteArray bytes = handMadeFile(pages, size, 1);
-            put32(bytes, 32, 2);
-            put32(bytes, size + 4, quint32(pages - 2));
-            for (int leaf = 3; leaf <= pages; ++leaf)
-                put32(bytes, size + 8 + 4 * (leaf - 3), quint32(leaf));
+            QByteArray bytes = freePagesOf(pages, size);
             int text = 0;
             for (int leaf = 3; leaf <= 60; ++leaf) {
                 for (qsizetype at = 0; at + 1024 <= size; at += 1024, ++text) {
