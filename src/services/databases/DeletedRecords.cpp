@@ -1594,8 +1594,10 @@ private:
         const auto [start, read] = readCells({p}, p + size, records);
         // A freeblock too small for a cell may close the size (readCells leaves one at the
         // end unread): its header names the rest exactly.
-        if (start != p || records.empty() || records.front().oddStart || records.front().cut ||
-            records.front().columns + (records.front().firstMayBeLost ? 1 : 0) < leastColumns)
+        if (start != p || records.empty() || records.front().oddStart || records.front().cut)
+            return false;
+        const qsizetype width = records.front().columns + (records.front().firstMayBeLost ? 1 : 0);
+        if (width < leastColumns)
             return false;
         const qint64 rest = p + size - read;
         const bool closed = rest == 0 || (rest >= 4 && rest <= 9 && be16(read + 2) == rest);
@@ -1604,8 +1606,9 @@ private:
             return true;
         // In the gap of a page in use, the cells freed after the first may have been written
         // over since (the page wrote a cell there, and freed it again): the first, read whole
-        // within the size, is enough.
-        return m_gapOfLivePage && records.front().end <= p + size;
+        // within the size, is enough where it fits a table of many columns (a record of a few
+        // is as often bytes a few off that read as one).
+        return m_gapOfLivePage && width >= kNarrowFitColumns && records.front().end <= p + size;
     }
 
     // Whether the four bytes a cell's start lost can be the header SQLite wrote there when it
