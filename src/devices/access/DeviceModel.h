@@ -340,7 +340,10 @@ public:
     [[nodiscard]] QVariant lastDeviceValue() const;
 
     // --- Lists read from the open backup
-    [[nodiscard]] const QList<BackupRef> &existingBackups() const { return m_existingBackups.items(); }
+    [[nodiscard]] const QList<BackupRef> &existingBackups() const
+    {
+        return m_existingBackups.items();
+    }
     void setExistingBackups(const QList<BackupRef> &value);
     [[nodiscard]] QVariantList existingBackupsValue() const;
     [[nodiscard]] ListState backupListing() const { return m_backupListing; }
@@ -354,7 +357,10 @@ public:
     void setPhotosRequested(bool value);
     [[nodiscard]] QString photosTitle() const { return m_photosTitle; }
     void setPhotosTitle(const QString &value);
-    [[nodiscard]] const QList<ThreatFinding> &threatFindings() const { return m_threatFindings.items(); }
+    [[nodiscard]] const QList<ThreatFinding> &threatFindings() const
+    {
+        return m_threatFindings.items();
+    }
     void setThreatFindings(const QList<ThreatFinding> &value);
     [[nodiscard]] QVariantList threatFindingsValue() const;
     [[nodiscard]] bool isScanningThreats() const { return m_isScanningThreats; }
@@ -370,7 +376,10 @@ public:
     void setArtifactStates(const QMap<QString, ArtifactState> &value);
     void insertArtifactState(const QString &id, ArtifactState state);
     [[nodiscard]] QVariantMap artifactStatesValue() const;
-    [[nodiscard]] const QList<InstalledApp> &installedApps() const { return m_installedApps.items(); }
+    [[nodiscard]] const QList<InstalledApp> &installedApps() const
+    {
+        return m_installedApps.items();
+    }
     void setInstalledApps(const QList<InstalledApp> &value);
     [[nodiscard]] QVariantList installedAppsValue() const;
     [[nodiscard]] bool isListingApps() const { return m_isListingApps; }
@@ -682,6 +691,8 @@ public:
     // traces), its first field that reads like content; a field longer than a fragment may be
     // is judged by its start and kept whole.
     [[nodiscard]] static QStringList recordTraces(const QList<QStringList> &pieces);
+    // The trace of one deleted record, when it has one.
+    [[nodiscard]] static std::optional<QString> recordTrace(const QStringList &piece);
     // The status line of a finished scan: traces found, nothing found, or nothing found in
     // what could be read with the databases that weren't.
     [[nodiscard]] static QString ghostStatusText(const GhostReport &report);
