@@ -5,12 +5,14 @@
 #include "Carver.h"
 #include "HeaderSearch.h"
 #include "HeapInUse.h"
+#include "RealShapedCards.h"
 #include "TestHeif.h"
 #include "TestVideo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -30,6 +32,9 @@
 
 using CarvedFiles::archiveChain;
 using CarvedFiles::bigEndian32;
+using CarvedFiles::Crafted;
+using CarvedFiles::craftedHeader;
+using CarvedFiles::craftedRun;
 using CarvedFiles::gif;
 using CarvedFiles::jpeg;
 using CarvedFiles::jpegSegment;
@@ -125,61 +130,6 @@ QByteArray littleEndian(quint32 value, int bytes)
     for (int i = 0; i < bytes; ++i)
         out += char(value >> (8 * i));
     return out;
-}
-
-// The families of headers the carver looks for, each with a header crafted to pass the checks
-// a header found is judged by (CarveHeaderCheck) and to begin nothing worth a file: the i-th of
-// a run, each a little different from the one before.
-enum class Crafted { Jpeg, Png, Gif, Pdf, Zip, Sqlite, IsoMedia };
-
-QByteArray craftedHeader(Crafted family, quint32 i)
-{
-    switch (family) {
-    case Crafted::Jpeg: // no frame header
-        return QByteArray::fromHex("FFD8") +
-               jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0", 8) + char(i >> 8) + char(1 + i % 200) +
-                                     QByteArray("\0\1\0\0", 4)) +
-               jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) +
-               QByteArray(int(1 + i % 16), 's') + QByteArray::fromHex("FFD9");
-    case Crafted::Png: // no image data
-        return QByteArray::fromHex("89504E470D0A1A0A") +
-               CarvedFiles::pngChunk("IHDR", bigEndian32(1 + i % 4000) + bigEndian32(1 + i % 3000) +
-                                                 QByteArray::fromHex("0802000000")) +
-               CarvedFiles::pngChunk("IEND", {});
-    case Crafted::Gif: // 14 bytes, no image
-        return QByteArray("GIF89a") + char(i) + char(i >> 8) + char(1 + i % 200) +
-               QByteArray::fromHex("00000000") + ';';
-    case Crafted::Pdf: // a head with an object, no end
-        return "%PDF-1." + QByteArray::number(i % 8) + "\n" + QByteArray::number(1 + i % 900) +
-               " 0 obj\n<< >>\nendobj\n";
-    case Crafted::Zip: { // an entry header and no data
-        const QByteArray name = "f" + QByteArray::number(i) + ".txt";
-        return littleEndian(0x04034B50, 4) + littleEndian(20, 2) + littleEndian(0, 4) +
-               littleEndian(0, 4) + littleEndian(i, 4) + littleEndian(1000 + i % 5000, 4) +
-               littleEndian(1000 + i % 5000, 4) + littleEndian(quint32(name.size()), 2) +
-               littleEndian(0, 2) + name;
-    }
-    case Crafted::Sqlite: // every 32 bytes, each claiming pages
-        return QByteArray("SQLite format 3", 16) + QByteArray::fromHex("1000010100402020") +
-               bigEndian32(i) + bigEndian32(1 + i % 5000);
-    case Crafted::IsoMedia: { // a type box and a box after it
-        static const char *const brands[] = {"isom", "mp42", "heic", "qt  ", "M4A "};
-        return bigEndian32(24) + "ftyp" + QByteArray(brands[i % 5]) + bigEndian32(i) + "isommp41" +
-               bigEndian32(8 + i % 64) + "free";
-    }
-    }
-    return {};
-}
-
-// Crafted headers of one family back to back, size bytes of them.
-QByteArray craftedRun(Crafted family, qint64 size)
-{
-    QByteArray bytes;
-    bytes.reserve(size + 1024);
-    for (quint32 i = 0; bytes.size() < size; ++i)
-        bytes += craftedHeader(family, i);
-    bytes.truncate(size);
-    return bytes;
 }
 
 // Headers of one family back to back that each fail their checks: the family's signature and
@@ -1974,6 +1924,89 @@ private slots:
             QCOMPARE(result.files[i].offset, expected[i].offset);
             QCOMPARE(result.files[i].bytes, expected[i].bytes);
             QCOMPARE(result.files[i].partial, expected[i].partial);
+        }
+    }
+
+    // Cards of files made by the tools real files come from (RealShapedCards), which no rule was
+    // made for: every file planted is written byte for byte from its own first byte, marked cut
+    // short exactly when something was written over it. The last release's count of such files
+    // is the floor: a rule that writes fewer on any card is a fault, whatever it gains
+    // elsewhere. What the output folder held before is left as it was.
+    void realShapedFilesComeBackWhole_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<int>("floor");
+        // What the release before the rules on media tables, header runs and archive settings
+        // wrote right of each card.
+        const QList<std::pair<const char *, int>> floors = {
+            {"media with covers, index first and last", 4},
+            {"media without covers, index first and last", 4},
+            {"camera movies with a thumbnail in their index", 2},
+            {"3,000 small pictures back to back", 3000},
+            {"3,000 small pictures on sector starts", 3000},
+            {"camera photos with Exif thumbnails", 3},
+            {"JPEG fragments, then JPEGs", 200},
+            {"PNG fragments, then PNGs", 200},
+            {"crafted JPEG headers, then JPEGs", 200},
+            {"JPEG fragments, then a camera photo", 1},
+            {"a database written over a database", 0},
+            {"archives made by zip, on sector starts", 13},
+            {"an archive of stored and deflated entries cut by another", 2},
+            {"archives written alike, each cut by the next", 1},
+        };
+        QCOMPARE(floors.size(), RealShapedCards::names().size());
+        for (const auto &[card, floor] : floors) {
+            QVERIFY(RealShapedCards::names().contains(QLatin1String(card)));
+            QTest::newRow(card) << QString::fromLatin1(card) << floor;
+        }
+    }
+
+    void realShapedFilesComeBackWhole()
+    {
+        QFETCH(QString, card);
+        QFETCH(int, floor);
+        const RealShapedCards::Card made =
+            RealShapedCards::make(card, m_dir.filePath(QStringLiteral("made")));
+        if (!made.missing.isEmpty())
+            QSKIP(qPrintable(made.missing));
+        const QString output = freshOutput();
+        QVERIFY(QDir().mkpath(output));
+        QVERIFY(placeDecoys(QFile::encodeName(output)));
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(made.bytes)}, output, all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QHash<qint64, const Carver::Recovered *> writtenAt;
+        for (const Carver::Recovered &file : result.files)
+            writtenAt.insert(file.offset, &file);
+        int right = 0;
+        QStringList wrong; // the first few, for the message
+        for (const RealShapedCards::Planted &planted : made.planted) {
+            const Carver::Recovered *file = writtenAt.value(planted.offset);
+            QFile written(file ? file->path : QString());
+            if (file && file->partial == planted.cut && written.open(QIODevice::ReadOnly) &&
+                written.readAll() == planted.bytes) {
+                ++right;
+                continue;
+            }
+            if (wrong.size() < 4)
+                wrong << (file ? QStringLiteral("at %1: %2 bytes%3 written of %4")
+                                     .arg(planted.offset)
+                                     .arg(file->bytes)
+                                     .arg(file->partial ? QStringLiteral(" cut") : QString())
+                                     .arg(planted.bytes.size())
+                               : QStringLiteral("at %1: nothing written").arg(planted.offset));
+        }
+        const QString message = QStringLiteral("%1 of %2 right (%3)")
+                                    .arg(right)
+                                    .arg(made.planted.size())
+                                    .arg(wrong.join(QStringLiteral("; ")));
+        QVERIFY2(right >= floor,
+                 qPrintable(QStringLiteral("fewer than the last release: ") + message));
+        QVERIFY2(right == made.planted.size(), qPrintable(message));
+        for (const auto &[name, bytes] : decoys()) {
+            QFile decoy(output + u'/' + QString::fromLatin1(name));
+            QVERIFY(decoy.open(QIODevice::ReadOnly));
+            QCOMPARE(decoy.readAll(), bytes);
         }
     }
 

@@ -36,6 +36,23 @@ namespace CarvedFiles {
 // follows the end marker.
 [[nodiscard]] QByteArray pdf(const QByteArray &lineBreak = "\n");
 
+// The families of headers the carver looks for, each with a header crafted to pass the checks
+// a header found is judged by and to begin nothing worth a file: the i-th of a run, each a
+// little different from the one before.
+enum class Crafted {
+    Jpeg,              // no frame header
+    Png,               // no image data
+    Gif,               // 14 bytes, no image
+    Pdf,               // a head with an object, no end
+    Zip,               // an entry header, its data nowhere
+    Sqlite,            // 32 bytes, each claiming pages
+    IsoMedia,          // a type box and a box after it
+    JpegWithoutTables, // a frame header and a scan, no tables: no decoder reads it
+};
+[[nodiscard]] QByteArray craftedHeader(Crafted family, quint32 i);
+// Crafted headers of one family back to back, size bytes of them.
+[[nodiscard]] QByteArray craftedRun(Crafted family, qint64 size);
+
 // Archives written one over the other, as a disk reused again and again holds them: each
 // written over by the next from one of its entries' headers (atHeaders) or from inside one of
 // its entries' data, the next always running past its end, so only the last is whole. Their
