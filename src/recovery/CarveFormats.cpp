@@ -168,6 +168,12 @@ bool isTopLevelBox(const unsigned char *type)
                        [type](const char *name) { return std::memcmp(type, name, 4) == 0; });
 }
 
+// The top-level boxes that hold a file's media data, which its tables place.
+bool holdsMediaData(const unsigned char *type)
+{
+    return std::memcmp(type, "mdat", 4) == 0 || std::memcmp(type, "imda", 4) == 0;
+}
+
 bool isAsciiLetter(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -1184,6 +1190,8 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     qint64 moovTo = -1;
     qint64 metaFrom = -1;
     qint64 metaTo = -1;
+    // Its boxes that hold no media data (the index, metadata, padding): all of each is its own.
+    std::vector<CarveStretch> ownBoxes;
     for (;;) {
         if (position - start >= maxLength)
             break;
@@ -1229,6 +1237,8 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
         }
         ++boxes;
         walked = position + headerSize;
+        if (!holdsMediaData(type) && ownBoxes.size() < kMostPayloads)
+            ownBoxes.push_back({position, position + size});
         if (moov) {
             moovFrom = position + headerSize;
             moovTo = position + size;
@@ -1256,12 +1266,15 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     if (shown && !cutShort && !guessed && (moovTo <= position && metaTo <= position))
         tables = CarveIsoTables::read(source, start, position, moovFrom, moovTo, metaFrom, metaTo);
     const bool whole = tables.proven;
-    // Only where its tables place its data can a file lie inside it as part of it, and only in
-    // data that may hold one: a movie's frames are each a JPEG at most, from the frame's first
-    // byte; a video's or a picture's coded data holds none. A file found anywhere else was
+    // A file known whole holds what lies in its own boxes: the index and every box in it (a
+    // cover picture in its metadata, a camera's thumbnail), metadata and padding. In its media
+    // data, a file lies as part of it only where its tables place data that may hold one: a
+    // movie's frames are each a JPEG at most, from the frame's first byte; a video's or a
+    // picture's coded data holds none. A file found anywhere else in its media data was
     // written over it. Nothing lies in one not known whole.
-    Payloads payloads(start);
+    std::vector<CarveStretch> held;
     if (whole) {
+        held = ownBoxes;
         // Where files begin in it, as the scan's pass found: a real video has none, or one a
         // frame; where the pass can't say, no frame holds one.
         std::vector<qint64> begins;
@@ -1275,13 +1288,23 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
         auto begin = begins.begin();
         for (const CarveIsoTables::Data &data : tables.data) {
             if (!data.fromFirstByte) {
-                payloads.add(data.from, data.to);
+                held.push_back({data.from, data.to});
                 continue;
             }
             begin = std::lower_bound(begin, begins.end(), data.from);
             if (begin != begins.end() && *begin == data.from)
-                payloads.add(data.from, data.to);
+                held.push_back({data.from, data.to});
         }
+    }
+    // In order, those that overlap taken as one (an item's data inside the meta box).
+    std::sort(held.begin(), held.end(),
+              [](const CarveStretch &a, const CarveStretch &b) { return a.from < b.from; });
+    Payloads payloads(start);
+    for (size_t i = 0; i < held.size();) {
+        CarveStretch joined = held[i];
+        for (++i; i < held.size() && held[i].from < joined.to; ++i)
+            joined.to = std::max(joined.to, held[i].to);
+        payloads.add(joined.from, joined.to);
     }
     // No box header of it is any other file's start: a "ftyp" inside it begins a file of its own.
     return CarveEnd{length,

@@ -101,9 +101,11 @@ namespace CarveFormats {
 [[nodiscard]] std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength);
 // ISO base media boxes from the "ftyp" box on, while they are top-level boxes. Whole only when
 // its own tables show it (CarveIsoTables): a movie box whose samples, or a meta box whose items,
-// all lie in it; then only a movie frame's data from its first byte, or an item of metadata,
-// holds a file as part of it. One not known whole holds none: a file found in it was written
-// over it and cuts it short. sourceSize, when above 0, clamps a file that runs past the
+// all lie in it. Then its boxes other than media data (the index and every box in it, such as a
+// cover picture or a camera's thumbnail; metadata; padding) hold what lies in them as part of
+// it; in its media data, only a movie frame's data from its first byte, or an item of metadata,
+// does. One not known whole holds none: a file found in it was written over it and cuts it
+// short. sourceSize, when above 0, clamps a file that runs past the
 // source's end. A last box that runs "to the end of the file" is taken up to where the next
 // known file begins: a guess.
 [[nodiscard]] std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourceSize,
