@@ -1170,11 +1170,14 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     const qint64 length = std::min(pageCount * pageSize, maxLength);
     // Only its header is read; its sixteen magic bytes don't turn up by chance. Its first page
     // (the header and the schema's root) holds no file: one found there was written over it.
-    // Nor is a database header inside it a piece of it.
+    // Nor is a database header inside it a piece of it: one on a sector of its pages is a new
+    // database written over it.
+    constexpr qint64 kSector = 512;
     Payloads payloads(start);
     payloads.add(start + pageSize, start + length);
-    return CarveEnd{length, false, pageCount * pageSize > maxLength, -1, 16, payloads.take(),
-                    true,   {}};
+    CarveEnd end{length, false, pageCount * pageSize > maxLength, -1, 16, payloads.take(), true, {}};
+    end.ownFormatCutsEvery = kSector;
+    return end;
 }
 
 std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourceSize,

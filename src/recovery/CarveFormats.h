@@ -50,6 +50,11 @@ struct CarveEnd
     // without an image, a PNG without image data): a fragment, or a fake, not a file that
     // passes its format's checks.
     bool hollow = false;
+    // A header of its own format found inside it at a multiple of this many bytes from its first
+    // byte was written over it, whatever stretch it lies in: a database's pages lie on a disk's
+    // sectors, and a new database written there begins on one (one kept in a row of another
+    // lies inside a page). 0: no such rule.
+    qint64 ownFormatCutsEvery = 0;
 
     friend bool operator==(const CarveEnd &, const CarveEnd &) = default;
 };
@@ -98,6 +103,7 @@ namespace CarveFormats {
 [[nodiscard]] std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
                                           ZipWalkMemory &memory);
 // The length the header gives (pages times page size); never whole: its pages can't be checked.
+// Another database's header on one of its sectors ends it.
 [[nodiscard]] std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength);
 // ISO base media boxes from the "ftyp" box on, while they are top-level boxes. Whole only when
 // its own tables show it (CarveIsoTables): a movie box whose samples, or a meta box whose items,

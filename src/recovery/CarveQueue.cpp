@@ -64,6 +64,12 @@ bool CarveQueue::meet(Waiting &a, const CarveFound &b)
     const CarveEnd &end = a.found.end;
     if (pieceOf(a, b.start, b.format))
         return true;
+    // A new file of its format where one begins only when written over it (a database).
+    if (end.ownFormatCutsEvery > 0 && b.format == a.found.format &&
+        at % end.ownFormatCutsEvery == 0) {
+        cutAt(a.found, b.start);
+        return false;
+    }
     // b's own bytes lie where a's walk read structure: a was written over from there on.
     if (b.end.evidence > 0 && !withinOnePayload(end, at, at + b.end.evidence, a.payload)) {
         cutAt(a.found, b.start);

@@ -22,8 +22,9 @@ struct CarveFound
 // order they begin; one that begins inside another (before its end) was either
 // - written over it: it shows its own bytes (CarveEnd::evidence) where the other's walk read
 //   structure, not just passed over a payload, or it lies past what the structure of one cut
-//   short confirmed. The other is then cut short where it begins, whatever its walk said, and
-//   is no longer whole;
+//   short confirmed, or it is of the other's format where the other says one begins only when
+//   written over it (CarveEnd::ownFormatCutsEvery). The other is then cut short where it
+//   begins, whatever its walk said, and is no longer whole;
 // - a piece of it: a header of the same format at a place the other's walk read as its own
 //   structure (the second entry of an archive). Dropped;
 // - or part of its content (a thumbnail in a segment, a picture stored in an archive): not
