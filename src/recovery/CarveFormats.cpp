@@ -562,7 +562,14 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
 {
     CarveCursor cursor(source, start + 2); // past the start-of-image marker
     bool scanning = false;                 // a scan has begun: the picture data
-    bool framed = false;                   // a frame header says what picture it holds
+    // A frame header says what picture it holds, and its kind which tables decoding it needs:
+    // quantisation tables unless it is lossless, Huffman tables unless its data is coded
+    // arithmetically (JPEG-LS needs neither). The tables may come before or after it.
+    bool framed = false;
+    bool needsQuantisation = false;
+    bool needsHuffman = false;
+    bool quantisation = false;
+    bool huffman = false;
     qint64 confirmed = cursor.position();  // past the last marker and segment read
     // The three header bytes turn up by chance; a second segment where the first one's length
     // led shows a JPEG.
@@ -590,7 +597,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         if (marker == 0xD9) {
             if (!scanning)
                 return std::nullopt;
-            if (!framed)
+            if (!framed || (needsQuantisation && !quantisation) || (needsHuffman && !huffman))
                 return hollowFile(cursor.position() + 2 - start);
             return wholeFile(cursor.position() + 2 - start, payloads);
         }
@@ -604,9 +611,19 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         payloads.add(cursor.position() + 4, cursor.position() + 2 + length);
         cursor.skip(2 + length);
         ++segments;
-        // Start-of-frame markers: every one from C0 to CF but the tables (C4, CC) and C8.
-        framed = framed || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                            marker != 0xC8 && marker != 0xCC);
+        quantisation = quantisation || marker == 0xDB;
+        huffman = huffman || marker == 0xC4;
+        // Start-of-frame markers: every one from C0 to CF but the tables (C4, CC) and C8; and
+        // JPEG-LS's.
+        if (!framed && ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                         marker != 0xCC) ||
+                        marker == 0xF7)) {
+            framed = true;
+            const bool lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB ||
+                                  marker == 0xCF || marker == 0xF7;
+            needsQuantisation = !lossless;
+            needsHuffman = marker < 0xC8;
+        }
         confirmed = cursor.position();
         if (marker != 0xDA)
             continue;

@@ -241,6 +241,25 @@ struct Written
     int error = 0;
 };
 
+// What a file written is worth when the file limit is reached: one of a lower rank makes room
+// for one of a higher rank found later (the last written of the lowest rank written goes).
+enum class Rank {
+    Fragment,   // cut short, or a header and an end with nothing between (CarveEnd::hollow)
+    SmallWhole, // passes its format's checks, and is no bigger than a picture of one pixel
+    Whole,
+};
+constexpr int kRanks = 3;
+// Real pictures of one pixel come to at most this many bytes; a photo, an icon or a document
+// that passes its checks is larger.
+constexpr qint64 kSmallWhole = 256;
+
+Rank rankOf(const CarveFound &found, qint64 length)
+{
+    if (found.end.cutShort || found.end.hollow)
+        return Rank::Fragment;
+    return length <= kSmallWhole ? Rank::SmallWhole : Rank::Whole;
+}
+
 // A file whose copy was handed to a copier: opened under its number, taken into the result in
 // order once copied. What the run counted for it ahead (its bytes as planned) is set right
 // then.
@@ -251,7 +270,7 @@ struct Copying
     CarveFound found;
     qint64 planned = 0; // its bytes in the source, as far as the copy should come
     qint64 fresh = 0;   // of them, those no file written before holds
-    bool fragment = false;
+    Rank rank = Rank::Whole;
     bool stoppable = false; // stopped by a stop heard while it is copied (kFinishedCopy)
     // Set by the copier.
     qint64 written = 0;
@@ -407,9 +426,16 @@ private:
     // how many, and the errno of a write that failed; fewer than length, without an error,
     // where mapping fails or the source ends, the rest to be read.
     std::pair<qint64, int> copyMapped(int out, qint64 start, qint64 length, bool stoppable) const;
-    // Takes the last fragment written back: its file is removed, and it is counted past the
-    // file limit.
-    void withdraw(ScanResult &result, const Hooks &hooks);
+    // Makes room under the file limit for a file of rank: takes the last file written of the
+    // lowest rank below it back (its file removed, counted past the file limit). False when
+    // every file written ranks as high.
+    bool makeRoom(Rank rank, ScanResult &result, const Hooks &hooks);
+    // Notes where in the result a file written lies, by its rank.
+    void ranked(Rank rank, qsizetype place)
+    {
+        if (rank != Rank::Whole)
+            m_ranked[size_t(rank)].push_back(place);
+    }
     // Copies length bytes of the source from start into out: how many, and the errno of a
     // write that failed.
     std::pair<qint64, int> copy(int out, qint64 start, qint64 length);
@@ -431,9 +457,9 @@ private:
     // them reaches: files are written in order of start.
     qint64 m_sourceBytesWritten = 0;
     qint64 m_writtenUntil = 0;
-    // Where the fragments among the files written lie in the result, in order: the last one
-    // makes room for a file that passes its format's checks once kMaxFiles are written.
-    std::vector<qsizetype> m_fragments;
+    // Where the files written of each rank but the highest lie in the result, in order: the
+    // last of the lowest makes room for a file of a higher rank once kMaxFiles are written.
+    std::array<std::vector<qsizetype>, kRanks - 1> m_ranked;
     qint64 m_readUntil = 0; // how far the pass has read
     int m_counter = 0;
     CarveSource m_source;
@@ -1000,14 +1026,14 @@ ScanResult Run::scan(const Hooks &hooks)
             // What of it lies in the source: the copy stops at the source's end.
             const qint64 sourceEnd = std::max(m_sourceSize, m_readUntil);
             const qint64 length = std::min(found.end.length, sourceEnd - found.start);
-            const bool fragment = found.end.cutShort || found.end.hollow;
+            const Rank rank = rankOf(found, length);
             // Near the file limit every file is taken into the result before the next is
             // judged: which one makes room depends on them all.
             if (!m_copying.empty() && result.files.size() + m_copying.size() >= kMaxFiles &&
                 !settleCopies(result, hooks, 0))
                 return false;
-            if (result.files.size() >= kMaxFiles && !fragment && !m_fragments.empty())
-                withdraw(result, hooks);
+            if (result.files.size() >= kMaxFiles)
+                makeRoom(rank, result, hooks);
             const bool pastFiles = result.files.size() >= kMaxFiles;
             const qint64 fresh =
                 std::max<qint64>(0, found.start + length - std::max(found.start, m_writtenUntil));
@@ -1031,7 +1057,7 @@ ScanResult Run::scan(const Hooks &hooks)
                 copying->found = found;
                 copying->planned = length;
                 copying->fresh = fresh;
-                copying->fragment = fragment;
+                copying->rank = rank;
                 copying->stoppable = length > kFinishedCopy;
                 m_written += length;
                 m_outputUsed += length;
@@ -1055,8 +1081,7 @@ ScanResult Run::scan(const Hooks &hooks)
                 continue;
             m_sourceBytesWritten += fresh;
             m_writtenUntil = std::max(m_writtenUntil, found.start + length);
-            if (fragment || written.file->partial)
-                m_fragments.push_back(result.files.size());
+            ranked(written.file->partial ? Rank::Fragment : rank, result.files.size());
             result.files.append(*written.file);
             if (hooks.found)
                 hooks.found(*written.file);
@@ -1203,11 +1228,23 @@ ScanResult Run::scan(const Hooks &hooks)
     return result;
 }
 
-void Run::withdraw(ScanResult &result, const Hooks &hooks)
+bool Run::makeRoom(Rank rank, ScanResult &result, const Hooks &hooks)
 {
-    // The last fragment has the highest place: the others keep theirs.
-    const Recovered file = result.files.takeAt(m_fragments.back());
-    m_fragments.pop_back();
+    std::vector<qsizetype> *lowest = nullptr;
+    for (size_t r = 0; r < size_t(rank) && !lowest; ++r) {
+        if (!m_ranked[r].empty())
+            lowest = &m_ranked[r];
+    }
+    if (!lowest)
+        return false;
+    const qsizetype place = lowest->back();
+    lowest->pop_back();
+    const Recovered file = result.files.takeAt(place);
+    // Those written after it move up a place (the last of each rank lies last in its list).
+    for (std::vector<qsizetype> &places : m_ranked) {
+        for (auto it = places.rbegin(); it != places.rend() && *it > place; ++it)
+            --*it;
+    }
     ::unlinkat(m_outputFd, QFile::encodeName(QFileInfo(file.path).fileName()).constData(), 0);
     m_written -= file.bytes;
     m_outputUsed -= file.bytes;
@@ -1216,6 +1253,7 @@ void Run::withdraw(ScanResult &result, const Hooks &hooks)
         hooks.pastLimit();
     if (hooks.withdrawn)
         hooks.withdrawn(file);
+    return true;
 }
 
 std::optional<CarveFound> Run::carve(const Candidate &candidate)
@@ -1510,8 +1548,7 @@ bool Run::settleCopies(ScanResult &result, const Hooks &hooks, size_t keep)
             }
             continue;
         }
-        if (copying->fragment || written.file->partial)
-            m_fragments.push_back(result.files.size());
+        ranked(written.file->partial ? Rank::Fragment : copying->rank, result.files.size());
         result.files.append(*written.file);
         if (hooks.found)
             hooks.found(*written.file);

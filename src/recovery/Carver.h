@@ -92,7 +92,8 @@ struct Source
 // The most files one run writes; it searches on past them and counts those it finds. Files
 // that pass their format's checks come first: once the limit is reached, each one found takes
 // the place of a fragment written before (cut short, or a header and an end with nothing
-// between), so fragments never hide a file.
+// between), and one larger than a picture of one pixel that of such a small one when no
+// fragment is left, so neither fragments nor specks hide a file.
 inline constexpr int kMaxFiles = 5000;
 
 struct Hooks
@@ -108,8 +109,8 @@ struct Hooks
     // A file found and not written because the run's limits were reached.
     std::function<void()> pastLimit;
     // A file written and then taken back to make room under kMaxFiles for one that passes its
-    // format's checks: this one didn't (cut short, or holding nothing). Its file is removed, and
-    // pastLimit is called for it.
+    // format's checks: this one didn't (cut short, or holding nothing), or was one of a pixel's
+    // size making room for a larger one. Its file is removed, and pastLimit is called for it.
     std::function<void(const Recovered &)> withdrawn;
 };
 

@@ -1482,10 +1482,11 @@ private slots:
         }
     }
 
-    // More fakes than one run writes (a header and an end with nothing between, or an archive
-    // entry and no more), spaced as files on a card are, then a real photo and picture: the fakes fill the file limit, and each
-    // real file takes the place of one, so both are written; no more files than the limit are
-    // left in the folder.
+    // More fakes than one run writes (a header and an end with nothing between, a frame without
+    // its tables, or an archive entry and no more), or more real pictures of a pixel, spaced as
+    // files on a card are, then a real photo and picture: the fakes fill the file limit, and
+    // each real file takes the place of one, so both are written; no more files than the limit
+    // are left in the folder.
     void fakesNeverHideAFile_data()
     {
         QTest::addColumn<QByteArray>("fake");
@@ -1506,6 +1507,11 @@ private slots:
         QTest::newRow("archive entries and no more, every 4 KiB")
             << zip({{"a.txt", QByteArray(100, 'z')}, {"b.txt", QByteArray(100, 'y')}}).left(135)
             << 4096;
+        // No decoder reads a frame without the tables it needs.
+        QTest::newRow("60-byte JPEGs with a frame header and no tables")
+            << craftedHeader(Crafted::JpegWithoutTables, 0) << 4096;
+        // Real pictures, each of a pixel or so: larger files found after them still come first.
+        QTest::newRow("GIFs of a pixel") << gif(QByteArray(4, 'g')) << 4096;
     }
 
     void fakesNeverHideAFile()

@@ -77,11 +77,12 @@ QByteArray jpeg(int scanSize, const QByteArray &segments)
         scan.replace(2, 2, QByteArray::fromHex("FF00"));
         scan.replace(5, 2, QByteArray::fromHex("FFD0"));
     }
-    // A quantisation table (8-bit values, table 0), the frame's header (8-bit samples, 16 x 16,
-    // three components), then the scan's header: three components with their tables, the whole
-    // spectrum.
+    // A quantisation table (8-bit values, table 0), a Huffman table (DC, table 0, one code of
+    // one bit), the frame's header (8-bit samples, 16 x 16, three components), then the scan's
+    // header: three components with their tables, the whole spectrum.
     return QByteArray::fromHex("FFD8") + segments +
            jpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, 'q')) +
+           jpegSegment(0xC4, QByteArray::fromHex("000100000000000000000000000000000000")) +
            jpegSegment(0xC0, QByteArray::fromHex("080010001003012200021101031101")) +
            jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) + scan +
            QByteArray::fromHex("FFD9");

@@ -20,7 +20,7 @@ namespace CarvedFiles {
 
 // A segment: marker, length, payload.
 [[nodiscard]] QByteArray jpegSegment(quint8 marker, const QByteArray &payload);
-// Start, the segments given (an Exif block, say) then a table, a frame header, a scan of
+// Start, the segments given (an Exif block, say) then the tables, a frame header, a scan of
 // scanSize bytes without a 0xFF among them, end.
 [[nodiscard]] QByteArray jpeg(int scanSize = 20, const QByteArray &segments = {});
 
