@@ -471,9 +471,12 @@ qint64 nextFileStart(CarveSource &source, qint64 from, qint64 until, bool pictur
     constexpr qint64 kOverlap = 15;
     std::vector<HeaderSearch::Hit> hits;
     qint64 position = from;
+    // The next file mostly lies close: the reads grow as the search goes on.
+    qint64 window = 16 * 1024;
     while (position < until) {
-        const CarveSource::Span span =
-            source.at(position, std::min(CarveSource::kBlock, until - position));
+        const qint64 want = std::min(window, until - position);
+        window = std::min(window * 4, CarveSource::kBlock);
+        const CarveSource::Span span = source.at(position, want, want);
         const qint64 size = std::min(span.size, until - position);
         if (size <= 0)
             return position;
@@ -932,19 +935,14 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     NameSet names;
     qint64 nameMetAgain = -1;
     int headersBefore = 0; // of those, before it
-    // One program writes every entry of an archive the same way (the version it needs, its
-    // flags, its method): the first entry written otherwise than the one before may begin
-    // another archive. Only when the end record the walk comes to says the entries up to one
-    // further on belong to no archive it knows of does that decide where this one ends: where
-    // the names don't (each archive naming its own entries) nothing else in the bytes does.
-    quint64 settings = 0;
-    qint64 writtenOtherwise = -1;
-    int headersBeforeOtherwise = 0;
-    // Where the walk ends at a boundary it met: the entries before it, this archive cut short.
+    // Where the walk ends at a boundary it met, where another archive written over this one
+    // begins (its structure followed on into that one): the entries before it, this archive
+    // cut short.
     const auto cutBefore = [&](qint64 boundary, int headersBeforeIt) {
         entries.erase(std::lower_bound(entries.begin(), entries.end(), boundary), entries.end());
         payloads.cutAt(boundary);
         CarveEnd end = cutAt(start, boundary, boundary, headersBeforeIt >= 2, payloads);
+        end.chained = true;
         return std::optional(withPieces(std::move(end), entries, start));
     };
     const auto cutAtName = [&] { return cutBefore(nameMetAgain, headersBefore); };
@@ -1013,7 +1011,7 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     const auto remember = [&](qint64 begins) {
         if (begins != start)
             knowNames();
-        if (nameMetAgain < 0 && writtenOtherwise < 0)
+        if (nameMetAgain < 0)
             return;
         memory.entries = entries;
         memory.begins = begins;
@@ -1037,8 +1035,6 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
         }
         const quint16 flags = littleEndian16(entry.data + 6);
         const quint16 method = littleEndian16(entry.data + 8);
-        const quint64 writtenAs = quint64(littleEndian16(entry.data + 4)) << 32 |
-                                  quint64(flags) << 16 | method;
         quint32 sum = littleEndian32(entry.data + 14);
         const quint32 compressed = littleEndian32(entry.data + 18);
         const qint64 nameLength = littleEndian16(entry.data + 26);
@@ -1069,20 +1065,6 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
                 }
             }
         }
-        if (!first && writtenOtherwise < 0 && writtenAs != settings) {
-            writtenOtherwise = position;
-            headersBeforeOtherwise = headers;
-            // A walk from an earlier start went on from here to an end record that counts from
-            // an entry further on: so would this one.
-            if (std::binary_search(memory.entries.begin(), memory.entries.end(), position) &&
-                memory.begins > position &&
-                std::binary_search(memory.entries.begin(), memory.entries.end(), memory.begins) &&
-                (nameMetAgain < 0 || nameMetAgain > position)) {
-                sumStored();
-                return cutBefore(writtenOtherwise, headersBeforeOtherwise);
-            }
-        }
-        settings = writtenAs;
         sumStored();
         ++headers;
         if (entries.size() < kMostPayloads)
@@ -1150,15 +1132,10 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     const qint64 begins = directory - qint64(littleEndian32(end.data + 16));
     remember(begins);
     if (begins > start && std::binary_search(entries.begin(), entries.end(), begins)) {
-        const bool named = nameMetAgain >= 0 && nameMetAgain < begins;
-        if (writtenOtherwise >= 0 && writtenOtherwise < begins &&
-            (!named || writtenOtherwise < nameMetAgain))
-            return cutBefore(writtenOtherwise, headersBeforeOtherwise);
-        if (named)
+        if (nameMetAgain >= 0 && nameMetAgain < begins)
             return cutAtName();
-        headers = int(std::lower_bound(entries.begin(), entries.end(), begins) - entries.begin());
-        confirmed = begins;
-        return cut(begins);
+        return cutBefore(begins, int(std::lower_bound(entries.begin(), entries.end(), begins) -
+                                     entries.begin()));
     }
     // A name met again in an archive whose end record counts from elsewhere: another archive
     // began there.

@@ -43,7 +43,8 @@ struct CarveEnd
     std::vector<CarveStretch> payloads;
     // Where its walk read a header of its own format (an archive's entries), from its first
     // byte, in order, when listsPieces: only a header found there is a piece of it. Without the
-    // list, one of its format found where it read structure is.
+    // list, none is: a header of its format where its walk read structure begins a file written
+    // over it (the walk ran on into that file's bytes).
     bool listsPieces = false;
     std::vector<qint64> pieces;
     // Its structure ends as its format's does but holds nothing (a JPEG without a frame, a GIF
@@ -55,6 +56,10 @@ struct CarveEnd
     // sectors, and a new database written there begins on one (one kept in a row of another
     // lies inside a page). 0: no such rule.
     qint64 ownFormatCutsEvery = 0;
+    // Cut short where another file of its format begins that its walk followed on into, to that
+    // one's end (an archive of a chain written one over the other): its structure is shown up to
+    // there, more than a header and a step.
+    bool chained = false;
 
     friend bool operator==(const CarveEnd &, const CarveEnd &) = default;
 };
@@ -94,9 +99,10 @@ namespace CarveFormats {
 // checksum agrees. An end record that counts from one of the entries walked ends an archive
 // written over this one from there: this one is cut short there. So does the first entry whose
 // name one before it had (an archive names each entry once), unless the end record counts from
-// this archive's first byte; and, when the end record counts from an entry further on, the
-// first entry written otherwise than the one before (another version, flags or method: one
-// program writes an archive's entries alike) when that comes first. Entries whose sizes come only after their data can't be walked:
+// this archive's first byte. Nothing else splits archives: where the names don't (archives
+// naming their entries apart, written one over the other, their directories gone), no byte
+// says where one ends, and they stay one, cut short where the one whose end record the walk
+// came to begins. Entries whose sizes come only after their data can't be walked:
 // then to the first end record, whole when that places its central directory right before it
 // in this archive, cut short where it places another archive's first entry. memory carries
 // what one walk learned to the next (ZipWalkMemory).

@@ -253,6 +253,13 @@ constexpr int kRanks = 3;
 // that passes its checks is larger.
 constexpr qint64 kSmallWhole = 256;
 
+// Whether a file found is one by its format's checks: followed whole, or an archive of a chain
+// whose walk went on into the one written over it.
+bool passesItsChecks(const CarveEnd &end)
+{
+    return end.exact || end.chained;
+}
+
 Rank rankOf(const CarveFound &found, qint64 length)
 {
     if (found.end.cutShort || found.end.hollow)
@@ -404,7 +411,23 @@ private:
     // The headers of pattern its judge takes in [from, until) of the source, the first most
     // of them, searched again where the pass left them out: where each pattern begins.
     std::vector<qint64> searchAgain(int pattern, qint64 from, qint64 until, size_t most);
-    std::optional<CarveFound> carve(const Candidate &candidate);
+    // Follows the file a header begins, by its format's rule. zipWalks: what walks over archive
+    // entries learned, for the walks after (ZipWalkMemory).
+    std::optional<CarveFound> carve(const Candidate &candidate, ZipWalkMemory &zipWalks);
+    std::optional<CarveFound> carve(const Candidate &candidate)
+    {
+        return carve(candidate, m_zipWalks);
+    }
+    // Whether the header of sig at offset begins a file that passes its format's checks (whole,
+    // or a chain of archives each walked into the next): tried out of turn, so teaching the
+    // walks after it nothing.
+    bool provesAFile(qint64 offset, const Candidate &like);
+    // Of a stretch of a run past its limit, which the pass left out (its last header at last):
+    // headers tried at distances that double from its first, and its last. None when each gives
+    // no file that passes its checks (a crafted heap, or fragments: those between are passed
+    // over); else the last tried before the first that does, or -1 when that is the first: the
+    // run turned into files after it.
+    std::optional<qint64> turnsIntoFiles(const Candidate &stretch, qint64 last);
     std::optional<CarveFound> carveIsoMedia(qint64 start);
     Written write(const CarveFound &found);
     // Opens the next numbered file for found: its descriptor, or -errno.
@@ -1133,25 +1156,39 @@ ScanResult Run::scan(const Hooks &hooks)
                                  header);
                 };
                 const bool goesOn = run.last >= 0 && candidate.offset - run.last < kDenseSpan;
+                qint64 from = candidate.offset + shift;
                 if (goesOn && run.count + 1 >= kDenseCarved) {
                     // Each header left out goes on with a run past kDenseCarved, and the next
-                    // lies close after it: none would be followed but the run's last, which
-                    // lies in the bytes the pass passed over after the last it looked at.
+                    // lies close after it: only those that begin a file passing its checks
+                    // are followed, and the run's last, which lies in the bytes the pass
+                    // passed over after the last it looked at. Headers are tried at growing
+                    // distances: while each gives none, the run is a crafted heap or
+                    // fragments, and those between are passed over.
                     const std::vector<qint64> tail =
                         searchAgain(candidate.order, candidate.lastLeftOut + shift + 1,
                                     candidate.leftOutUntil + shift, size_t(-1));
                     const qint64 last = tail.empty() ? candidate.lastLeftOut : tail.back() - shift;
-                    run.count = std::max(run.count + 1, kDenseCarved);
-                    run.last = last - 1;
-                    leftOutTo = std::max(leftOutTo, candidate.lastLeftOut);
-                    take({last, candidate.sig, candidate.order});
-                    continue;
+                    const std::optional<qint64> turned = turnsIntoFiles(candidate, last);
+                    if (!turned) {
+                        run.count = std::max(run.count + 1, kDenseCarved);
+                        run.last = last - 1;
+                        leftOutTo = std::max(leftOutTo, candidate.lastLeftOut);
+                        take({last, candidate.sig, candidate.order});
+                        continue;
+                    }
+                    // It turned into files after the last header tried that gave none: from
+                    // there on it is searched again as a run of files is, the run's limit
+                    // holding for fragments until a file ends it.
+                    if (*turned >= 0) {
+                        from = *turned + shift + 1;
+                        run.last = *turned;
+                    }
                 }
                 // The run so far was files close together (or pieces of one): its headers
                 // are searched again, a few at a time, as long as it goes on so.
                 const std::vector<qint64> found =
-                    searchAgain(candidate.order, candidate.offset + shift,
-                                candidate.leftOutUntil + shift, size_t(kDenseCarved) + 1);
+                    searchAgain(candidate.order, from, candidate.leftOutUntil + shift,
+                                size_t(kDenseCarved) + 1);
                 for (size_t f = 0; f < found.size(); ++f) {
                     Candidate header{found[f] - shift, candidate.sig, candidate.order};
                     if (f == size_t(kDenseCarved)) { // the rest, later
@@ -1176,8 +1213,8 @@ ScanResult Run::scan(const Hooks &hooks)
             // A header listed inside a stretch passed over (one an archive's entry before it
             // points at) lies before the run's last known one.
             run.last = std::max(run.last, candidate.offset);
-            if (run.count >= kDenseCarved && next >= 0 && next - candidate.offset < kDenseSpan)
-                continue;
+            const bool pastLimit =
+                run.count >= kDenseCarved && next >= 0 && next - candidate.offset < kDenseSpan;
             m_source.watchForStop(true);
             std::optional<CarveFound> found = carve(candidate);
             m_source.watchForStop(false);
@@ -1185,13 +1222,15 @@ ScanResult Run::scan(const Hooks &hooks)
                 break;
             if (!found)
                 continue;
-            // Real files close together end the run: small ones back to back (icons in a
-            // cache) followed whole to an end before the next header, and archives written one
-            // over the other (a chain of them) whose walk read more than one entry.
-            const CarveEnd &end = found->end;
-            if ((end.exact && (next < 0 || found->start + end.length <= next)) ||
-                end.pieces.size() >= 2)
+            // A file that passes its format's checks is always taken, and ends the run: small
+            // ones back to back (icons in a cache), a photo holding its thumbnail, and archives
+            // written one over the other (a chain of them) whose walk read more than one entry.
+            // Past the run's limit, only those are: fragments and files that hold nothing are
+            // passed over, but for the run's last before a gap.
+            if (passesItsChecks(found->end))
                 run.count = 0;
+            else if (pastLimit)
+                continue;
             queue.add(std::move(*found));
         }
         if (m_stop.stopped())
@@ -1256,7 +1295,40 @@ bool Run::makeRoom(Rank rank, ScanResult &result, const Hooks &hooks)
     return true;
 }
 
-std::optional<CarveFound> Run::carve(const Candidate &candidate)
+bool Run::provesAFile(qint64 offset, const Candidate &like)
+{
+    ZipWalkMemory scratch;
+    m_source.watchForStop(true);
+    const std::optional<CarveFound> found =
+        carve({offset, like.sig, like.order}, scratch);
+    m_source.watchForStop(false);
+    return found && passesItsChecks(found->end);
+}
+
+std::optional<qint64> Run::turnsIntoFiles(const Candidate &stretch, qint64 last)
+{
+    const qint64 shift = stretch.sig < 0 ? 4 : 0;
+    qint64 before = -1;
+    for (qint64 at = stretch.offset, step = kDenseSpan;; step *= 2) {
+        qint64 header = last;
+        if (at < last) {
+            const std::vector<qint64> found =
+                searchAgain(stretch.order, at + shift, last + shift, 1);
+            if (!found.empty())
+                header = found.front() - shift;
+        }
+        if (m_stop.heard())
+            return std::nullopt;
+        if (provesAFile(header, stretch))
+            return before;
+        if (header >= last)
+            return std::nullopt;
+        before = header;
+        at = header + step;
+    }
+}
+
+std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &zipWalks)
 {
     if (candidate.sig < 0)
         return carveIsoMedia(candidate.offset);
@@ -1276,7 +1348,7 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate)
         end = CarveFormats::pdf(m_source, candidate.offset, sig.maxLen);
         break;
     case Kind::Zip:
-        end = CarveFormats::zip(m_source, candidate.offset, sig.maxLen, m_zipWalks);
+        end = CarveFormats::zip(m_source, candidate.offset, sig.maxLen, zipWalks);
         break;
     case Kind::Sqlite:
         end = CarveFormats::sqlite(m_source, candidate.offset, sig.maxLen);

@@ -1803,16 +1803,20 @@ private slots:
     // Archives each written over by the next (a disk reused again and again), from one of its
     // entries' headers or from inside one of its entries' data: each is written on its own from
     // its own first byte up to where the next begins, and marked cut short; the last is whole.
-    // An archive names each entry once, so the first name met again begins the next archive;
-    // where each archive names its entries apart, one cut at an entry's header ends where the
-    // entries begin to be written otherwise (every other archive of the chain is deflated).
+    // An archive names each entry once, so the first name met again begins the next archive.
+    // Where each archive names its entries apart and is cut at an entry's header, nothing in the
+    // bytes says where one ends (every other archive of the chain is deflated, as one program's
+    // archive may mix methods): those before the last stay one, cut short where the last begins.
     void archiveChainsAreWrittenArchiveByArchive_data()
     {
         QTest::addColumn<CarvedFiles::ArchiveChain>("chain");
         QTest::newRow("each cut at an entry's header") << archiveChain(50, true, 11);
         QTest::newRow("each cut inside an entry's data") << archiveChain(50, false, 11);
-        QTest::newRow("distinct names, each cut at an entry's header")
-            << archiveChain(50, true, 11, true);
+        CarvedFiles::ArchiveChain apart = archiveChain(50, true, 11, true);
+        const CarvedFiles::ChainedArchive oldest = apart.archives.first();
+        const CarvedFiles::ChainedArchive newest = apart.archives.last();
+        apart.archives = {{oldest.offset, newest.offset - oldest.offset, true}, newest};
+        QTest::newRow("distinct names, each cut at an entry's header") << apart;
         QTest::newRow("distinct names, each cut inside an entry's data")
             << archiveChain(50, false, 11, true);
         // The first archive's walk, passing over the data the second was written into, lands
