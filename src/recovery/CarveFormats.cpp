@@ -935,6 +935,10 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     NameSet names;
     qint64 nameMetAgain = -1;
     int headersBefore = 0; // of those, before it
+    // Steps from an entry to the next header just where it said, its data holding no other file
+    // its checksum doesn't account for; and whether the last entry's data does.
+    int shownSteps = 0;
+    bool lastClean = false;
     // Where the walk ends at a boundary it met, where another archive written over this one
     // begins (its structure followed on into that one): the entries before it, this archive
     // cut short.
@@ -942,7 +946,7 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
         entries.erase(std::lower_bound(entries.begin(), entries.end(), boundary), entries.end());
         payloads.cutAt(boundary);
         CarveEnd end = cutAt(start, boundary, boundary, headersBeforeIt >= 2, payloads);
-        end.chained = true;
+        end.shown = shownSteps > 0;
         return std::optional(withPieces(std::move(end), entries, start));
     };
     const auto cutAtName = [&] { return cutBefore(nameMetAgain, headersBefore); };
@@ -981,8 +985,9 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
         knowNames();
         if (nameMetAgain >= 0 && nameMetAgain < at)
             return cutAtName();
-        return std::optional(
-            withPieces(cutAt(start, at, confirmed, headers >= 2, payloads), entries, start));
+        CarveEnd end = cutAt(start, at, confirmed, headers >= 2, payloads);
+        end.shown = shownSteps > 0;
+        return std::optional(withPieces(std::move(end), entries, start));
     };
     // Only stored data whose checksum still agrees may hold a file of its own (a picture kept
     // in the archive as it is). Compressed data holds none, and data changed since it was
@@ -998,14 +1003,18 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     };
     std::optional<Stored> unsummed;
     bool changed = false;
+    // False when the sum disagrees.
     const auto sumStored = [&] {
         if (!unsummed)
-            return;
-        if (CarveChecksum::crc32At(source, unsummed->from, unsummed->size) == unsummed->sum)
+            return true;
+        const bool agrees =
+            CarveChecksum::crc32At(source, unsummed->from, unsummed->size) == unsummed->sum;
+        if (agrees)
             payloads.add(unsummed->from, unsummed->from + unsummed->size);
         else
             changed = true;
         unsummed.reset();
+        return agrees;
     };
     // Keeps what this walk learned for the walks that begin at its later starts.
     const auto remember = [&](qint64 begins) {
@@ -1065,7 +1074,8 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
                 }
             }
         }
-        sumStored();
+        if (sumStored() && lastClean && !first)
+            ++shownSteps;
         ++headers;
         if (entries.size() < kMostPayloads)
             entries.push_back(position);
@@ -1081,12 +1091,16 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
                 sum = littleEndian32(descriptor.data + (marked ? 4 : 0));
             position += marked ? 16 : 12;
         }
+        const bool mayHold = compressed > 0 && source.mayBeginAFile(data, data + compressed);
         if (method == 0 && compressed > 0) {
-            if (source.mayBeginAFile(data, data + compressed))
+            if (mayHold)
                 unsummed = Stored{data, compressed, sum};
             else
                 payloads.add(data, data + compressed);
         }
+        // Stored data a file may begin in is clean when its sum agrees, which the next header
+        // reached has summed.
+        lastClean = !mayHold || method == 0;
         first = false;
     }
     // The central directory, one record per entry. The pass keeps no bytes of its records, and

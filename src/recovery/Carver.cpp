@@ -253,11 +253,11 @@ constexpr int kRanks = 3;
 // that passes its checks is larger.
 constexpr qint64 kSmallWhole = 256;
 
-// Whether a file found is one by its format's checks: followed whole, or an archive of a chain
-// whose walk went on into the one written over it.
+// Whether a file found is one by its format's checks: followed whole, or cut short with its
+// structure shown beyond its header (CarveEnd::shown).
 bool passesItsChecks(const CarveEnd &end)
 {
-    return end.exact || end.chained;
+    return end.exact || end.shown;
 }
 
 Rank rankOf(const CarveFound &found, qint64 length)

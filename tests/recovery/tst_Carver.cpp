@@ -1810,15 +1810,17 @@ private slots:
     void archiveChainsAreWrittenArchiveByArchive_data()
     {
         QTest::addColumn<CarvedFiles::ArchiveChain>("chain");
-        QTest::newRow("each cut at an entry's header") << archiveChain(50, true, 11);
-        QTest::newRow("each cut inside an entry's data") << archiveChain(50, false, 11);
-        CarvedFiles::ArchiveChain apart = archiveChain(50, true, 11, true);
+        // More archives than a run of one family's headers is followed for: each archive's walk
+        // shows it is one, so the run never passes them over.
+        QTest::newRow("each cut at an entry's header") << archiveChain(150, true, 11);
+        QTest::newRow("each cut inside an entry's data") << archiveChain(150, false, 11);
+        CarvedFiles::ArchiveChain apart = archiveChain(150, true, 11, true);
         const CarvedFiles::ChainedArchive oldest = apart.archives.first();
         const CarvedFiles::ChainedArchive newest = apart.archives.last();
         apart.archives = {{oldest.offset, newest.offset - oldest.offset, true}, newest};
         QTest::newRow("distinct names, each cut at an entry's header") << apart;
         QTest::newRow("distinct names, each cut inside an entry's data")
-            << archiveChain(50, false, 11, true);
+            << archiveChain(150, false, 11, true);
         // The first archive's walk, passing over the data the second was written into, lands
         // on the second's next entry by chance: the first still ends where the second begins.
         const QByteArray second =
