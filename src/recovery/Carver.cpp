@@ -49,7 +49,9 @@ constexpr size_t kMostHitsAhead = 1 << 18;
 // A piece is searched with the last bytes of the one before: a header is looked at in the
 // piece that holds the bytes it needs (HeaderSearch::kRepeatSpan of them).
 constexpr qint64 kCarried = HeaderSearch::kRepeatSpan - 1;
-constexpr qint64 kFtypMaxLength = 500 * MiB;
+// How far a media file's boxes are followed; past Limits::largestUnprovenMedia, one is written
+// only when its own tables show it whole.
+constexpr qint64 kLongestMedia = qint64(1) << 40;
 // End markers held per slice, at most: past them (a run of markers that vary, which the
 // repeats rule doesn't catch) the rest of the slice is left to the searches to read.
 constexpr size_t kMostMarkersPerSlice = 1 << 12;
@@ -368,9 +370,10 @@ class Run : public CarveSource::Index
 {
 public:
     Run(int fd, int outputFd, int outputError, QString output, Categories enabled, qint64 limit,
-        qint64 outputSpace, std::function<bool()> isCancelled)
+        const Limits &limits, std::function<bool()> isCancelled)
         : m_fd(fd), m_outputFd(outputFd), m_outputError(outputError), m_output(std::move(output)),
-          m_enabled(std::move(enabled)), m_limit(limit), m_outputSpace(outputSpace),
+          m_enabled(std::move(enabled)), m_limit(limit), m_outputSpace(limits.outputSpace),
+          m_largestUnprovenMedia(limits.largestUnprovenMedia),
           m_sourceSize(std::max(limit, descriptorSize(fd))), m_source(fd),
           m_stop(std::move(isCancelled))
     {
@@ -382,7 +385,7 @@ public:
         m_source.setWorkers(&m_workers);
         // A disk's files are copied as it is read, by the scanning thread; so are those under
         // a stand-in for the output's room, which each copy counts as it goes.
-        m_copyAside = file && outputSpace < 0;
+        m_copyAside = file && m_outputSpace < 0;
         m_copiers.setMaxThreadCount(kCopiers);
     }
 
@@ -470,6 +473,7 @@ private:
     Categories m_enabled;
     qint64 m_limit;
     qint64 m_outputSpace;
+    qint64 m_largestUnprovenMedia;
     qint64 m_outputUsed = 0;
     // The source's size as the caller or the source gives it, whichever is more: the most bytes
     // written in all (or what the pass read, when more).
@@ -1049,6 +1053,15 @@ ScanResult Run::scan(const Hooks &hooks)
             // What of it lies in the source: the copy stops at the source's end.
             const qint64 sourceEnd = std::max(m_sourceSize, m_readUntil);
             const qint64 length = std::min(found.end.length, sourceEnd - found.start);
+            // A media file whose end is a guess over hundreds of megabytes is counted, not
+            // written.
+            if (found.format == kIsoFormat && !found.end.exact &&
+                length > m_largestUnprovenMedia) {
+                ++result.pastSizeLimit;
+                if (hooks.pastLimit)
+                    hooks.pastLimit();
+                continue;
+            }
             const Rank rank = rankOf(found, length);
             // Near the file limit every file is taken into the result before the next is
             // judged: which one makes room depends on them all.
@@ -1396,7 +1409,7 @@ std::optional<CarveFound> Run::carveIsoMedia(qint64 start)
         ext = QStringLiteral("m4a");
         category = Category::Audio;
     }
-    std::optional<CarveEnd> end = CarveFormats::isoMedia(m_source, start, m_limit, kFtypMaxLength);
+    std::optional<CarveEnd> end = CarveFormats::isoMedia(m_source, start, m_limit, kLongestMedia);
     if (!end)
         return std::nullopt;
     return CarveFound{start, std::move(*end), kIsoFormat, m_enabled.contains(category), type, ext};
@@ -1702,7 +1715,7 @@ int ScanResult::unwrittenCount() const
 }
 
 ScanResult scan(const Source &source, const QString &output, const Categories &enabled,
-                qint64 limit, const Hooks &hooks, qint64 outputSpace)
+                qint64 limit, const Hooks &hooks, const Limits &limits)
 {
     const int fd = openForReading(source);
     if (fd < 0) {
@@ -1723,7 +1736,7 @@ ScanResult scan(const Source &source, const QString &output, const Categories &e
     }
     if (limit <= 0)
         limit = descriptorSize(fd);
-    Run run(fd, outputFd, outputError, folder, enabled, limit, outputSpace, hooks.isCancelled);
+    Run run(fd, outputFd, outputError, folder, enabled, limit, limits, hooks.isCancelled);
     ScanResult result = run.scan(hooks);
     if (outputFd >= 0)
         ::close(outputFd);

@@ -71,13 +71,18 @@ struct ScanResult
     // The whole source is searched all the same.
     int pastFileLimit = 0;
     int pastByteLimit = 0;
+    // Media files found and not written because they are longer than Limits::largestUnproven
+    // Media while their own tables don't show them whole (their index is gone): where one ends
+    // is a guess over hundreds of megabytes.
+    int pastSizeLimit = 0;
     ScanEnd end = ScanEnd::Finished;
 
     [[nodiscard]] int unwrittenCount() const;
     // Written and not.
     [[nodiscard]] int foundCount() const
     {
-        return int(files.size()) + unwrittenCount() + pastFileLimit + pastByteLimit;
+        return int(files.size()) + unwrittenCount() + pastFileLimit + pastByteLimit +
+               pastSizeLimit;
     }
 };
 
@@ -96,6 +101,19 @@ struct Source
 // fragment is left, so neither fragments nor specks hide a file.
 inline constexpr int kMaxFiles = 5000;
 
+// The longest media file (MP4, QuickTime, M4A, HEIC) written when its own tables don't show it
+// whole. One they show whole is written however long (a phone's minutes of 4K video run past a
+// gigabyte).
+inline constexpr qint64 kLargestUnprovenMedia = 500 * 1024 * 1024;
+
+// What a run may write; tests stand in smaller ones.
+struct Limits
+{
+    // A drive that holds only so many bytes; -1: the real one.
+    qint64 outputSpace = -1;
+    qint64 largestUnprovenMedia = kLargestUnprovenMedia;
+};
+
 struct Hooks
 {
     // Asked before the first read, after every chunk and, between, every few milliseconds of
@@ -106,7 +124,8 @@ struct Hooks
     std::function<void(const Recovered &)> found;
     // A file found that could not be written, and the error (an errno value) that stopped it.
     std::function<void(int error)> notWritten;
-    // A file found and not written because the run's limits were reached.
+    // A file found and not written because the run's limits were reached, or a media file past
+    // Limits::largestUnprovenMedia that its tables don't show whole.
     std::function<void()> pastLimit;
     // A file written and then taken back to make room under kMaxFiles for one that passes its
     // format's checks: this one didn't (cut short, or holding nothing), or was one of a pixel's
@@ -130,9 +149,8 @@ struct Hooks
 // headers without an end is read once. A stop is heard within moments wherever the run is (a
 // file half copied then is removed; files not yet settled are not written). Blocks; call it off
 // the GUI thread. The hooks run on the calling thread.
-// outputSpace stands in a drive that holds only so many bytes (tests); -1: the real one.
 ScanResult scan(const Source &source, const QString &output, const Categories &enabled,
-                qint64 limit, const Hooks &hooks, qint64 outputSpace = -1);
+                qint64 limit, const Hooks &hooks, const Limits &limits = {});
 
 // The size of the item at path as the file system records it; 0 when it can't be read.
 [[nodiscard]] qint64 fileSize(const QString &path);

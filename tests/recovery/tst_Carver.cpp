@@ -249,7 +249,7 @@ QStringList carveAndReport(const QString &source, const QString &output, qint64 
     const Carver::Categories everything(Carver::allCategories().cbegin(),
                                         Carver::allCategories().cend());
     const Carver::ScanResult result =
-        Carver::scan({source}, output, everything, 0, hooks, outputSpace);
+        Carver::scan({source}, output, everything, 0, hooks, {outputSpace});
     QStringList report;
     report << QStringLiteral("end %1").arg(int(result.end))
            << QStringLiteral("found %1").arg(result.foundCount())
@@ -2117,6 +2117,59 @@ private slots:
         }
         QCOMPARE(whole, card.newer.size());
         QCOMPARE(result.files.size(), card.newer.size() + 1);
+    }
+
+    // A video longer than the size written unproven (here lowered to 64 KiB: a phone's minutes
+    // of 4K video run past a gigabyte) is written whole, byte for byte, when its own tables show
+    // it whole, index first or last. One whose index was written over can't be told where it
+    // ends: it is counted as found and not written, and the run says so.
+    void longVideoIsWrittenWhenItsTablesShowItWhole_data()
+    {
+        QTest::addColumn<bool>("indexFirst");
+        QTest::addColumn<bool>("indexGone");
+        QTest::newRow("index first") << true << false;
+        QTest::newRow("index last") << false << false;
+        QTest::newRow("index written over") << false << true;
+    }
+
+    void longVideoIsWrittenWhenItsTablesShowItWhole()
+    {
+        QFETCH(bool, indexFirst);
+        QFETCH(bool, indexGone);
+        QString why;
+        QByteArray video = CameraCard::video(m_dir.path(), 2, indexFirst, 3, &why);
+        if (video.isEmpty())
+            QSKIP(qPrintable(why));
+        const qsizetype index = video.indexOf("moov") - 4;
+        QVERIFY(index > 0);
+        if (indexGone) // zeros where its index lay, as a deleted file's blocks cleared
+            video.replace(index, video.size() - index, QByteArray(video.size() - index, '\0'));
+        const Carver::Limits limits{-1, 64 * 1024};
+        QVERIFY(video.size() > 4 * limits.largestUnprovenMedia);
+        int pastLimitCalls = 0;
+        Carver::Hooks hooks;
+        hooks.pastLimit = [&pastLimitCalls] { ++pastLimitCalls; };
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(QByteArray(4096, '\0') + video + QByteArray(4096, '\0'))},
+                         freshOutput(), all(), 0, hooks, limits);
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        if (indexGone) {
+            QVERIFY(result.files.isEmpty());
+            QCOMPARE(result.pastSizeLimit, 1);
+            QCOMPARE(pastLimitCalls, 1);
+            QVERIFY(CarveSummary::sentence({result.end, 0, {}, QStringLiteral("/out"),
+                                            QStringLiteral("card.img"), 0, 0, 0,
+                                            result.pastSizeLimit, limits.largestUnprovenMedia})
+                        .contains(QStringLiteral("whose own index is gone")));
+            return;
+        }
+        QCOMPARE(result.files.size(), 1);
+        QCOMPARE(result.pastSizeLimit, 0);
+        QCOMPARE(result.files[0].offset, 4096);
+        QVERIFY(!result.files[0].partial);
+        QFile written(result.files[0].path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll() == video);
     }
 
     // A movie whose frames are each a JPEG (as some cameras record) is whole by its tables, and
