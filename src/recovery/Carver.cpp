@@ -279,6 +279,7 @@ struct Copying
     CarveFound found;
     qint64 planned = 0; // its bytes in the source, as far as the copy should come
     qint64 fresh = 0;   // of them, those no file written before holds
+    qint64 repeats = 0; // those of a whole file that one written before holds
     Rank rank = Rank::Whole;
     bool stoppable = false; // stopped by a stop heard while it is copied (kFinishedCopy)
     // Set by the copier.
@@ -484,6 +485,10 @@ private:
     // them reaches: files are written in order of start.
     qint64 m_sourceBytesWritten = 0;
     qint64 m_writtenUntil = 0;
+    // Of the bytes written, those written again as part of a whole file (a photo written apart
+    // from the archive cut short it lies in): only they may take what is written past the
+    // source's size.
+    qint64 m_repeatsAllowed = 0;
     // Where the files written of each rank but the highest lie in the result, in order: the
     // last of the lowest makes room for a file of a higher rank once kMaxFiles are written.
     std::array<std::vector<qsizetype>, kRanks - 1> m_ranked;
@@ -1044,8 +1049,10 @@ ScanResult Run::scan(const Hooks &hooks)
     // run writes, and no more of the source's bytes than it holds, each counted once. Files
     // inside files cut short are written apart too, so some bytes are written twice; files
     // nested in files nested in files (a crafted image) would write the source over and over,
-    // so the files written come to at most twice the source. The files past a limit are
-    // counted. False once a stop is heard.
+    // so the files written come to no more than the source holds, but for the bytes of whole
+    // files written again apart from the file cut short they lie in (photos stored in an
+    // archive cut short), which are never more than the source: whole files written don't
+    // overlap. The files past a limit are counted. False once a stop is heard.
     const auto writeAll = [&](const std::vector<CarveFound> &files) {
         for (const CarveFound &found : files) {
             if (m_stop.heard())
@@ -1073,8 +1080,9 @@ ScanResult Run::scan(const Hooks &hooks)
             const bool pastFiles = result.files.size() >= kMaxFiles;
             const qint64 fresh =
                 std::max<qint64>(0, found.start + length - std::max(found.start, m_writtenUntil));
+            const qint64 repeats = found.end.exact ? length - fresh : 0;
             if (pastFiles || m_sourceBytesWritten + fresh > sourceEnd ||
-                m_written + length > 2 * sourceEnd) {
+                m_written + length > sourceEnd + m_repeatsAllowed + repeats) {
                 ++(pastFiles ? result.pastFileLimit : result.pastByteLimit);
                 if (hooks.pastLimit)
                     hooks.pastLimit();
@@ -1093,11 +1101,13 @@ ScanResult Run::scan(const Hooks &hooks)
                 copying->found = found;
                 copying->planned = length;
                 copying->fresh = fresh;
+                copying->repeats = repeats;
                 copying->rank = rank;
                 copying->stoppable = length > kFinishedCopy;
                 m_written += length;
                 m_outputUsed += length;
                 m_sourceBytesWritten += fresh;
+                m_repeatsAllowed += repeats;
                 m_writtenUntil = std::max(m_writtenUntil, found.start + length);
                 copyAside(std::move(copying));
                 if (!settleCopies(result, hooks, kMostCopying))
@@ -1116,6 +1126,7 @@ ScanResult Run::scan(const Hooks &hooks)
             if (!written.file)
                 continue;
             m_sourceBytesWritten += fresh;
+            m_repeatsAllowed += repeats;
             m_writtenUntil = std::max(m_writtenUntil, found.start + length);
             ranked(written.file->partial ? Rank::Fragment : rank, result.files.size());
             result.files.append(*written.file);
@@ -1622,10 +1633,12 @@ bool Run::settleCopies(ScanResult &result, const Hooks &hooks, size_t keep)
         if (written.error == ECANCELED) {
             cancelled = true;
             m_sourceBytesWritten -= copying->fresh;
+            m_repeatsAllowed -= copying->repeats;
             continue;
         }
         if (written.error != 0 || !written.file) {
             m_sourceBytesWritten -= copying->fresh;
+            m_repeatsAllowed -= copying->repeats;
             if (written.error != 0) {
                 ++result.unwritten[written.error];
                 if (hooks.notWritten)

@@ -67,8 +67,9 @@ struct ScanResult
     QMap<int, int> unwritten;
     // Files found and not written because the run's limits were reached: kMaxFiles written, or
     // the files written would have held more of the source's bytes than it holds (each byte
-    // counted once, however many files hold it) or come to more than twice its size in all.
-    // The whole source is searched all the same.
+    // counted once, however many files hold it) or come to more than its size in all, but for
+    // whole files written apart from a file cut short they lie in. The whole source is
+    // searched all the same.
     int pastFileLimit = 0;
     int pastByteLimit = 0;
     // Media files found and not written because they are longer than Limits::largestUnproven

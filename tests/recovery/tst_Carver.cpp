@@ -1444,6 +1444,39 @@ private slots:
         QCOMPARE(result.files.last().bytes, last.size());
     }
 
+    // Database headers inside one another's pages, off their sectors (a crafted image: each
+    // claims the pages up to the image's end, so each lies in the pages of the one before as a
+    // row's bytes would), and a whole photo after them: every one is written, each as far as
+    // the one before allows, yet all that is written comes to no more than the source, and the
+    // photo comes back byte for byte.
+    void nestedFragmentsWriteNoMoreThanTheSource()
+    {
+        constexpr qint64 kClaimed = 1024 * 1024;
+        QByteArray source(kClaimed, 'r');
+        for (int k = 0; k < 20; ++k) {
+            const qint64 at = 100 + k * 4104;
+            source.replace(at, 32, sqliteHeader(4096, quint32((kClaimed - at) / 4096)));
+        }
+        const QByteArray photo = jpeg(3000);
+        source += photo + QByteArray(4096, '\0');
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {});
+        qint64 written = 0;
+        for (const Carver::Recovered &file : result.files)
+            written += file.bytes;
+        QVERIFY2(written <= source.size(),
+                 qPrintable(QStringLiteral("wrote %1 bytes of a %2-byte source")
+                                .arg(written)
+                                .arg(source.size())));
+        QVERIFY(result.files.size() >= 2);
+        QCOMPARE(result.files.first().offset, 100);
+        const Carver::Recovered &last = result.files.last();
+        QCOMPARE(last.offset, kClaimed);
+        QFile back(last.path);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), photo);
+    }
+
     // An archive of stored photos cut at 80 % of the image: every photo it still holds whole is
     // written apart from it, though the archive's bytes and theirs come to more than the image
     // holds: each byte of the image counts once.
