@@ -600,9 +600,15 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         if (marker == 0xD9) {
             if (!scanning)
                 return std::nullopt;
-            if (!framed || (needsQuantisation && !quantisation) || (needsHuffman && !huffman))
-                return hollowFile(cursor.position() + 2 - start);
-            return wholeFile(cursor.position() + 2 - start, payloads);
+            const qint64 length = cursor.position() + 2 - start;
+            // Nothing a decoder reads without a frame, or a picture's samples without their
+            // quantisation tables. A frame without Huffman tables is one of a motion-JPEG
+            // stream, which decoders that know the standard tables read: written, unverified.
+            if (!framed || (needsQuantisation && !quantisation))
+                return hollowFile(length);
+            if (needsHuffman && !huffman)
+                return CarveEnd{length, false, false, -1, length, payloads.take(), false, {}};
+            return wholeFile(length, payloads);
         }
         if (!opensJpegSegment(marker))
             return brokenAt(cursor.position());
@@ -1166,8 +1172,9 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
 
 std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength)
 {
-    const CarveSource::Span head = source.at(start, 32);
-    if (head.size < 32)
+    // The database's header, and the header of its first page: the schema's table.
+    const CarveSource::Span head = source.at(start, 101);
+    if (head.size < 101 || (head.data[100] != 0x0D && head.data[100] != 0x05))
         return std::nullopt;
     qint64 pageSize = bigEndian16(head.data + 16);
     if (pageSize == 1)
@@ -1203,6 +1210,8 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     qint64 metaTo = -1;
     // Its boxes that hold no media data (the index, metadata, padding): all of each is its own.
     std::vector<CarveStretch> ownBoxes;
+    // A box that holds media, an index or metadata came: a type box and padding hold nothing.
+    bool holds = false;
     for (;;) {
         if (position - start >= maxLength)
             break;
@@ -1218,6 +1227,8 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
         // long that it is dropped.
         if (position != start && !isTopLevelBox(type))
             break;
+        holds = holds || holdsMediaData(type) || std::memcmp(type, "moov", 4) == 0 ||
+                std::memcmp(type, "meta", 4) == 0 || std::memcmp(type, "moof", 4) == 0;
         const bool moov = std::memcmp(type, "moov", 4) == 0 && moovFrom < 0;
         const bool meta = std::memcmp(type, "meta", 4) == 0 && metaFrom < 0;
         qint64 size = bigEndian32(box.data);
@@ -1250,6 +1261,7 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
         walked = position + headerSize;
         if (!holdsMediaData(type) && ownBoxes.size() < kMostPayloads)
             ownBoxes.push_back({position, position + size});
+
         if (moov) {
             moovFrom = position + headerSize;
             moovTo = position + size;
@@ -1317,6 +1329,8 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
             joined.to = std::max(joined.to, held[i].to);
         payloads.add(joined.from, joined.to);
     }
+    if (!holds)
+        return hollowFile(length);
     // No box header of it is any other file's start: a "ftyp" inside it begins a file of its own.
     return CarveEnd{length,
                     whole,

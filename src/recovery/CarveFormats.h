@@ -47,9 +47,10 @@ struct CarveEnd
     // over it (the walk ran on into that file's bytes).
     bool listsPieces = false;
     std::vector<qint64> pieces;
-    // Its structure ends as its format's does but holds nothing (a JPEG without a frame, a GIF
-    // without an image, a PNG without image data): a fragment, or a fake, not a file that
-    // passes its format's checks.
+    // Its structure ends as its format's does, or breaks off, but holds nothing of what its
+    // format holds (a JPEG without a frame or its quantisation tables, a GIF without an image, a
+    // PNG without image data, a media file of a type box and padding): a fake or an empty shell,
+    // which no program opens. It still bounds the files around it, and is never written.
     bool hollow = false;
     // A header of its own format found inside it at a multiple of this many bytes from its first
     // byte was written over it, whatever stretch it lies in: a database's pages lie on a disk's
@@ -109,8 +110,9 @@ namespace CarveFormats {
 // what one walk learned to the next (ZipWalkMemory).
 [[nodiscard]] std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
                                           ZipWalkMemory &memory);
-// The length the header gives (pages times page size); never whole: its pages can't be checked.
-// Another database's header on one of its sectors ends it.
+// The length the header gives (pages times page size), when its first page holds the schema's
+// table as every database's does; never whole: its pages can't be checked. Another database's
+// header on one of its sectors ends it.
 [[nodiscard]] std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength);
 // ISO base media boxes from the "ftyp" box on, while they are top-level boxes. Whole only when
 // its own tables show it (CarveIsoTables): a movie box whose samples, or a meta box whose items,

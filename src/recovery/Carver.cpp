@@ -246,7 +246,7 @@ struct Written
 // What a file written is worth when the file limit is reached: one of a lower rank makes room
 // for one of a higher rank found later (the last written of the lowest rank written goes).
 enum class Rank {
-    Fragment,   // cut short, or a header and an end with nothing between (CarveEnd::hollow)
+    Fragment,   // cut short, or not passing its format's checks (CarveEnd::exact)
     SmallWhole, // passes its format's checks, and is no bigger than a picture of one pixel
     Whole,
 };
@@ -264,7 +264,7 @@ bool passesItsChecks(const CarveEnd &end)
 
 Rank rankOf(const CarveFound &found, qint64 length)
 {
-    if (found.end.cutShort || found.end.hollow)
+    if (!found.end.exact)
         return Rank::Fragment;
     return length <= kSmallWhole ? Rank::SmallWhole : Rank::Whole;
 }
@@ -1060,6 +1060,9 @@ ScanResult Run::scan(const Hooks &hooks)
             // What of it lies in the source: the copy stops at the source's end.
             const qint64 sourceEnd = std::max(m_sourceSize, m_readUntil);
             const qint64 length = std::min(found.end.length, sourceEnd - found.start);
+            // A file that holds nothing is none (CarveEnd::hollow).
+            if (found.end.hollow)
+                continue;
             // A media file whose end is a guess over hundreds of megabytes is counted, not
             // written.
             if (found.format == kIsoFormat && !found.end.exact &&

@@ -62,8 +62,9 @@ QByteArray ftypBox(const QByteArray &brand)
     return box("ftyp", brand + QByteArray(4, '\0') + QByteArray("isomiso2mp41"));
 }
 
-// An SQLite header: the magic, the page size field, the fields every database has the same
-// (format versions, payload fractions) and the page count field.
+// The start of an SQLite database: its 100-byte header (the magic, the page size field, the
+// fields every database has the same, the page count field) and the header of its first page,
+// the schema's table (a leaf, no rows).
 QByteArray sqliteHeader(quint16 pageSizeField, quint32 pageCount)
 {
     QByteArray h("SQLite format 3", 16);
@@ -71,7 +72,8 @@ QByteArray sqliteHeader(quint16 pageSizeField, quint32 pageCount)
     h += char(pageSizeField & 0xFF);
     h += QByteArray::fromHex("01010040202000000000");
     h += bigEndian32(pageCount);
-    return h;
+    h += QByteArray(100 - h.size(), '\0');
+    return h + QByteArray::fromHex("0D00000000020000");
 }
 
 // A JPEG whose picture data stops after scanKept bytes: what follows was written over.
@@ -954,6 +956,18 @@ private slots:
         QTest::newRow("SQLite page size 256 is no database")
             << smallPages << all() << QList<Expected>{};
 
+        // Every database's first page is its schema's table.
+        QByteArray noSchema = sqliteHeader(4096, 2).leftJustified(8192, 'd');
+        noSchema[100] = 'd';
+        QTest::newRow("an SQLite header whose first page holds no table is no database")
+            << noSchema << all() << QList<Expected>{};
+
+        // A type box and padding: nothing a player opens.
+        QTest::newRow("a media type box and padding hold nothing")
+            << (QByteArray(64, '\0') + ftypBox("isom") + box("free", QByteArray(200, '\0')) +
+                QByteArray(64, 'x'))
+            << all() << QList<Expected>{};
+
         QByteArray shortDb = sqliteHeader(4096, 10) + QByteArray(5000, '\0');
         QTest::newRow("a file cut short by the end of the source says so")
             << shortDb << all()
@@ -1123,7 +1137,7 @@ private slots:
             {"GIF", "gif", gif(QByteArray(300, 'h'))},
             {"PDF", "pdf", pdf()},
             {"ZIP/Office", "zip", zip({{"next.txt", lettersData.left(500)}})},
-            {"SQLite", "db", sqliteHeader(512, 4) + QByteArray(2048 - 32, '\0')},
+            {"SQLite", "db", sqliteHeader(512, 4).leftJustified(2048, '\0')},
             {"MP4", "mp4", ftypBox("isom") + box("mdat", QByteArray(200, 'v'))},
         };
         const QByteArray lastPicture = png(60);
@@ -1455,7 +1469,8 @@ private slots:
         QByteArray source(kClaimed, 'r');
         for (int k = 0; k < 20; ++k) {
             const qint64 at = 100 + k * 4104;
-            source.replace(at, 32, sqliteHeader(4096, quint32((kClaimed - at) / 4096)));
+            const QByteArray head = sqliteHeader(4096, quint32((kClaimed - at) / 4096));
+            source.replace(at, head.size(), head);
         }
         const QByteArray photo = jpeg(3000);
         source += photo + QByteArray(4096, '\0');
@@ -1515,46 +1530,53 @@ private slots:
         }
     }
 
-    // More fakes than one run writes (a header and an end with nothing between, a frame without
-    // its tables, or an archive entry and no more), or more real pictures of a pixel, spaced as
-    // files on a card are, then a real photo and picture: the fakes fill the file limit, and
-    // each real file takes the place of one, so both are written; no more files than the limit
-    // are left in the folder.
+    // More fakes than one run writes, spaced as files on a card are, then a real photo and
+    // picture. Fakes that hold nothing (a header and an end with nothing between, a frame
+    // without the tables any decoder needs) are no files: none is written, the real ones are.
+    // Fragments (archive entries and no more), frames a motion-JPEG decoder reads and real
+    // pictures of a pixel are written until the file limit, and each real file takes the place
+    // of one, so both are written; no more files than the limit are left in the folder.
     void fakesNeverHideAFile_data()
     {
         QTest::addColumn<QByteArray>("fake");
-        QTest::addColumn<int>("spacing");
+        QTest::addColumn<bool>("written");
         QTest::newRow("48-byte JPEGs without a frame header")
             << (QByteArray::fromHex("FFD8") +
                 jpegSegment(0xE0, QByteArray("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14)) +
                 jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) +
                 QByteArray(10, 's') + QByteArray::fromHex("FFD9"))
-            << 4096;
+            << false;
         QTest::newRow("GIFs without an image")
-            << (QByteArray("GIF89a") + QByteArray::fromHex("10001000000000") + ';') << 4096;
+            << (QByteArray("GIF89a") + QByteArray::fromHex("10001000000000") + ';') << false;
         QTest::newRow("PNGs without image data")
             << (QByteArray::fromHex("89504E470D0A1A0A") +
                 CarvedFiles::pngChunk("IHDR", QByteArray::fromHex("00000010000000100802000000")) +
                 CarvedFiles::pngChunk("IEND", {}))
-            << 4096;
-        QTest::newRow("archive entries and no more, every 4 KiB")
-            << zip({{"a.txt", QByteArray(100, 'z')}, {"b.txt", QByteArray(100, 'y')}}).left(135)
-            << 4096;
-        // No decoder reads a frame without the tables it needs.
+            << false;
         QTest::newRow("60-byte JPEGs with a frame header and no tables")
-            << craftedHeader(Crafted::JpegWithoutTables, 0) << 4096;
+            << craftedHeader(Crafted::JpegWithoutTables, 0) << false;
+        QTest::newRow("archive entries and no more")
+            << zip({{"a.txt", QByteArray(100, 'z')}, {"b.txt", QByteArray(100, 'y')}}).left(135)
+            << true;
+        // Its quantisation table, no Huffman tables: a motion-JPEG frame, unverified.
+        const QByteArray frame = craftedHeader(Crafted::JpegWithoutTables, 0);
+        QTest::newRow("JPEGs without Huffman tables")
+            << (frame.left(20) + jpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, 'q')) +
+                frame.mid(20))
+            << true;
         // Real pictures, each of a pixel or so: larger files found after them still come first.
-        QTest::newRow("GIFs of a pixel") << gif(QByteArray(4, 'g')) << 4096;
+        QTest::newRow("GIFs of a pixel") << gif(QByteArray(4, 'g')) << true;
     }
 
     void fakesNeverHideAFile()
     {
         QFETCH(QByteArray, fake);
-        QFETCH(int, spacing);
+        QFETCH(bool, written);
+        constexpr qsizetype kSpacing = 4096;
         const int fakes = Carver::kMaxFiles + 40;
-        QByteArray source(qsizetype(fakes) * spacing, '\0');
+        QByteArray source(qsizetype(fakes) * kSpacing, '\0');
         for (int i = 0; i < fakes; ++i)
-            source.replace(qsizetype(i) * spacing, fake.size(), fake);
+            source.replace(qsizetype(i) * kSpacing, fake.size(), fake);
         const qint64 photoAt = source.size();
         source += jpeg(500) + QByteArray(64, '\0');
         const qint64 pictureAt = source.size();
@@ -1564,12 +1586,13 @@ private slots:
         Carver::Hooks hooks;
         hooks.withdrawn = [&withdrawn](const Carver::Recovered &) { ++withdrawn; };
         const Carver::ScanResult result = Carver::scan({writeSource(source)}, output, all(), 0, hooks);
-        QCOMPARE(result.files.size(), Carver::kMaxFiles);
-        QCOMPARE(result.pastFileLimit, fakes + 2 - Carver::kMaxFiles);
-        QCOMPARE(withdrawn, 2);
-        QCOMPARE(QDir(output).entryList(QDir::Files).size(), Carver::kMaxFiles);
-        const Carver::Recovered &photo = result.files[Carver::kMaxFiles - 2];
-        const Carver::Recovered &picture = result.files[Carver::kMaxFiles - 1];
+        const qsizetype files = written ? Carver::kMaxFiles : 2;
+        QCOMPARE(result.files.size(), files);
+        QCOMPARE(result.pastFileLimit, written ? fakes + 2 - Carver::kMaxFiles : 0);
+        QCOMPARE(withdrawn, written ? 2 : 0);
+        QCOMPARE(QDir(output).entryList(QDir::Files).size(), files);
+        const Carver::Recovered &photo = result.files[files - 2];
+        const Carver::Recovered &picture = result.files[files - 1];
         QCOMPARE(photo.offset, photoAt);
         QCOMPARE(picture.offset, pictureAt);
         QVERIFY(!photo.partial && !picture.partial);
@@ -1765,7 +1788,7 @@ private slots:
             {"GIF", Crafted::Gif, gif(QByteArray(400, 'g'))},
             {"PDF", Crafted::Pdf, pdf()},
             {"ZIP", Crafted::Zip, zip({{"notes.txt", QByteArray(500, 'n')}})},
-            {"SQLite", Crafted::Sqlite, sqliteHeader(4096, 2) + QByteArray(8192 - 32, 'd')},
+            {"SQLite", Crafted::Sqlite, sqliteHeader(4096, 2).leftJustified(8192, 'd')},
             {"ISO media", Crafted::IsoMedia, ftypBox("isom") + box("mdat", QByteArray(600, 'v'))},
         };
         for (const auto &[name, family, file] : families) {

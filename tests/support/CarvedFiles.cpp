@@ -245,8 +245,10 @@ QByteArray craftedHeader(Crafted family, quint32 i)
                littleEndian16(0) + name;
     }
     case Crafted::Sqlite:
-        return QByteArray("SQLite format 3", 16) + QByteArray::fromHex("1000010100402020") +
-               bigEndian32(i) + bigEndian32(1 + i % 5000);
+        return (QByteArray("SQLite format 3", 16) + QByteArray::fromHex("1000010100402020") +
+                bigEndian32(i) + bigEndian32(1 + i % 5000))
+                   .leftJustified(100, '\0') +
+               QByteArray::fromHex("0D00000000100000");
     case Crafted::IsoMedia: {
         static const char *const brands[] = {"isom", "mp42", "heic", "qt  ", "M4A "};
         return bigEndian32(24) + "ftyp" + QByteArray(brands[i % 5]) + bigEndian32(i) + "isommp41" +

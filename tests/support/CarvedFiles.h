@@ -45,7 +45,7 @@ enum class Crafted {
     Gif,               // 14 bytes, no image
     Pdf,               // a head with an object, no end
     Zip,               // an entry header, its data nowhere
-    Sqlite,            // 32 bytes, each claiming pages
+    Sqlite,   // a header and its first page's header (108 bytes), each claiming pages
     IsoMedia,          // a type box and a box after it
     JpegWithoutTables, // a frame header and a scan, no tables: no decoder reads it
 };
