@@ -81,11 +81,16 @@ constexpr int kCopiers = 4;
 constexpr size_t kMostCopying = 8;
 constexpr qint64 kMostCopyingBytes = 64 * MiB;
 constexpr qint64 kFinishedCopy = 16 * MiB;
-// A run of headers of one family, each less than kDenseSpan after the one before (Run::scan):
-// past kDenseCarved of them followed, the rest begin no file but for the run's last. The pass
-// lists no more of a run than that (HeaderSearch::DenseRuns): the rest are searched again
-// only where the run turns out to be files close together.
+// A run of headers of one family, each less than kRunSpan after the one before, none of them a
+// file that passes its checks (Run::scan): past kDenseCarved of them, the fragments they give
+// are not written, but for the run's last. Writing a file costs far more than finding its
+// header, and a card with crafted headers on every cluster would otherwise have the run write
+// thousands of them; cut-short pieces of real files lie further apart (a photo's) or among
+// whole ones (a thumbnail cache's). The pass lists no more of a run of headers each less than
+// kDenseSpan after the one before (HeaderSearch::DenseRuns): the rest are searched again only
+// where the run turns out to be files close together.
 constexpr qint64 kDenseSpan = HeaderSearch::kDenseSpan;
+constexpr qint64 kRunSpan = 64 * 1024;
 constexpr int kDenseCarved = HeaderSearch::kDenseListed;
 // A stretch the pass left out is searched again in pieces of this size, a few headers at a
 // time: as far as the run goes on being files.
@@ -1235,13 +1240,13 @@ ScanResult Run::scan(const Hooks &hooks)
                 next = again.front().offset;
             if ((next < 0 && chunk.got == kChunk) || candidate.offset < leftOutTo)
                 next = candidate.offset;
-            run.count = run.last >= 0 && candidate.offset - run.last < kDenseSpan ? run.count + 1
-                                                                                : 0;
+            run.count = run.last >= 0 && candidate.offset - run.last < kRunSpan ? run.count + 1
+                                                                              : 0;
             // A header listed inside a stretch passed over (one an archive's entry before it
             // points at) lies before the run's last known one.
             run.last = std::max(run.last, candidate.offset);
             const bool pastLimit =
-                run.count >= kDenseCarved && next >= 0 && next - candidate.offset < kDenseSpan;
+                run.count >= kDenseCarved && next >= 0 && next - candidate.offset < kRunSpan;
             m_source.watchForStop(true);
             std::optional<CarveFound> found = carve(candidate);
             m_source.watchForStop(false);

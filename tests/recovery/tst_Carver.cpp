@@ -173,6 +173,9 @@ LongFile streamedZipAround(qint64 length)
     return file;
 }
 
+// What becomes of fakes planted by the thousand (fakesNeverHideAFile).
+enum class Fakes { NotWritten, RunsFirstWritten, WrittenToTheLimit };
+
 struct Expected
 {
     QString type;
@@ -1530,78 +1533,100 @@ private slots:
         }
     }
 
-    // More fakes than one run writes, spaced as files on a card are, then a real photo and
-    // picture. Fakes that hold nothing (a header and an end with nothing between, a frame
-    // without the tables any decoder needs) are no files: none is written, the real ones are.
-    // Fragments (archive entries and no more), frames a motion-JPEG decoder reads and real
-    // pictures of a pixel are written until the file limit, and each real file takes the place
-    // of one, so both are written; no more files than the limit are left in the folder.
+    // More fakes than one run writes, then a real photo and picture, both always written. Fakes
+    // that hold nothing (a header and an end with nothing between, a frame without the tables
+    // any decoder needs) are no files: none is written. Fragments (archive entries and no more,
+    // frames a motion-JPEG decoder reads but nothing verifies) one on every 4 KiB cluster make a
+    // run of one family's headers: its first few are written, the rest counted by none. Spaced
+    // further apart, or when they pass their checks (real pictures of a pixel), they are written
+    // up to the file limit, and each real file takes the place of one; no more files than the
+    // limit are left in the folder.
     void fakesNeverHideAFile_data()
     {
         QTest::addColumn<QByteArray>("fake");
-        QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<int>("outcome");
+        const int none = int(Fakes::NotWritten);
+        const int run = int(Fakes::RunsFirstWritten);
+        const int limit = int(Fakes::WrittenToTheLimit);
         QTest::newRow("48-byte JPEGs without a frame header")
             << (QByteArray::fromHex("FFD8") +
                 jpegSegment(0xE0, QByteArray("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14)) +
                 jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) +
                 QByteArray(10, 's') + QByteArray::fromHex("FFD9"))
-            << false;
+            << 4096 << none;
         QTest::newRow("GIFs without an image")
-            << (QByteArray("GIF89a") + QByteArray::fromHex("10001000000000") + ';') << false;
+            << (QByteArray("GIF89a") + QByteArray::fromHex("10001000000000") + ';') << 4096 << none;
         QTest::newRow("PNGs without image data")
             << (QByteArray::fromHex("89504E470D0A1A0A") +
                 CarvedFiles::pngChunk("IHDR", QByteArray::fromHex("00000010000000100802000000")) +
                 CarvedFiles::pngChunk("IEND", {}))
-            << false;
+            << 4096 << none;
         QTest::newRow("60-byte JPEGs with a frame header and no tables")
-            << craftedHeader(Crafted::JpegWithoutTables, 0) << false;
-        QTest::newRow("archive entries and no more")
-            << zip({{"a.txt", QByteArray(100, 'z')}, {"b.txt", QByteArray(100, 'y')}}).left(135)
-            << true;
+            << craftedHeader(Crafted::JpegWithoutTables, 0) << 4096 << none;
+        const QByteArray entries =
+            zip({{"a.txt", QByteArray(100, 'z')}, {"b.txt", QByteArray(100, 'y')}}).left(135);
+        QTest::newRow("archive entries and no more, on every cluster") << entries << 4096 << run;
         // Its quantisation table, no Huffman tables: a motion-JPEG frame, unverified.
         const QByteArray frame = craftedHeader(Crafted::JpegWithoutTables, 0);
-        QTest::newRow("JPEGs without Huffman tables")
-            << (frame.left(20) + jpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, 'q')) +
-                frame.mid(20))
-            << true;
+        const QByteArray motion =
+            frame.left(20) + jpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, 'q')) +
+            frame.mid(20);
+        QTest::newRow("JPEGs without Huffman tables, on every cluster") << motion << 4096 << run;
+        QTest::newRow("archive entries and no more, 64 KiB apart") << entries << 65536 << limit;
+        QTest::newRow("JPEGs without Huffman tables, 64 KiB apart") << motion << 65536 << limit;
         // Real pictures, each of a pixel or so: larger files found after them still come first.
-        QTest::newRow("GIFs of a pixel") << gif(QByteArray(4, 'g')) << true;
+        QTest::newRow("GIFs of a pixel") << gif(QByteArray(4, 'g')) << 4096 << limit;
     }
 
     void fakesNeverHideAFile()
     {
         QFETCH(QByteArray, fake);
-        QFETCH(bool, written);
-        constexpr qsizetype kSpacing = 4096;
+        QFETCH(int, spacing);
+        QFETCH(int, outcome);
         const int fakes = Carver::kMaxFiles + 40;
-        QByteArray source(qsizetype(fakes) * kSpacing, '\0');
+        const QByteArray photo = jpeg(500);
+        const QByteArray picture = png(300);
+        // Sparse: the fakes 64 KiB apart make a source of 330 MB, nearly all of it a hole.
+        const QString path = m_dir.filePath(QStringLiteral("fakes.img"));
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        const auto put = [fd](qint64 at, const QByteArray &bytes) {
+            return ::pwrite(fd, bytes.constData(), size_t(bytes.size()), off_t(at)) ==
+                   bytes.size();
+        };
         for (int i = 0; i < fakes; ++i)
-            source.replace(qsizetype(i) * kSpacing, fake.size(), fake);
-        const qint64 photoAt = source.size();
-        source += jpeg(500) + QByteArray(64, '\0');
-        const qint64 pictureAt = source.size();
-        source += png(300) + QByteArray(64, '\0');
+            QVERIFY(put(qint64(i) * spacing, fake));
+        const qint64 photoAt = qint64(fakes) * spacing;
+        const qint64 pictureAt = photoAt + photo.size() + 64;
+        QVERIFY(put(photoAt, photo) && put(pictureAt, picture));
+        QVERIFY(::ftruncate(fd, off_t(pictureAt + picture.size() + 64)) == 0);
         const QString output = freshOutput();
         int withdrawn = 0;
         Carver::Hooks hooks;
         hooks.withdrawn = [&withdrawn](const Carver::Recovered &) { ++withdrawn; };
-        const Carver::ScanResult result = Carver::scan({writeSource(source)}, output, all(), 0, hooks);
-        const qsizetype files = written ? Carver::kMaxFiles : 2;
+        const Carver::ScanResult result = Carver::scan({path}, output, all(), 0, hooks);
+        const bool toTheLimit = outcome == int(Fakes::WrittenToTheLimit);
+        const qsizetype files = toTheLimit                             ? Carver::kMaxFiles
+                                : outcome == int(Fakes::NotWritten) ? 2
+                                                                      : 64 + 2;
         QCOMPARE(result.files.size(), files);
-        QCOMPARE(result.pastFileLimit, written ? fakes + 2 - Carver::kMaxFiles : 0);
-        QCOMPARE(withdrawn, written ? 2 : 0);
+        QCOMPARE(result.pastFileLimit, toTheLimit ? fakes + 2 - Carver::kMaxFiles : 0);
+        QCOMPARE(withdrawn, toTheLimit ? 2 : 0);
         QCOMPARE(QDir(output).entryList(QDir::Files).size(), files);
-        const Carver::Recovered &photo = result.files[files - 2];
-        const Carver::Recovered &picture = result.files[files - 1];
-        QCOMPARE(photo.offset, photoAt);
-        QCOMPARE(picture.offset, pictureAt);
-        QVERIFY(!photo.partial && !picture.partial);
-        QFile photoFile(photo.path);
+        const Carver::Recovered &photoFound = result.files[files - 2];
+        const Carver::Recovered &pictureFound = result.files[files - 1];
+        QCOMPARE(photoFound.offset, photoAt);
+        QCOMPARE(pictureFound.offset, pictureAt);
+        QVERIFY(!photoFound.partial && !pictureFound.partial);
+        QFile photoFile(photoFound.path);
         QVERIFY(photoFile.open(QIODevice::ReadOnly));
-        QCOMPARE(photoFile.readAll(), jpeg(500));
-        QFile pictureFile(picture.path);
+        QCOMPARE(photoFile.readAll(), photo);
+        QFile pictureFile(pictureFound.path);
         QVERIFY(pictureFile.open(QIODevice::ReadOnly));
-        QCOMPARE(pictureFile.readAll(), png(300));
+        QCOMPARE(pictureFile.readAll(), picture);
         for (const Carver::Recovered &file : result.files)
             QVERIFY(QFileInfo::exists(file.path));
     }
