@@ -142,10 +142,13 @@ struct Hooks
 // its end is taken whole, and what lies inside it is part of it; anything inside a file that was
 // cut short or whose end is a guess is written too. A header is judged by the bytes after it as
 // the pass finds it (CarveHeaderCheck), and one whose bytes just repeat one short unit (a card
-// filled with one pattern) begins no file. Of a run of one family's headers each close after the
-// one before (a card written full of crafted headers), the pass lists the first few and where
-// the rest lie: past those, only the run's last is followed, unless the run so far was files
-// close together (icons in a cache), whose headers are then searched again. The end markers a format's end is searched for by
+// filled with one pattern) begins no file; nor does one whose structure holds nothing of its
+// format (CarveEnd::hollow). A file that passes its format's checks is always written. Of a run
+// of one family's headers each close after the one before, none of them such a file (a card
+// written full of crafted headers), the fragments past the first few are not written but for
+// the run's last; where the run is dense, the pass lists its first few headers and where the
+// rest lie, and those are tried at growing distances, searched again one by one where the run
+// turns into files (icons in a cache). The end markers a format's end is searched for by
 // are found in the same pass as the headers, and searches are remembered, so a source full of
 // headers without an end is read once. A stop is heard within moments wherever the run is (a
 // file half copied then is removed; files not yet settled are not written). Blocks; call it off
