@@ -3,9 +3,9 @@
 #include "CarveFeel.h"
 #include "CarvedFiles.h"
 #include "Carver.h"
+#include "PictureBytes.h"
 #include "RatioReporter.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Images of the shapes that once made the carver slow, or made it write far more than it read,
@@ -204,10 +205,7 @@ QByteArray photo()
     for (int y = 0; y < image.height(); y += 20)
         painter.fillRect(0, y, image.width(), 20, QColor::fromHsv((y * 3) % 360, 200, 220));
     painter.end();
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 85);
-    return buffer.data();
+    return pictureBytes(image, "JPG", 85);
 }
 
 // A picture as a screenshot tool saves it.
@@ -218,10 +216,7 @@ QByteArray picture()
     for (int x = 0; x < image.width(); x += 16)
         painter.fillRect(x, 0, 16, image.height(), QColor::fromHsv((x * 5) % 360, 180, 200));
     painter.end();
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return buffer.data();
+    return pictureBytes(image, "PNG");
 }
 
 // Headers of one kind back to back, each with random bytes of its own (one unless said), and a
@@ -336,12 +331,37 @@ struct Shape
 {
     std::string key;
     QString title;
-    Image (*make)();
+    std::function<Image()> make;
 };
+
+// One row per family whose crafted header one every 4 KiB (spacedHeaders) makes a run of it only
+// when the carver counts headers that far apart.
+void addSpacedRows(std::vector<Shape> &shapes)
+{
+    using CarvedFiles::Crafted;
+    const std::vector<std::tuple<std::string, Crafted, const char *>> families = {
+        {"Sqlite", Crafted::Sqlite, "a database header"},
+        {"Gif", Crafted::Gif, "a 14-byte GIF"},
+        {"Png", Crafted::Png, "a PNG without image data"},
+        {"Pdf", Crafted::Pdf, "a document head"},
+        {"Zip", Crafted::Zip, "an archive entry header"},
+        {"Iso", Crafted::IsoMedia, "a media type box"},
+        {"Jpeg", Crafted::Jpeg, "a JPEG without a frame header"},
+        {"JpegFrameOnly", Crafted::JpegWithoutTables, "a JPEG without tables"},
+    };
+    for (const auto &[key, family, what] : families) {
+        const QString name = QStringLiteral("spaced-%1.img").arg(QString::fromStdString(key));
+        shapes.push_back(
+            {"Spaced" + key,
+             QStringLiteral("64 MiB with %1 every 4 KiB, then a photo and a picture")
+                 .arg(QLatin1String(what)),
+             [name, family = family] { return spacedHeaders(name, family, 64 * MiB); }});
+    }
+}
 
 const std::vector<Shape> &shapes()
 {
-    static const std::vector<Shape> all = {
+    static std::vector<Shape> all = {
         {"OneArchive",
          QStringLiteral("one archive of 20,000 entries between 1 MiB of random bytes"),
          [] {
@@ -496,58 +516,6 @@ const std::vector<Shape> &shapes()
                         le32(16) + QByteArray(16, char(i));
              }, 64 * MiB);
          }},
-        {"SpacedSqlite",
-         QStringLiteral("64 MiB with a database header every 4 KiB, then a photo and a picture"),
-         [] {
-             return spacedHeaders(QStringLiteral("spaced-sqlite.img"), CarvedFiles::Crafted::Sqlite,
-                                  64 * MiB);
-         }},
-        {"SpacedGif",
-         QStringLiteral("64 MiB with a 14-byte GIF every 4 KiB, then a photo and a picture"),
-         [] {
-             return spacedHeaders(QStringLiteral("spaced-gif.img"), CarvedFiles::Crafted::Gif,
-                                  64 * MiB);
-         }},
-        {"SpacedPng",
-         QStringLiteral(
-             "64 MiB with a PNG without image data every 4 KiB, then a photo and a picture"),
-         [] {
-             return spacedHeaders(QStringLiteral("spaced-png.img"), CarvedFiles::Crafted::Png,
-                                  64 * MiB);
-         }},
-        {"SpacedPdf",
-         QStringLiteral("64 MiB with a document head every 4 KiB, then a photo and a picture"),
-         [] {
-             return spacedHeaders(QStringLiteral("spaced-pdf.img"), CarvedFiles::Crafted::Pdf,
-                                  64 * MiB);
-         }},
-        {"SpacedZip",
-         QStringLiteral(
-             "64 MiB with an archive entry header every 4 KiB, then a photo and a picture"),
-         [] {
-             return spacedHeaders(QStringLiteral("spaced-zip.img"), CarvedFiles::Crafted::Zip,
-                                  64 * MiB);
-         }},
-        {"SpacedIso",
-         QStringLiteral("64 MiB with a media type box every 4 KiB, then a photo and a picture"),
-         [] {
-             return spacedHeaders(QStringLiteral("spaced-iso.img"), CarvedFiles::Crafted::IsoMedia,
-                                  64 * MiB);
-         }},
-        {"SpacedJpeg",
-         QStringLiteral(
-             "64 MiB with a JPEG without a frame header every 4 KiB, then a photo and a picture"),
-         [] {
-             return spacedHeaders(QStringLiteral("spaced-jpeg.img"), CarvedFiles::Crafted::Jpeg,
-                                  64 * MiB);
-         }},
-        {"SpacedJpegFrameOnly",
-         QStringLiteral(
-             "64 MiB with a JPEG without tables every 4 KiB, then a photo and a picture"),
-         [] {
-             return spacedHeaders(QStringLiteral("spaced-jpegframeonly.img"),
-                                  CarvedFiles::Crafted::JpegWithoutTables, 64 * MiB);
-         }},
         {"ChainAtHeaders", QStringLiteral("1,000 archives each cut by the next at an entry header"),
          [] { return archiveChain(QStringLiteral("chain-headers.img"), true); }},
         {"ChainDistinctNames",
@@ -558,6 +526,8 @@ const std::vector<Shape> &shapes()
          QStringLiteral("1,000 archives each cut by the next inside an entry's data"),
          [] { return archiveChain(QStringLiteral("chain-data.img"), false); }},
     };
+    static const bool spaced = (addSpacedRows(all), true);
+    Q_UNUSED(spaced);
     return all;
 }
 

@@ -2,8 +2,8 @@
 
 #include "CameraCard.h"
 #include "CarvedFiles.h"
+#include "PictureBytes.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QHash>
@@ -31,23 +31,6 @@ namespace {
 
 constexpr qint64 kSector = 512;
 constexpr qint64 kCluster = CameraCard::kCluster;
-
-// The name of every card, in order.
-const QString kCoveredMedia = QStringLiteral("media with covers, index first and last");
-const QString kPlainMedia = QStringLiteral("media without covers, index first and last");
-const QString kCameraMovies = QStringLiteral("camera movies with a thumbnail in their index");
-const QString kSmallBackToBack = QStringLiteral("3,000 small pictures back to back");
-const QString kSmallOnSectors = QStringLiteral("3,000 small pictures on sector starts");
-const QString kCameraPhotos = QStringLiteral("camera photos with Exif thumbnails");
-const QString kJpegsAfterFragments = QStringLiteral("JPEG fragments, then JPEGs");
-const QString kPngsAfterFragments = QStringLiteral("PNG fragments, then PNGs");
-const QString kJpegsAfterCrafted = QStringLiteral("crafted JPEG headers, then JPEGs");
-const QString kPhotoAfterFragments = QStringLiteral("JPEG fragments, then a camera photo");
-const QString kDatabaseOverDatabase = QStringLiteral("a database written over a database");
-const QString kZipArchives = QStringLiteral("archives made by zip, on sector starts");
-const QString kMixedArchiveCut =
-    QStringLiteral("an archive of stored and deflated entries cut by another");
-const QString kArchivesAlike = QStringLiteral("archives written alike, each cut by the next");
 
 qint64 roundUp(qint64 value, qint64 unit)
 {
@@ -93,15 +76,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray encoded(const QImage &image, const char *format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
 }
 
 // A small drawing, as a thumbnail is, varied by seed.
@@ -304,7 +278,7 @@ Card cameraMovies(const QString &folder)
         if (clip.isEmpty())
             return missing(why);
         const QByteArray movie =
-            withThumbnailBox(clip, encoded(drawing(160, 120, indexFirst ? 3 : 4), "JPEG", 85));
+            withThumbnailBox(clip, pictureBytes(drawing(160, 120, indexFirst ? 3 : 4), "JPEG", 85));
         if (movie.isEmpty())
             return missing(QStringLiteral("ffmpeg wrote no index"));
         layout.put(movie);
@@ -434,7 +408,7 @@ QByteArray cameraPhoto(const QString &folder, quint32 seed, QString *why)
         exif["Exif.Image.Make"] = "Acme";
         exif["Exif.Image.Model"] = "Shooter 7";
         exif["Exif.Photo.DateTimeOriginal"] = "2024:05:01 10:00:00";
-        const QByteArray thumbnail = encoded(drawing(160, 120, seed), "JPEG", 80);
+        const QByteArray thumbnail = pictureBytes(drawing(160, 120, seed), "JPEG", 80);
         Exiv2::ExifThumb(exif).setJpegThumbnail(
             reinterpret_cast<const Exiv2::byte *>(thumbnail.constData()), size_t(thumbnail.size()));
         image->setExifData(exif);
@@ -614,7 +588,7 @@ QByteArray zipArchive(const QString &folder, int k, bool allDeflated, QString *w
                       wordsText(rng, 40 + int(rng.bounded(300u)))});
     if (!allDeflated)
         files.append({set + QStringLiteral("/pictures/mark.png"),
-                      encoded(drawing(24, 24, quint32(k)), "PNG")});
+                      pictureBytes(drawing(24, 24, quint32(k)), "PNG")});
     makeTree(tree, files);
     const QString archive = folder + QStringLiteral("/archive%1.zip").arg(k);
     QFile::remove(archive);
@@ -758,45 +732,58 @@ Card archivesAlike(const QString &folder)
 
 } // namespace
 
+namespace {
+
+struct Maker
+{
+    const char *name;
+    Card (*make)(const QString &folder);
+};
+
+const QList<Maker> &makers()
+{
+    static const QList<Maker> all = {
+        {"media with covers, index first and last",
+         [](const QString &folder) { return mediaCard(folder, true); }},
+        {"media without covers, index first and last",
+         [](const QString &folder) { return mediaCard(folder, false); }},
+        {"camera movies with a thumbnail in their index", cameraMovies},
+        {"3,000 small pictures back to back",
+         [](const QString &folder) { return smallBackToBack(folder, 1); }},
+        {"3,000 small pictures on sector starts",
+         [](const QString &folder) { return smallBackToBack(folder, kSector); }},
+        {"camera photos with Exif thumbnails", cameraPhotos},
+        {"JPEG fragments, then JPEGs",
+         [](const QString &folder) { return filesAfterFragments(folder, true); }},
+        {"PNG fragments, then PNGs",
+         [](const QString &folder) { return filesAfterFragments(folder, false); }},
+        {"crafted JPEG headers, then JPEGs", jpegsAfterCrafted},
+        {"JPEG fragments, then a camera photo", photoAfterFragments},
+        {"a database written over a database", databaseOverDatabase},
+        {"archives made by zip, on sector starts", zipArchives},
+        {"an archive of stored and deflated entries cut by another", mixedArchiveCut},
+        {"archives written alike, each cut by the next", archivesAlike},
+    };
+    return all;
+}
+
+} // namespace
+
 QStringList names()
 {
-    return {kCoveredMedia,      kPlainMedia,          kCameraMovies,         kSmallBackToBack,
-            kSmallOnSectors,    kCameraPhotos,        kJpegsAfterFragments,  kPngsAfterFragments,
-            kJpegsAfterCrafted, kPhotoAfterFragments, kDatabaseOverDatabase, kZipArchives,
-            kMixedArchiveCut,   kArchivesAlike};
+    QStringList all;
+    for (const Maker &maker : makers())
+        all << QString::fromLatin1(maker.name);
+    return all;
 }
 
 Card make(const QString &name, const QString &folder)
 {
     QDir().mkpath(folder);
-    if (name == kCoveredMedia)
-        return mediaCard(folder, true);
-    if (name == kPlainMedia)
-        return mediaCard(folder, false);
-    if (name == kCameraMovies)
-        return cameraMovies(folder);
-    if (name == kSmallBackToBack)
-        return smallBackToBack(folder, 1);
-    if (name == kSmallOnSectors)
-        return smallBackToBack(folder, kSector);
-    if (name == kCameraPhotos)
-        return cameraPhotos(folder);
-    if (name == kJpegsAfterFragments)
-        return filesAfterFragments(folder, true);
-    if (name == kPngsAfterFragments)
-        return filesAfterFragments(folder, false);
-    if (name == kJpegsAfterCrafted)
-        return jpegsAfterCrafted(folder);
-    if (name == kPhotoAfterFragments)
-        return photoAfterFragments(folder);
-    if (name == kDatabaseOverDatabase)
-        return databaseOverDatabase(folder);
-    if (name == kZipArchives)
-        return zipArchives(folder);
-    if (name == kMixedArchiveCut)
-        return mixedArchiveCut(folder);
-    if (name == kArchivesAlike)
-        return archivesAlike(folder);
+    for (const Maker &maker : makers()) {
+        if (name == QLatin1String(maker.name))
+            return maker.make(folder);
+    }
     return missing(QStringLiteral("no card named ") + name);
 }
 
