@@ -36,10 +36,12 @@
 //   for, with one or a few random bytes), a whole photo after them, which must come back byte
 //   for byte, and nothing else;
 // - 64 MiB of headers of one family back to back, each passing the checks a header is judged
-//   by and each a little different (databases every 32 bytes, 14-byte GIFs, PNGs without image
-//   data, document heads with an object, archive entry headers, media type boxes, JPEGs without
-//   a frame header, RIFF headers the carver doesn't look for), a photo after them, which must
-//   come back byte for byte; and
+//   by and each a little different (database heads, 14-byte GIFs, PNGs without image data,
+//   document heads with an object, archive entry headers, media type boxes, JPEGs without a
+//   frame header or without tables, RIFF headers the carver doesn't look for), a photo after
+//   them, which must come back byte for byte;
+// - the same headers one on every 4 KiB cluster, random bytes between, then a photo and a
+//   picture, which must come back byte for byte, with no more written than the image holds; and
 //   64 MiB of random bytes with the photo after them: the carver's own pass, which each of those
 //   rows, and each of the rows of headers that vary, is to cost no more than four times;
 // - 1,000 archives each written over by the next, from one of its entry headers or from
@@ -334,28 +336,45 @@ struct Shape
     std::function<Image()> make;
 };
 
-// One row per family whose crafted header one every 4 KiB (spacedHeaders) makes a run of it only
-// when the carver counts headers that far apart.
-void addSpacedRows(std::vector<Shape> &shapes)
+// Per family of crafted headers (CarvedFiles::craftedHeader): 64 MiB of them back to back, and
+// one every 4 KiB with random bytes between (spacedHeaders), which makes a run of the family
+// only where the carver counts headers that far apart; a photo after each.
+void addCraftedRows(std::vector<Shape> &shapes)
 {
     using CarvedFiles::Crafted;
-    const std::vector<std::tuple<std::string, Crafted, const char *>> families = {
-        {"Sqlite", Crafted::Sqlite, "a database header"},
-        {"Gif", Crafted::Gif, "a 14-byte GIF"},
-        {"Png", Crafted::Png, "a PNG without image data"},
-        {"Pdf", Crafted::Pdf, "a document head"},
-        {"Zip", Crafted::Zip, "an archive entry header"},
-        {"Iso", Crafted::IsoMedia, "a media type box"},
-        {"Jpeg", Crafted::Jpeg, "a JPEG without a frame header"},
-        {"JpegFrameOnly", Crafted::JpegWithoutTables, "a JPEG without tables"},
+    struct Family
+    {
+        std::string key;
+        Crafted crafted;
+        const char *packed; // what back to back are
+        const char *one;    // what one is
     };
-    for (const auto &[key, family, what] : families) {
-        const QString name = QStringLiteral("spaced-%1.img").arg(QString::fromStdString(key));
+    const std::vector<Family> families = {
+        {"Sqlite", Crafted::Sqlite, "database heads, each with its first page's header",
+         "a database head"},
+        {"Gif", Crafted::Gif, "14-byte GIFs", "a 14-byte GIF"},
+        {"Png", Crafted::Png, "PNGs without image data", "a PNG without image data"},
+        {"Pdf", Crafted::Pdf, "document heads with an object", "a document head"},
+        {"Zip", Crafted::Zip, "archive entry headers", "an archive entry header"},
+        {"Iso", Crafted::IsoMedia, "media type boxes and a box after each", "a media type box"},
+        {"Jpeg", Crafted::Jpeg, "JPEGs without a frame header", "a JPEG without a frame header"},
+        {"JpegFrameOnly", Crafted::JpegWithoutTables,
+         "60-byte JPEGs with a frame header and no tables", "a JPEG without tables"},
+    };
+    for (const Family &f : families) {
+        const QString packed = QStringLiteral("passing-%1.img").arg(QString::fromStdString(f.key));
         shapes.push_back(
-            {"Spaced" + key,
+            {"Passing" + f.key,
+             QStringLiteral("64 MiB of %1, then a photo").arg(QLatin1String(f.packed)),
+             [packed, crafted = f.crafted] { return passingHeaders(packed, crafted, 64 * MiB); }});
+    }
+    for (const Family &f : families) {
+        const QString spaced = QStringLiteral("spaced-%1.img").arg(QString::fromStdString(f.key));
+        shapes.push_back(
+            {"Spaced" + f.key,
              QStringLiteral("64 MiB with %1 every 4 KiB, then a photo and a picture")
-                 .arg(QLatin1String(what)),
-             [name, family = family] { return spacedHeaders(name, family, 64 * MiB); }});
+                 .arg(QLatin1String(f.one)),
+             [spaced, crafted = f.crafted] { return spacedHeaders(spaced, crafted, 64 * MiB); }});
     }
 }
 
@@ -467,48 +486,6 @@ const std::vector<Shape> &shapes()
                  QStringLiteral("plain.img"), [](quint32) { return BenchRandom::bytes(4096); },
                  64 * MiB);
          }},
-        {"PassingSqlite", QStringLiteral("64 MiB of database headers every 32 bytes, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-sqlite.img"),
-                                   CarvedFiles::Crafted::Sqlite, 64 * MiB);
-         }},
-        {"PassingGif", QStringLiteral("64 MiB of 14-byte GIFs, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-gif.img"), CarvedFiles::Crafted::Gif,
-                                   64 * MiB);
-         }},
-        {"PassingPng", QStringLiteral("64 MiB of PNGs without image data, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-png.img"), CarvedFiles::Crafted::Png,
-                                   64 * MiB);
-         }},
-        {"PassingPdf", QStringLiteral("64 MiB of document heads with an object, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-pdf.img"), CarvedFiles::Crafted::Pdf,
-                                   64 * MiB);
-         }},
-        {"PassingZip", QStringLiteral("64 MiB of archive entry headers, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-zip.img"), CarvedFiles::Crafted::Zip,
-                                   64 * MiB);
-         }},
-        {"PassingIso",
-         QStringLiteral("64 MiB of media type boxes and a box after each, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-iso.img"),
-                                   CarvedFiles::Crafted::IsoMedia, 64 * MiB);
-         }},
-        {"PassingJpeg", QStringLiteral("64 MiB of JPEGs without a frame header, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-jpeg.img"), CarvedFiles::Crafted::Jpeg,
-                                   64 * MiB);
-         }},
-        {"PassingJpegFrameOnly",
-         QStringLiteral("64 MiB of 60-byte JPEGs with a frame header and no tables, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-jpeg-frame.img"),
-                                   CarvedFiles::Crafted::JpegWithoutTables, 64 * MiB);
-         }},
         {"PassingRiff", QStringLiteral("64 MiB of RIFF headers, then a photo"),
          [] {
              return passingHeaders(QStringLiteral("passing-riff.img"), [](quint32 i) {
@@ -526,8 +503,8 @@ const std::vector<Shape> &shapes()
          QStringLiteral("1,000 archives each cut by the next inside an entry's data"),
          [] { return archiveChain(QStringLiteral("chain-data.img"), false); }},
     };
-    static const bool spaced = (addSpacedRows(all), true);
-    Q_UNUSED(spaced);
+    static const bool crafted = (addCraftedRows(all), true);
+    Q_UNUSED(crafted);
     return all;
 }
 
