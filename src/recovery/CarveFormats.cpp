@@ -1173,8 +1173,8 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
 std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength)
 {
     // The database's header, and the header of its first page: the schema's table.
-    const CarveSource::Span head = source.at(start, 101);
-    if (head.size < 101 || (head.data[100] != 0x0D && head.data[100] != 0x05))
+    const CarveSource::Span head = source.at(start, 108);
+    if (head.size < 108 || (head.data[100] != 0x0D && head.data[100] != 0x05))
         return std::nullopt;
     qint64 pageSize = bigEndian16(head.data + 16);
     if (pageSize == 1)
@@ -1192,6 +1192,12 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     payloads.add(start + pageSize, start + length);
     CarveEnd end{length, false, pageCount * pageSize > maxLength, -1, 16, payloads.take(), true, {}};
     end.ownFormatCutsEvery = kSector;
+    // A schema that lists tables (cells whose pointers fit before the page's cell content, which
+    // lies within the page) shows a database beyond its header; an empty one shows nothing.
+    const qint64 cells = bigEndian16(head.data + 103);
+    const qint64 content = bigEndian16(head.data + 105) == 0 ? 65536 : bigEndian16(head.data + 105);
+    const qint64 pageHeader = head.data[100] == 0x0D ? 8 : 12;
+    end.shown = cells > 0 && content >= 100 + pageHeader + 2 * cells && content <= pageSize;
     return end;
 }
 

@@ -57,10 +57,11 @@ struct CarveEnd
     // sectors, and a new database written there begins on one (one kept in a row of another
     // lies inside a page). 0: no such rule.
     qint64 ownFormatCutsEvery = 0;
-    // Cut short, its own structure still shows a file beyond its header: an archive whose walk
-    // met an entry's header just where the entry before said, that entry's data holding no
-    // other file its checksum doesn't account for (a crafted heap of entry headers lands on one
-    // now and then by chance, inside data full of them).
+    // Not followed whole, its own structure still shows a file beyond its header: an archive
+    // whose walk met an entry's header just where the entry before said, that entry's data
+    // holding no other file its checksum doesn't account for (a crafted heap of entry headers
+    // lands on one now and then by chance, inside data full of them); a database whose first
+    // page lists its schema's tables.
     bool shown = false;
 
     friend bool operator==(const CarveEnd &, const CarveEnd &) = default;

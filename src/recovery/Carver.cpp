@@ -100,6 +100,10 @@ struct DenseRun
 {
     qint64 last = -1; // where its last header lies
     int count = 0;    // its headers so far, but the first
+    // Past its limit, its headers the pass listed up to here were tried already (Run::scan),
+    // and those before passOverUntil are passed over.
+    qint64 triedUntil = -1;
+    qint64 passOverUntil = -1;
 };
 
 enum class Kind { Jpeg, Png, Gif, Pdf, Zip, Sqlite };
@@ -431,12 +435,13 @@ private:
     // or a chain of archives each walked into the next): tried out of turn, so teaching the
     // walks after it nothing.
     bool provesAFile(qint64 offset, const Candidate &like);
-    // Of a stretch of a run past its limit, which the pass left out (its last header at last):
-    // headers tried at distances that double from its first, and its last. None when each gives
-    // no file that passes its checks (a crafted heap, or fragments: those between are passed
-    // over); else the last tried before the first that does, or -1 when that is the first: the
-    // run turned into files after it.
-    std::optional<qint64> turnsIntoFiles(const Candidate &stretch, qint64 last);
+    // Of headers of a run past its limit, from first to last (headerFrom gives the first at or
+    // after a place, last when none is before it): those tried at distances that double from
+    // the first, and the last. None when each gives no file that passes its checks (a crafted
+    // heap, or fragments: those between are passed over); else the last tried before the first
+    // that does, or -1 when that is the first: the run turned into files after it.
+    std::optional<qint64> turnsIntoFiles(const Candidate &like, qint64 first, qint64 last,
+                                         const std::function<qint64(qint64)> &headerFrom);
     std::optional<CarveFound> carveIsoMedia(qint64 start);
     Written write(const CarveFound &found);
     // Opens the next numbered file for found: its descriptor, or -errno.
@@ -787,11 +792,13 @@ std::vector<qint64> Run::searchAgain(int pattern, qint64 from, qint64 until, siz
         m_again = std::make_unique_for_overwrite<char[]>(size_t(kBefore + kAgainPiece + kLook));
     std::vector<HeaderSearch::Hit> hits;
     std::vector<HeaderSearch::Stretch> repeats;
-    for (qint64 at = from; at < until && found.size() < most;) {
+    // A few headers mostly lie close: the pieces grow from a small one.
+    qint64 piece = std::clamp<qint64>(qint64(std::min<size_t>(most, 64)) * 512, 4096, kAgainPiece);
+    for (qint64 at = from; at < until && found.size() < most; piece = std::min(piece * 2, kAgainPiece)) {
         if (m_stop.heard())
             break;
         const qint64 start = std::max<qint64>(0, at - kBefore);
-        const qint64 want = std::min(kAgainPiece, until - at);
+        const qint64 want = std::min(piece, until - at);
         const qint64 came = CarveSource::readAt(m_fd, start, m_again.get(), at - start + want + kLook);
         if (came <= at - start)
             break;
@@ -1200,7 +1207,12 @@ ScanResult Run::scan(const Hooks &hooks)
                         searchAgain(candidate.order, candidate.lastLeftOut + shift + 1,
                                     candidate.leftOutUntil + shift, size_t(-1));
                     const qint64 last = tail.empty() ? candidate.lastLeftOut : tail.back() - shift;
-                    const std::optional<qint64> turned = turnsIntoFiles(candidate, last);
+                    const std::optional<qint64> turned = turnsIntoFiles(
+                        candidate, candidate.offset, last, [&](qint64 at) {
+                            const std::vector<qint64> found = searchAgain(
+                                candidate.order, at + shift, last + shift, 1);
+                            return found.empty() ? last : found.front() - shift;
+                        });
                     if (!turned) {
                         run.count = std::max(run.count + 1, kDenseCarved);
                         run.last = last - 1;
@@ -1247,6 +1259,27 @@ ScanResult Run::scan(const Hooks &hooks)
             run.last = std::max(run.last, candidate.offset);
             const bool pastLimit =
                 run.count >= kDenseCarved && next >= 0 && next - candidate.offset < kRunSpan;
+            // Past the limit, the family's headers the pass listed ahead are tried as those it
+            // left out are: while they give fragments, they are passed over without a walk each.
+            if (pastLimit && !fromAgain && candidate.offset >= run.triedUntil) {
+                std::vector<qint64> ahead;
+                for (size_t k = i - 1; k < list.size(); ++k) {
+                    const Candidate &c = list[k];
+                    if (c.order != candidate.order)
+                        continue;
+                    if (c.leftOutUntil >= 0 || (!ahead.empty() && c.offset - ahead.back() >= kRunSpan))
+                        break;
+                    ahead.push_back(c.offset);
+                }
+                const std::optional<qint64> turned = turnsIntoFiles(
+                    candidate, ahead.front(), ahead.back(), [&ahead](qint64 at) {
+                        return *std::lower_bound(ahead.begin(), ahead.end(), at);
+                    });
+                run.triedUntil = ahead.back() + 1;
+                run.passOverUntil = !turned ? ahead.back() : *turned + 1;
+            }
+            if (pastLimit && candidate.offset < run.passOverUntil)
+                continue;
             m_source.watchForStop(true);
             std::optional<CarveFound> found = carve(candidate);
             m_source.watchForStop(false);
@@ -1337,21 +1370,15 @@ bool Run::provesAFile(qint64 offset, const Candidate &like)
     return found && passesItsChecks(found->end);
 }
 
-std::optional<qint64> Run::turnsIntoFiles(const Candidate &stretch, qint64 last)
+std::optional<qint64> Run::turnsIntoFiles(const Candidate &like, qint64 first, qint64 last,
+                                          const std::function<qint64(qint64)> &headerFrom)
 {
-    const qint64 shift = stretch.sig < 0 ? 4 : 0;
     qint64 before = -1;
-    for (qint64 at = stretch.offset, step = kDenseSpan;; step *= 2) {
-        qint64 header = last;
-        if (at < last) {
-            const std::vector<qint64> found =
-                searchAgain(stretch.order, at + shift, last + shift, 1);
-            if (!found.empty())
-                header = found.front() - shift;
-        }
+    for (qint64 at = first, step = kDenseSpan;; step *= 2) {
+        const qint64 header = at < last ? std::min(headerFrom(at), last) : last;
         if (m_stop.heard())
             return std::nullopt;
-        if (provesAFile(header, stretch))
+        if (provesAFile(header, like))
             return before;
         if (header >= last)
             return std::nullopt;
