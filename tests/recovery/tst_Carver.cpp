@@ -2043,6 +2043,7 @@ private slots:
             {"crafted JPEG headers, then JPEGs", 200},
             {"JPEG fragments, then a camera photo", 1},
             {"a database written over a database", 0},
+            {"100 small databases on sector starts", 100},
             {"archives made by zip, on sector starts", 13},
             {"an archive of stored and deflated entries cut by another", 2},
             {"archives written alike, each cut by the next", 1},

@@ -540,6 +540,21 @@ Card databaseOverDatabase(const QString &folder)
     return card;
 }
 
+// A hundred small databases as an app keeps one per account or cache, on sector starts.
+Card smallDatabases(const QString &folder)
+{
+    Layout layout(kSector);
+    QString why;
+    for (quint32 k = 0; k < 100; ++k) {
+        const QByteArray db = database(folder + QStringLiteral("/small-%1.db").arg(k),
+                                       2000 + 300 * qint64(k % 40), 100 + k, &why);
+        if (db.isEmpty())
+            return missing(why);
+        layout.put(db);
+    }
+    return layout.finish();
+}
+
 // --- Archives ----------------------------------------------------------------------------------
 
 // Sets a file's or a folder's modification time to a fixed one, so the archives made are alike
@@ -760,6 +775,7 @@ const QList<Maker> &makers()
         {"crafted JPEG headers, then JPEGs", jpegsAfterCrafted},
         {"JPEG fragments, then a camera photo", photoAfterFragments},
         {"a database written over a database", databaseOverDatabase},
+        {"100 small databases on sector starts", smallDatabases},
         {"archives made by zip, on sector starts", zipArchives},
         {"an archive of stored and deflated entries cut by another", mixedArchiveCut},
         {"archives written alike, each cut by the next", archivesAlike},
