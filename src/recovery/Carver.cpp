@@ -431,9 +431,8 @@ private:
     {
         return carve(candidate, m_zipWalks);
     }
-    // Whether the header of sig at offset begins a file that passes its format's checks (whole,
-    // or a chain of archives each walked into the next): tried out of turn, so teaching the
-    // walks after it nothing.
+    // Whether the header like's at offset begins a file that passes its format's checks
+    // (passesItsChecks): tried out of turn, so teaching the walks after it nothing.
     bool provesAFile(qint64 offset, const Candidate &like);
     // Of headers of a run past its limit, from first to last (headerFrom gives the first at or
     // after a place, last when none is before it): those tried at distances that double from

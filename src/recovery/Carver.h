@@ -97,9 +97,9 @@ struct Source
 
 // The most files one run writes; it searches on past them and counts those it finds. Files
 // that pass their format's checks come first: once the limit is reached, each one found takes
-// the place of a fragment written before (cut short, or a header and an end with nothing
-// between), and one larger than a picture of one pixel that of such a small one when no
-// fragment is left, so neither fragments nor specks hide a file.
+// the place of a fragment written before (cut short, or not passing its checks), and one
+// larger than a picture of one pixel that of such a small one when no fragment is left, so
+// neither fragments nor specks hide a file.
 inline constexpr int kMaxFiles = 5000;
 
 // The longest media file (MP4, QuickTime, M4A, HEIC) written when its own tables don't show it
