@@ -831,7 +831,8 @@ QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> 
             state->unwritten = result.unwritten;
             state->pastFileLimit = result.pastFileLimit;
             state->pastByteLimit = result.pastByteLimit;
-            state->pastLimit = result.pastFileLimit + result.pastByteLimit;
+            state->pastSizeLimit = result.pastSizeLimit;
+            state->pastLimit = result.pastFileLimit + result.pastByteLimit + result.pastSizeLimit;
             state->end = result.end;
             state->doneFlag = true;
         },
@@ -877,17 +878,19 @@ void MacRecoveryModel::finishCarve()
     Carver::ScanEnd end = Carver::ScanEnd::Finished;
     int pastFileLimit = 0;
     int pastByteLimit = 0;
+    int pastSizeLimit = 0;
     {
         QMutexLocker lock(&m_carveState->lock);
         end = m_carveState->end;
         pastFileLimit = m_carveState->pastFileLimit;
         pastByteLimit = m_carveState->pastByteLimit;
+        pastSizeLimit = m_carveState->pastSizeLimit;
     }
     setIsCarving(false);
     const qsizetype count = m_recovered.size();
     setCarveStatus(
         CarveSummary::sentence({end, int(count), m_carveUnwritten, m_runOutput, m_runName,
-                                m_carveScanned, pastFileLimit, pastByteLimit}));
+                                m_carveScanned, pastFileLimit, pastByteLimit, pastSizeLimit}));
     if (count > 0 && m_reveal)
         m_reveal(m_runOutput);
     if (m_runDone) {

@@ -1502,65 +1502,79 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("pastFileLimit");
         QTest::addColumn<int>("pastByteLimit");
+        QTest::addColumn<int>("pastSizeLimit");
         const ErrorCounts none;
         QTest::newRow("nothing found") << int(End::Finished) << 0 << none
-                                       << "No recoverable files found in that source." << 0 << 0;
+                                       << "No recoverable files found in that source." << 0 << 0 << 0;
         QTest::newRow("one written")
-            << int(End::Finished) << 1 << none << "Recovered 1 file to /out." << 0 << 0;
+            << int(End::Finished) << 1 << none << "Recovered 1 file to /out." << 0 << 0 << 0;
         QTest::newRow("read-only output: found, none written")
             << int(End::Finished) << 0 << ErrorCounts{{EROFS, 41}}
             << "Found 41 files, but none could be written to /out: the recovery folder is on a "
                "read-only drive."
-            << 0 << 0;
+            << 0 << 0 << 0;
         QTest::newRow("one found, not written")
             << int(End::Finished) << 0 << ErrorCounts{{EACCES, 1}}
             << "Found 1 file, but it could not be written to /out: Korvane may not write into "
                "the recovery folder."
-            << 0 << 0;
+            << 0 << 0 << 0;
         QTest::newRow("full output: some written")
             << int(End::Finished) << 2 << ErrorCounts{{ENOSPC, 39}}
             << "Found 41 files; recovered 2 to /out. 39 could not be written: the recovery drive "
                "is full."
-            << 0 << 0;
+            << 0 << 0 << 0;
         QTest::newRow("two reasons, the commoner first")
             << int(End::Finished) << 1 << ErrorCounts{{EIO, 1}, {ENOSPC, 3}}
             << "Found 5 files; recovered 1 to /out. 4 could not be written: 3 because the "
                "recovery drive is full, 1 because the recovery drive reported a write error."
-            << 0 << 0;
+            << 0 << 0 << 0;
         QTest::newRow("stopped, nothing written")
             << int(End::Cancelled) << 0 << ErrorCounts{{ENOSPC, 2}}
             << "Stopped. Found 2 files, but none could be written to /out: the recovery drive is "
                "full."
-            << 0 << 0;
+            << 0 << 0 << 0;
         QTest::newRow("stopped before anything")
             << int(End::Cancelled) << 0 << none << "Stopped before any file was recovered." << 0
-            << 0;
+            << 0 << 0;
         QTest::newRow("reading failed after some were found")
             << int(End::ReadFailed) << 0 << ErrorCounts{{EROFS, 1}}
             << "Reading card.img failed after " + formatBytes(4096) +
                    ". Found 1 file, but it could not be written to /out: the recovery folder is "
                    "on a read-only drive."
-            << 0 << 0;
+            << 0 << 0 << 0;
         QTest::newRow("the file limit, some not written")
             << int(End::Finished) << 5000 << ErrorCounts{{ENOSPC, 7}}
             << "Found 5007 files; recovered 5000 to /out. 7 could not be written: the recovery "
                "drive is full. 12 more were found and not written: one scan writes at most 5000 "
                "files."
-            << 12 << 0;
+            << 12 << 0 << 0;
         QTest::newRow("more than the source holds")
             << int(End::Finished) << 40 << none
             << "Recovered 40 files to /out. 3 more were found and not written: with them, the "
                "files written would have come to more than card.img holds."
-            << 0 << 3;
+            << 0 << 3 << 0;
         QTest::newRow("stopped past the file limit")
             << int(End::Cancelled) << 5000 << none
             << "Stopped. Recovered 5000 files to /out. 1 more was found and not written: one "
                "scan writes at most 5000 files."
-            << 1 << 0;
+            << 1 << 0 << 0;
+        const QString largest = formatBytes(Carver::kLargestUnprovenMedia);
+        QTest::newRow("a video too long to write without its index")
+            << int(End::Finished) << 3 << none
+            << "Recovered 3 files to /out. 1 more was found and not written: a video or sound "
+               "file larger than " + largest + " whose own index is gone, so where it ends can't "
+               "be told."
+            << 0 << 0 << 1;
+        QTest::newRow("only such videos found")
+            << int(End::Finished) << 0 << none
+            << "Nothing was recovered. 2 were found and not written: video or sound files "
+               "larger than " + largest + " whose own index is gone, so where each ends can't be "
+               "told."
+            << 0 << 0 << 2;
         QTest::newRow("source not opened") << int(End::CouldNotOpen) << 0 << none
                                            << "Couldn't open card.img for reading. Nothing was "
                                               "scanned."
-                                           << 0 << 0;
+                                           << 0 << 0 << 0;
     }
 
     void carveSentenceTellsFoundFromWritten()
@@ -1571,9 +1585,10 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, pastFileLimit);
         QFETCH(int, pastByteLimit);
+        QFETCH(int, pastSizeLimit);
         QCOMPARE(CarveSummary::sentence({Carver::ScanEnd(end), written, unwritten,
                                          QStringLiteral("/out"), QStringLiteral("card.img"), 4096,
-                                         pastFileLimit, pastByteLimit}),
+                                         pastFileLimit, pastByteLimit, pastSizeLimit}),
                  expected);
     }
 
