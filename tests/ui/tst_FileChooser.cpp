@@ -839,6 +839,32 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
     }
 
+    // Whatever name a tool proposes, the dialog shows one it takes: what it would refuse (U+FFFD,
+    // a "/") is replaced, and the name shown is the one saved under.
+    void proposesOnlyWhatItTakes()
+    {
+        TempHome home;
+        const QString folder = home.mkdir(QStringLiteral("Reports"));
+        ChooserScene scene;
+        FileChooser *chooser = scene.chooser();
+        chooser->setMode(FileChooser::Mode::Save);
+        chooser->setCurrentFolder(QUrl::fromLocalFile(folder));
+        chooser->setFileName(QStringLiteral("caf\uFFFD/Tools-files.md"));
+        QSignalSpy accepted(chooser, &FileChooser::accepted);
+        chooser->open();
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::goTo(panel, folder));
+        QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("caf--Tools-files.md"));
+        QTRY_VERIFY(!panel->isJudging() && ChooserDriver::acceptEnabled(panel));
+        QCOMPARE(ChooserDriver::note(panel), QString());
+        QVERIFY(ChooserDriver::pressAccept(panel));
+        QTRY_COMPARE(accepted.size(), 1);
+        QCOMPARE(NativePath::fromUrl(chooser->chosenUrl()),
+                 QFile::encodeName(folder + QStringLiteral("/caf--Tools-files.md")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+
     // A name that looks like markup reads as written: in its row's tooltip, and in the question
     // before it is replaced.
     void markupNamesReadAsWritten()
