@@ -50,10 +50,18 @@ Item {
             color: Theme.accent
             anchors.verticalCenter: parent.verticalCenter
         }
+        // The title's one-line width, read from its own metrics: a wrapping text's
+        // implicitWidth follows the width it is given, so binding to it is a loop.
+        TextMetrics {
+            id: titleLine
+            font: titleText.font
+            text: header.title
+        }
         Text {
             id: titleText
             textFormat: Text.PlainText
-            width: Math.max(0, Math.min(implicitWidth, lead.width - icon.width - (badgeBox.visible ? badgeBox.width : 0) - 2 * lead.spacing))
+            // As wide as its one line, or the room it has beside the badge when that is less.
+            width: Math.max(0, Math.min(Math.ceil(titleLine.advanceWidth) + 1, lead.width - icon.width - (badgeBox.visible ? badgeBox.width : 0) - 2 * lead.spacing))
             text: header.title
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
