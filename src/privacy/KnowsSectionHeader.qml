@@ -18,18 +18,7 @@ Item {
 
     // The trailing control goes under the title when beside it the title would have less room
     // than its longest word (the largest text in a narrow card), so no word has to break.
-    FontMetrics {
-        id: titleMetrics
-        font: Theme.font(Appearance.Headline)
-    }
-    readonly property real widestWord: {
-        // Read again whenever the font changes.
-        titleMetrics.font
-        let widest = 0
-        for (const word of header.title.split(/\s+/))
-            widest = Math.max(widest, titleMetrics.advanceWidth(word))
-        return Math.ceil(widest) + 1
-    }
+    readonly property real widestWord: Appearance.widestWord(titleText.text, titleText.font)
     readonly property real titleRoomBeside: width - trailingRow.implicitWidth - 8 - icon.width
                                             - (badgeBox.visible ? badgeBox.width + lead.spacing : 0) - lead.spacing
     readonly property bool stacked: trailingRow.implicitWidth > 0 && titleRoomBeside < widestWord
