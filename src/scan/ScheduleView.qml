@@ -178,6 +178,18 @@ Item {
                         font: Theme.font(Appearance.Caption, Font.Normal, Appearance.Monospaced)
                     }
 
+                    // Where nothing can be scheduled, said before anything is pressed.
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "unavailableNote"
+                        visible: view.vm.unavailable.length > 0
+                        Layout.fillWidth: true
+                        text: Appearance.shownBody(view.vm.unavailable)
+                        color: Theme.systemOrange
+                        font: Theme.font(Appearance.Callout)
+                        wrapMode: Text.Wrap
+                    }
+
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 10
@@ -185,8 +197,10 @@ Item {
                             objectName: "installButton"
                             symbol: "checkmark"
                             title: view.vm.isInstalled ? "Update schedule" : "Turn on daily wipe"
-                            // A snapshot alone is not something this screen schedules.
-                            enabled: view.vm.cleanProjectCaches || view.vm.cleanGlobalCaches
+                            // A snapshot alone is not something this screen schedules; nothing
+                            // is where scheduling is not available.
+                            enabled: view.vm.unavailable.length === 0
+                                     && (view.vm.cleanProjectCaches || view.vm.cleanGlobalCaches)
                             onClicked: view.vm.startInstall()
                         }
                         GlassButton {
