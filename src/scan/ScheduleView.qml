@@ -99,6 +99,17 @@ Item {
                         value: view.twoDigits(view.vm.hour) + ":" + view.twoDigits(view.vm.minute)
                     }
                 }
+                // Where nothing can be scheduled, said at the top before anything is pressed.
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "unavailableNote"
+                    visible: view.vm.unavailable.length > 0
+                    width: parent.width
+                    text: Appearance.shownBody(view.vm.unavailable)
+                    color: "white"
+                    font: Theme.font(Appearance.Callout, Font.DemiBold)
+                    wrapMode: Text.Wrap
+                }
             }
 
             Card {
@@ -176,18 +187,6 @@ Item {
                         color: Theme.textSecondary
                         selectionColor: Theme.alpha(Theme.accent, 0.4)
                         font: Theme.font(Appearance.Caption, Font.Normal, Appearance.Monospaced)
-                    }
-
-                    // Where nothing can be scheduled, said before anything is pressed.
-                    Text {
-                        textFormat: Text.PlainText
-                        objectName: "unavailableNote"
-                        visible: view.vm.unavailable.length > 0
-                        Layout.fillWidth: true
-                        text: Appearance.shownBody(view.vm.unavailable)
-                        color: Theme.systemOrange
-                        font: Theme.font(Appearance.Callout)
-                        wrapMode: Text.Wrap
                     }
 
                     RowLayout {
