@@ -25,6 +25,9 @@ Item {
     }
     onVisibleChanged: Qt.callLater(showWhole)
     onHeightChanged: Qt.callLater(showWhole)
+    // What stands above it may still appear or grow after it did (a note the same check
+    // brought), pushing it down.
+    onYChanged: Qt.callLater(showWhole)
 
     Column {
         id: column

@@ -370,12 +370,17 @@ QFuture<void> BrewModel::search()
     }
     setSearching(true);
     const QString formulae = searchCommand(*prefix, trimmed, Package::Kind::Formula);
-    const QString casks = searchCommand(*prefix, trimmed, Package::Kind::Cask);
+    // An app found where casks don't install would be an install that can't run.
+    const QString casks = Homebrew::casksRunHere()
+                              ? searchCommand(*prefix, trimmed, Package::Kind::Cask)
+                              : QString();
     return Continuation::after(QtConcurrent::run(processPool(),
                                                  [formulae, casks] {
                                                      return std::make_pair(
                                                          runShellBlocking(formulae).output,
-                                                         runShellBlocking(casks).output);
+                                                         casks.isEmpty()
+                                                             ? QString()
+                                                             : runShellBlocking(casks).output);
                                                  }))
         .then(this, [this, trimmed](const std::pair<QString, QString> &outputs) {
             QList<Package> found = parseSearch(outputs.first, Package::Kind::Formula, m_installed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConsoleTail.h"
+#include "Homebrew.h"
 #include "HomebrewPackage.h"
 #include "SystemRoot.h"
 
@@ -40,6 +41,8 @@ class BrewModel : public QObject
     Q_PROPERTY(QString progressLine READ progressLine NOTIFY progressLineChanged)
     Q_PROPERTY(bool isCompiling READ isCompiling NOTIFY isCompilingChanged)
     Q_PROPERTY(QString brewVersion READ brewVersion NOTIFY brewVersionChanged)
+    // Whether Homebrew installs apps (casks) here: on macOS only.
+    Q_PROPERTY(bool installsApps READ installsApps CONSTANT)
     // Derived from installed, outdated, showOnlyOutdated and query.
     Q_PROPERTY(QVariantList visibleFormulae READ visibleFormulaeVariant NOTIFY visibleChanged)
     Q_PROPERTY(QVariantList visibleCasks READ visibleCasksVariant NOTIFY visibleChanged)
@@ -72,6 +75,7 @@ public:
     void setShowOnlyOutdated(bool on);
     [[nodiscard]] QString progressLine() const { return m_progressLine; }
     [[nodiscard]] bool isCompiling() const { return m_isCompiling; }
+    [[nodiscard]] static bool installsApps() { return Homebrew::casksRunHere(); }
     [[nodiscard]] QString brewVersion() const { return m_brewVersion.value_or(QString()); }
     void setBrewVersion(const std::optional<QString> &version);
 

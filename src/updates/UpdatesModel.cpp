@@ -267,9 +267,15 @@ QList<UpdatesModel::Update> UpdatesModel::parseSoftwareUpdate(const QString &out
     return list;
 }
 
+UpdatesModel::Sources UpdatesModel::sourcesHere()
+{
+    const bool mac = Homebrew::casksRunHere();
+    return {mac, mac, mac};
+}
+
 UpdatesModel::Gathered UpdatesModel::gather(const std::optional<QString> &brew,
                                             const std::optional<QString> &mas, bool includeSystem,
-                                            const QString &softwareUpdate)
+                                            const QString &softwareUpdate, const Sources &sources)
 {
     Gathered found;
     // An empty reason: the source was read.
@@ -285,31 +291,38 @@ UpdatesModel::Gathered UpdatesModel::gather(const std::optional<QString> &brew,
         const QString quoted = shellQuoted(*brew);
         const ShellResult formulae =
             runShellBlocking(quoted + QStringLiteral(" outdated --formula --verbose 2>/dev/null"));
-        const ShellResult casks = runShellBlocking(
-            quoted + QStringLiteral(" outdated --cask --greedy --verbose 2>/dev/null"));
         const QList<Update> outdatedFormulae = parseBrewOutdated(formulae.output, false, *brew);
-        const QList<Update> outdatedCasks = parseBrewOutdated(casks.output, true, *brew);
-        found.updates += outdatedFormulae + outdatedCasks;
+        found.updates += outdatedFormulae;
+        ShellResult casks;
+        QList<Update> outdatedCasks;
+        if (sources.casks) {
+            casks = runShellBlocking(
+                quoted + QStringLiteral(" outdated --cask --greedy --verbose 2>/dev/null"));
+            outdatedCasks = parseBrewOutdated(casks.output, true, *brew);
+            found.updates += outdatedCasks;
+        }
         if (!answered(formulae, outdatedFormulae))
             brewUnread = failureOf(QStringLiteral("brew outdated --formula"), formulae);
-        else if (!answered(casks, outdatedCasks))
+        else if (sources.casks && !answered(casks, outdatedCasks))
             brewUnread = failureOf(QStringLiteral("brew outdated --cask"), casks);
         else
             brewUnread.clear();
     }
     source(QStringLiteral("Homebrew"), brewUnread);
-    QString masUnread = QStringLiteral("mas isn't installed");
-    if (mas) {
-        const ShellResult outdated =
-            runShellBlocking(shellQuoted(*mas) + QStringLiteral(" outdated 2>/dev/null"));
-        const QList<Update> pending = parseMasOutdated(outdated.output, *mas);
-        found.updates += pending;
-        masUnread = answered(outdated, pending)
-                        ? QString()
-                        : failureOf(QStringLiteral("mas outdated"), outdated);
+    if (sources.appStore) {
+        QString masUnread = QStringLiteral("mas isn't installed");
+        if (mas) {
+            const ShellResult outdated =
+                runShellBlocking(shellQuoted(*mas) + QStringLiteral(" outdated 2>/dev/null"));
+            const QList<Update> pending = parseMasOutdated(outdated.output, *mas);
+            found.updates += pending;
+            masUnread = answered(outdated, pending)
+                            ? QString()
+                            : failureOf(QStringLiteral("mas outdated"), outdated);
+        }
+        source(QStringLiteral("App Store"), masUnread);
     }
-    source(QStringLiteral("App Store"), masUnread);
-    if (includeSystem) {
+    if (includeSystem && sources.system) {
         QString systemUnread = QStringLiteral("softwareupdate isn't on this system");
         if (QFileInfo::exists(softwareUpdate)) {
             const ShellResult listed =
@@ -394,9 +407,13 @@ QFuture<void> UpdatesModel::check(bool includeSystem)
     const std::optional<QString> mas = findMas();
     setBrewInstalled(brew.has_value());
     setMasInstalled(mas.has_value());
+    const Sources sources = m_sources;
     return Continuation::after(QtConcurrent::run(processPool(),
-                                                 [brew, mas, includeSystem] {
-                                                     return gather(brew, mas, includeSystem);
+                                                 [brew, mas, includeSystem, sources] {
+                                                     return gather(brew, mas, includeSystem,
+                                                                   QStringLiteral(
+                                                                       "/usr/sbin/softwareupdate"),
+                                                                   sources);
                                                  }))
         .then(this, [this, check](const Gathered &found) {
             // A check overtaken by a newer one leaves the list to it.
@@ -462,10 +479,12 @@ QFuture<void> UpdatesModel::updateAll()
     if (const std::optional<QString> brew = findBrew()) {
         const QString b = shellQuoted(*brew);
         run->steps.append({QStringLiteral("brew upgrade"), b + QStringLiteral(" upgrade")});
-        run->steps.append({QStringLiteral("brew upgrade --cask --greedy"),
-                           b + QStringLiteral(" upgrade --cask --greedy")});
+        if (m_sources.casks)
+            run->steps.append({QStringLiteral("brew upgrade --cask --greedy"),
+                               b + QStringLiteral(" upgrade --cask --greedy")});
     }
-    if (const std::optional<QString> mas = findMas())
+    const std::optional<QString> mas = m_sources.appStore ? findMas() : std::nullopt;
+    if (mas)
         run->steps.append(
             {QStringLiteral("mas upgrade"), shellQuoted(*mas) + QStringLiteral(" upgrade")});
     run->done.start();

@@ -1,4 +1,5 @@
 #include "BrewModel.h"
+#include "Homebrew.h"
 #include "HomebrewPrefix.h"
 #include "SaidRecord.h"
 #include "TempHome.h"
@@ -183,9 +184,11 @@ void TestBrewModel::searches()
     QVERIFY(model.isSearching());
     QTRY_VERIFY_WITH_TIMEOUT(search.isFinished(), kWait);
     QVERIFY(!model.isSearching());
-    QCOMPARE(model.results().size(), 4);
+    // Apps (casks) only where they install; elsewhere the cask search is not even run.
+    QCOMPARE(model.results().size(), Homebrew::casksRunHere() ? 4 : 2);
     QCOMPARE(model.results().first().id(), QStringLiteral("formula:jq"));
     QVERIFY(f.calls().contains("search --formula fire"));
+    QCOMPARE(f.calls().contains("search --cask fire"), Homebrew::casksRunHere());
     model.clearSearch();
     QVERIFY(model.results().isEmpty());
     QVERIFY(model.query().isEmpty());

@@ -6,6 +6,7 @@
 #include "HeldComponents.h"
 #include "SymbolMap.h"
 #include "SystemStatsModel.h"
+#include "SystemWords.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -134,8 +135,11 @@ void MenuBarItem::updateIcon()
     const int score = m_model->stats()->snapshot().healthScore;
     m_tray->setIcon(QIcon(QPixmap::fromImage(renderIcon(score))));
     const QString label = scoreLabel(score);
-    m_tray->setToolTip(label.isEmpty() ? QStringLiteral("Korvane")
-                                       : QStringLiteral("Korvane — Mac Health %1").arg(label));
+    m_tray->setToolTip(label.isEmpty()
+                           ? QStringLiteral("Korvane")
+                           : onThisSystem(QStringLiteral("Korvane — Mac Health %1"),
+                                          QStringLiteral("Korvane — Computer Health %1"))
+                                 .arg(label));
 }
 
 void MenuBarItem::showMainWindow()
