@@ -59,8 +59,9 @@ public:
     // (osascript missing, System Events absent, a timeout) is unknown.
     [[nodiscard]] static Status classifyAutomation(const ShellResult &result);
 
-    // Records that onboarding resumes at its permissions step, starts the app anew and ends
-    // this process with status 0.
+    // Quits through the app's one quit (which asks first while work runs); once the app has
+    // stopped its work and cleared what it kept, records that onboarding resumes at its
+    // permissions step, starts the app anew and ends this process with status 0.
     Q_INVOKABLE static void relaunch();
     // The macOS waiting script: polls until this process is gone, then opens the bundle.
     [[nodiscard]] static QString relaunchScript(qint64 pid, const QString &bundlePath);

@@ -2,6 +2,7 @@
 
 #include "FatApp.h"
 #include "Lipo.h"
+#include "RunningWork.h"
 #include "Shell.h"
 
 #include <QFuture>
@@ -112,6 +113,7 @@ private:
     QHash<QString, QString> m_icons;
     Lipo::Inspection m_inspection;
     bool m_isBusy = false;
+    RunningWork::Registration m_work; // a thinning under way
     bool m_hasScanned = false;
     QString m_status;
     QStringList m_log;

@@ -446,6 +446,23 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
     setCompiling(false);
     appendLog(QStringLiteral("$ ") + *command);
 
+    // The command in the record of running work: a quit asks about it and stops it.
+    auto control = std::make_shared<ProcessControl>();
+    ProcessOptions options;
+    options.control = control;
+    m_commandWork = RunningWork::begin(
+        {QStringLiteral("A Homebrew command"), [statusText] { return statusText; },
+         [control] { control->terminate(); },
+         [this, control, statusText](const QString &why) {
+             control->terminate();
+             m_commandWork.end();
+             setWorking(QString());
+             setProgressLine(QString());
+             setCompiling(false);
+             setStatus(QString(statusText).remove(u'…') + QStringLiteral(" stopped: ") + why +
+                       u'.');
+         }});
+
     auto state = std::make_shared<RunState>();
     QPointer<BrewModel> self(this);
     const auto onLine = [state, self](const QString &line) {
@@ -477,6 +494,7 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
     };
 
     const auto finish = [this, state, statusText](int exitStatus, bool launched) {
+        m_commandWork.end();
         QStringList lines;
         {
             QMutexLocker lock(&state->mutex);
@@ -519,7 +537,8 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
     };
 
     return Continuation::after(
-               shell(QStringLiteral("/bin/zsh"), {QStringLiteral("-lc"), *command}, onLine))
+               shell(QStringLiteral("/bin/zsh"), {QStringLiteral("-lc"), *command}, onLine,
+                     options))
         .then(this, [finish](int exitStatus) { return finish(exitStatus, true); })
         .onFailed(this, [finish](const LaunchError &) { return finish(-1, false); })
         .unwrap();

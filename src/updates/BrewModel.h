@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HomebrewPackage.h"
+#include "RunningWork.h"
 #include "SystemRoot.h"
 
 #include <QFuture>
@@ -176,6 +177,8 @@ private:
     QString m_status;
     QStringList m_log;
     QString m_working;
+    // The command under way, in the record of running work.
+    RunningWork::Registration m_commandWork;
     bool m_showOnlyOutdated = false;
     QString m_progressLine;
     bool m_isCompiling = false;

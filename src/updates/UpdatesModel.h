@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunningWork.h"
 #include "UpdatesModelUpdate.h"
 
 #include <QFuture>
@@ -152,6 +153,7 @@ private:
 
     QList<Update> m_updates;
     bool m_isBusy = false;
+    RunningWork::Registration m_work; // an install or update under way
     bool m_hasChecked = false;
     QString m_status =
         QStringLiteral("Check for updates to your apps, Homebrew packages and macOS.");

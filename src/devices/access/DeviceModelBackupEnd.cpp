@@ -73,6 +73,28 @@ void DeviceModel::refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, cons
     run->done.finish();
 }
 
+void DeviceModel::failBackupRun(const QString &why)
+{
+    const std::shared_ptr<BackupRun> run = m_run;
+    if (run)
+        run->stopRequested = true;
+    if (m_backupProcess) {
+        m_backupProcess->terminate();
+        escalateStop(m_backupProcess, nullptr);
+    }
+    if (run)
+        discardToolFolder(run);
+    if (m_ticker)
+        m_ticker->stop();
+    setBackupProcess(nullptr);
+    setBackingUp(false);
+    m_run.reset();
+    setStatus(QStringLiteral("The backup stopped: %1.").arg(why));
+    setWorking(false);
+    if (run)
+        run->done.finish();
+}
+
 void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status)
 {
     // The folder the tool was handed goes with the run; the phone's folder stays held for

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConsoleLines.h"
+#include "RunningWork.h"
 
 #include <QAbstractItemModel>
 #include <QFuture>
@@ -81,6 +82,7 @@ private:
     const QString m_applyLabel;
     ConsoleLines m_log;
     bool m_isBusy = false;
+    RunningWork::Registration m_work; // an apply run under way
     std::optional<int> m_lastExit;
     bool m_lastRunWasApply = false;
 };

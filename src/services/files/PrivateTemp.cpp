@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,10 @@ namespace {
 using DescriptorWalk::UniqueFd;
 
 QMutex folderLock;
+
+// Set as the app goes, once its work has stopped: nothing new is made or written there after the
+// last clean-up.
+std::atomic<bool> privateFolderClosed{false};
 
 // A folder of the app's own opened for reading its entries: never through a link at its name,
 // never waiting on a pipe swapped in.
@@ -300,6 +305,8 @@ std::optional<QString> makeFolderIn(const OwnFolder &folder, const QString &pref
 
 QString privateTempFolder()
 {
+    if (privateFolderClosed.load())
+        return {};
     QMutexLocker lock(&folderLock);
     static QByteArray folder;
     static QByteArray forRuntime;
@@ -365,6 +372,20 @@ void clearPrivateTempFolder()
     clearHeldFolder(openDiskFolder(false));
 }
 
+void closeAndClearPrivateTempFolder()
+{
+    const OwnFolder runtime = heldPrivateFolder();
+    const OwnFolder disk = openDiskFolder(false);
+    privateFolderClosed.store(true);
+    clearHeldFolder(runtime);
+    clearHeldFolder(disk);
+}
+
+void reopenPrivateTempFolder()
+{
+    privateFolderClosed.store(false);
+}
+
 std::optional<QString> makePrivateTempFolder(const QString &prefix)
 {
     return makeFolderIn(heldPrivateFolder(), prefix);
@@ -375,6 +396,8 @@ std::optional<QString> makePrivateTempFolder(const QString &prefix, qint64 bytes
     // Besides the bytes themselves: the index SQLite makes beside a copied log, and a margin
     // so the copy never fills a file system others use too.
     const qint64 needed = bytes + std::max<qint64>(qint64(8) << 20, bytes / 32);
+    if (privateFolderClosed.load())
+        return std::nullopt;
     const OwnFolder runtime = heldPrivateFolder();
     if (runtime.usable() && roomIn(QFile::decodeName(runtime.path)).value_or(0) >= needed)
         return makeFolderIn(runtime, prefix);
@@ -408,6 +431,8 @@ std::optional<QString> makePrivateTempFile(const QString &prefix, const QString 
 
 bool writePrivateFile(const QString &path, const QByteArray &bytes)
 {
+    if (privateFolderClosed.load())
+        return false;
     const QByteArray encoded = QFile::encodeName(path);
     const int fd =
         open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -423,7 +448,7 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes)
 
 bool isInPrivateTempFolder(const QString &path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || privateFolderClosed.load())
         return false;
     for (const QString &folder : {privateTempFolder(), existingPrivateDiskFolder()}) {
         if (folder.isEmpty())
