@@ -193,15 +193,14 @@ void PermissionsModel::relaunch()
                              relaunchArguments(QCoreApplication::arguments().mid(1)))};
 #endif
 
-    if (const Relauncher &relauncher = relauncherForTesting()) {
-        AppSettings::instance()->setResumeAtPermissions(true);
-        relauncher(program, arguments);
-        return;
-    }
     // Out through the app's one quit: it asks first while work runs, and the new copy starts
     // only once this one has stopped its work and cleared what it kept.
     AppExit::instance()->quitThen([program, arguments] {
         AppSettings::instance()->setResumeAtPermissions(true);
+        if (const Relauncher &relauncher = relauncherForTesting()) {
+            relauncher(program, arguments);
+            return;
+        }
         if (!launchDetached(program, arguments))
             qCWarning(lcPermissions) << "could not start the new copy of the app:" << program;
     });

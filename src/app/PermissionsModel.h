@@ -74,8 +74,8 @@ public:
     // could ask for another relaunch).
     [[nodiscard]] static QStringList relaunchArguments(const QStringList &arguments);
 
-    // Replaces the start of the new process and the end of this one, so tests can watch
-    // what relaunch() would do.
+    // Replaces the start of the new process, so tests can watch what relaunch() would start
+    // (the app's own exit has its stand-in in AppExit).
     using Relauncher = std::function<void(const QString &program, const QStringList &arguments)>;
     static void setRelauncherForTesting(Relauncher relauncher);
 
