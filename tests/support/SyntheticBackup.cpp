@@ -204,7 +204,8 @@ QString SyntheticBackup::addFile(const File &file)
         uint32LE(file.protectionClass) + wrap(m_classKeys.value(file.protectionClass), key);
     m_files.append(file);
     m_fileKeys.insert(id, key);
-    m_records.insert(id, archivedRecord(file.protectionClass, key44, file.content.size(),
+    m_records.insert(id, archivedRecord(file.protectionClass, key44,
+                                        file.recordedSize.value_or(file.content.size()),
                                         file.modified, file.birth, file.keyInNsData));
     return id;
 }

@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <optional>
+
 // Builds a small encrypted phone backup folder from a known password, the way the phone
 // writes one: "Manifest.plist" with "BackupKeyBag" and "ManifestKey", an encrypted
 // "Manifest.db" whose "Files" table holds each file's archived encryption record, and the
@@ -25,6 +27,8 @@ public:
         qint64 modified = 0;
         qint64 birth = 0;
         bool keyInNsData = true; // else the 44 key bytes sit directly in "$objects"
+        // The size the record gives, when it is not the content's (a record that lies).
+        std::optional<qint64> recordedSize = std::nullopt;
     };
 
     explicit SyntheticBackup(QString password, quint32 seed = 1);
