@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QQmlEngine>
+#include <QThread>
 #include <QThreadPool>
 
 Q_LOGGING_CATEGORY(lcAppExit, "korvane.app.exit")
@@ -33,6 +34,12 @@ AppExit::AppExit(QObject *parent) : QObject(parent)
                 setQuestion(now);
         }
     });
+}
+
+AppExit::~AppExit()
+{
+    if (m_stopper)
+        m_stopper->wait();
 }
 
 AppExit *AppExit::instance()
@@ -117,17 +124,22 @@ void AppExit::waitForRuns()
     if (RunningWork::instance().hasRunsToAskAbout() && !m_since.hasExpired(m_runsGraceMs))
         return;
     m_poll.stop();
+    // A run without a stop of its own (an install, an erase) has had its time: its tools end
+    // with the others.
     if (RunningWork::instance().hasRunsToAskAbout())
-        qCWarning(lcAppExit).noquote() << "still running after the wait:"
-                                       << RunningWork::instance().quitQuestion();
-    // What is still running, the tools of reads and scans above all, is ended now; queued work
-    // never starts.
-    stopAllChildren(kChildrenGraceMs);
+        qCInfo(lcAppExit).noquote() << "still running after the wait:"
+                                    << RunningWork::instance().quitQuestion();
+    // What is still running, the tools of reads and scans above all, is ended now, off the GUI
+    // thread (it waits for them to go); nothing new starts, and queued work never starts.
+    m_refused = std::make_unique<ChildrenRefused>();
     workPool()->clear();
+    m_stopper.reset(QThread::create([] { stopAllChildren(kChildrenGraceMs); }));
+    m_stopper->start();
     m_since.start();
     disconnect(&m_poll, nullptr, this, nullptr);
     connect(&m_poll, &QTimer::timeout, this, [this] {
-        if (backgroundWorkDone() || m_since.hasExpired(m_workGraceMs))
+        const bool childrenGone = m_stopper && m_stopper->isFinished();
+        if ((childrenGone && backgroundWorkDone()) || m_since.hasExpired(m_workGraceMs))
             finish();
     });
     m_poll.start();
@@ -172,6 +184,10 @@ void AppExit::resetForTesting()
 {
     m_poll.stop();
     disconnect(&m_poll, nullptr, this, nullptr);
+    if (m_stopper)
+        m_stopper->wait();
+    m_stopper.reset();
+    m_refused.reset();
     m_then = nullptr;
     setQuestion(QString());
     if (m_quitting) {

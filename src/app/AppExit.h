@@ -7,9 +7,12 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
+class ChildrenRefused;
 class QQmlEngine;
 class QJSEngine;
+class QThread;
 
 // The one way out of the app, whichever way the user takes (the quit key, the close key or
 // button on the window, the menu bar item's Quit, onboarding's Quit & Reopen) or the system
@@ -72,6 +75,7 @@ signals:
 
 private:
     explicit AppExit(QObject *parent = nullptr);
+    ~AppExit() override;
     void ask();
     void proceed();
     void waitForRuns();
@@ -86,4 +90,7 @@ private:
     QElapsedTimer m_since;
     int m_runsGraceMs = kRunsGraceMs;
     int m_workGraceMs = kWorkGraceMs;
+    // While the app goes: no child starts, and every one still running is ended.
+    std::unique_ptr<ChildrenRefused> m_refused;
+    std::unique_ptr<QThread> m_stopper;
 };

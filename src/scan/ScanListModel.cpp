@@ -391,11 +391,10 @@ QFuture<void> ScanListModel::clean()
 
 QString ScanListModel::cleanName() const
 {
+    // The tool's own name reads as the work ("Deep clean is running"), but for Duplicates.
     if (m_module == Module::Duplicates)
         return QStringLiteral("A duplicates removal");
-    return (m_actionVerb == QStringLiteral("Run") ? QStringLiteral("A run of ")
-                                                  : QStringLiteral("A clean of ")) +
-           m_title;
+    return m_title;
 }
 
 void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)

@@ -76,7 +76,8 @@ private slots:
     }
 
     // The names quitting says: "A folder backup is running: …". Each begins as the subject of
-    // such a sentence does, and is a text of its own, not made from outside text.
+    // such a sentence does (or is the tool's own name), and is a text of its own, not made from
+    // outside text.
     void everyRunIsNamedAsASubject()
     {
         static const QRegularExpression begin(
