@@ -3,6 +3,7 @@
 #include "PrivateTemp.h"
 #include "RunningWork.h"
 #include "Shell.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,10 @@ Q_LOGGING_CATEGORY(lcAppExit, "korvane.app.exit")
 namespace {
 
 constexpr int kPollMs = 50;
+// How often an open question says again where the work is.
+constexpr int kRefreshMs = 500;
+// A question names a handful of runs, each with a line's worth of where it is.
+constexpr qsizetype kShownQuestion = 1000;
 
 bool backgroundWorkDone()
 {
@@ -28,12 +33,15 @@ AppExit::AppExit(QObject *parent) : QObject(parent)
 {
     m_poll.setInterval(kPollMs);
     // While the question is open the runs go on: it names them as they are now.
-    connect(&RunningWork::instance(), &RunningWork::changed, this, [this] {
+    const auto refresh = [this] {
         if (!m_question.isEmpty() && !m_quitting) {
             if (const QString now = RunningWork::instance().quitQuestion(); !now.isEmpty())
                 setQuestion(now);
         }
-    });
+    };
+    connect(&RunningWork::instance(), &RunningWork::changed, this, refresh);
+    m_refresh.setInterval(kRefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, refresh);
 }
 
 AppExit::~AppExit()
@@ -97,17 +105,20 @@ void AppExit::keepRunning()
     if (m_quitting)
         return;
     m_then = nullptr;
+    m_refresh.stop();
     setQuestion(QString());
 }
 
 void AppExit::ask()
 {
     setQuestion(RunningWork::instance().quitQuestion());
+    m_refresh.start();
     emit askRequested();
 }
 
 void AppExit::proceed()
 {
+    m_refresh.stop();
     m_quitting = true;
     emit isQuittingChanged();
     RunningWork::instance().stopAll();
@@ -163,9 +174,10 @@ void AppExit::finish()
 
 void AppExit::setQuestion(const QString &question)
 {
-    if (m_question == question)
+    const QString shown = shownLabel(question, kShownQuestion);
+    if (m_question == shown)
         return;
-    m_question = question;
+    m_question = shown;
     emit questionChanged();
 }
 
@@ -183,6 +195,7 @@ void AppExit::setGraceForTesting(int runsMs, int workMs)
 void AppExit::resetForTesting()
 {
     m_poll.stop();
+    m_refresh.stop();
     disconnect(&m_poll, nullptr, this, nullptr);
     if (m_stopper)
         m_stopper->wait();

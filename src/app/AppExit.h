@@ -27,8 +27,10 @@ class AppExit : public QObject
     QML_ELEMENT
     QML_SINGLETON
 
-    // The question while it is asked (or being answered by stopping); empty otherwise.
-    Q_PROPERTY(QString question READ question NOTIFY questionChanged)
+    // The question while it is asked (or being answered by stopping); empty otherwise. It
+    // names the work with where it is, which may hold a folder's or a file's name: cut and
+    // marked as a label shows outside text.
+    Q_PROPERTY(QString shownQuestion READ question NOTIFY questionChanged)
     // Stopping work before the app exits; nothing can call it back any more.
     Q_PROPERTY(bool isQuitting READ isQuitting NOTIFY isQuittingChanged)
 
@@ -87,6 +89,7 @@ private:
     std::function<void()> m_then;
     std::function<void(int)> m_exit;
     QTimer m_poll;
+    QTimer m_refresh;
     QElapsedTimer m_since;
     int m_runsGraceMs = kRunsGraceMs;
     int m_workGraceMs = kWorkGraceMs;

@@ -331,8 +331,15 @@ void MacFolderSyncModel::sync()
     m_cutOff.clear();
     m_copiedNames.clear();
     m_control = std::make_shared<ProcessControl>();
-    m_work = RunningWork::begin({QStringLiteral("A folder backup"),
-                                 [this] { return m_progress; }, [this] { stopSync(); },
+    // Where it is, as the folder and its place in the run: "Documents (1 of 3)".
+    const auto reached = [this] {
+        QString where = m_progress;
+        if (where.startsWith(QStringLiteral("Backing up ")))
+            where.remove(0, int(qstrlen("Backing up ")));
+        return where;
+    };
+    m_work = RunningWork::begin({QStringLiteral("A folder backup"), reached,
+                                 [this] { stopSync(); },
                                  [this](const QString &why) {
                                      if (m_control)
                                          m_control->terminate();

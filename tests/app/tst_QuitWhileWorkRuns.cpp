@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "DeviceModel.h"
 #include "FakeDevices.h"
+#include "FakePhones.h"
 #include "Files.h"
 #include "HomebrewPrefix.h"
 #include "KorvaneApp.h"
@@ -162,19 +163,6 @@ private:
     std::thread m_thread;
 };
 
-// An encrypted backup whose keybag asks for many derivation rounds: a decryption of it runs
-// until it is stopped.
-void slowKeybag(const QString &folder)
-{
-    QVariantMap manifest = Plist::readFile(folder + QStringLiteral("/Manifest.plist"))->toMap();
-    QByteArray keybag = manifest.value(QStringLiteral("BackupKeyBag")).toByteArray();
-    keybag.replace(SyntheticBackup::tlv("DPIC", SyntheticBackup::uint32BE(100)),
-                   SyntheticBackup::tlv("DPIC", SyntheticBackup::uint32BE(40'000'000)));
-    manifest.insert(QStringLiteral("BackupKeyBag"), keybag);
-    QFile file(folder + QStringLiteral("/Manifest.plist"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(Plist::toXml(manifest));
-}
 
 template<typename T> bool waitFor(const QFuture<T> &future)
 {
@@ -250,14 +238,7 @@ class TestQuitWhileWorkRuns : public QObject
             DeviceModel *devices = model->deviceModel();
             devices->setToolFolders({fakes->folder()});
             home.write(QStringLiteral("fakedevice/backup/1"), "Backup started\n@wait\n");
-            DeviceModel::Device anna;
-            anna.udid = FakeDevices::kAnna;
-            anna.name = QStringLiteral("Anna's iPhone");
-            anna.product = QStringLiteral("iPhone15,2");
-            anna.deviceClass = QStringLiteral("iPhone");
-            anna.version = QStringLiteral("17.4.1");
-            anna.paired = true;
-            (void)devices->startBackup(anna);
+            (void)devices->startBackup(FakePhones::anna());
             if (!QTest::qWaitFor([&] { return devices->backupProcess() != nullptr; }, 60000))
                 return false;
             running.ended = [devices] { return !devices->isBackingUp(); };
@@ -274,8 +255,8 @@ class TestQuitWhileWorkRuns : public QObject
                                 QStringLiteral("Documents/note%1.txt").arg(i), "a note"});
             if (!backup.write(folder))
                 return false;
-            if (kind == "decryption")
-                slowKeybag(folder);
+            if (kind == "decryption" && !SyntheticBackup::slowDown(folder))
+                return false;
             DeviceModel *devices = model->deviceModel();
             if (!waitFor(devices->openBackup(DeviceModel::readBackupInfo(folder))))
                 return false;
@@ -305,7 +286,7 @@ class TestQuitWhileWorkRuns : public QObject
             auto entered = std::make_shared<QSemaphore>();
             keep = std::shared_ptr<void>(nullptr, [gate, wipe](void *) {
                 gate->release(1000);
-                QTest::qWaitFor([wipe] { return !wipe->isBusy(); }, 60000);
+                (void)QTest::qWaitFor([wipe] { return !wipe->isBusy(); }, 60000);
                 wipe->setBeforeEntryForTesting({});
             });
             wipe->setBeforeEntryForTesting([gate, entered](const std::string &) {
@@ -574,7 +555,9 @@ private slots:
         // The work ended before the app went, and says how far it got.
         QVERIFY2(running.ended(), "the work was still running when the app exited");
         QVERIFY(!RunningWork::instance().hasRunsToAskAbout());
-        QVERIFY2(running.reached.match(running.said()).hasMatch(), qPrintable(running.said()));
+        // What it reached is said as it ended (a tool's list read again after its command may
+        // say its piece first).
+        QTRY_VERIFY2(running.reached.match(running.said()).hasMatch(), qPrintable(running.said()));
         // Nothing decrypted or gathered is left, and nothing was made there after.
         QCOMPARE(entriesOf(runtime, disk), QStringList());
         QVERIFY(!writePrivateFile(runtime + QStringLiteral("/vx_late.db"), "late"));

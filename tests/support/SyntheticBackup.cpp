@@ -285,3 +285,20 @@ bool SyntheticBackup::write(const QString &folder)
     }
     return true;
 }
+
+bool SyntheticBackup::slowDown(const QString &folder)
+{
+    const auto read = Plist::readFile(folder + QStringLiteral("/Manifest.plist"));
+    if (!read)
+        return false;
+    QVariantMap manifest = read->toMap();
+    QByteArray keybag = manifest.value(QStringLiteral("BackupKeyBag")).toByteArray();
+    const QByteArray quick = tlv("DPIC", uint32BE(100));
+    if (!keybag.contains(quick))
+        return false;
+    keybag.replace(quick, tlv("DPIC", uint32BE(40'000'000)));
+    manifest.insert(QStringLiteral("BackupKeyBag"), keybag);
+    QFile file(folder + QStringLiteral("/Manifest.plist"));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(Plist::toXml(manifest)) > 0;
+}

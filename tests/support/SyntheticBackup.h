@@ -73,6 +73,9 @@ public:
     static QByteArray archivedRecord(quint32 protectionClass, const QByteArray &key44, qint64 size,
                                      qint64 modified, qint64 birth, bool keyInNsData);
     static QString fileIdOf(const QString &domain, const QString &relativePath);
+    // Rewrites the keybag of a backup written in folder to ask for so many derivation rounds
+    // that a decryption of it runs until it is stopped; false when it could not.
+    static bool slowDown(const QString &folder);
 
 private:
     QByteArray randomBytes(int count);

@@ -91,7 +91,7 @@ ApplicationWindow {
         title: AppExit.isQuitting ? "Stopping before quitting" : "Quit while work is running?"
         message: AppExit.isQuitting
                  ? "Korvane quits once the work has stopped and nothing decrypted or gathered is left behind."
-                 : AppExit.question
+                 : AppExit.shownQuestion
         actionLabel: AppExit.isQuitting ? "" : "Stop and Quit"
         cancelLabel: AppExit.isQuitting ? "" : "Keep Running"
         closePolicy: AppExit.isQuitting ? Popup.NoAutoClose : Popup.CloseOnEscape

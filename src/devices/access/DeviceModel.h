@@ -968,6 +968,8 @@ private:
     std::shared_ptr<BackupCrypto::CancelFlag> m_extractStop;
     // A backup run ended by a step of its own that failed: its tool stopped, why said.
     void failBackupRun(const QString &why);
+    // What every end of a backup run does first: its tool's folder, ticker and flags go.
+    void closeBackupRun(const std::shared_ptr<BackupRun> &run);
     std::shared_ptr<CrashLogRun> m_crashLogRun;
     int m_crashLogSilenceMs = DeviceTools::kCrashReportSilenceMs;
     void watchCrashLogs(const std::shared_ptr<CrashLogRun> &run);

@@ -146,10 +146,11 @@ Tally fromNative(const QString &manifestDB, const QString &backupFolder,
         const auto bytes =
             BackupFiles::decryptStored(backupFolder, file.fileID, file.blob, keybag, &why);
         if (!bytes) {
-            // A row whose stored file the backup lacks is as if it were absent; one that is
-            // there and would not decrypt is left out, and said.
+            // A row whose stored file the backup lacks (or holds only behind a link) is as if
+            // it were absent, as on the plain road; one that is there and would not decrypt is
+            // left out, and said.
             const auto stored = BackupFiles::storedRelative(file.fileID);
-            if (stored && BackupPath::entry(backupFolder, *stored) != BackupPath::Entry::Missing)
+            if (stored && BackupPath::entry(backupFolder, *stored) == BackupPath::Entry::Regular)
                 noteNotDecrypted(tally, file.relativePath.isEmpty() ? file.fileID
                                                                     : file.relativePath,
                                  why);

@@ -46,7 +46,6 @@ QFuture<void> DeviceModel::extractAppData(const QString &domain, const QString &
         if (m_extractStop == stop) {
             m_extractStop.reset();
             m_extractWork.end();
-            setProgress(QString());
             setWorking(false);
         }
     };

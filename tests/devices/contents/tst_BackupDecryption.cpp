@@ -137,18 +137,6 @@ QString describe(const StateMap &states)
     return parts.join(u' ');
 }
 
-// An encrypted backup whose keybag asks for many derivation rounds: time enough to cancel.
-void slowKeybag(const QString &folder)
-{
-    QVariantMap manifest = Plist::readFile(folder + QStringLiteral("/Manifest.plist"))->toMap();
-    QByteArray keybag = manifest.value(QStringLiteral("BackupKeyBag")).toByteArray();
-    keybag.replace(SyntheticBackup::tlv("DPIC", SyntheticBackup::uint32BE(100)),
-                   SyntheticBackup::tlv("DPIC", SyntheticBackup::uint32BE(40'000'000)));
-    manifest.insert(QStringLiteral("BackupKeyBag"), keybag);
-    QFile file(folder + QStringLiteral("/Manifest.plist"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(Plist::toXml(manifest));
-}
 
 QStringList messages;
 void collectMessage(QtMsgType, const QMessageLogContext &, const QString &message)
@@ -267,7 +255,7 @@ private slots:
         SyntheticBackup backup(kPassword);
         backup.addFile({"HomeDomain", "Library/SMS/sms.db", "x"});
         QVERIFY(backup.write(folder));
-        slowKeybag(folder);
+        QVERIFY(SyntheticBackup::slowDown(folder));
         DeviceModel model;
         model.setToolFolders({fake.folder()});
         model.setBackupPath(folder);
