@@ -138,8 +138,8 @@ void AppExit::waitForRuns()
     // A run without a stop of its own (an install, an erase) has had its time: its tools end
     // with the others.
     if (RunningWork::instance().hasRunsToAskAbout())
-        qCInfo(lcAppExit).noquote() << "still running after the wait:"
-                                    << RunningWork::instance().quitQuestion();
+        qCInfo(lcAppExit).noquote()
+            << "still running after the wait:" << RunningWork::instance().quitQuestion();
     // What is still running, the tools of reads and scans above all, is ended now, off the GUI
     // thread (it waits for them to go); nothing new starts, and queued work never starts.
     m_refused = std::make_unique<ChildrenRefused>();

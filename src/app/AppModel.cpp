@@ -15,7 +15,6 @@
 
 Q_LOGGING_CATEGORY(lcApp, "korvane.app")
 
-
 AppModel::AppModel(QObject *parent) : QObject(parent)
 {
     m_uninstaller = new UninstallerModel(this);

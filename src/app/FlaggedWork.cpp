@@ -29,9 +29,9 @@ FlaggedWork::FlaggedWork(QObject *root) : QObject(root)
 bool FlaggedWork::isWorkFlag(const char *name)
 {
     static const QSet<QByteArray> flags = {
-        "isBusy",     "isScanning", "isApplying", "isReading",   "isLockingDown", "isRunning",
-        "isCleaning", "isWiping",   "isErasing",  "isSyncing",   "isBackingUp",   "isDecrypting",
-        "isCarving",  "isExtracting"};
+        "isBusy",      "isScanning",   "isApplying", "isReading",   "isLockingDown",
+        "isRunning",   "isCleaning",   "isWiping",   "isErasing",   "isSyncing",
+        "isBackingUp", "isDecrypting", "isCarving",  "isExtracting"};
     return flags.contains(QByteArray(name));
 }
 

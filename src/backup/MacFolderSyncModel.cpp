@@ -338,8 +338,7 @@ void MacFolderSyncModel::sync()
             where.remove(0, int(qstrlen("Backing up ")));
         return where;
     };
-    m_work = RunningWork::begin({QStringLiteral("A folder backup"), reached,
-                                 [this] { stopSync(); },
+    m_work = RunningWork::begin({QStringLiteral("A folder backup"), reached, [this] { stopSync(); },
                                  [this](const QString &why) {
                                      if (m_control)
                                          m_control->terminate();

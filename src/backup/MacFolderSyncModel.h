@@ -178,10 +178,10 @@ private:
     QStringList m_replaced;
     QStringList m_failures; // what went wrong, for failures the drive is not to blame for
     QStringList m_notBackedUp;
-    QStringList m_copiedNames;      // the folders copied in full, in run order
-    QString m_cutOff;               // the folder a stop ended partway
+    QStringList m_copiedNames; // the folders copied in full, in run order
+    QString m_cutOff;          // the folder a stop ended partway
     bool m_stopAsked = false;
-    quint64 m_run = 0;              // which run a late answer belongs to
+    quint64 m_run = 0; // which run a late answer belongs to
     std::shared_ptr<ProcessControl> m_control;
     RunningWork::Registration m_work;
 };

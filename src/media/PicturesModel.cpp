@@ -275,8 +275,7 @@ void PicturesModel::trashNext(const QList<Picture> &items, qsizetype index, qint
             text += QStringLiteral(" · %1 failed").arg(failed);
         // What a stop left: the pictures not reached are where they were.
         if (const qsizetype left = items.size() - index; left > 0)
-            text = QStringLiteral("Stopped. ") + text +
-                   QStringLiteral(" · %1 not moved").arg(left);
+            text = QStringLiteral("Stopped. ") + text + QStringLiteral(" · %1 not moved").arg(left);
         setStatus(text);
         setIsBusy(false);
         return;

@@ -372,18 +372,22 @@ QFuture<void> ScanListModel::clean()
     run->rows = std::move(ticked);
     run->sinceShown.start();
     run->promise.start();
-    m_cleanWork = RunningWork::begin(
-        {cleanName(),
-         [run] { return QStringLiteral("%1 of %2 items done").arg(run->doneIds.size()).arg(run->rows.size()); },
-         [run] { run->stopAsked = true; },
-         [this, run](const QString &why) {
-             run->ended = true;
-             showCleanedRows(*run);
-             setStatus(QStringLiteral("The clean stopped: ") + why + u'.');
-             setBusy(false);
-             m_cleanWork.end();
-             run->promise.finish();
-         }});
+    m_cleanWork =
+        RunningWork::begin({cleanName(),
+                            [run] {
+                                return QStringLiteral("%1 of %2 items done")
+                                    .arg(run->doneIds.size())
+                                    .arg(run->rows.size());
+                            },
+                            [run] { run->stopAsked = true; },
+                            [this, run](const QString &why) {
+                                run->ended = true;
+                                showCleanedRows(*run);
+                                setStatus(QStringLiteral("The clean stopped: ") + why + u'.');
+                                setBusy(false);
+                                m_cleanWork.end();
+                                run->promise.finish();
+                            }});
     QFuture<void> future = run->promise.future();
     cleanNext(run);
     return future;
@@ -421,8 +425,9 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
         // What the stop left: every row not reached is still there, as it was.
         if (const qsizetype left = run->rows.size() - run->next; left > 0)
             status = QStringLiteral("Stopped. ") + status +
-                     QStringLiteral(" · %1 not reached, left as %2").arg(left).arg(
-                         left == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
+                     QStringLiteral(" · %1 not reached, left as %2")
+                         .arg(left)
+                         .arg(left == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
         setStatus(status);
         setBusy(false);
         m_cleanWork.end();

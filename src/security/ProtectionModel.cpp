@@ -122,8 +122,8 @@ void ProtectionModel::setIsLockingDown(bool value)
         return;
     // Settings changed with administrator rights: a quit asks, then waits for the change.
     if (value)
-        m_work = RunningWork::begin({QStringLiteral("A lockdown"),
-                                     [this] { return m_lockdownStatus; }, nullptr, nullptr});
+        m_work = RunningWork::begin(
+            {QStringLiteral("A lockdown"), [this] { return m_lockdownStatus; }, nullptr, nullptr});
     else
         m_work.end();
     m_isLockingDown = value;

@@ -450,18 +450,18 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
     auto control = std::make_shared<ProcessControl>();
     ProcessOptions options;
     options.control = control;
-    m_commandWork = RunningWork::begin(
-        {QStringLiteral("A Homebrew command"), [statusText] { return statusText; },
-         [control] { control->terminate(); },
-         [this, control, statusText](const QString &why) {
-             control->terminate();
-             m_commandWork.end();
-             setWorking(QString());
-             setProgressLine(QString());
-             setCompiling(false);
-             setStatus(QString(statusText).remove(u'…') + QStringLiteral(" stopped: ") + why +
-                       u'.');
-         }});
+    m_commandWork = RunningWork::begin({QStringLiteral("A Homebrew command"),
+                                        [statusText] { return statusText; },
+                                        [control] { control->terminate(); },
+                                        [this, control, statusText](const QString &why) {
+                                            control->terminate();
+                                            m_commandWork.end();
+                                            setWorking(QString());
+                                            setProgressLine(QString());
+                                            setCompiling(false);
+                                            setStatus(QString(statusText).remove(u'…') +
+                                                      QStringLiteral(" stopped: ") + why + u'.');
+                                        }});
 
     auto state = std::make_shared<RunState>();
     QPointer<BrewModel> self(this);
@@ -536,9 +536,8 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
         });
     };
 
-    return Continuation::after(
-               shell(QStringLiteral("/bin/zsh"), {QStringLiteral("-lc"), *command}, onLine,
-                     options))
+    return Continuation::after(shell(QStringLiteral("/bin/zsh"), {QStringLiteral("-lc"), *command},
+                                     onLine, options))
         .then(this, [finish](int exitStatus) { return finish(exitStatus, true); })
         .onFailed(this, [finish](const LaunchError &) { return finish(-1, false); })
         .unwrap();

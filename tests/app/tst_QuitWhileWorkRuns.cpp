@@ -163,7 +163,6 @@ private:
     std::thread m_thread;
 };
 
-
 template<typename T> bool waitFor(const QFuture<T> &future)
 {
     return QTest::qWaitFor([&] { return future.isFinished(); }, 60000);
@@ -184,11 +183,11 @@ class TestQuitWhileWorkRuns : public QObject
     // What a kind's start left for its checks.
     struct Running
     {
-        std::function<bool()> ended;     // the run is over (its model says so)
-        std::function<QString()> said;   // what it says it reached
-        QRegularExpression reached;      // what that must read
+        std::function<bool()> ended;      // the run is over (its model says so)
+        std::function<QString()> said;    // what it says it reached
+        QRegularExpression reached;       // what that must read
         std::function<void()> onStopping; // what the world does once the quit stops the run
-        QStringList decoy;               // files beside its targets, unchanged at the end
+        QStringList decoy;                // files beside its targets, unchanged at the end
     };
 
     static void keepDecoy(TempHome &home, Running &running)
@@ -328,7 +327,8 @@ class TestQuitWhileWorkRuns : public QObject
         if (kind == "carving") {
             MacRecoveryModel *recovery = model->macRecovery();
             // Large on paper and nothing on disk: read for long enough to be stopped.
-            recovery->setCarveSource(home.writeSparse(QStringLiteral("disk.img"), qint64(64) << 30));
+            recovery->setCarveSource(
+                home.writeSparse(QStringLiteral("disk.img"), qint64(64) << 30));
             recovery->setCarveOutput(home.mkdir(QStringLiteral("Recovered")));
             recovery->startCarving();
             running.ended = [recovery] { return !recovery->isCarving(); };
@@ -424,7 +424,8 @@ class TestQuitWhileWorkRuns : public QObject
         if (kind == "move of pictures to the Trash") {
             PicturesModel *pictures = model->pictures();
             for (int i = 0; i < 40; ++i)
-                home.write(QStringLiteral("Pictures/holiday%1.jpg").arg(i), QByteArray(30 * 1024, 'j'));
+                home.write(QStringLiteral("Pictures/holiday%1.jpg").arg(i),
+                           QByteArray(30 * 1024, 'j'));
             pictures->setMinKB(20);
             pictures->scan();
             if (!QTest::qWaitFor([&] { return pictures->hasScanned() && !pictures->isBusy(); },
@@ -505,9 +506,9 @@ private slots:
         const auto decoys = [&running] {
             QStringList unchanged;
             for (const QString &path : std::as_const(running.decoy))
-                unchanged << path + u'=' + QString::fromUtf8(TempHome::readNative(
-                                                                  QFile::encodeName(path))
-                                                                  .value_or("<gone>"));
+                unchanged << path + u'=' +
+                                 QString::fromUtf8(TempHome::readNative(QFile::encodeName(path))
+                                                       .value_or("<gone>"));
             return unchanged;
         };
         const QStringList decoysBefore = decoys();
@@ -592,10 +593,9 @@ private slots:
                 // its whole (as "A run of Model archive").
                 if (what.endsWith(u' '))
                     continue;
-                const bool covered =
-                    notHere.contains(what) ||
-                    std::any_of(kinds().cbegin(), kinds().cend(),
-                                [&](const Kind &k) { return k.what == what; });
+                const bool covered = notHere.contains(what) ||
+                                     std::any_of(kinds().cbegin(), kinds().cend(),
+                                                 [&](const Kind &k) { return k.what == what; });
                 if (!covered)
                     missing << path + QStringLiteral(": ") + what;
             }

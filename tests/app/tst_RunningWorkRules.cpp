@@ -57,10 +57,11 @@ private slots:
                 continue;
             }
             // The class and the files named after it (a model split over several files).
-            const bool registers = std::any_of(sources.cbegin(), sources.cend(), [&](const auto &s) {
-                return s.first.section(u'/', -1).startsWith(name) &&
-                       s.second.contains(QStringLiteral("RunningWork::begin("));
-            });
+            const bool registers =
+                std::any_of(sources.cbegin(), sources.cend(), [&](const auto &s) {
+                    return s.first.section(u'/', -1).startsWith(name) &&
+                           s.second.contains(QStringLiteral("RunningWork::begin("));
+                });
             if (!registers)
                 faults << path;
         }

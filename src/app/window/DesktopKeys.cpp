@@ -62,8 +62,8 @@ bool DesktopKeys::closeTopSheet(QQuickWindow *window)
     if (!window)
         return false;
     // A dialog window of the app's own over it (the file chooser) is on top of every sheet.
-    if (QWindow *modal = QGuiApplication::modalWindow(); modal && modal != window &&
-                                                          modal->isVisible()) {
+    if (QWindow *modal = QGuiApplication::modalWindow();
+        modal && modal != window && modal->isVisible()) {
         modal->close();
         return true;
     }

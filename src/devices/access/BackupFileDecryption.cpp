@@ -93,8 +93,7 @@ std::optional<FileInfo> fileInfo(const QByteArray &record)
     return info;
 }
 
-std::optional<qint64> decryptedLength(qint64 stored, const FileInfo &info, qint64 cap,
-                                      QString *why)
+std::optional<qint64> decryptedLength(qint64 stored, const FileInfo &info, qint64 cap, QString *why)
 {
     const auto refuse = [why](const QString &reason) -> std::optional<qint64> {
         if (why)
@@ -175,8 +174,7 @@ std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info, const
     if (stored < 0 || stored % 16 != 0)
         return std::nullopt;
     // Written piece by piece: no memory cap, only the record's own length.
-    const auto length =
-        decryptedLength(stored, info, std::numeric_limits<qint64>::max(), why);
+    const auto length = decryptedLength(stored, info, std::numeric_limits<qint64>::max(), why);
     if (!length)
         return std::nullopt;
     auto key = fileKey(info, keybag);
@@ -186,9 +184,9 @@ std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info, const
         wipeFileKey(*key);
         return 0;
     }
-    const auto written = aesDecryptFileTo(in, out, *key,
-                                          info.size && *info.size >= 1 ? *info.size : -1,
-                                          *length == stored ? -1 : *length);
+    const auto written =
+        aesDecryptFileTo(in, out, *key, info.size && *info.size >= 1 ? *info.size : -1,
+                         *length == stored ? -1 : *length);
     wipeFileKey(*key);
     return written;
 }

@@ -459,10 +459,10 @@ void DeviceModel::setDecryptedPath(const std::optional<QString> &value)
 void DeviceModel::setDecrypting(bool value)
 {
     if (value && !m_decryptWork.isActive()) {
-        m_decryptWork = RunningWork::begin(
-            {QStringLiteral("A decryption"), [this] { return m_progress; },
-             [this] { cancelDecrypt(); },
-             [this](const QString &why) { failDecryptRun(m_decryptRun, why); }});
+        m_decryptWork =
+            RunningWork::begin({QStringLiteral("A decryption"), [this] { return m_progress; },
+                                [this] { cancelDecrypt(); },
+                                [this](const QString &why) { failDecryptRun(m_decryptRun, why); }});
     } else if (!value) {
         m_decryptWork.end();
     }

@@ -151,9 +151,8 @@ Tally fromNative(const QString &manifestDB, const QString &backupFolder,
             // left out, and said.
             const auto stored = BackupFiles::storedRelative(file.fileID);
             if (stored && BackupPath::entry(backupFolder, *stored) == BackupPath::Entry::Regular)
-                noteNotDecrypted(tally, file.relativePath.isEmpty() ? file.fileID
-                                                                    : file.relativePath,
-                                 why);
+                noteNotDecrypted(
+                    tally, file.relativePath.isEmpty() ? file.fileID : file.relativePath, why);
             continue;
         }
         countOutcome(tally, out.writeFile(*target, *bytes));

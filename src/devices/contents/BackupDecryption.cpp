@@ -125,9 +125,9 @@ void decryptDatabases(const QString &folder, const BackupCrypto::CancelFlag &can
             decryptByPathOrName(manifestDB, keybag, folder, db.domain, db.relativePath, &why);
         if (!found) {
             if (!why.isEmpty())
-                result.notDecrypted.append(QStringLiteral("%1 (%2) was not decrypted: %3.")
-                                               .arg(shownName(db.key),
-                                                    BackupFiles::fileName(db.relativePath), why));
+                result.notDecrypted.append(
+                    QStringLiteral("%1 (%2) was not decrypted: %3.")
+                        .arg(shownName(db.key), BackupFiles::fileName(db.relativePath), why));
             continue;
         }
         const auto copy = writeMainCopy(db.key, found->bytes);

@@ -109,9 +109,8 @@ QFuture<void> DeviceModel::finishNativeDecryption(const std::shared_ptr<DecryptR
     setNativeDBs(result.copies);
     setNativeManifestDB(result.opened->manifestDB);
     // A database the backup holds that could not be decrypted is named, with why.
-    const QString leftOut = result.notDecrypted.isEmpty()
-                                ? QString()
-                                : u' ' + result.notDecrypted.join(u' ');
+    const QString leftOut =
+        result.notDecrypted.isEmpty() ? QString() : u' ' + result.notDecrypted.join(u' ');
     return Continuation::after(summarizeNativeDomains()).then(this, [this, run, leftOut] {
         if (m_decryptRun != run)
             return;

@@ -49,26 +49,25 @@ QFuture<void> DeviceModel::extractAppData(const QString &domain, const QString &
             setWorking(false);
         }
     };
-    m_extractWork = RunningWork::begin(
-        {QStringLiteral("An extraction of app data"), [this] { return m_progress; },
-         [stop] { stop->store(true); },
-         [this, end](const QString &why) {
-             end();
-             setStatus(QStringLiteral("The extraction stopped: ") + why + u'.');
-         }});
+    m_extractWork =
+        RunningWork::begin({QStringLiteral("An extraction of app data"),
+                            [this] { return m_progress; }, [stop] { stop->store(true); },
+                            [this, end](const QString &why) {
+                                end();
+                                setStatus(QStringLiteral("The extraction stopped: ") + why + u'.');
+                            }});
 
     QFuture<Tally> work;
     if (native) {
         work = QtConcurrent::run(workPool(), [db = *m_nativeManifestDB, folder = *m_nativeFolder,
-                                              keybag = *m_nativeKeybag, domain, destination,
-                                              stop] {
+                                              keybag = *m_nativeKeybag, domain, destination, stop] {
             return fromNative(db, folder, keybag, domain, destination, stop.get());
         });
     } else if (m_decryptedPath) {
-        work = QtConcurrent::run(workPool(),
-                                 [folder = *m_decryptedPath, domain, destination, stop] {
-                                     return fromUnpacked(folder, domain, destination, stop.get());
-                                 });
+        work =
+            QtConcurrent::run(workPool(), [folder = *m_decryptedPath, domain, destination, stop] {
+                return fromUnpacked(folder, domain, destination, stop.get());
+            });
     } else {
         // The plain backup's file list, read once per open backup and shared with the readers.
         work = Continuation::after(backupSourcesReady())
@@ -84,9 +83,9 @@ QFuture<void> DeviceModel::extractAppData(const QString &domain, const QString &
                          })
                    .unwrap();
     }
-    return Continuation::after(work).then(this, [this, domain, destination,
-                                                 end](const Tally &tally) {
-        setStatus(statusText(tally, shownPart(domain), destination));
-        end();
-    });
+    return Continuation::after(work).then(
+        this, [this, domain, destination, end](const Tally &tally) {
+            setStatus(statusText(tally, shownPart(domain), destination));
+            end();
+        });
 }

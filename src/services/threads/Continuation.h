@@ -200,27 +200,27 @@ public:
         using R = typename detail::Plain<detail::ResultOf<T, Fn>>::Type;
         constexpr bool takesFuture = std::is_invocable_v<Fn &, QFuture<T>>;
         const int index = ++m_tail->steps;
-        return Chain<R>(detail::watch<T, R>(m_future, context,
-                                            [fn = Fn(std::forward<F>(fn))](
-                                                QFuture<T> done, QPromise<R> &promise) mutable {
-                                                // A failure skips the step unless it
-                                                // takes the future and can look at it; a
-                                                // cancellation always does.
-                                                if (const auto failure = detail::failureOf(done)) {
-                                                    if (!takesFuture) {
-                                                        promise.setException(failure);
-                                                        return;
-                                                    }
-                                                } else if (done.isCanceled()) {
-                                                    promise.future().cancel();
-                                                    return;
-                                                }
-                                                detail::keep(promise, [&]() -> decltype(auto) {
-                                                    return detail::call<T>(fn, done);
-                                                });
-                                            },
-                                            m_tail, index),
-                        context, m_tail);
+        return Chain<R>(
+            detail::watch<T, R>(
+                m_future, context,
+                [fn = Fn(std::forward<F>(fn))](QFuture<T> done, QPromise<R> &promise) mutable {
+                    // A failure skips the step unless it
+                    // takes the future and can look at it; a
+                    // cancellation always does.
+                    if (const auto failure = detail::failureOf(done)) {
+                        if (!takesFuture) {
+                            promise.setException(failure);
+                            return;
+                        }
+                    } else if (done.isCanceled()) {
+                        promise.future().cancel();
+                        return;
+                    }
+                    detail::keep(promise,
+                                 [&]() -> decltype(auto) { return detail::call<T>(fn, done); });
+                },
+                m_tail, index),
+            context, m_tail);
     }
 
     template<typename F> Chain<T> onFailed(QObject *context, F &&handler) const
@@ -260,8 +260,8 @@ public:
         const int index = ++m_tail->steps;
         return Chain<T>(detail::watch<T, T>(
                             m_future, context,
-                            [handler = Fn(std::forward<F>(handler))](
-                                QFuture<T> done, QPromise<T> &promise) mutable {
+                            [handler = Fn(std::forward<F>(handler))](QFuture<T> done,
+                                                                     QPromise<T> &promise) mutable {
                                 if (const auto failure = detail::failureOf(done)) {
                                     promise.setException(failure);
                                     return;
@@ -292,28 +292,28 @@ public:
             promise->finish();
             detail::reportFailure(tail, index, failure, context);
         };
-        detail::watch<T, void>(
-            m_future, context, [promise, context, failed](QFuture<T> outer, QPromise<void> &) {
-                if (const auto failure = detail::failureOf(outer)) {
-                    failed(failure);
-                    return;
-                }
-                if (outer.isCanceled() || outer.resultCount() == 0) {
-                    promise->future().cancel();
-                    promise->finish();
-                    return;
-                }
-                detail::watch<Inner, void>(
-                    outer.result(), context,
-                    [promise, failed](QFuture<Inner> inner, QPromise<void> &) {
-                        if (const auto failure = detail::failureOf(inner)) {
-                            failed(failure);
-                            return;
-                        }
-                        detail::passOn(inner, *promise);
-                        promise->finish();
-                    });
-            });
+        detail::watch<T, void>(m_future, context,
+                               [promise, context, failed](QFuture<T> outer, QPromise<void> &) {
+                                   if (const auto failure = detail::failureOf(outer)) {
+                                       failed(failure);
+                                       return;
+                                   }
+                                   if (outer.isCanceled() || outer.resultCount() == 0) {
+                                       promise->future().cancel();
+                                       promise->finish();
+                                       return;
+                                   }
+                                   detail::watch<Inner, void>(
+                                       outer.result(), context,
+                                       [promise, failed](QFuture<Inner> inner, QPromise<void> &) {
+                                           if (const auto failure = detail::failureOf(inner)) {
+                                               failed(failure);
+                                               return;
+                                           }
+                                           detail::passOn(inner, *promise);
+                                           promise->finish();
+                                       });
+                               });
         return Chain<Inner>(result, m_context, tail);
     }
 

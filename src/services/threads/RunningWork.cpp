@@ -93,7 +93,8 @@ QList<RunningWork::Shown> RunningWork::runs() const
 
 bool RunningWork::isRunning(quint64 id) const
 {
-    return std::any_of(m_runs.cbegin(), m_runs.cend(), [id](const Run &run) { return run.id == id; });
+    return std::any_of(m_runs.cbegin(), m_runs.cend(),
+                       [id](const Run &run) { return run.id == id; });
 }
 
 QString RunningWork::quitQuestion() const
@@ -112,8 +113,7 @@ QString RunningWork::quitQuestion(const QList<Shown> &runs)
         while (reached.endsWith(u'\u2026') || reached.endsWith(u'.'))
             reached.chop(1);
         sentences.append(run.what + QStringLiteral(" is running") +
-                         (reached.isEmpty() ? QString() : QStringLiteral(": ") + reached) +
-                         u'.');
+                         (reached.isEmpty() ? QString() : QStringLiteral(": ") + reached) + u'.');
     }
     // The same run twice (two lists cleaning at once) is named once.
     sentences.removeDuplicates();
@@ -157,8 +157,7 @@ bool RunningWork::fail(quint64 id, const QString &why)
 
 void RunningWork::remove(quint64 id)
 {
-    const auto removed =
-        m_runs.removeIf([id](const Run &run) { return run.id == id; });
+    const auto removed = m_runs.removeIf([id](const Run &run) { return run.id == id; });
     if (removed > 0)
         emit changed();
 }

@@ -341,23 +341,20 @@ private slots:
             QVERIFY(!checked.isEmpty() || checked.wait(30000));
             model->open(Module::SecureWipe);
             if (onTop == "wipe confirmation") {
-                QVERIFY(ScreenQuery::clickItem(
-                    harness.window(),
-                    ScreenQuery::awaitShownByProperty(harness.window(), "objectName",
-                                                      "wipeButton")));
+                QVERIFY(ScreenQuery::clickItem(harness.window(),
+                                               ScreenQuery::awaitShownByProperty(
+                                                   harness.window(), "objectName", "wipeButton")));
                 auto confirm = ScreenQuery::awaitShownByProperty(harness.window(), "objectName",
                                                                  "wipeConfirmButton");
                 QVERIFY(confirm);
                 shown = [confirm] { return confirm && confirm->property("visible").toBool(); };
             } else {
                 QVERIFY(ScreenQuery::clickItem(
-                    harness.window(),
-                    ScreenQuery::awaitShownByProperty(harness.window(), "objectName",
-                                                      "chooseTargets")));
+                    harness.window(), ScreenQuery::awaitShownByProperty(
+                                          harness.window(), "objectName", "chooseTargets")));
                 QVERIFY(ScreenQuery::clickItem(
-                    harness.window(),
-                    ScreenQuery::awaitShownByProperty(harness.window(), "objectName",
-                                                      "chooseFolder")));
+                    harness.window(), ScreenQuery::awaitShownByProperty(
+                                          harness.window(), "objectName", "chooseFolder")));
                 auto chooser = ScreenQuery::findByProperty(harness.window()->contentItem(),
                                                            "objectName", "folderChooser");
                 QVERIFY(chooser);

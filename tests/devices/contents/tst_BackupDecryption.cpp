@@ -137,7 +137,6 @@ QString describe(const StateMap &states)
     return parts.join(u' ');
 }
 
-
 QStringList messages;
 void collectMessage(QtMsgType, const QMessageLogContext &, const QString &message)
 {
@@ -397,9 +396,9 @@ private slots:
 
         // Stopped before its first file: nothing copied, and said so.
         AppDataExtraction::StopFlag stop{true};
-        const AppDataExtraction::Tally tally = AppDataExtraction::fromNative(
-            *model.nativeManifestDB(), folder, *model.nativeKeybag(), domain,
-            home.file(QStringLiteral("Stopped")), &stop);
+        const AppDataExtraction::Tally tally =
+            AppDataExtraction::fromNative(*model.nativeManifestDB(), folder, *model.nativeKeybag(),
+                                          domain, home.file(QStringLiteral("Stopped")), &stop);
         QVERIFY(tally.stopped);
         QCOMPARE(tally.copied, 0);
         QVERIFY(AppDataExtraction::statusText(tally, domain, home.file("Stopped"))

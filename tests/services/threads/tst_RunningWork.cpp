@@ -68,16 +68,18 @@ private slots:
     void everyRunIsAskedToStopOnce()
     {
         int stops[3] = {0, 0, 0};
-        RunningWork::Registration first = RunningWork::begin(
-            {QStringLiteral("A first run"), {}, [&] { ++stops[0]; }, {}});
+        RunningWork::Registration first =
+            RunningWork::begin({QStringLiteral("A first run"), {}, [&] { ++stops[0]; }, {}});
         RunningWork::Registration second;
-        second = RunningWork::begin({QStringLiteral("A second run"), {}, [&] {
+        second = RunningWork::begin({QStringLiteral("A second run"),
+                                     {},
+                                     [&] {
                                          ++stops[1];
                                          second.end();
                                      },
                                      {}});
-        RunningWork::Registration third = RunningWork::begin(
-            {QStringLiteral("A third run"), {}, [&] { ++stops[2]; }, {}});
+        RunningWork::Registration third =
+            RunningWork::begin({QStringLiteral("A third run"), {}, [&] { ++stops[2]; }, {}});
         RunningWork::instance().stopAll();
         RunningWork::instance().stopAll();
         QCOMPARE(stops[0], 1);
