@@ -7,8 +7,9 @@
 
 namespace {
 
-// GUI thread only, so one value serves.
-quint64 currentRun = 0;
+// Runs start and their steps run on the GUI thread; a chain built on another thread belongs
+// to no run.
+thread_local quint64 currentRun = 0;
 
 constexpr qsizetype kReachedLength = 160;
 
