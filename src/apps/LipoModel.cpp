@@ -59,6 +59,8 @@ void LipoModel::setIsBusy(bool value)
 {
     if (m_isBusy == value)
         return;
+    if (!value)
+        m_work.end();
     m_isBusy = value;
     emit isBusyChanged();
 }
@@ -246,6 +248,9 @@ QFuture<void> LipoModel::thinSelected()
         return QtFuture::makeReadyFuture();
     }
     setIsBusy(true);
+    // Apps rewritten in place: a quit asks, then waits for the app being thinned.
+    m_work = RunningWork::begin(
+        {QStringLiteral("A thinning of apps"), [this] { return m_status; }, nullptr, nullptr});
     batch->keep =
         Lipo::keepList(m_system.preferredLanguages ? m_system.preferredLanguages() : QStringList());
     batch->done.start();

@@ -3,6 +3,7 @@
 #include "ConsoleTail.h"
 #include "FatApp.h"
 #include "Lipo.h"
+#include "RunningWork.h"
 #include "Shell.h"
 
 #include <QFuture>
@@ -113,6 +114,7 @@ private:
     QHash<QString, QString> m_icons;
     Lipo::Inspection m_inspection;
     bool m_isBusy = false;
+    RunningWork::Registration m_work; // a thinning under way
     bool m_hasScanned = false;
     QString m_status;
     ConsoleTail m_log;

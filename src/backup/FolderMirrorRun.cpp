@@ -365,6 +365,7 @@ RsyncRun runStep(const Setup &setup, const MirrorPaths::Folder &from,
         FolderMirrorPlan::rsyncArguments(sourceArgument, targetArgument, step, rulesArgument);
     qCDebug(lcMirrorRun) << "rsync" << args << "for" << shownFrom;
     ProcessOptions options;
+    options.control = setup.control;
     options.inheritedDescriptors = {from.fd(), into.fd()};
     if (rulesPipe)
         options.inheritedDescriptors.append(rulesPipe->readEnd().fd());

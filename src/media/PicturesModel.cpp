@@ -243,6 +243,18 @@ void PicturesModel::trashSelected()
     if (items.isEmpty())
         return;
     setIsBusy(true);
+    m_trashStop = false;
+    m_trashWork = RunningWork::begin(
+        {QStringLiteral("A move of pictures to the Trash"),
+         [this, total = items.size()] {
+             return QStringLiteral("%1 of %2 left").arg(m_selected.size()).arg(total);
+         },
+         [this] { m_trashStop = true; },
+         [this](const QString &why) {
+             dropTrashedFromList();
+             setStatus(QStringLiteral("The move to the Trash stopped: ") + why + u'.');
+             setIsBusy(false);
+         }});
     setTrashFailures({});
     m_trashedPending.clear();
     m_sinceListShown.start();
@@ -263,12 +275,17 @@ void PicturesModel::dropTrashedFromList()
 void PicturesModel::trashNext(const QList<Picture> &items, qsizetype index, qint64 freed,
                               int failed)
 {
-    if (index >= items.size()) {
+    if (!m_isBusy)
+        return; // ended by a failed step of its own
+    if (index >= items.size() || m_trashStop) {
         dropTrashedFromList();
         QString text = QStringLiteral("Moved ") + sharedByteFormatter().string(freed) +
                        QStringLiteral(" of pictures to the Trash");
         if (failed > 0)
             text += QStringLiteral(" · %1 failed").arg(failed);
+        // What a stop left: the pictures not reached are where they were.
+        if (const qsizetype left = items.size() - index; left > 0)
+            text = QStringLiteral("Stopped. ") + text + QStringLiteral(" · %1 not moved").arg(left);
         setStatus(text);
         setIsBusy(false);
         return;
@@ -396,6 +413,8 @@ void PicturesModel::setIsBusy(bool value)
 {
     if (m_isBusy == value)
         return;
+    if (!value)
+        m_trashWork.end();
     m_isBusy = value;
     emit isBusyChanged();
 }

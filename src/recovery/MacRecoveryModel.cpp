@@ -196,6 +196,24 @@ void MacRecoveryModel::setIsCarving(bool value)
 {
     if (m_isCarving == value)
         return;
+    if (value) {
+        m_carveWork = RunningWork::begin(
+            {QStringLiteral("A carving scan"),
+             [this] { return QStringLiteral("%1 % read").arg(qRound(carveProgress() * 100)); },
+             [this] { stopCarving(); },
+             [this](const QString &why) {
+                 stopCarving();
+                 m_poll.stop();
+                 setIsCarving(false);
+                 setCarveStatus(QStringLiteral("The carving stopped: ") + why + u'.');
+                 if (m_runDone) {
+                     m_runDone->finish();
+                     m_runDone.reset();
+                 }
+             }});
+    } else {
+        m_carveWork.end();
+    }
     m_isCarving = value;
     emit isCarvingChanged();
 }

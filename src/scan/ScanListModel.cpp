@@ -363,6 +363,10 @@ struct ScanListModel::CleanRun
     // Paths this clean moved to the Trash, as their bytes, with the bytes each was counted
     // for.
     QHash<QByteArray, qint64> trashed;
+    // Asked to stop: the row under way ends, no other is started.
+    bool stopAsked = false;
+    // Ended by a step of its own that failed: nothing more is done or said.
+    bool ended = false;
 };
 
 namespace {
@@ -386,14 +390,40 @@ QFuture<void> ScanListModel::clean()
     run->rows = std::move(ticked);
     run->sinceShown.start();
     run->promise.start();
+    m_cleanWork =
+        RunningWork::begin({cleanName(),
+                            [run] {
+                                return QStringLiteral("%1 of %2 items done")
+                                    .arg(run->doneIds.size())
+                                    .arg(run->rows.size());
+                            },
+                            [run] { run->stopAsked = true; },
+                            [this, run](const QString &why) {
+                                run->ended = true;
+                                showCleanedRows(*run);
+                                setStatus(QStringLiteral("The clean stopped: ") + why + u'.');
+                                setBusy(false);
+                                m_cleanWork.end();
+                                run->promise.finish();
+                            }});
     QFuture<void> future = run->promise.future();
     cleanNext(run);
     return future;
 }
 
+QString ScanListModel::cleanName() const
+{
+    // The tool's own name reads as the work ("Deep clean is running"), but for Duplicates.
+    if (m_module == Module::Duplicates)
+        return QStringLiteral("A duplicates removal");
+    return m_title;
+}
+
 void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
 {
-    if (run->next >= run->rows.size()) {
+    if (run->ended)
+        return;
+    if (run->next >= run->rows.size() || run->stopAsked) {
         showCleanedRows(*run);
         if (run->reclaimed > 0) {
             m_reclaimedTotal += run->reclaimed;
@@ -410,8 +440,15 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
             status += QStringLiteral(" · %1 failed (see log)").arg(run->failed);
         if (run->refused > 0)
             status += QStringLiteral(" · %1 left alone: ").arg(run->refused) + run->firstRefusal;
+        // What the stop left: every row not reached is still there, as it was.
+        if (const qsizetype left = run->rows.size() - run->next; left > 0)
+            status = QStringLiteral("Stopped. ") + status +
+                     QStringLiteral(" · %1 not reached, left as %2")
+                         .arg(left)
+                         .arg(left == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
         setStatus(status);
         setBusy(false);
+        m_cleanWork.end();
         run->promise.finish();
         return;
     }

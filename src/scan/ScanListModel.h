@@ -4,6 +4,7 @@
 #include "Module.h"
 #include "ScanItem.h"
 #include "ScanOption.h"
+#include "RunningWork.h"
 
 #include <QColor>
 #include <QFuture>
@@ -188,6 +189,8 @@ private:
 
     void setBusy(bool busy);
     void setStatus(const QString &status);
+    // The clean as the user knows it, for the record of running work.
+    [[nodiscard]] QString cleanName() const;
     void finishScan(const QList<ScanItem> &rows);
     // Ends a scan that could not look: no rows, and the reason in unavailable.
     void finishUnavailable(const QString &reason);
@@ -235,6 +238,8 @@ private:
     QSet<QString> m_selected;
     int m_selectionRevision = 0;
     bool m_isBusy = false;
+    // The clean under way, in the record of running work.
+    RunningWork::Registration m_cleanWork;
     bool m_hasScanned = false;
     QString m_status;
     ConsoleTail m_log;

@@ -115,6 +115,12 @@ void ScheduleModel::setStatus(const QString &value)
 }
 void ScheduleModel::setRunning(bool running)
 {
+    // A clean run now: a quit asks, then waits for it.
+    if (running && !m_work.isActive())
+        m_work = RunningWork::begin(
+            {QStringLiteral("A daily clean"), [this] { return m_status; }, nullptr, nullptr});
+    else if (!running)
+        m_work.end();
     assign(this, m_isRunning, running, &ScheduleModel::isRunningChanged);
 }
 

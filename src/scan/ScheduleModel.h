@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunningWork.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QStringList>
@@ -142,5 +144,6 @@ private:
     QStringList m_lastRuns;
     QString m_status;
     bool m_isRunning = false;
+    RunningWork::Registration m_work; // the run under way
     quint64 m_loadGeneration = 0;
 };

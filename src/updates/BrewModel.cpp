@@ -457,6 +457,23 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
     setCompiling(false);
     appendLog(QStringLiteral("$ ") + *command);
 
+    // The command in the record of running work: a quit asks about it and stops it.
+    auto control = std::make_shared<ProcessControl>();
+    ProcessOptions options;
+    options.control = control;
+    m_commandWork = RunningWork::begin({QStringLiteral("A Homebrew command"),
+                                        [statusText] { return statusText; },
+                                        [control] { control->terminate(); },
+                                        [this, control, statusText](const QString &why) {
+                                            control->terminate();
+                                            m_commandWork.end();
+                                            setWorking(QString());
+                                            setProgressLine(QString());
+                                            setCompiling(false);
+                                            setStatus(QString(statusText).remove(u'…') +
+                                                      QStringLiteral(" stopped: ") + why + u'.');
+                                        }});
+
     auto state = std::make_shared<RunState>();
     QPointer<BrewModel> self(this);
     const auto onLine = [state, self](const QString &line) {
@@ -488,6 +505,7 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
     };
 
     const auto finish = [this, state, statusText](int exitStatus, bool launched) {
+        m_commandWork.end();
         // A long build keeps its end, where the outcome is: its last lines, as many as one
         // entry of the log holds.
         QStringList kept;
@@ -533,8 +551,8 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
         });
     };
 
-    return Continuation::after(
-               shell(QStringLiteral("/bin/zsh"), {QStringLiteral("-lc"), *command}, onLine))
+    return Continuation::after(shell(QStringLiteral("/bin/zsh"), {QStringLiteral("-lc"), *command},
+                                     onLine, options))
         .then(this, [finish](int exitStatus) { return finish(exitStatus, true); })
         .onFailed(this, [finish](const LaunchError &) { return finish(-1, false); })
         .unwrap();

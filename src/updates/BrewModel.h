@@ -3,6 +3,7 @@
 #include "ConsoleTail.h"
 #include "Homebrew.h"
 #include "HomebrewPackage.h"
+#include "RunningWork.h"
 #include "SystemRoot.h"
 
 #include <QFuture>
@@ -183,6 +184,8 @@ private:
     QString m_status;
     ConsoleTail m_log; // one entry a command: its line and what it printed
     QString m_working;
+    // The command under way, in the record of running work.
+    RunningWork::Registration m_commandWork;
     bool m_showOnlyOutdated = false;
     QString m_progressLine;
     bool m_isCompiling = false;

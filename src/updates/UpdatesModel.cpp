@@ -86,6 +86,9 @@ void UpdatesModel::setBusy(bool busy)
 {
     if (m_isBusy == busy)
         return;
+    // An install or update under way: a quit asks, then waits for it.
+    if (!busy)
+        m_work.end();
     m_isBusy = busy;
     emit isBusyChanged();
 }
@@ -444,6 +447,8 @@ QFuture<void> UpdatesModel::update(const Update &entry)
         return QtFuture::makeReadyFuture();
     setBusy(true);
     setStatus(QStringLiteral("Updating ") + entry.name + QStringLiteral("…"));
+    m_work = RunningWork::begin(
+        {QStringLiteral("An update"), [this] { return m_status; }, nullptr, nullptr});
     appendLog({QStringLiteral("$ ") + *entry.command});
     return Continuation::after(runShellAsync(*entry.command + QStringLiteral(" 2>&1")))
         .then(this, [this, entry](const ShellResult &result) {
@@ -474,6 +479,8 @@ QFuture<void> UpdatesModel::updateAll()
 {
     setBusy(true);
     setStatus(QStringLiteral("Updating everything…"));
+    m_work = RunningWork::begin(
+        {QStringLiteral("An update"), [this] { return m_status; }, nullptr, nullptr});
     setLog({});
     auto run = std::make_shared<Run>();
     if (const std::optional<QString> brew = findBrew()) {
@@ -524,6 +531,8 @@ QFuture<void> UpdatesModel::installMas()
 {
     setBusy(true);
     setStatus(QStringLiteral("Installing the App Store updater (mas)…"));
+    m_work = RunningWork::begin(
+        {QStringLiteral("An update"), [this] { return m_status; }, nullptr, nullptr});
     const std::optional<QString> brew = findBrew();
     QFuture<ShellResult> install =
         brew ? runShellAsync(shellQuoted(*brew) + QStringLiteral(" install mas 2>&1"))

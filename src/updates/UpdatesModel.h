@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConsoleTail.h"
+#include "RunningWork.h"
 #include "UpdatesModelUpdate.h"
 
 #include <QFuture>
@@ -171,6 +172,7 @@ private:
 
     QList<Update> m_updates;
     bool m_isBusy = false;
+    RunningWork::Registration m_work; // an install or update under way
     bool m_hasChecked = false;
     QString m_status =
         QStringLiteral("Check for updates to your apps, Homebrew packages and macOS.");

@@ -1,5 +1,6 @@
 #include "MenuBarItem.h"
 
+#include "AppExit.h"
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "Appearance.h"
@@ -153,11 +154,7 @@ void MenuBarItem::showMainWindow()
 
 void MenuBarItem::quit()
 {
-    if (m_mainWindow && m_mainWindow->metaObject()->indexOfMethod("quit()") >= 0) {
-        QMetaObject::invokeMethod(m_mainWindow, "quit");
-        return;
-    }
-    QCoreApplication::quit();
+    AppExit::instance()->quit();
 }
 
 void MenuBarItem::ensureWidgetWindow()

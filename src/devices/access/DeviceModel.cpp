@@ -459,6 +459,14 @@ void DeviceModel::setDecryptedPath(const std::optional<QString> &value)
 
 void DeviceModel::setDecrypting(bool value)
 {
+    if (value && !m_decryptWork.isActive()) {
+        m_decryptWork =
+            RunningWork::begin({QStringLiteral("A decryption"), [this] { return m_progress; },
+                                [this] { cancelDecrypt(); },
+                                [this](const QString &why) { failDecryptRun(m_decryptRun, why); }});
+    } else if (!value) {
+        m_decryptWork.end();
+    }
     assign(m_isDecrypting, value, &DeviceModel::isDecryptingChanged);
 }
 
@@ -510,6 +518,18 @@ void DeviceModel::setStalled(bool value)
 
 void DeviceModel::setBackingUp(bool value)
 {
+    if (value && !m_backupWork.isActive()) {
+        m_backupWork = RunningWork::begin(
+            {QStringLiteral("A phone backup"),
+             [this] {
+                 return m_backupPercent
+                            ? QStringLiteral("%1 % done").arg(qRound(*m_backupPercent * 100))
+                            : QString();
+             },
+             [this] { stopBackup(); }, [this](const QString &why) { failBackupRun(why); }});
+    } else if (!value) {
+        m_backupWork.end();
+    }
     assign(m_isBackingUp, value, &DeviceModel::isBackingUpChanged);
 }
 

@@ -18,6 +18,7 @@
 #include "DeviceModelPhotoSource.h"
 #include "DeviceModelThreatFinding.h"
 #include "DeviceTools.h"
+#include "RunningWork.h"
 #include "ShownList.h"
 #include "SleepBlocker.h"
 
@@ -972,6 +973,16 @@ private:
     void escalateStop(const std::shared_ptr<ProcessControl> &process,
                       const std::shared_ptr<BackupRun> &run);
     std::shared_ptr<BackupRun> m_run;
+    // The phone backup, the decryption and the extraction in the record of running work, each
+    // while it runs (from the flag that says so); a quit asks about them and stops them.
+    RunningWork::Registration m_backupWork;
+    RunningWork::Registration m_decryptWork;
+    RunningWork::Registration m_extractWork;
+    std::shared_ptr<BackupCrypto::CancelFlag> m_extractStop;
+    // A backup run ended by a step of its own that failed: its tool stopped, why said.
+    void failBackupRun(const QString &why);
+    // What every end of a backup run does first: its tool's folder, ticker and flags go.
+    void closeBackupRun(const std::shared_ptr<BackupRun> &run);
     std::shared_ptr<CrashLogRun> m_crashLogRun;
     int m_crashLogSilenceMs = DeviceTools::kCrashReportSilenceMs;
     void watchCrashLogs(const std::shared_ptr<CrashLogRun> &run);
@@ -1003,6 +1014,9 @@ private:
     std::shared_ptr<BackupCopies> m_copies;
     // Clears every field of the open backup but the status (as closing does).
     void forgetOpenBackup();
+    // Removes what was decrypted from the open backup (its file list, databases, copies and the
+    // device tool's unpacked folder).
+    void discardDecryptedCopies();
     [[nodiscard]] std::optional<QString> mainDatabase(const QString &key);
     QFuture<void> summarizeDomainsOnly(const QString &readVia);
     QFuture<void> finishNativeDecryption(const std::shared_ptr<DecryptRun> &run,
@@ -1015,6 +1029,9 @@ private:
     void showDecryptLine(const std::shared_ptr<DecryptRun> &run);
     // Ends a run with a message (none: the status is left as it is).
     void endDecryptRun(const std::shared_ptr<DecryptRun> &run, const QString &message, bool failed);
+    // The decryption's failure step: a run whose chain failed ends with why.
+    void endFailedDecryptRun(const std::shared_ptr<DecryptRun> &run, const QFuture<void> &done);
+    void failDecryptRun(const std::shared_ptr<DecryptRun> &run, const QString &why);
     [[nodiscard]] QString cancelledText(const std::shared_ptr<DecryptRun> &run) const;
     // Renames the device tool's staging folder out of the way and removes it off the GUI
     // thread; false for a folder outside the private one.

@@ -52,6 +52,14 @@ void TaskPane::run(bool apply)
     if (m_isBusy)
         return;
     setBusy(true);
+    // The run that moves things: a quit asks, then waits for it.
+    if (apply)
+        m_work = RunningWork::begin({QStringLiteral("A run of ") + m_title,
+                                     [this] {
+                                         const QStringList lines = m_log.lines();
+                                         return lines.isEmpty() ? QString() : lines.last();
+                                     },
+                                     nullptr, nullptr});
     setLastExit(std::nullopt);
     setLastRunWasApply(apply);
     const QStringList arguments = apply ? m_applyArgs : m_dryArgs;
@@ -176,6 +184,8 @@ void TaskPane::setBusy(bool busy)
 {
     if (m_isBusy == busy)
         return;
+    if (!busy)
+        m_work.end();
     m_isBusy = busy;
     emit isBusyChanged();
 }

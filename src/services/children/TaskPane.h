@@ -2,6 +2,7 @@
 
 #include "ConsoleFeed.h"
 #include "ConsoleLines.h"
+#include "RunningWork.h"
 
 #include <QAbstractItemModel>
 #include <QFuture>
@@ -87,6 +88,7 @@ private:
     ConsoleLines m_log;
     std::shared_ptr<ConsoleFeed> m_feed; // the running script's lines on their way
     bool m_isBusy = false;
+    RunningWork::Registration m_work; // an apply run under way
     std::optional<int> m_lastExit;
     bool m_lastRunWasApply = false;
 };

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,10 @@ bool isUsersClosedFolder(int fd)
 }
 
 QMutex folderLock;
+
+// Set as the app goes, once its work has stopped: nothing new is made or written there after the
+// last clean-up.
+std::atomic<bool> privateFolderClosed{false};
 
 // A folder of the app's own opened for reading its entries: never through a link at its name,
 // never waiting on a pipe swapped in.
@@ -354,6 +359,8 @@ QString userRuntimeFolder()
 
 QString privateTempFolder()
 {
+    if (privateFolderClosed.load())
+        return {};
     QMutexLocker lock(&folderLock);
     static QByteArray folder;
     static QByteArray forRuntime;
@@ -419,6 +426,20 @@ void clearPrivateTempFolder()
     clearHeldFolder(openDiskFolder(false));
 }
 
+void closeAndClearPrivateTempFolder()
+{
+    const OwnFolder runtime = heldPrivateFolder();
+    const OwnFolder disk = openDiskFolder(false);
+    privateFolderClosed.store(true);
+    clearHeldFolder(runtime);
+    clearHeldFolder(disk);
+}
+
+void reopenPrivateTempFolder()
+{
+    privateFolderClosed.store(false);
+}
+
 std::optional<QString> makePrivateTempFolder(const QString &prefix)
 {
     return makeFolderIn(heldPrivateFolder(), prefix);
@@ -429,6 +450,8 @@ std::optional<QString> makePrivateTempFolder(const QString &prefix, qint64 bytes
     // Besides the bytes themselves: the index SQLite makes beside a copied log, and a margin
     // so the copy never fills a file system others use too.
     const qint64 needed = bytes + std::max<qint64>(qint64(8) << 20, bytes / 32);
+    if (privateFolderClosed.load())
+        return std::nullopt;
     const OwnFolder runtime = heldPrivateFolder();
     if (runtime.usable() && roomIn(QFile::decodeName(runtime.path)).value_or(0) >= needed)
         return makeFolderIn(runtime, prefix);
@@ -462,6 +485,8 @@ std::optional<QString> makePrivateTempFile(const QString &prefix, const QString 
 
 bool writePrivateFile(const QString &path, const QByteArray &bytes)
 {
+    if (privateFolderClosed.load())
+        return false;
     const QByteArray encoded = QFile::encodeName(path);
     const int fd =
         open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -477,7 +502,7 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes)
 
 bool isInPrivateTempFolder(const QString &path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || privateFolderClosed.load())
         return false;
     for (const QString &folder : {privateTempFolder(), existingPrivateDiskFolder()}) {
         if (folder.isEmpty())

@@ -49,6 +49,13 @@ inline constexpr char kPrivateFolderMark[] = ".korvane-private-folder";
 // start, after it knows it is the only copy running.
 void clearPrivateTempFolder();
 
+// The app's last clean-up, as it goes once its work has stopped: the folders are closed (nothing
+// is made, written or taken as inside them any more, so work still finishing writes nothing
+// there), then cleared as clearPrivateTempFolder() clears them.
+void closeAndClearPrivateTempFolder();
+// For tests, which quit more than once in one process.
+void reopenPrivateTempFolder();
+
 // A new folder inside the private one ("<prefix>" and six random characters, mode 0700);
 // none when it cannot be made.
 [[nodiscard]] std::optional<QString> makePrivateTempFolder(const QString &prefix);
