@@ -89,8 +89,11 @@ QStringList entriesOf(const QString &runtime, const QString &disk)
                                                          QDir::Hidden | QDir::System);
     };
     entries += list(runtime);
+    // The app's mark of its own folder stays: it is what lets the next start clear it.
+    entries.removeAll(QString::fromLatin1(kPrivateFolderMark));
     for (const QString &name : list(disk))
         entries << QStringLiteral("disk/") + name;
+    entries.removeAll(QStringLiteral("disk/") + QString::fromLatin1(kPrivateFolderMark));
     return entries;
 }
 
