@@ -433,8 +433,11 @@ class TestQuitWhileWorkRuns : public QObject
             pictures->scan();
             if (!QTest::qWaitFor([&] { return pictures->hasScanned() && !pictures->isBusy(); },
                                  60000) ||
-                pictures->pictureCount() != 40)
+                pictures->pictureCount() != 40) {
+                qInfo() << "the pictures search ended with" << pictures->pictureCount()
+                        << "pictures:" << pictures->status();
                 return false;
+            }
             QStringList all;
             for (const auto &picture : pictures->pictures())
                 all << picture.id();
