@@ -187,6 +187,7 @@ void PicturesModel::scan()
     const bool includeExternal = m_includeExternal;
     const int minKB = m_minKB;
     const std::shared_ptr<ProcessControl> control = m_searches.start();
+    const quint64 number = ++m_scanNumber;
     struct Found
     {
         QList<Picture> pictures;
@@ -204,8 +205,11 @@ void PicturesModel::scan()
         found.pictures = findPictures(list, minKB, control, &found.refused, &found.notRun);
         found.unread = PictureSearch::unreadableKinds();
         return found;
-    })).then(this, [this, control](const Found &result) {
+    })).then(this, [this, control, number](const Found &result) {
         m_searches.finished(control);
+        // A scan started since (scanned again before this one answered) is the one shown.
+        if (number != m_scanNumber)
+            return;
         setPictures(result.pictures);
         setHasScanned(true);
         // Nothing found by a search that never ran is no empty folder.

@@ -171,4 +171,5 @@ private:
     bool m_includeExternal = false;
     int m_minKB = 20;
     RunningSearches m_searches;
+    quint64 m_scanNumber = 0; // the latest scan: an earlier one's late answer is dropped
 };
