@@ -46,7 +46,7 @@ struct MountedVolumeFacts
 namespace PictureSearch {
 
 // Lower-case extensions in search order: pictures only, pictures then videos, videos only.
-// AVIF ("avif", after the design's pictures) only where it can be read (readsAvif: see
+// AVIF ("avif", after the long-standing picture kinds) only where it can be read (readsAvif: see
 // ImageDecode::readsAvif): a picture listed must show.
 [[nodiscard]] QStringList pictureExtensions(bool readsAvif = ImageDecode::readsAvif());
 [[nodiscard]] QStringList mediaExtensions(bool readsAvif = ImageDecode::readsAvif());

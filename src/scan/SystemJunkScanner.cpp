@@ -300,7 +300,7 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
     addLeftOut(rows, backupsGroup, backupsLeftOut);
     addRefused(rows, backupsGroup, backups, refused);
 
-    // The design's ~/Downloads and the one this system names for it, as one group.
+    // The macOS ~/Downloads and the one this system names for it, as one group.
     qsizetype downloadsLeftOut = 0;
     const QString downloadsGroup = QStringLiteral("Installer leftovers in Downloads");
     QList<std::pair<QString, QString>> downloadsRefused;

@@ -58,7 +58,7 @@ void TestPictureSearch::rootsInOrder()
             list.append(root.name + (root.cache ? "*" : ""));
         return list;
     };
-    // The design's seven, and the freedesktop Videos beside Movies where no list of the
+    // The seven macOS folders, and the freedesktop Videos beside Movies where no list of the
     // user's folders names another (UserFolders).
     const QStringList personal = {"Pictures", "Desktop", "Downloads", "Documents",
                                   "Movies",   "Videos",  "Public",    "Shared"};
@@ -78,7 +78,7 @@ void TestPictureSearch::rootsInOrder()
     QCOMPARE(all.at(16).path,
              QStringLiteral("/home/ann/Library/Application Support/Telegram Desktop"));
 
-    // Where the user's folders have names of their own, those, each after the design's.
+    // Where the user's folders have names of their own, those, each after the macOS one.
     TempHome home;
     home.write(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Images\"\n"
                                          "XDG_VIDEOS_DIR=\"$HOME/Vidéos\"\n"
@@ -310,7 +310,7 @@ void TestPictureSearch::movieExtensions()
 }
 
 // AVIF is found only where the decoding process can read it (a picture listed must show), after
-// the design's pictures; where it can't, the search says it left AVIF out. This system's
+// the long-standing picture kinds; where it can't, the search says it left AVIF out. This system's
 // libheif reads it (the dependency script installs its AV1 decoder).
 void TestPictureSearch::avifIsLookedForWhereItCanBeRead_data()
 {
@@ -323,11 +323,11 @@ void TestPictureSearch::avifIsLookedForWhereItCanBeRead()
 {
     QFETCH(bool, readsAvif);
     QVERIFY(ImageDecode::readsAvif());
-    const QStringList design{"jpg",  "jpeg", "png", "heic", "heif", "gif",
+    const QStringList longStanding{"jpg",  "jpeg", "png", "heic", "heif", "gif",
                              "tiff", "tif",  "bmp", "webp", "thumb"};
     const QStringList pictures = pictureExtensions(readsAvif);
     const QStringList media = mediaExtensions(readsAvif);
-    QCOMPARE(pictures.first(design.size()), design);
+    QCOMPARE(pictures.first(longStanding.size()), longStanding);
     QCOMPARE(pictures.contains("avif"), readsAvif);
     QCOMPARE(media.first(pictures.size()), pictures);
     const QStringList movies = media.mid(pictures.size());

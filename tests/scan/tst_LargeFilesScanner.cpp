@@ -209,9 +209,9 @@ private slots:
     }
 
     // Large files and Duplicates search the user's folders as this system names them
-    // (user-dirs.dirs) beside the design's: a large video and a pair of copies in ~/Videos, in
+    // (user-dirs.dirs) beside the macOS ones: a large video and a pair of copies in ~/Videos, in
     // its localised place or on another disk are found; that folder when it is a link or a
-    // mount is left alone and named, as the design's own folders are; one the list turns off
+    // mount is left alone and named, as the macOS-named folders are; one the list turns off
     // is not searched.
     void theSystemsUserFoldersAreSearched_data()
     {

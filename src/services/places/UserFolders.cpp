@@ -16,7 +16,7 @@ constexpr qsizetype kMostBytes = 64 * 1024;
 struct Kind
 {
     UserFolder kind;
-    const char *design;
+    const char *mac;
     const char *key;         // as in XDG_<key>_DIR
     const char *freedesktop; // the folder's name in the home when the file names none
 };
@@ -138,9 +138,9 @@ QByteArray readUserDirs(const QString &path)
 
 namespace UserFolders {
 
-QString designName(UserFolder kind)
+QString macName(UserFolder kind)
 {
-    return QString::fromLatin1(kindOf(kind).design);
+    return QString::fromLatin1(kindOf(kind).mac);
 }
 
 QList<Place> parseUserDirs(const QByteArray &text, const QString &home, QList<UserFolder> *named)
@@ -191,8 +191,8 @@ QList<Place> places(const QList<UserFolder> &kinds, const QString &home)
         }
     };
     for (const UserFolder kind : kinds) {
-        const QString design = designName(kind);
-        add({kind, design, QDir::cleanPath(home + u'/' + design)});
+        const QString mac = macName(kind);
+        add({kind, mac, QDir::cleanPath(home + u'/' + mac)});
         for (const Place &place : given) {
             if (place.kind == kind)
                 add(place);

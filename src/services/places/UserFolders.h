@@ -24,8 +24,8 @@ struct Place
     friend bool operator==(const Place &, const Place &) = default;
 };
 
-// The home folder's folder of this kind by the name the design gives it ("Movies" for videos).
-[[nodiscard]] QString designName(UserFolder kind);
+// The home folder's folder of this kind by its macOS name ("Movies" for videos).
+[[nodiscard]] QString macName(UserFolder kind);
 
 // The folders a freedesktop user-dirs.dirs text names, in the order it names them (a kind
 // named twice: the later line). A line reads XDG_<KIND>_DIR="<value>", the value either
@@ -43,12 +43,12 @@ struct Place
 [[nodiscard]] QString userDirsFile(const QString &home);
 
 // The user's folders of the kinds, in that order: for each, the home folder's folder of the
-// design's name, then the one user-dirs.dirs names for it when that is another; every path
+// macOS name, then the one user-dirs.dirs names for it when that is another; every path
 // once. A kind the file does not name (or no file) has the freedesktop default beside the
-// design's name, as the desktop itself falls back to it: "~/Videos" for videos (the other
-// defaults are the design's names). Whether a folder exists is the caller's to find out.
+// macOS name, as the desktop itself falls back to it: "~/Videos" for videos (the other
+// defaults are the macOS names). Whether a folder exists is the caller's to find out.
 // Reads user-dirs.dirs (a missing or unreadable one names nothing): call it off the GUI
-// thread. On macOS only the design's names.
+// thread. On macOS only the macOS names.
 [[nodiscard]] QList<Place> places(const QList<UserFolder> &kinds,
                                   const QString &home = homeFolder());
 [[nodiscard]] QStringList paths(const QList<UserFolder> &kinds, const QString &home = homeFolder());

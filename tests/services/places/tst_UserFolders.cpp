@@ -23,7 +23,7 @@ QStringList shown(const QList<Place> &places)
 } // namespace
 
 // The user's folders as this system names them (a freedesktop user-dirs.dirs) beside the
-// design's names: every tool that searches the user's folders takes them from here.
+// macOS names: every tool that searches the user's folders takes them from here.
 class TestUserFolders : public QObject
 {
     Q_OBJECT
@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(named.size(), kindsNamed);
     }
 
-    // The folders the tools search, from the file in the home's configuration: the design's
+    // The folders the tools search, from the file in the home's configuration: the macOS
     // names first, then the system's where they differ; a kind the file leaves out (or no
     // file) has the freedesktop default ("~/Videos") as the desktop does.
     void foldersSearched_data()
@@ -172,7 +172,7 @@ private slots:
                            "\\b|filePath\\(QStringLiteral\\(\"(Desktop|Documents|Downloads|"
                            "Music|Pictures|Movies|Videos|Public)\"\\)"));
         const QList<QPair<QString, QString>> otherPlaces{
-            // The helper script's project folder and the projects folder, both the design's.
+            // The helper script's project folder and the projects folder, both by their macOS names.
             {QStringLiteral("services/children/Sorvick.cpp"), QStringLiteral("/Documents/GitHub/")},
             {QStringLiteral("services/files/Files.cpp"), QStringLiteral("/Documents/GitHub/")},
             // One app's own folder, a cache the AI list knows by that app's layout.
