@@ -4,6 +4,7 @@
 #include "CarveFeel.h"
 #include "Carver.h"
 #include "HeaderSearch.h"
+#include "PictureBytes.h"
 #include "RatioReporter.h"
 #include "Shell.h"
 
@@ -109,15 +110,6 @@ QImage picture(int width, int height, int seed)
                             5 + rng.bounded(60));
     }
     return image;
-}
-
-QByteArray encoded(const QImage &image, const char *format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
 }
 
 // GIF with 8-bit codes that never grow: a clear code before every 254 pixels keeps the LZW
@@ -278,9 +270,9 @@ std::vector<Planted> makeFiles(const QString &scratch)
         files.push_back(p);
     };
     for (int i = 0; i < 40; ++i)
-        add("JPEG", "jpg", encoded(picture(400 + i * 13, 300 + i * 7, i), "JPG", 60 + i));
+        add("JPEG", "jpg", pictureBytes(picture(400 + i * 13, 300 + i * 7, i), "JPG", 60 + i));
     for (int i = 0; i < 30; ++i)
-        add("PNG", "png", encoded(picture(200 + i * 9, 150 + i * 5, 100 + i), "PNG"));
+        add("PNG", "png", pictureBytes(picture(200 + i * 9, 150 + i * 5, 100 + i), "PNG"));
     for (int i = 0; i < 20; ++i)
         add("GIF", "gif", gif(picture(120 + i * 5, 90 + i * 3, 200 + i)));
     for (int i = 0; i < 15; ++i)

@@ -3,9 +3,9 @@
 #include "CarveFeel.h"
 #include "CarvedFiles.h"
 #include "Carver.h"
+#include "PictureBytes.h"
 #include "RatioReporter.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Images of the shapes that once made the carver slow, or made it write far more than it read,
@@ -35,10 +36,12 @@
 //   for, with one or a few random bytes), a whole photo after them, which must come back byte
 //   for byte, and nothing else;
 // - 64 MiB of headers of one family back to back, each passing the checks a header is judged
-//   by and each a little different (databases every 32 bytes, 14-byte GIFs, PNGs without image
-//   data, document heads with an object, archive entry headers, media type boxes, JPEGs without
-//   a frame header, RIFF headers the carver doesn't look for), a photo after them, which must
-//   come back byte for byte; and
+//   by and each a little different (database heads, 14-byte GIFs, PNGs without image data,
+//   document heads with an object, archive entry headers, media type boxes, JPEGs without a
+//   frame header or without tables, RIFF headers the carver doesn't look for), a photo after
+//   them, which must come back byte for byte;
+// - the same headers one on every 4 KiB cluster, random bytes between, then a photo and a
+//   picture, which must come back byte for byte, with no more written than the image holds; and
 //   64 MiB of random bytes with the photo after them: the carver's own pass, which each of those
 //   rows, and each of the rows of headers that vary, is to cost no more than four times;
 // - 1,000 archives each written over by the next, from one of its entry headers or from
@@ -132,6 +135,7 @@ struct Planted
     qint64 offset;
     qint64 size;
     bool cut = false; // cut short by the next: so it must come back, and marked
+    QByteArray bytes = {}; // what it holds, when it isn't the image's one file
 };
 
 struct Image
@@ -203,10 +207,18 @@ QByteArray photo()
     for (int y = 0; y < image.height(); y += 20)
         painter.fillRect(0, y, image.width(), 20, QColor::fromHsv((y * 3) % 360, 200, 220));
     painter.end();
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 85);
-    return buffer.data();
+    return pictureBytes(image, "JPG", 85);
+}
+
+// A picture as a screenshot tool saves it.
+QByteArray picture()
+{
+    QImage image(320, 200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (int x = 0; x < image.width(); x += 16)
+        painter.fillRect(x, 0, 16, image.height(), QColor::fromHsv((x * 5) % 360, 180, 200));
+    painter.end();
+    return pictureBytes(image, "PNG");
 }
 
 // Headers of one kind back to back, each with random bytes of its own (one unless said), and a
@@ -256,10 +268,36 @@ Image passingHeaders(const QString &name, const std::function<QByteArray(quint32
     return image;
 }
 
-QByteArray be32(quint32 v)
+// The same with a family's crafted headers (CarvedFiles::craftedHeader).
+Image passingHeaders(const QString &name, CarvedFiles::Crafted family, qint64 size)
 {
-    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    return QByteArray(bytes, 4);
+    return passingHeaders(
+        name, [family](quint32 i) { return CarvedFiles::craftedHeader(family, i); }, size);
+}
+
+// One of a family's headers every 4 KiB, random bytes between (a card whose every cluster a
+// crafted file begins), then a whole photo and a whole picture.
+Image spacedHeaders(const QString &name, CarvedFiles::Crafted family, qint64 size)
+{
+    Image image;
+    image.path = folder().filePath(name);
+    QByteArray bytes = BenchRandom::bytes(size);
+    quint32 i = 0;
+    for (qint64 at = 0; at + 4096 <= size; at += 4096) {
+        const QByteArray head = CarvedFiles::craftedHeader(family, i++);
+        bytes.replace(at, head.size(), head);
+    }
+    image.file = photo();
+    const QByteArray drawn = picture();
+    image.planted.push_back({size, image.file.size()});
+    bytes += image.file + BenchRandom::bytes(4096);
+    image.planted.push_back({bytes.size(), drawn.size(), false, drawn});
+    bytes += drawn + BenchRandom::bytes(MiB);
+    QFile out(image.path);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    image.size = bytes.size();
+    return image;
 }
 
 Image archiveChain(const QString &name, bool atHeaders, bool distinctNames = false)
@@ -295,12 +333,54 @@ struct Shape
 {
     std::string key;
     QString title;
-    Image (*make)();
+    std::function<Image()> make;
 };
+
+// Per family of crafted headers (CarvedFiles::craftedHeader): 64 MiB of them back to back, and
+// one every 4 KiB with random bytes between (spacedHeaders), which makes a run of the family
+// only where the carver counts headers that far apart; a photo after each.
+void addCraftedRows(std::vector<Shape> &shapes)
+{
+    using CarvedFiles::Crafted;
+    struct Family
+    {
+        std::string key;
+        Crafted crafted;
+        const char *packed; // what back to back are
+        const char *one;    // what one is
+    };
+    const std::vector<Family> families = {
+        {"Sqlite", Crafted::Sqlite, "database heads, each with its first page's header",
+         "a database head"},
+        {"Gif", Crafted::Gif, "14-byte GIFs", "a 14-byte GIF"},
+        {"Png", Crafted::Png, "PNGs without image data", "a PNG without image data"},
+        {"Pdf", Crafted::Pdf, "document heads with an object", "a document head"},
+        {"Zip", Crafted::Zip, "archive entry headers", "an archive entry header"},
+        {"Iso", Crafted::IsoMedia, "media type boxes and a box after each", "a media type box"},
+        {"Jpeg", Crafted::Jpeg, "JPEGs without a frame header", "a JPEG without a frame header"},
+        {"JpegFrameOnly", Crafted::JpegWithoutTables,
+         "60-byte JPEGs with a frame header and no tables", "a JPEG without tables"},
+    };
+    for (const Family &f : families) {
+        const QString packed = QStringLiteral("passing-%1.img").arg(QString::fromStdString(f.key));
+        shapes.push_back(
+            {"Passing" + f.key,
+             QStringLiteral("64 MiB of %1, then a photo").arg(QLatin1String(f.packed)),
+             [packed, crafted = f.crafted] { return passingHeaders(packed, crafted, 64 * MiB); }});
+    }
+    for (const Family &f : families) {
+        const QString spaced = QStringLiteral("spaced-%1.img").arg(QString::fromStdString(f.key));
+        shapes.push_back(
+            {"Spaced" + f.key,
+             QStringLiteral("64 MiB with %1 every 4 KiB, then a photo and a picture")
+                 .arg(QLatin1String(f.one)),
+             [spaced, crafted = f.crafted] { return spacedHeaders(spaced, crafted, 64 * MiB); }});
+    }
+}
 
 const std::vector<Shape> &shapes()
 {
-    static const std::vector<Shape> all = {
+    static std::vector<Shape> all = {
         {"OneArchive",
          QStringLiteral("one archive of 20,000 entries between 1 MiB of random bytes"),
          [] {
@@ -348,15 +428,17 @@ const std::vector<Shape> &shapes()
                                   64 * MiB, 17);
          }},
         {"VariedGif", QStringLiteral("64 MiB of GIF8 and a random byte, then a photo"),
-         [] { return variedHeaders(QStringLiteral("varied-gif.img"), QByteArray("GIF8"), 64 * MiB); }},
-        {"VariedGifScreen",
-         QStringLiteral("64 MiB of GIF89a and 8 random bytes, then a photo"),
+         [] {
+             return variedHeaders(QStringLiteral("varied-gif.img"), QByteArray("GIF8"), 64 * MiB);
+         }},
+        {"VariedGifScreen", QStringLiteral("64 MiB of GIF89a and 8 random bytes, then a photo"),
          [] {
              return variedHeaders(QStringLiteral("varied-gif-screen.img"), QByteArray("GIF89a"),
                                   64 * MiB, 8);
          }},
-        {"VariedZip", QStringLiteral("64 MiB of archive entry signatures and a random byte, then "
-                                     "a photo"),
+        {"VariedZip",
+         QStringLiteral("64 MiB of archive entry signatures and a random byte, then "
+                        "a photo"),
          [] {
              return variedHeaders(QStringLiteral("varied-zip.img"),
                                   QByteArray::fromHex("504B0304"), 64 * MiB);
@@ -374,9 +456,10 @@ const std::vector<Shape> &shapes()
                                   QByteArray("SQLite format 3", 16), 64 * MiB, 16);
          }},
         {"VariedIso", QStringLiteral("64 MiB of ftyp and a random byte, then a photo"),
-         [] { return variedHeaders(QStringLiteral("varied-iso.img"), QByteArray("ftyp"), 64 * MiB); }},
-        {"VariedPdfVersion",
-         QStringLiteral("64 MiB of %PDF-1.4 and 8 random bytes, then a photo"),
+         [] {
+             return variedHeaders(QStringLiteral("varied-iso.img"), QByteArray("ftyp"), 64 * MiB);
+         }},
+        {"VariedPdfVersion", QStringLiteral("64 MiB of %PDF-1.4 and 8 random bytes, then a photo"),
          [] {
              return variedHeaders(QStringLiteral("varied-pdf-version.img"), QByteArray("%PDF-1.4"), 64 * MiB,
                                   8);
@@ -388,7 +471,9 @@ const std::vector<Shape> &shapes()
                                   QByteArray::fromHex("FFD8FFE0"), 64 * MiB, 4);
          }},
         {"VariedDocumentEnd", QStringLiteral("64 MiB of %%EOF and a random byte, then a photo"),
-         [] { return variedHeaders(QStringLiteral("varied-eof.img"), QByteArray("%%EOF"), 64 * MiB); }},
+         [] {
+             return variedHeaders(QStringLiteral("varied-eof.img"), QByteArray("%%EOF"), 64 * MiB);
+         }},
         {"VariedArchiveEnd",
          QStringLiteral("64 MiB of archive end record signatures and a random byte, then a photo"),
          [] {
@@ -396,63 +481,10 @@ const std::vector<Shape> &shapes()
                                   QByteArray::fromHex("504B0506"), 64 * MiB);
          }},
         {"Plain", QStringLiteral("64 MiB of random bytes, then a photo (the carver's own pass)"),
-         [] { return passingHeaders(QStringLiteral("plain.img"), [](quint32) {
-                  return BenchRandom::bytes(4096); }, 64 * MiB); }},
-        {"PassingSqlite", QStringLiteral("64 MiB of database headers every 32 bytes, then a photo"),
          [] {
-             return passingHeaders(QStringLiteral("passing-sqlite.img"), [](quint32 i) {
-                 return QByteArray("SQLite format 3", 16) + QByteArray::fromHex("1000") +
-                        QByteArray::fromHex("010100402020") + be32(i) + be32(1 + i % 5000);
-             }, 64 * MiB);
-         }},
-        {"PassingGif", QStringLiteral("64 MiB of 14-byte GIFs, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-gif.img"), [](quint32 i) {
-                 return QByteArray("GIF89a") + char(i) + char(i >> 8) + char(1 + i % 200) +
-                        QByteArray::fromHex("00000000") + ';';
-             }, 64 * MiB);
-         }},
-        {"PassingPng", QStringLiteral("64 MiB of PNGs without image data, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-png.img"), [](quint32 i) {
-                 return QByteArray::fromHex("89504E470D0A1A0A") +
-                        CarvedFiles::pngChunk("IHDR", be32(1 + i % 4000) + be32(1 + i % 3000) +
-                                                          QByteArray::fromHex("0802000000")) +
-                        CarvedFiles::pngChunk("IEND", {});
-             }, 64 * MiB);
-         }},
-        {"PassingPdf", QStringLiteral("64 MiB of document heads with an object, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-pdf.img"), [](quint32 i) {
-                 return "%PDF-1." + QByteArray::number(i % 8) + "\n" +
-                        QByteArray::number(1 + i % 900) + " 0 obj\n<< >>\nendobj\n";
-             }, 64 * MiB);
-         }},
-        {"PassingZip", QStringLiteral("64 MiB of archive entry headers, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-zip.img"), [](quint32 i) {
-                 const QByteArray name = "f" + QByteArray::number(i) + ".txt";
-                 return le32(0x04034B50) + le16(20) + le16(0) + le16(0) + le32(0) + le32(i) +
-                        le32(1000 + i % 5000) + le32(1000 + i % 5000) + le16(name.size()) +
-                        le16(0) + name;
-             }, 64 * MiB);
-         }},
-        {"PassingIso", QStringLiteral("64 MiB of media type boxes and a box after each, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-iso.img"), [](quint32 i) {
-                 static const char *const brands[] = {"isom", "mp42", "heic", "qt  ", "M4A "};
-                 return be32(24) + "ftyp" + QByteArray(brands[i % 5]) + be32(i) + "isommp41" +
-                        be32(8 + i % 64) + "free";
-             }, 64 * MiB);
-         }},
-        {"PassingJpeg", QStringLiteral("64 MiB of JPEGs without a frame header, then a photo"),
-         [] {
-             return passingHeaders(QStringLiteral("passing-jpeg.img"), [](quint32 i) {
-                 return QByteArray::fromHex("FFD8FFE00010") + QByteArray("JFIF\0\1\1\0", 8) +
-                        char(i >> 8) + char(1 + i % 200) + QByteArray("\0\1\0\0", 4) +
-                        QByteArray::fromHex("FFDA000C03010002110311003F00") +
-                        QByteArray(int(1 + i % 16), 's') + QByteArray::fromHex("FFD9");
-             }, 64 * MiB);
+             return passingHeaders(
+                 QStringLiteral("plain.img"), [](quint32) { return BenchRandom::bytes(4096); },
+                 64 * MiB);
          }},
         {"PassingRiff", QStringLiteral("64 MiB of RIFF headers, then a photo"),
          [] {
@@ -471,6 +503,8 @@ const std::vector<Shape> &shapes()
          QStringLiteral("1,000 archives each cut by the next inside an entry's data"),
          [] { return archiveChain(QStringLiteral("chain-data.img"), false); }},
     };
+    static const bool crafted = (addCraftedRows(all), true);
+    Q_UNUSED(crafted);
     return all;
 }
 
@@ -529,7 +563,7 @@ void carveImage(benchmark::State &state, const Shape &shape)
         for (const Carver::Recovered &file : last.files) {
             QFile copy(file.path);
             if (file.offset == p.offset && copy.open(QIODevice::ReadOnly) &&
-                copy.readAll() == image.file)
+                copy.readAll() == (p.bytes.isNull() ? image.file : p.bytes))
                 ++identical;
         }
     }
@@ -599,7 +633,8 @@ void summarize(const RatioReporter &reporter)
                 std::printf(" (%s)", qPrintable(otherwise.join(QStringLiteral("; "))));
         }
         const RatioReporter::Samples *pass = reporter.samples("BM_CarvePlain");
-        if (pass && (shape.key.rfind("Passing", 0) == 0 || shape.key.rfind("Varied", 0) == 0))
+        if (pass && (shape.key.rfind("Passing", 0) == 0 || shape.key.rfind("Varied", 0) == 0 ||
+                     shape.key.rfind("Spaced", 0) == 0))
             std::printf("; %.1f times the carver's own pass (%.0f ms)",
                         medianOf(carve->wall) / medianOf(pass->wall), medianOf(pass->wall) * 1000);
         std::printf("\n");

@@ -1,10 +1,13 @@
 #include "BenchChild.h"
+#include "CatReference.h"
 #include "DeletedRecordLayouts.h"
 #include "DeviceModel.h"
+#include "PeakMemory.h"
 #include "RatioReporter.h"
 #include "Shell.h"
 #include "SQLite.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -22,6 +25,12 @@
 // stopping at the cap. Before the timings, the deleted-record traces over the test
 // generator's layouts: how many of the deletions still in each file come back, and how many
 // traces are no deletion.
+//
+// Then deleted space that is all distinct text: about 54 MB of free pages whose texts of about
+// 7 KB each differ, far past the answer's cap, which stops one walk early while the stretches
+// side by side each scan their own. The printable texts in stretches and in one walk, each in
+// a run of its own (this program again): its processor time and its peak memory, the
+// stretches' peak against the one walk's, and the time against cat of the same file.
 namespace {
 
 constexpr qint64 kTargetBytes = 256LL * 1000 * 1000;
@@ -167,14 +176,119 @@ void printLayoutScores()
 
 void BM_Cat(benchmark::State &state)
 {
-    const QString command =
-        QStringLiteral("cat ") + shellQuoted(databaseFile()) + QStringLiteral(" > /dev/null");
-    benchmark::DoNotOptimize(BenchChild::shell(command)); // warm the page cache
+    measureCat(state, databaseFile());
+}
+
+constexpr qint64 kDistinctBytes = 54LL * 1000 * 1000;
+
+// Free pages of 64 KiB after an empty table, each holding texts of about 7 KB that differ,
+// one after another with a zero byte between: the file, or an empty path.
+QString makeDistinctText(const QString &path)
+{
+    constexpr qint64 kPageSize = 65536;
+    const qint64 pages = kDistinctBytes / kPageSize + 2;
+    QByteArray bytes(pages * kPageSize, '\0');
+    bytes.replace(0, 16, "SQLite format 3\0");
+    const auto put32 = [&bytes](qint64 at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(value >> (24 - 8 * i));
+    };
+    bytes[16] = 0; // 65536
+    bytes[17] = 1;
+    bytes[18] = bytes[19] = 1;
+    bytes[21] = 64;
+    bytes[22] = 32;
+    bytes[23] = 32;
+    put32(28, quint32(pages));
+    put32(32, 2); // the one trunk names every other page
+    put32(36, quint32(pages - 1));
+    put32(44, 4);
+    put32(56, 1); // UTF-8
+    bytes[100] = 13;
+    put32(kPageSize + 4, quint32(pages - 2));
+    for (qint64 leaf = 3; leaf <= pages; ++leaf)
+        put32(kPageSize + 8 + 4 * (leaf - 3), quint32(leaf));
+    QRandomGenerator rng(17);
+    const QStringList words = {QStringLiteral("meet"),     QStringLiteral("tomorrow"),
+                               QStringLiteral("station"),  QStringLiteral("invoice"),
+                               QStringLiteral("birthday"), QStringLiteral("café")};
+    qint64 at = 2 * kPageSize;
+    for (int text = 0; at < bytes.size(); ++text) {
+        QByteArray run = "distinct text " + QByteArray::number(text);
+        while (run.size() < 7000)
+            run += ' ' + words.at(int(rng.bounded(quint32(words.size())))).toUtf8() +
+                   QByteArray::number(rng.bounded(1000000u));
+        run = run.left(std::min<qint64>(run.size(), bytes.size() - at - 1));
+        bytes.replace(at, run.size(), run);
+        at += run.size() + 1;
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+}
+
+const QString &distinctTextFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = makeDistinctText(dir.filePath(QStringLiteral("distinct.db")));
+    return path;
+}
+
+// A run of its own: the printable texts of path in stretches (or in one walk), then its
+// processor time, peak memory and number of texts on one line.
+int runPeak(const QString &mode, const QString &path)
+{
     const CpuClock cpu;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BenchChild::shell(command));
-    cpu.report(state, 1);
-    state.SetBytesProcessed(state.iterations() * fileBytes());
+    const qsizetype texts =
+        mode == u"walk" ? SQLite::deletedText(path, 0).size() : SQLite::deletedText(path).size();
+    std::printf("%.3f %lld %lld\n", cpu.seconds(), qlonglong(ownPeakKb()), qlonglong(texts));
+    return 0;
+}
+
+void BM_CatDistinctText(benchmark::State &state)
+{
+    measureCat(state, distinctTextFile());
+}
+
+void BM_DeletedTextDistinct(benchmark::State &state)
+{
+    if (distinctTextFile().isEmpty()) {
+        state.SkipWithError("could not make the file");
+        return;
+    }
+    qsizetype found = 0;
+    const CpuClock cpu;
+    const ThreadMeter meter;
+    for (auto _ : state) {
+        found = SQLite::deletedText(distinctTextFile()).size();
+        benchmark::DoNotOptimize(found);
+    }
+    cpu.report(state, meter.threads());
+    state.SetBytesProcessed(state.iterations() * QFileInfo(distinctTextFile()).size());
+    state.counters["texts"] = double(found);
+}
+
+// The peaks of the stretches and of one walk over the distinct text, each in a run of its own.
+void reportDistinctPeaks()
+{
+    if (distinctTextFile().isEmpty())
+        BenchChild::fail(QStringLiteral("the distinct-text file"), QStringLiteral("not made"));
+    const QString self = QCoreApplication::applicationFilePath();
+    double peakMb[2] = {};
+    for (const int walk : {0, 1}) {
+        const QString mode = walk ? QStringLiteral("walk") : QStringLiteral("stretches");
+        const QString output = BenchChild::run(
+            self, {QStringLiteral("--peak"), mode, distinctTextFile()}, BenchChild::Expect::Output);
+        const QStringList fields = output.trimmed().split(u' ');
+        if (fields.size() != 3 || fields.at(1).toLongLong() <= 0)
+            BenchChild::fail(QStringLiteral("the child `%1 --peak %2`").arg(self, mode),
+                             QStringLiteral("it printed \"%1\"").arg(output.trimmed()));
+        peakMb[walk] = fields.at(1).toDouble() / 1024;
+        std::printf("distinct text, %.1f MB, %s: %s s of processor time, peak %.0f MB, %s texts\n",
+                    double(QFileInfo(distinctTextFile()).size()) / 1e6, qPrintable(mode),
+                    qPrintable(fields.at(0)), peakMb[walk], qPrintable(fields.at(2)));
+    }
+    std::printf("distinct text: the stretches' peak is %.2fx the one walk's\n",
+                peakMb[0] / peakMb[1]);
 }
 
 // A database of 64 KiB pages in UTF-16 whose pages in use keep large gaps of older cells
@@ -206,17 +320,7 @@ qint64 largePageBytes()
 
 void BM_CatLargePages(benchmark::State &state)
 {
-    if (largePageBytes() <= 0) {
-        state.SkipWithError("could not make the database");
-        return;
-    }
-    const QString command = QStringLiteral("cat ") + shellQuoted(largePageDatabase().path) +
-                            QStringLiteral(" > /dev/null");
-    const CpuClock cpu;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BenchChild::shell(command));
-    cpu.report(state, 1);
-    state.SetBytesProcessed(state.iterations() * largePageBytes());
+    measureCat(state, largePageDatabase().path);
 }
 
 void BM_DeletedRecordsLargePages(benchmark::State &state)
@@ -244,12 +348,19 @@ BENCHMARK(BM_DeletedRecordsLargePages)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DeletedText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DeletedRecords)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CatDistinctText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DeletedTextDistinct)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--peak") == 0)
+        return runPeak(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     printLayoutScores();
     return runWithRatios(argc, argv,
                          {{"BM_DeletedText", "BM_Cat"},
                           {"BM_DeletedRecords", "BM_Cat"},
-                          {"BM_DeletedRecordsLargePages", "BM_CatLargePages"}});
+                          {"BM_DeletedRecordsLargePages", "BM_CatLargePages"},
+                          {"BM_DeletedTextDistinct", "BM_CatDistinctText"}},
+                         [](const RatioReporter &) { reportDistinctPeaks(); });
 }

@@ -1,4 +1,5 @@
 #include "BenchChild.h"
+#include "ConsoleFeed.h"
 #include "LineReader.h"
 #include "RatioReporter.h"
 #include "Shell.h"
@@ -153,10 +154,33 @@ void feedAll(benchmark::State &state, Sample which)
     state.SetBytesProcessed(state.iterations() * bytesOf(which).size());
 }
 
+// The same lines handed to what the app's consoles read with (ConsoleFeed: a helper pane's and
+// the phone backup's console, and Homebrew's tail is the same ConsoleTail under a lock): each
+// line is copied into the console's bounded tail, so the reader keeps its fast path, and the
+// tail lets its oldest blocks go as the lines come (as it does when the window does not keep
+// up). It had kept every line: 0.12-0.21x `wc -l`, and 783 MB held for 200 MB of output.
+void feedAllToAConsole(benchmark::State &state, Sample which)
+{
+    const QString path = fileOf(which);
+    const CpuClock cpu;
+    for (auto _ : state) {
+        const MappedSample file(path);
+        ConsoleFeed console([] {});
+        LineReader reader([&console](const QString &line) { console.push(line); });
+        for (qsizetype at = 0; at < file.size(); at += kChunk)
+            reader.feed(file.data() + at, std::min(kChunk, file.size() - at));
+        reader.flush();
+        benchmark::DoNotOptimize(console.take(1).lines);
+    }
+    cpu.report(state, 1);
+    state.SetBytesProcessed(state.iterations() * bytesOf(which).size());
+}
+
 void countWithWc(benchmark::State &state, Sample which)
 {
     const QString command = QStringLiteral("wc -l < ") + shellQuoted(fileOf(which));
-    benchmark::DoNotOptimize(BenchChild::shell(command, BenchChild::Expect::Output)); // warm the page cache
+    benchmark::DoNotOptimize(
+        BenchChild::shell(command, BenchChild::Expect::Output)); // warm the page cache
     const CpuClock cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(BenchChild::shell(command, BenchChild::Expect::Output));
@@ -189,6 +213,16 @@ void BM_LineReader(benchmark::State &state)
     feedAll(state, Sample::Mixed);
 }
 
+void BM_ConsoleLineReader(benchmark::State &state)
+{
+    feedAllToAConsole(state, Sample::Mixed);
+}
+
+void BM_ConsoleLongLines300k(benchmark::State &state)
+{
+    feedAllToAConsole(state, Sample::Lines300k);
+}
+
 // The line feeds of the mixed lines counted with memchr over a map of the same file: a pass
 // that touches every byte once and does nothing per line but count it.
 void BM_MemchrOfLines(benchmark::State &state)
@@ -212,7 +246,8 @@ void BM_MemchrOfLines(benchmark::State &state)
 void BM_WcL(benchmark::State &state)
 {
     const QString command = QStringLiteral("wc -l < ") + shellQuoted(sampleFile());
-    benchmark::DoNotOptimize(BenchChild::shell(command, BenchChild::Expect::Output)); // warm the page cache
+    benchmark::DoNotOptimize(
+        BenchChild::shell(command, BenchChild::Expect::Output)); // warm the page cache
     const CpuClock cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(BenchChild::shell(command, BenchChild::Expect::Output));
@@ -256,9 +291,11 @@ void BM_WcLOfLongLine(benchmark::State &state)
 BENCHMARK(BM_OneLongLine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_WcLOfLongLine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ConsoleLineReader)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_WcL)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MemchrOfLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_LongLines300k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ConsoleLongLines300k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_WcLOfLines300k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_LongLines64kTo1M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_WcLOfLines64kTo1M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -268,6 +305,8 @@ int main(int argc, char **argv)
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     return runWithRatios(argc, argv,
                          {{"BM_LineReader", "BM_WcL"},
+                          {"BM_ConsoleLineReader", "BM_WcL"},
+                          {"BM_ConsoleLongLines300k", "BM_WcLOfLines300k"},
                           {"BM_MemchrOfLines", "BM_WcL"},
                           {"BM_OneLongLine", "BM_WcLOfLongLine"},
                           {"BM_LongLines300k", "BM_WcLOfLines300k"},

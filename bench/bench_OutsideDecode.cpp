@@ -1,4 +1,5 @@
 #include "BenchChild.h"
+#include "PeakMemory.h"
 #include "DecoderBombs.h"
 #include "DecodeWorkers.h"
 #include "ImageDecode.h"
@@ -137,25 +138,6 @@ void BM_TilesThroughDecodingProcess(benchmark::State &state)
 
 // --- The files that claim more than they look like, one a run.
 
-qint64 ownPeakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-void resetOwnPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 struct BombResult
 {
     QString why;
@@ -244,9 +226,9 @@ void reportBombs(const QString &self)
         const QString output = BenchChild::run(self, arguments, BenchChild::Expect::Output);
         const QStringList fields = output.trimmed().split(u' ');
         if (fields.size() < 6)
-            BenchChild::fail(QStringLiteral("the child `%1 --bomb %2`").arg(self, QString::fromLatin1(name)),
-                             QStringLiteral("it printed \"%1\", not six figures")
-                                 .arg(output.trimmed()));
+            BenchChild::fail(
+                QStringLiteral("the child `%1 --bomb %2`").arg(self, QString::fromLatin1(name)),
+                QStringLiteral("it printed \"%1\", not six figures").arg(output.trimmed()));
         const double cpu = fields.at(0).toDouble();
         const double peakMb = (fields.at(1).toDouble() + fields.at(2).toDouble()) / 1024;
         std::printf("  %-24s %.2f s processor, peak %.0f MB (app %.0f + decoder %.0f), %s ms in "

@@ -57,17 +57,19 @@ int main(int argc, char *argv[])
     // started the app.
     QDir::setCurrent(QDir::homePath());
 
-    // Quitting (the menu's Quit, the last window closed, a signal) leaves no child running
-    // alone: each gets a few seconds to end, then is killed, and is reaped before the app goes.
-    // Then nothing decrypted or gathered stays behind in the private folder.
+    // Every way out goes through the one quit (AppExit), which stops the work, ends the
+    // children and clears the private folder before it exits. Whatever else ends the event loop
+    // (a window that failed to load) still leaves no child running alone and nothing decrypted
+    // or gathered behind.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
         stopAllChildren(5000);
         clearPrivateTempFolder();
     });
 
     KorvaneApp *korvane = KorvaneApp::instance();
-    // A signal to end (a logout, `kill`, Ctrl+C) quits as closing the window does, so no
-    // child (a phone backup above all) is left running on its own.
+    // A signal to end (a logout, `kill`, Ctrl+C) goes out through the one quit without asking:
+    // every run is stopped and waited for, so no child (a phone backup above all) is left
+    // running on its own and nothing decrypted is written after the clean-up.
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::received, korvane,
                      [korvane](int) { korvane->quitForSignal(); });

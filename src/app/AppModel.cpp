@@ -2,6 +2,8 @@
 
 #include "AdminShellExecutor.h"
 #include "Category.h"
+#include "FlaggedWork.h"
+#include "RunningWork.h"
 #include "ScanListCatalogue.h"
 #include "Volumes.h"
 
@@ -12,31 +14,6 @@
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcApp, "korvane.app")
-
-namespace {
-
-// Names of the flags by which models say a task of theirs is under way.
-bool isWorkFlag(const char *name)
-{
-    static const QSet<QByteArray> flags = {"isBusy",     "isScanning",    "isApplying",
-                                           "isReading",  "isLockingDown", "isRunning",
-                                           "isCleaning", "isWiping",      "isErasing"};
-    return flags.contains(QByteArray(name));
-}
-
-bool hasWorkRunning(const QObject *object)
-{
-    const QMetaObject *meta = object->metaObject();
-    for (int i = 0; i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        if (property.metaType().id() == QMetaType::Bool && isWorkFlag(property.name()) &&
-            property.read(object).toBool())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 AppModel::AppModel(QObject *parent) : QObject(parent)
 {
@@ -118,6 +95,8 @@ AppModel::AppModel(QObject *parent) : QObject(parent)
         countReclaimed(m_traces->results());
         emit reclaimedTotalChanged();
     });
+    // Last, so it sees every tool.
+    new FlaggedWork(this);
 }
 
 ScanListModel *AppModel::makeList(Module module)
@@ -269,8 +248,7 @@ void AppModel::startSmartScan()
 
 bool AppModel::isWorkRunning() const
 {
-    const QList<QObject *> models = findChildren<QObject *>();
-    return std::any_of(models.cbegin(), models.cend(), hasWorkRunning);
+    return !RunningWork::instance().isEmpty();
 }
 
 void AppModel::handle(const QUrl &url)

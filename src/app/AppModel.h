@@ -146,7 +146,8 @@ public:
     // The handler of "korvane:" links. Links come from anywhere (any web page can open one),
     // so they only ever show things: a relaunch is refused while work runs.
     Q_INVOKABLE void handle(const QUrl &url);
-    // Whether any tool is scanning, cleaning, applying or otherwise mid-task.
+    // Whether the record of running work holds anything: a run the user started, or a tool
+    // scanning, cleaning, applying or otherwise mid-task.
     Q_INVOKABLE [[nodiscard]] bool isWorkRunning() const;
 
     [[nodiscard]] UninstallerModel *uninstaller() const { return m_uninstaller; }

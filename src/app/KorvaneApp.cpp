@@ -1,5 +1,6 @@
 #include "KorvaneApp.h"
 
+#include "AppExit.h"
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "MapBasemap.h"
@@ -113,9 +114,7 @@ void KorvaneApp::setOnboardStep(int step)
 
 void KorvaneApp::quitForSignal()
 {
-    if (DeviceModel *devices = model()->deviceModel(); devices && devices->isBackingUp())
-        devices->stopBackup();
-    QCoreApplication::quit();
+    AppExit::instance()->quitWithoutAsking();
 }
 
 bool KorvaneApp::quitsWhenClosed()

@@ -62,8 +62,8 @@ public:
     // keeps it running).
     Q_INVOKABLE [[nodiscard]] static bool quitsWhenClosed();
 
-    // A termination signal's quit: what "Stop Backup and Quit" does, without asking, since
-    // nobody is there to answer. Quitting then stops and reaps every child.
+    // A termination signal's quit: the app's one quit without asking, since nobody is there
+    // to answer; every run is stopped and waited for before the app goes.
     void quitForSignal();
 
 public slots:

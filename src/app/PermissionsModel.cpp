@@ -1,5 +1,6 @@
 #include "PermissionsModel.h"
 
+#include "AppExit.h"
 #include "AppSettings.h"
 #include "Continuation.h"
 #include "HomeFolder.h"
@@ -173,8 +174,6 @@ void PermissionsModel::setRelauncherForTesting(Relauncher relauncher)
 
 void PermissionsModel::relaunch()
 {
-    AppSettings::instance()->setResumeAtPermissions(true);
-
 #ifdef Q_OS_MACOS
     // The bundle is opened again only once this process is gone, so the system does not just
     // bring the running copy to the front.
@@ -194,13 +193,17 @@ void PermissionsModel::relaunch()
                              relaunchArguments(QCoreApplication::arguments().mid(1)))};
 #endif
 
-    if (const Relauncher &relauncher = relauncherForTesting()) {
-        relauncher(program, arguments);
-        return;
-    }
-    if (!launchDetached(program, arguments))
-        qCWarning(lcPermissions) << "could not start the new copy of the app:" << program;
-    QCoreApplication::exit(0);
+    // Out through the app's one quit: it asks first while work runs, and the new copy starts
+    // only once this one has stopped its work and cleared what it kept.
+    AppExit::instance()->quitThen([program, arguments] {
+        AppSettings::instance()->setResumeAtPermissions(true);
+        if (const Relauncher &relauncher = relauncherForTesting()) {
+            relauncher(program, arguments);
+            return;
+        }
+        if (!launchDetached(program, arguments))
+            qCWarning(lcPermissions) << "could not start the new copy of the app:" << program;
+    });
 }
 
 void PermissionsModel::openSettings(const QString &link)

@@ -59,8 +59,9 @@ public:
     // (osascript missing, System Events absent, a timeout) is unknown.
     [[nodiscard]] static Status classifyAutomation(const ShellResult &result);
 
-    // Records that onboarding resumes at its permissions step, starts the app anew and ends
-    // this process with status 0.
+    // Quits through the app's one quit (which asks first while work runs); once the app has
+    // stopped its work and cleared what it kept, records that onboarding resumes at its
+    // permissions step, starts the app anew and ends this process with status 0.
     Q_INVOKABLE static void relaunch();
     // The macOS waiting script: polls until this process is gone, then opens the bundle.
     [[nodiscard]] static QString relaunchScript(qint64 pid, const QString &bundlePath);
@@ -73,8 +74,8 @@ public:
     // could ask for another relaunch).
     [[nodiscard]] static QStringList relaunchArguments(const QStringList &arguments);
 
-    // Replaces the start of the new process and the end of this one, so tests can watch
-    // what relaunch() would do.
+    // Replaces the start of the new process, so tests can watch what relaunch() would start
+    // (the app's own exit has its stand-in in AppExit).
     using Relauncher = std::function<void(const QString &program, const QStringList &arguments)>;
     static void setRelauncherForTesting(Relauncher relauncher);
 

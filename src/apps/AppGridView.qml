@@ -64,6 +64,13 @@ Item {
             Layout.topMargin: 16
             spacing: 10
 
+            PageTitle {
+                Layout.fillWidth: true
+                title: Navigation.moduleTitle(Module.Uninstaller)
+                symbol: Navigation.moduleSymbol(Module.Uninstaller)
+                tint: Navigation.moduleColor(Module.Uninstaller)
+            }
+
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10

@@ -110,6 +110,7 @@ InstalledApp InstalledApp::fromBundle(const QUrl &url)
 {
     InstalledApp app;
     app.url = url;
+    app.listed = ListedItem::ofPath(trimmedNativePath(app.nativePath()));
     const std::optional<QVariantMap> info = bundleInfo(trimmedNativePath(app.nativePath()));
     const std::optional<QString> displayName =
         info ? textValue(*info, QStringLiteral("CFBundleDisplayName")) : std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListedItem.h"
 #include "VisibleText.h"
 
 #include <QList>
@@ -36,6 +37,9 @@ public:
     QString name;
     std::optional<QString> bundleID;
     std::optional<QString> version;
+    // What stood at the bundle's path when it was read: moving the app to the Trash later acts
+    // only on that same bundle (see ListedItem.h).
+    std::optional<ListedItem::Identity> listed;
 
     // Reads the bundle at url. Never fails: a bundle that can't be read is named after its
     // file and has no id or version.

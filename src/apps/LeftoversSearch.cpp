@@ -436,11 +436,13 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
                                     std::nullopt, kReceiptsGroup, Action::Admin,
                                     forgetPackage(package), Risk::Caution));
         }
-        rows.append(
-            makeRow(QStringLiteral("tcc:") + id, QStringLiteral("Privacy permissions for ") + id,
-                    QStringLiteral("camera, microphone, files, automation…  ·  tccutil "
-                                   "reset All"),
-                    std::nullopt, kPrivacyGroup, Action::Command, resetPrivacy(id), Risk::Caution));
+        if (roots.privacyGrants)
+            rows.append(makeRow(QStringLiteral("tcc:") + id,
+                                QStringLiteral("Privacy permissions for ") + id,
+                                QStringLiteral("camera, microphone, files, automation…  ·  "
+                                               "tccutil reset All"),
+                                std::nullopt, kPrivacyGroup, Action::Command, resetPrivacy(id),
+                                Risk::Caution));
         for (const QString &copy : outputLines(runShell(findCopies(id)))) {
             if (copy == bundlePath)
                 continue;

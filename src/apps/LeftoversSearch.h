@@ -24,6 +24,13 @@ struct LeftoversRoots
     // The apps installed now (the app searched for may be among them): what one of them owns
     // is never offered as another's leftover.
     QList<InstalledApp> installed;
+    // Whether the system keeps per-app privacy grants that tccutil resets: macOS's alone, so
+    // elsewhere no app is offered a reset that can't run.
+#ifdef Q_OS_MACOS
+    bool privacyGrants = true;
+#else
+    bool privacyGrants = false;
+#endif
 
     // Lists the installed apps: call it off the GUI thread.
     [[nodiscard]] static LeftoversRoots current();

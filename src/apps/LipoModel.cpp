@@ -59,6 +59,8 @@ void LipoModel::setIsBusy(bool value)
 {
     if (m_isBusy == value)
         return;
+    if (!value)
+        m_work.end();
     m_isBusy = value;
     emit isBusyChanged();
 }
@@ -79,18 +81,23 @@ void LipoModel::setStatus(const QString &value)
     emit statusChanged();
 }
 
+QStringList LipoModel::log() const
+{
+    return m_log.shownLines();
+}
+
 void LipoModel::setLog(const QStringList &value)
 {
-    if (m_log == value)
-        return;
-    m_log = value;
-    emit logChanged();
+    if (m_log.assign(value))
+        emit logChanged();
 }
 
 void LipoModel::appendLog(const QStringList &lines)
 {
-    if (!lines.isEmpty())
-        setLog(m_log + lines);
+    if (lines.isEmpty())
+        return;
+    m_log.append(lines);
+    emit logChanged();
 }
 
 QStringList LipoModel::selected() const
@@ -241,6 +248,9 @@ QFuture<void> LipoModel::thinSelected()
         return QtFuture::makeReadyFuture();
     }
     setIsBusy(true);
+    // Apps rewritten in place: a quit asks, then waits for the app being thinned.
+    m_work = RunningWork::begin(
+        {QStringLiteral("A thinning of apps"), [this] { return m_status; }, nullptr, nullptr});
     batch->keep =
         Lipo::keepList(m_system.preferredLanguages ? m_system.preferredLanguages() : QStringList());
     batch->done.start();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ConsoleTail.h"
 #include "FatApp.h"
 #include "Lipo.h"
+#include "RunningWork.h"
 #include "Shell.h"
 
 #include <QFuture>
@@ -68,7 +70,7 @@ public:
     void setHasScanned(bool value);
     [[nodiscard]] QString status() const { return m_status; }
     void setStatus(const QString &value);
-    [[nodiscard]] QStringList log() const { return m_log; }
+    [[nodiscard]] QStringList log() const;
     void setLog(const QStringList &value);
     [[nodiscard]] QStringList selected() const;
     void setSelected(const QStringList &value);
@@ -112,9 +114,10 @@ private:
     QHash<QString, QString> m_icons;
     Lipo::Inspection m_inspection;
     bool m_isBusy = false;
+    RunningWork::Registration m_work; // a thinning under way
     bool m_hasScanned = false;
     QString m_status;
-    QStringList m_log;
+    ConsoleTail m_log;
     QSet<QString> m_selected;
     bool m_pruneLanguages = false;
 };

@@ -409,9 +409,10 @@ QFuture<void> UninstallerModel::uninstall()
                       finish();
                       return QtFuture::makeReadyFuture();
                   }
-                  // By the bundle's own bytes: its path as text may name a look-alike.
+                  // By the bundle's own bytes: its path as text may name a look-alike; and
+                  // only the bundle listed there.
                   const QString id = app.id();
-                  return Continuation::after(moveBytesToTrash(app.nativePath()))
+                  return Continuation::after(moveListedToTrash(app.nativePath(), app.listed))
                       .then(this,
                             [this, listStatus, id, finish] {
                                 setStatus(listStatus + QStringLiteral(" · app moved to Trash"));

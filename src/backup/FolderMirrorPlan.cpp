@@ -1,5 +1,8 @@
 #include "FolderMirrorPlan.h"
 
+#include "NativePath.h"
+#include "VisibleText.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -110,6 +113,16 @@ QByteArray filterRule(char kind, const QByteArray &relative)
     return rule;
 }
 
+std::optional<QByteArray> firstPastRuleLimit(const QList<QByteArray> &paths)
+{
+    for (const QByteArray &path : paths) {
+        // The kind and its blank ("- ") are not part of the pattern.
+        if (filterRule('-', path).size() - 2 >= kRsyncPatternLimit)
+            return path;
+    }
+    return std::nullopt;
+}
+
 QByteArray filterRules(Step step, const QList<QByteArray> &kept, const QList<QByteArray> &separate,
                        const QList<QByteArray> &present)
 {
@@ -157,6 +170,28 @@ QStringList rsyncArguments(const QString &source, const QString &target, Step st
     return args;
 }
 
+namespace {
+
+// A name with each blank it ends in shown as the symbol for a space.
+QString trailingBlanksMarked(QString name)
+{
+    for (qsizetype i = name.size(); i > 0 && name.at(i - 1) == u' '; --i)
+        name[i - 1] = QChar(0x2420);
+    return name;
+}
+
+} // namespace
+
+QString shownInside(const QString &sourceName, const QByteArray &relative)
+{
+    QStringList names{trailingBlanksMarked(visibleText(sourceName))};
+    if (!relative.isEmpty()) {
+        for (const QByteArray &name : relative.split('/'))
+            names.append(trailingBlanksMarked(NativePath::visible(name)));
+    }
+    return names.join(u'/');
+}
+
 QString summary(int ok, int failed, int driveFailed)
 {
     if (failed > 0)
@@ -188,7 +223,8 @@ enum class Side { None, Source, Destination };
 Side sideOf(const QString &line)
 {
     if (line.startsWith(QLatin1String("rsync: [sender] ")) ||
-        line.startsWith(QLatin1String("file has vanished: ")))
+        line.startsWith(QLatin1String("file has vanished: ")) ||
+        line.startsWith(QLatin1String("directory has vanished: ")))
         return Side::Source;
     if (line.startsWith(QLatin1String("rsync: [receiver] ")) ||
         line.startsWith(QLatin1String("rsync: [Receiver] ")) ||

@@ -68,6 +68,14 @@ enum class Step {
 // matches whatever type stands there (an empty folder, a link, a file).
 [[nodiscard]] QByteArray filterRule(char kind, const QByteArray &relative);
 
+// rsync reads a filter rule's pattern (the rule less its kind and blank) only when it is shorter
+// than its path limit, MAXPATHLEN (4,096 bytes here): a longer one is dropped with a warning and
+// the run goes on as if it were not there (status 0).
+inline constexpr qsizetype kRsyncPatternLimit = 4096;
+
+// The first of paths whose rule (filterRule, escaped) rsync would drop; none when every one fits.
+[[nodiscard]] std::optional<QByteArray> firstPastRuleLimit(const QList<QByteArray> &paths);
+
 // The filter rules of one step, each ended by a NUL (rsync reads them with --from0, so a name
 // may hold a line feed): the paths copied by runs of their own (separate) left out; where the
 // step deletes, the kept paths left out too, and kept from deletion every entry directly in
@@ -76,6 +84,12 @@ enum class Step {
 [[nodiscard]] QByteArray filterRules(Step step, const QList<QByteArray> &kept,
                                      const QList<QByteArray> &separate,
                                      const QList<QByteArray> &present = {});
+
+// A folder inside a source (a mount) as the status names it in a list: the source's name, "/"
+// and the path inside it, each name with its line breaks, tabs and other control characters
+// marked (see NativePath::visible) and its trailing blanks too ("Card " reads "Card\u2420"), so
+// no name in a list reads as another. An empty path names the source itself.
+[[nodiscard]] QString shownInside(const QString &sourceName, const QByteArray &relative = {});
 
 // The run's closing line. With failures it points at the drive (room, write access) only when
 // driveFailed of them may be the drive's doing; the others say their own reasons after it.
@@ -86,8 +100,8 @@ enum class Step {
 [[nodiscard]] QString withNames(QString line, const QList<std::pair<QString, QString>> &names);
 
 // What rsync's output says of a copy, read line by line: the reason to show for a failure,
-// and whether it failed because of its source (a file that can't be read, files that vanished
-// while they were copied) rather than the drive.
+// and whether it failed because of its source (a file that can't be read, files or folders
+// that vanished while they were copied) rather than the drive.
 class RsyncReport
 {
 public:

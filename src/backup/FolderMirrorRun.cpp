@@ -238,7 +238,7 @@ MountPlan planMounts(const MirrorPaths::Folder &source, const QByteArray &canoni
             continue;
         }
         plan.kept.append(path);
-        plan.shown.append({sourceName + u'/' + NativePath::visible(path),
+        plan.shown.append({FolderMirrorPlan::shownInside(sourceName, path),
                            unreadable      ? KeptMount::Why::Unreadable
                            : state.mounted ? KeptMount::Why::Empty
                                            : KeptMount::Why::NotMounted});
@@ -275,9 +275,11 @@ struct RsyncRun
     int status = -1;
     FolderMirrorPlan::RsyncReport report;
     QString launchError; // rsync did not start
-    // A mirror step found nothing in the source (only the folder itself), so nothing of the
-    // copy was deleted.
+    // The held source held nothing to copy once the first step was over (nothing but what the
+    // rules keep out), so nothing of the copy was deleted.
     bool sawNothing = false;
+    // Why a mirror copied without deleting anything; empty when it deleted as asked.
+    QString notDeleted;
 };
 
 // The rules of one step handed to rsync by their bytes (an argument would have to be text),
@@ -363,6 +365,7 @@ RsyncRun runStep(const Setup &setup, const MirrorPaths::Folder &from,
         FolderMirrorPlan::rsyncArguments(sourceArgument, targetArgument, step, rulesArgument);
     qCDebug(lcMirrorRun) << "rsync" << args << "for" << shownFrom;
     ProcessOptions options;
+    options.control = setup.control;
     options.inheritedDescriptors = {from.fd(), into.fd()};
     if (rulesPipe)
         options.inheritedDescriptors.append(rulesPipe->readEnd().fd());
@@ -382,34 +385,43 @@ RsyncRun runStep(const Setup &setup, const MirrorPaths::Folder &from,
 }
 
 // rsync from a held folder into a held folder, deleting from the copy what the source does not
-// hold when deletes is set. The deletions directly in the copy's folder wait until rsync has
-// found the source holding something, and then spare every name the source held before or
-// after that first step: a source removed or emptied after the checks (its held folder then
-// reads as empty) never empties its copy.
+// hold when deletes is set. The deletions directly in the copy's folder wait until the held
+// source is found holding something besides what the rules keep out, and then spare every name
+// the source held before or after that first step: a source removed or emptied after the checks
+// (its held folder then reads as empty) never empties its copy. A path rsync could not be told
+// to keep (its rule past rsync's limit, which rsync drops) makes the run a copy that deletes
+// nothing.
 RsyncRun runRsync(const Setup &setup, const MirrorPaths::Folder &from,
                   const MirrorPaths::Folder &into, bool deletes, const QList<QByteArray> &kept,
                   const QList<QByteArray> &separate, const QString &shownFrom,
                   const QString &shownInto)
 {
     using FolderMirrorPlan::Step;
-    const std::optional<QList<QByteArray>> before =
-        deletes ? MirrorPaths::namesIn(from) : std::nullopt;
+    const std::optional<QByteArray> tooLong =
+        deletes ? FolderMirrorPlan::firstPastRuleLimit(kept + separate) : std::nullopt;
     // Without the names to spare, nothing is deleted (rsync then says why it can't read).
-    if (!before)
-        return runStep(setup, from, into, Step::Copy, kept, separate, {}, shownFrom, shownInto);
-    RsyncRun run =
-        runStep(setup, from, into, Step::Mirror, kept, separate, {}, shownFrom, shownInto);
+    const std::optional<QList<QByteArray>> before =
+        deletes && !tooLong ? MirrorPaths::namesIn(from) : std::nullopt;
+    RsyncRun run = runStep(setup, from, into, before ? Step::Mirror : Step::Copy, kept, separate,
+                           {}, shownFrom, shownInto);
+    if (tooLong)
+        run.notDeleted =
+            QStringLiteral("the path of %1 inside it is too long for rsync to be told to keep "
+                           "its copy (%2 bytes at most)")
+                .arg(quoted(shownPart(NativePath::visible(*tooLong), kShownInSentence)))
+                .arg(FolderMirrorPlan::kRsyncPatternLimit - 1);
     if (!run.launchError.isEmpty() || run.status != 0)
         return run;
-    const std::optional<qint64> seen = run.report.filesSeen();
-    // Only the folder itself: nothing more is deleted. Unknown counts are not taken as more.
-    if (!seen || *seen <= 1) {
-        run.sawNothing = seen.has_value();
-        return run;
-    }
+    // What the held folder holds now, less what the rules keep out: what rsync read (a
+    // source whose only entries are file systems copied by runs of their own holds them).
     const std::optional<QList<QByteArray>> after = MirrorPaths::namesIn(from);
+    run.sawNothing =
+        after && std::all_of(after->cbegin(), after->cend(),
+                             [&kept](const QByteArray &name) { return kept.contains(name); });
+    if (!before || !after || run.sawNothing)
+        return run;
     const std::optional<QList<QByteArray>> copied = MirrorPaths::namesIn(into);
-    if (!after || !copied)
+    if (!copied)
         return run;
     QSet<QByteArray> held(before->cbegin(), before->cend());
     QList<QByteArray> present = *before;
@@ -616,7 +628,7 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
     if (sourceWasMount && !sourceMounted) {
         Result kept;
         kept.outcome = Outcome::Copied;
-        kept.keptMounts = {{job.name, KeptMount::Why::NotMounted}};
+        kept.keptMounts = {{FolderMirrorPlan::shownInside(job.name), KeptMount::Why::NotMounted}};
         return kept;
     }
     const MountPlan inside =
@@ -642,17 +654,18 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
     const QString shownTarget = setup.destination + u'/' + job.target;
     RsyncRun run = runRsync(setup, source, target.folder, deletes, inside.kept, inside.copied,
                             job.source, shownTarget);
-    // rsync found nothing in a source that held something when it was checked: it was
+    // The held source holds nothing now though it held something when it was checked: it was
     // removed or emptied since, as its held folder tells, and nothing of its copy was deleted.
-    const bool removed = run.sawNothing && MirrorPaths::isRemoved(source);
+    const bool removed = !empty && run.sawNothing && MirrorPaths::isRemoved(source);
     const bool emptied = run.sawNothing && !removed && MirrorPaths::holdsNothingToCopy(source);
     QList<KeptMount> keptMounts = inside.shown;
+    QString notDeleted = run.notDeleted;
     // Each file system mounted inside that shows something is copied on its own into the same
     // place of the copy, rsync staying on it in turn.
     for (const QByteArray &path : inside.copied) {
         if (!run.launchError.isEmpty() || run.status != 0 || removed || emptied)
             break;
-        const QString shownName = job.name + u'/' + NativePath::visible(path);
+        const QString shownName = FolderMirrorPlan::shownInside(job.name, path);
         std::optional<MirrorPaths::Identity> holder;
         const MirrorPaths::Folder from = MirrorPaths::openHeldBelow(source, path, &holder);
         const bool stillMounted = mountedNow(from, self->canonical + '/' + path, holder);
@@ -671,6 +684,8 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
         const QString below = u'/' + NativePath::visible(path);
         run = runRsync(setup, from, into.folder, mirror, pathsInside(inside.kept, path),
                        pathsInside(inside.copied, path), job.source + below, shownTarget + below);
+        if (notDeleted.isEmpty())
+            notDeleted = run.notDeleted;
     }
     if (!run.launchError.isEmpty())
         return {Outcome::Failed, QStringLiteral("rsync could not start (%1)").arg(run.launchError),
@@ -710,7 +725,7 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
             continue;
         const MirrorPaths::Folder there = MirrorPaths::openHeldBelow(source, path);
         const auto seen = there.isOpen() ? MirrorPaths::identityOf(there.fd()) : std::nullopt;
-        const QString shownName = job.name + u'/' + NativePath::visible(path);
+        const QString shownName = FolderMirrorPlan::shownInside(job.name, path);
         if (deletes && seen && seen->device == self->identity.device)
             return {Outcome::Failed,
                     QStringLiteral("another folder was mounted at %1 while it was being copied, "
@@ -725,6 +740,7 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
     copied.outcome = Outcome::Copied;
     copied.keptEmpty = mirror && (empty || emptied);
     copied.sourceRemoved = removed;
+    copied.copiedWithoutDeleting = notDeleted;
     copied.sourceReplaced = !now || MirrorPaths::identityOf(*now) != self->identity;
     if (deletes)
         copied.keptMounts = keptMounts;

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class ProcessControl;
+
 // The blocking steps of one mirror run, for worker threads: preparing the backup folder and
 // the copies' folders, then each copy with its checks made again right before rsync starts.
 // rsync --delete removes whatever its target holds that its source does not, so a copy only
@@ -21,6 +25,8 @@ struct Setup
     // root is the drive's own mount point: a backup folder that can't be reached after a copy
     // may mean the drive went away. Elsewhere it was moved or replaced.
     bool onDrive = false;
+    // Every rsync of the run runs under it: a stop ends the one running and starts no other.
+    std::shared_ptr<ProcessControl> control = {};
 };
 
 struct Job
@@ -71,6 +77,9 @@ struct Result
     // Removed once the checks were over, before rsync read it: rsync found nothing, and
     // nothing of its copy was deleted.
     bool sourceRemoved = false;
+    // Why a mirror copied the source without deleting anything from its copy (a path inside
+    // it that rsync could not be told to keep); empty when it deleted as asked.
+    QString copiedWithoutDeleting = {};
     // Mirror mode: mounts inside the source whose copies nothing was deleted from.
     QList<KeptMount> keptMounts = {};
 };

@@ -326,6 +326,27 @@ void MacFolderSyncModel::sync()
         return;
     }
     setSyncing(true);
+    const quint64 run = ++m_run;
+    m_stopAsked = false;
+    m_cutOff.clear();
+    m_copiedNames.clear();
+    m_control = std::make_shared<ProcessControl>();
+    // Where it is, as the folder and its place in the run: "Documents (1 of 3)".
+    const auto reached = [this] {
+        QString where = m_progress;
+        if (where.startsWith(QStringLiteral("Backing up ")))
+            where.remove(0, int(qstrlen("Backing up ")));
+        return where;
+    };
+    m_work = RunningWork::begin({QStringLiteral("A folder backup"), reached, [this] { stopSync(); },
+                                 [this](const QString &why) {
+                                     if (m_control)
+                                         m_control->terminate();
+                                     ++m_run;
+                                     finishRun(QStringLiteral("The backup stopped: ") + why +
+                                               QStringLiteral(". What was copied before stays on "
+                                                              "the drive."));
+                                 }});
     m_jobs.clear();
     m_keptEmpty.clear();
     m_removed.clear();
@@ -335,6 +356,7 @@ void MacFolderSyncModel::sync()
     m_emptyThenChanged.clear();
     m_replaced.clear();
     m_failures.clear();
+    m_notDeleted.clear();
     m_notBackedUp.clear();
     m_next = 0;
     m_ok = 0;
@@ -345,6 +367,7 @@ void MacFolderSyncModel::sync()
     // On a drive, the folders below its root are checked one by one; on the start-up disk
     // the backup folder itself is the root (it exists: the mounted test said so).
     m_setup = FolderMirrorRun::Setup{destination, destination, {}, m_sources, m_rsync};
+    m_setup.control = m_control;
     if (const auto drive = FolderMirrorPlan::driveRoot(destination, m_mountRoots)) {
         const auto components = FolderMirrorPlan::componentsBelow(destination, *drive);
         if (!components) {
@@ -359,10 +382,22 @@ void MacFolderSyncModel::sync()
     QPointer<MacFolderSyncModel> self(this);
     Continuation::after(QtConcurrent::run([setup = m_setup] {
         return FolderMirrorRun::prepare(setup);
-    })).then(this, [self](const FolderMirrorRun::Prepared &prepared) {
-        if (self)
+    })).then(this, [self, run](const FolderMirrorRun::Prepared &prepared) {
+        if (self && self->m_run == run)
             self->startJobs(prepared);
     });
+}
+
+void MacFolderSyncModel::stopSync()
+{
+    if (!m_isSyncing || m_stopAsked)
+        return;
+    // The copy under way ends where it is (rsync leaves no half-written file behind), and no
+    // other folder is started; the run then says what was copied.
+    m_stopAsked = true;
+    if (m_control)
+        m_control->terminate();
+    setProgress(QStringLiteral("Stopping…"));
 }
 
 void MacFolderSyncModel::startJobs(const FolderMirrorRun::Prepared &prepared)
@@ -383,7 +418,7 @@ void MacFolderSyncModel::startJobs(const FolderMirrorRun::Prepared &prepared)
 
 void MacFolderSyncModel::runNext()
 {
-    if (m_next >= m_jobs.size()) {
+    if (m_next >= m_jobs.size() || m_stopAsked) {
         finishRun();
         return;
     }
@@ -394,12 +429,17 @@ void MacFolderSyncModel::runNext()
     // The switch is read again for every folder.
     const bool mirror = m_mirror;
     QPointer<MacFolderSyncModel> self(this);
+    const quint64 run = m_run;
     Continuation::after(QtConcurrent::run(processPool(), [setup = m_setup, job, mirror] {
         return FolderMirrorRun::copy(setup, job, mirror);
-    })).then(this, [self, job](const FolderMirrorRun::Result &result) {
-        if (!self)
+    })).then(this, [self, job, run](const FolderMirrorRun::Result &result) {
+        if (!self || self->m_run != run)
             return;
-        self->noteResult(job, result);
+        // A copy the stop cut short is neither copied nor failed: it is where the stop found it.
+        if (self->m_stopAsked && result.outcome != FolderMirrorRun::Outcome::Copied)
+            self->m_cutOff = job.name;
+        else
+            self->noteResult(job, result);
         self->runNext();
     });
 }
@@ -411,6 +451,7 @@ void MacFolderSyncModel::noteResult(const FolderMirrorRun::Job &job,
     switch (result.outcome) {
     case FolderMirrorRun::Outcome::Copied:
         ++m_ok;
+        m_copiedNames.append(job.name);
         // Empty when the copy began and something else there by its end: the copy kept what
         // it held, and holds nothing of what came since.
         if (result.sourceRemoved)
@@ -421,6 +462,10 @@ void MacFolderSyncModel::noteResult(const FolderMirrorRun::Job &job,
             m_keptEmpty.append(job.name);
         else if (result.sourceReplaced)
             m_replaced.append(job.name);
+        if (!result.copiedWithoutDeleting.isEmpty())
+            m_notDeleted.append(QStringLiteral("%1 was copied without deleting anything from its "
+                                               "copy on the drive: %2.")
+                                    .arg(job.name, result.copiedWithoutDeleting));
         for (const FolderMirrorRun::KeptMount &mount : result.keptMounts) {
             switch (mount.why) {
             case FolderMirrorRun::KeptMount::Why::NotMounted:
@@ -456,15 +501,42 @@ void MacFolderSyncModel::noteResult(const FolderMirrorRun::Job &job,
     setSourceProblems(problems);
 }
 
+QString MacFolderSyncModel::stoppedText() const
+{
+    // What the stop left on the drive, folder by folder, in run order.
+    QStringList notStarted;
+    for (qsizetype i = m_next; i < m_jobs.size(); ++i)
+        notStarted.append(m_jobs.at(i).name);
+    QString text = QStringLiteral("Backup stopped.");
+    text += m_copiedNames.isEmpty()
+                ? QStringLiteral(" No folder was copied in full.")
+                : u' ' + m_copiedNames.join(QStringLiteral(", ")) +
+                      (m_copiedNames.size() == 1 ? QStringLiteral(" was copied.")
+                                                 : QStringLiteral(" were copied."));
+    if (!m_cutOff.isEmpty())
+        text += u' ' + m_cutOff +
+                QStringLiteral(" was stopped partway: its copy on the drive holds what was "
+                               "copied before the stop.");
+    if (!notStarted.isEmpty())
+        text += u' ' + notStarted.join(QStringLiteral(", ")) +
+                (notStarted.size() == 1 ? QStringLiteral(" was not started.")
+                                        : QStringLiteral(" were not started."));
+    return text;
+}
+
 void MacFolderSyncModel::finishRun(const QString &refusal)
 {
-    // Only a run that copied something, each folder it was given, counts as a backup.
-    if (refusal.isEmpty() && m_failed == 0 && m_notBackedUp.isEmpty() && m_ok > 0)
+    // Only a run that copied something, each folder it was given, counts as a backup: a
+    // source removed as its copy began had nothing copied, and a stopped run is no backup.
+    if (refusal.isEmpty() && !m_stopAsked && m_failed == 0 && m_notBackedUp.isEmpty() &&
+        m_removed.isEmpty() && m_ok > 0)
         setLastRun(QDateTime::currentDateTime());
     setSyncing(false);
     setProgress(QString());
     QString status = refusal;
-    if (refusal.isEmpty()) {
+    if (refusal.isEmpty() && m_stopAsked) {
+        status = stoppedText();
+    } else if (refusal.isEmpty()) {
         status = FolderMirrorPlan::summary(m_ok, m_failed, m_driveFailed);
         // Each folder whose copy was not brought up to date, and why, by what was found.
         const std::pair<const QStringList *, QString> notes[] = {
@@ -492,12 +564,16 @@ void MacFolderSyncModel::finishRun(const QString &refusal)
             if (!names->isEmpty())
                 status += u' ' + names->join(QStringLiteral(", ")) + u' ' + text;
         }
+        for (const QString &line : std::as_const(m_notDeleted))
+            status += u' ' + line;
         for (const QString &line : std::as_const(m_failures))
             status += u' ' + line;
         for (const QString &line : std::as_const(m_notBackedUp))
             status += u' ' + line;
     }
     m_jobs.clear();
+    m_control.reset();
     setStatus(status);
+    m_work.end();
     emit syncFinished();
 }

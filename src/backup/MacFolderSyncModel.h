@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderMirrorRun.h"
+#include "RunningWork.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -94,6 +95,9 @@ public:
     // folder or single sources (status and sourceProblems say why) after its checks on the
     // drive; syncFinished() follows the end of every run that started.
     Q_INVOKABLE void sync();
+    // Stops the run: the folder being copied stops where it is, no other is started, and the
+    // status says which folders were copied, which was stopped partway and which not started.
+    Q_INVOKABLE void stopSync();
 
     // Whether anything exists at a path; the screens' rows mark missing folders with it.
     Q_INVOKABLE static bool pathExists(const QString &path);
@@ -137,6 +141,7 @@ private:
     void runNext();
     void noteResult(const FolderMirrorRun::Job &job, const FolderMirrorRun::Result &result);
     void finishRun(const QString &refusal = {});
+    [[nodiscard]] QString stoppedText() const;
     void setTargetFolders(const QVariantMap &folders);
     void setSourceProblems(const QVariantMap &problems);
 
@@ -171,6 +176,13 @@ private:
     QStringList m_emptyThenChanged; // sources empty at the copy's start, replaced by its end
     QStringList m_removed;          // sources removed after the checks, before rsync read them
     QStringList m_replaced;
-    QStringList m_failures; // what went wrong, for failures the drive is not to blame for
+    QStringList m_failures;   // what went wrong, for failures the drive is not to blame for
+    QStringList m_notDeleted; // mirrors that deleted nothing, each with why
     QStringList m_notBackedUp;
+    QStringList m_copiedNames; // the folders copied in full, in run order
+    QString m_cutOff;          // the folder a stop ended partway
+    bool m_stopAsked = false;
+    quint64 m_run = 0; // which run a late answer belongs to
+    std::shared_ptr<ProcessControl> m_control;
+    RunningWork::Registration m_work;
 };

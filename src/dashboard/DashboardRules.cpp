@@ -217,7 +217,7 @@ QString cleanOutcome(const QList<ScanItem> &rows)
                      (admin == 1 ? QStringLiteral(" needs") : QStringLiteral(" need")) +
                      QStringLiteral(" your administrator password");
     if (parts.isEmpty())
-        return QStringLiteral("Nothing is removed");
+        return QStringLiteral("Nothing is removed.");
     return parts.join(QStringLiteral("; ")) + u'.';
 }
 

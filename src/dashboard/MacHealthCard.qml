@@ -31,11 +31,14 @@ Card {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
+            // Wraps in the room the actions leave, never running under them.
             Text {
                 textFormat: Text.PlainText
+                width: parent.width
                 text: Qt.platform.os === "osx" ? "Mac health" : "Computer health"
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Headline)
+                wrapMode: Text.WordWrap
             }
             Text {
                 textFormat: Text.PlainText

@@ -19,9 +19,18 @@ Card {
     padding: 12
     spacing: 6
 
+    // The switch, the area's symbol and title, and what it holds. The title wraps in the room
+    // the counts leave; where that can't hold its widest word (large text), the counts go under
+    // it. Never cut: it names what the switch leaves out.
     Item {
+        id: titleRow
+        readonly property real titleX: icon.x + icon.width + 10
+        readonly property real titleRoom: width - titleX - 10 - counts.implicitWidth
+        readonly property bool stacked: titleRoom < Appearance.widestWord(title.text, title.font)
+        readonly property real textHeight: stacked ? title.implicitHeight + 2 + counts.implicitHeight
+                                                   : Math.max(title.implicitHeight, counts.implicitHeight)
         width: parent.width
-        height: Math.max(toggle.implicitHeight, title.implicitHeight)
+        height: Math.max(toggle.implicitHeight, textHeight)
         // The kit's switch: the plain one's on and off tracks are hard to tell apart here.
         ToolSwitch {
             id: toggle
@@ -42,21 +51,19 @@ Card {
         Text {
             id: title
             textFormat: Text.PlainText
-            anchors.left: icon.right
-            anchors.leftMargin: 10
-            anchors.right: counts.left
-            anchors.rightMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
+            x: titleRow.titleX
+            y: (titleRow.height - titleRow.textHeight) / 2 + (titleRow.stacked ? 0 : (titleRow.textHeight - height) / 2)
+            width: titleRow.stacked ? titleRow.width - x : Math.max(0, titleRow.titleRoom)
             text: Appearance.shownText(card.area.title)
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
-            elide: Text.ElideRight
+            wrapMode: Text.WordWrap
         }
         Text {
             id: counts
             textFormat: Text.PlainText
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
+            x: titleRow.stacked ? titleRow.titleX : titleRow.width - width
+            y: titleRow.stacked ? title.y + title.height + 2 : (titleRow.height - height) / 2
             text: card.area.safeCount + " item" + (card.area.safeCount === 1 ? "" : "s") + " · " + Appearance.formatBytes(card.area.safeBytes)
             color: Theme.textSecondary
             font: Theme.font(Appearance.Callout)

@@ -418,13 +418,14 @@ QFuture<void> LogsModel::clear()
         };
         auto tally = std::make_shared<Tally>();
         const QList<QByteArray> files = found.paths;
+        const QList<ListedItem::Identity> listed = found.listed;
         const qsizetype unreached = found.unreached;
         // The step holds itself only weakly; the follow-ups waiting on a file hold it
         // strongly, so it goes with the last of them however the run ends (a reload that
         // never finishes, a model destroyed on the way).
         using Step = std::function<void(qsizetype)>;
         auto first = std::make_shared<Step>();
-        *first = [this, promise, files, tally, unreached,
+        *first = [this, promise, files, listed, tally, unreached,
                   weak = std::weak_ptr<Step>(first)](qsizetype i) {
             const std::shared_ptr<Step> next = weak.lock();
             if (i >= files.size()) {
@@ -433,7 +434,8 @@ QFuture<void> LogsModel::clear()
                 Continuation::after(load()).then(this, [promise] { promise->finish(); });
                 return;
             }
-            Continuation::after(moveBytesToTrash(files.at(i)))
+            // Only the report the walk met there.
+            Continuation::after(moveListedToTrash(files.at(i), listed.at(i)))
                 .then(this,
                       [next, tally, i] {
                           ++tally->moved;

@@ -123,6 +123,7 @@ void BackupVideoPlayer::tick()
             m_clockRunning = true;
             if (state.hasAudio)
                 startSound();
+            emit stateChanged(); // no longer waiting
         }
     }
     const qint64 clock = clockMs();

@@ -25,7 +25,11 @@ class BackupVideoPlayer : public QQuickPaintedItem
     QML_ELEMENT
 
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
+    // Not playing: paused, ended, failed or not started
     Q_PROPERTY(bool paused READ paused NOTIFY stateChanged)
+    // A start or a seek whose first frame or sound is still being decoded (a seek far past a
+    // key frame decodes seconds of video before it shows one)
+    Q_PROPERTY(bool waiting READ waiting NOTIFY stateChanged)
     Q_PROPERTY(bool ended READ ended NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
     // Why it can't be played ("" while it plays or when it was not refused)
@@ -41,7 +45,11 @@ public:
 
     [[nodiscard]] QUrl source() const { return m_source; }
     void setSource(const QUrl &source);
-    [[nodiscard]] bool paused() const { return !m_session || m_paused || m_ended; }
+    [[nodiscard]] bool paused() const { return !m_session || m_paused || m_ended || m_failed; }
+    [[nodiscard]] bool waiting() const
+    {
+        return m_session && !m_clockRunning && !m_paused && !m_ended && !m_failed;
+    }
     [[nodiscard]] bool ended() const { return m_ended; }
     [[nodiscard]] bool failed() const { return m_failed; }
     [[nodiscard]] QString failure() const { return m_failure; }

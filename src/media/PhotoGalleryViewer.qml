@@ -142,7 +142,9 @@ Rectangle {
                 anchors.centerIn: parent
                 width: 36
                 height: 36
-                visible: !viewerState.playing && viewerState.details.imageSize.width <= 0 && !viewerState.details.imageDone
+                // Also while the player decodes its way to its first frame (a start, or a seek far
+                // past a key frame).
+                visible: viewerState.playing ? player.waiting : viewerState.details.imageSize.width <= 0 && !viewerState.details.imageDone
                 running: visible
                 palette.dark: "white"
             }
@@ -406,14 +408,17 @@ Rectangle {
                         onClicked: viewerState.details.rows.showMore()
                     }
                     GlassButton {
+                        // A play that failed has nothing to stop: the button offers to play again
+                        // (from a fresh copy), while the player says why it failed.
+                        readonly property bool stops: viewerState.playing && !player.failed
                         objectName: "viewerPlay"
                         visible: viewer.hasItem && viewerState.isVideo
-                        text: viewerState.playing ? "Stop" : "Play video"
-                        symbol: viewerState.playing ? "stop.fill" : "play.fill"
+                        text: stops ? "Stop" : "Play video"
+                        symbol: stops ? "stop.fill" : "play.fill"
                         prominent: true
                         tint: Qt.rgba(1.0, 0.45, 0.68, 1)
                         Layout.fillWidth: true
-                        onClicked: viewerState.togglePlayback()
+                        onClicked: stops || !viewerState.playing ? viewerState.togglePlayback() : viewerState.playVideo()
                     }
                     GlassButton {
                         objectName: "viewerDownload"

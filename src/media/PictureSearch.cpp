@@ -8,6 +8,7 @@
 #include "SameFileSystem.h"
 #include "Shell.h"
 #include "SystemRoot.h"
+#include "UserFolders.h"
 #include "VisibleText.h"
 
 #include <QFile>
@@ -35,11 +36,18 @@ bool isBrowsableMountPoint(const QString &path)
 
 } // namespace
 
-const QStringList &PictureSearch::pictureExtensions()
+QStringList PictureSearch::pictureExtensions(bool readsAvif)
 {
     static const QStringList list =
         extensionWords("jpg jpeg png heic heif gif tiff tif bmp webp thumb");
-    return list;
+    return readsAvif ? list + QStringList{QStringLiteral("avif")} : list;
+}
+
+QString PictureSearch::unreadableKinds(bool readsAvif)
+{
+    return readsAvif ? QString()
+                     : QStringLiteral("AVIF pictures are not looked for: the picture library "
+                                      "on this computer can't read them");
 }
 
 const QStringList &PictureSearch::movieExtensions()
@@ -49,10 +57,9 @@ const QStringList &PictureSearch::movieExtensions()
     return list;
 }
 
-const QStringList &PictureSearch::mediaExtensions()
+QStringList PictureSearch::mediaExtensions(bool readsAvif)
 {
-    static const QStringList list = pictureExtensions() + movieExtensions();
-    return list;
+    return pictureExtensions(readsAvif) + movieExtensions();
 }
 
 bool PictureSearch::isMovie(const QString &path)
@@ -64,15 +71,12 @@ bool PictureSearch::isMovie(const QString &path)
 
 QList<PicturesModelRoot> PictureSearch::roots(bool includeCaches, const QString &home)
 {
-    QList<PicturesModelRoot> list = {
-        {QStringLiteral("Pictures"), home + QStringLiteral("/Pictures"), false},
-        {QStringLiteral("Desktop"), home + QStringLiteral("/Desktop"), false},
-        {QStringLiteral("Downloads"), home + QStringLiteral("/Downloads"), false},
-        {QStringLiteral("Documents"), home + QStringLiteral("/Documents"), false},
-        {QStringLiteral("Movies"), home + QStringLiteral("/Movies"), false},
-        {QStringLiteral("Public"), home + QStringLiteral("/Public"), false},
-        {QStringLiteral("Shared"), systemRootPath(QStringLiteral("/Users/Shared")), false},
-    };
+    QList<PicturesModelRoot> list;
+    using enum UserFolder;
+    for (const UserFolders::Place &place :
+         UserFolders::places({Pictures, Desktop, Downloads, Documents, Videos, Public}, home))
+        list.append({place.name, place.path, false});
+    list.append({QStringLiteral("Shared"), systemRootPath(QStringLiteral("/Users/Shared")), false});
     if (!includeCaches)
         return list;
     const QString library = home + QStringLiteral("/Library");

@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "HomeFolder.h"
+#include "ImageDecode.h"
 
 #include <memory>
 #include <optional>
@@ -45,13 +46,21 @@ struct MountedVolumeFacts
 namespace PictureSearch {
 
 // Lower-case extensions in search order: pictures only, pictures then videos, videos only.
-[[nodiscard]] const QStringList &pictureExtensions();
-[[nodiscard]] const QStringList &mediaExtensions();
+// AVIF ("avif", after the long-standing picture kinds) only where it can be read (readsAvif: see
+// ImageDecode::readsAvif): a picture listed must show.
+[[nodiscard]] QStringList pictureExtensions(bool readsAvif = ImageDecode::readsAvif());
+[[nodiscard]] QStringList mediaExtensions(bool readsAvif = ImageDecode::readsAvif());
 [[nodiscard]] const QStringList &movieExtensions();
+// What a search leaves out for want of a reader, as a sentence without its end; empty when
+// nothing is.
+[[nodiscard]] QString unreadableKinds(bool readsAvif = ImageDecode::readsAvif());
 // Whether a file name ends in one of the video extensions (case ignored, whole extension).
 [[nodiscard]] bool isMovie(const QString &path);
 
-// The personal folders, then (includeCaches) the cache and app-data folders, under home.
+// The personal folders (the user's Pictures, Desktop, Downloads, Documents, Movies (videos)
+// and Public from UserFolders, each named as that gives it) and the shared folder, then
+// (includeCaches) the cache and app-data folders, under home. Reads the system's list of the
+// user's folders: call it off the GUI thread.
 [[nodiscard]] QList<PicturesModelRoot> roots(bool includeCaches,
                                              const QString &home = homeFolder());
 

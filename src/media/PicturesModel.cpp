@@ -136,6 +136,7 @@ PicturesModel::findPictures(const QList<Root> &roots, int minKB,
             picture.bytes = size;
             picture.source = root.name;
             picture.caution = holdsAppData(root) || isInsideLibraryPackage(picture.path);
+            picture.listed = ListedItem::ofPath(path);
             found.append(picture);
         }
     }
@@ -182,23 +183,33 @@ void PicturesModel::scan()
     setSelectedSet({});
     setTrashFailures({});
     // The options as they are now: switches flipped during the scan count for the next one.
-    QList<Root> list = roots(m_includeCaches);
-    if (m_includeExternal)
-        list += externalRoots();
+    const bool includeCaches = m_includeCaches;
+    const bool includeExternal = m_includeExternal;
     const int minKB = m_minKB;
     const std::shared_ptr<ProcessControl> control = m_searches.start();
+    const quint64 number = ++m_scanNumber;
     struct Found
     {
         QList<Picture> pictures;
         QStringList refused;
         QString notRun;
+        QString unread; // kinds not looked for, as no reader for them is here
     };
-    Continuation::after(QtConcurrent::run(workPool(), [list, minKB, control] {
+    Continuation::after(QtConcurrent::run(workPool(), [includeCaches, includeExternal, minKB,
+                                                       control] {
+        // Read here: the lists of the user's folders and of the mounts are files.
+        QList<Root> list = roots(includeCaches);
+        if (includeExternal)
+            list += externalRoots();
         Found found;
         found.pictures = findPictures(list, minKB, control, &found.refused, &found.notRun);
+        found.unread = PictureSearch::unreadableKinds();
         return found;
-    })).then(this, [this, control](const Found &result) {
+    })).then(this, [this, control, number](const Found &result) {
         m_searches.finished(control);
+        // A scan started since (scanned again before this one answered) is the one shown.
+        if (number != m_scanNumber)
+            return;
         setPictures(result.pictures);
         setHasScanned(true);
         // Nothing found by a search that never ran is no empty folder.
@@ -210,9 +221,12 @@ void PicturesModel::scan()
         }
         QString status = counted(result.pictures.size(), QStringLiteral("picture")) +
                          QStringLiteral(" · ") + sharedByteFormatter().string(m_totalBytes);
-        for (const QString &why : result.refused)
+        QStringList notes = result.refused;
+        if (!result.unread.isEmpty())
+            notes.append(result.unread);
+        for (const QString &why : std::as_const(notes))
             status += QStringLiteral(". ") + why;
-        setStatus(result.refused.isEmpty() ? status : status + u'.');
+        setStatus(notes.isEmpty() ? status : status + u'.');
         setIsBusy(false);
     });
 }
@@ -233,6 +247,18 @@ void PicturesModel::trashSelected()
     if (items.isEmpty())
         return;
     setIsBusy(true);
+    m_trashStop = false;
+    m_trashWork = RunningWork::begin(
+        {QStringLiteral("A move of pictures to the Trash"),
+         [this, total = items.size()] {
+             return QStringLiteral("%1 of %2 left").arg(m_selected.size()).arg(total);
+         },
+         [this] { m_trashStop = true; },
+         [this](const QString &why) {
+             dropTrashedFromList();
+             setStatus(QStringLiteral("The move to the Trash stopped: ") + why + u'.');
+             setIsBusy(false);
+         }});
     setTrashFailures({});
     m_trashedPending.clear();
     m_sinceListShown.start();
@@ -253,19 +279,24 @@ void PicturesModel::dropTrashedFromList()
 void PicturesModel::trashNext(const QList<Picture> &items, qsizetype index, qint64 freed,
                               int failed)
 {
-    if (index >= items.size()) {
+    if (!m_isBusy)
+        return; // ended by a failed step of its own
+    if (index >= items.size() || m_trashStop) {
         dropTrashedFromList();
         QString text = QStringLiteral("Moved ") + sharedByteFormatter().string(freed) +
                        QStringLiteral(" of pictures to the Trash");
         if (failed > 0)
             text += QStringLiteral(" · %1 failed").arg(failed);
+        // What a stop left: the pictures not reached are where they were.
+        if (const qsizetype left = items.size() - index; left > 0)
+            text = QStringLiteral("Stopped. ") + text + QStringLiteral(" · %1 not moved").arg(left);
         setStatus(text);
         setIsBusy(false);
         return;
     }
     const Picture item = items.at(index);
     // By the name's own bytes: a name that is not text would name a look-alike as text.
-    Continuation::after(moveBytesToTrash(item.pathBytes(), TrashPlace::ChosenItem))
+    Continuation::after(moveListedToTrash(item.pathBytes(), item.listed, TrashPlace::ChosenItem))
         .then(this,
               [this, items, index, freed, failed, item] {
                   // The tick goes at once; the list shrinks a few times a second, since every
@@ -386,6 +417,8 @@ void PicturesModel::setIsBusy(bool value)
 {
     if (m_isBusy == value)
         return;
+    if (!value)
+        m_trashWork.end();
     m_isBusy = value;
     emit isBusyChanged();
 }

@@ -3,6 +3,7 @@
 #include "PictureSearch.h"
 #include "PicturesModelPicture.h"
 #include "RunningSearches.h"
+#include "RunningWork.h"
 #include "SystemWords.h"
 
 #include <QElapsedTimer>
@@ -154,6 +155,9 @@ private:
     QVariantList m_groupList;
     QSet<QString> m_selected;
     bool m_isBusy = false;
+    // A move to the Trash under way, in the record of running work, and its stop.
+    RunningWork::Registration m_trashWork;
+    bool m_trashStop = false;
     bool m_hasScanned = false;
     QString m_searchProblem;
     QString m_status = onThisSystem(
@@ -167,4 +171,5 @@ private:
     bool m_includeExternal = false;
     int m_minKB = 20;
     RunningSearches m_searches;
+    quint64 m_scanNumber = 0; // the latest scan: an earlier one's late answer is dropped
 };

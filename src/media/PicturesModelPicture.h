@@ -1,10 +1,14 @@
 #pragma once
 
+#include "ListedItem.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 // One picture or video the finder found: its file, size and the folder it was found under.
 struct PicturesModelPicture
@@ -34,6 +38,9 @@ public:
     // The path's own bytes where the file system's name is not text (empty when path names the
     // file exactly): whatever acts on the picture uses these.
     QByteArray nativePath;
+    // What stood at the path when the search listed it: the move to the Trash minutes later
+    // acts only on that same file (see ListedItem.h).
+    std::optional<ListedItem::Identity> listed;
 
     // A picture found by its path's bytes: path, and nativePath where the name is not text.
     [[nodiscard]] static PicturesModelPicture found(const QByteArray &native);

@@ -53,7 +53,7 @@ QList<DataLog> list(const QStringList &folders, QStringList *refused)
             continue;
         const Entry e = entry(path);
         logs.append({freshId(), name, NativePath::shown(path), path, app(name), kind(extension),
-                     e.bytes, e.modified});
+                     e.bytes, e.modified, e.listed});
     }
     newestFirst(logs);
     return logs;

@@ -18,18 +18,7 @@ Item {
 
     // The trailing control goes under the title when beside it the title would have less room
     // than its longest word (the largest text in a narrow card), so no word has to break.
-    FontMetrics {
-        id: titleMetrics
-        font: Theme.font(Appearance.Headline)
-    }
-    readonly property real widestWord: {
-        // Read again whenever the font changes.
-        titleMetrics.font
-        let widest = 0
-        for (const word of header.title.split(/\s+/))
-            widest = Math.max(widest, titleMetrics.advanceWidth(word))
-        return Math.ceil(widest) + 1
-    }
+    readonly property real widestWord: Appearance.widestWord(titleText.text, titleText.font)
     readonly property real titleRoomBeside: width - trailingRow.implicitWidth - 8 - icon.width
                                             - (badgeBox.visible ? badgeBox.width + lead.spacing : 0) - lead.spacing
     readonly property bool stacked: trailingRow.implicitWidth > 0 && titleRoomBeside < widestWord
@@ -50,10 +39,18 @@ Item {
             color: Theme.accent
             anchors.verticalCenter: parent.verticalCenter
         }
+        // The title's one-line width, read from its own metrics: a wrapping text's
+        // implicitWidth follows the width it is given, so binding to it is a loop.
+        TextMetrics {
+            id: titleLine
+            font: titleText.font
+            text: header.title
+        }
         Text {
             id: titleText
             textFormat: Text.PlainText
-            width: Math.max(0, Math.min(implicitWidth, lead.width - icon.width - (badgeBox.visible ? badgeBox.width : 0) - 2 * lead.spacing))
+            // As wide as its one line, or the room it has beside the badge when that is less.
+            width: Math.max(0, Math.min(Math.ceil(titleLine.advanceWidth) + 1, lead.width - icon.width - (badgeBox.visible ? badgeBox.width : 0) - 2 * lead.spacing))
             text: header.title
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)

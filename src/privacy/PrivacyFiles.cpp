@@ -33,7 +33,7 @@ namespace PrivacyFiles {
 
 Entry entry(const QByteArray &path)
 {
-    Entry e{path, 0, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)};
+    Entry e{path, 0, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC), ListedItem::ofPath(path)};
     // stat follows a link, as the file's own attributes are read.
     struct stat info = {};
     if (::stat(path.constData(), &info) != 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ListedItem.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -10,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <algorithm>
+#include <optional>
 
 // One Voice Memos recording kept on the Mac.
 struct Recording
@@ -35,6 +38,9 @@ public:
     QByteArray nativePath; // the path's own bytes, which every action on the file uses
     qint64 bytes = 0;
     QDateTime modified;
+    // What stood at the path when it was listed: deleting the row acts only on that same file
+    // (see ListedItem.h).
+    std::optional<ListedItem::Identity> listed;
 
     [[nodiscard]] QUrl url() const;
     [[nodiscard]] QString key() const;
@@ -67,6 +73,8 @@ public:
     QString kind;
     qint64 bytes = 0;
     QDateTime modified;
+    // As for a recording: what stood at the path when it was listed.
+    std::optional<ListedItem::Identity> listed;
 
     [[nodiscard]] QUrl url() const;
 
@@ -81,9 +89,11 @@ struct Entry
     QByteArray path;
     qint64 bytes = 0;
     QDateTime modified;
+    std::optional<ListedItem::Identity> listed; // what stands at the path itself
 };
 
-// Size and date from the file's attributes; du and the distant past when they are missing.
+// Size and date from the file's attributes; du and the distant past when they are missing;
+// and the identity of what stands at the path, for acting on it later.
 [[nodiscard]] Entry entry(const QByteArray &path);
 [[nodiscard]] QString freshId();
 // The entries of each existing folder as the paths' own bytes (a name need not be text),

@@ -404,10 +404,12 @@ bool isGone(const QByteArray &path)
 
 } // namespace
 
-void PrivacyModel::trashEntry(QByteArray path, QString name, std::function<void()> removed)
+void PrivacyModel::trashEntry(QByteArray path, std::optional<ListedItem::Identity> listed,
+                              QString name, std::function<void()> removed)
 {
-    // By the file's own bytes: its shown path may name a look-alike, or nothing.
-    Continuation::after(moveBytesToTrash(path))
+    // By the file's own bytes: its shown path may name a look-alike, or nothing; and only the
+    // file listed there.
+    Continuation::after(moveListedToTrash(path, listed))
         .then(this, [removed] { removed(); })
         .onFailed(this, [this, path, name, removed](const TrashError &error) {
             if (isGone(path))
@@ -424,7 +426,7 @@ void PrivacyModel::deleteRecording(const QString &id)
     if (found == m_recordings.cend())
         return;
     setFileStatus(m_refusedFolders);
-    trashEntry(found->nativePath, found->name, [this, id] {
+    trashEntry(found->nativePath, found->listed, found->name, [this, id] {
         if (m_recordings.removeIf([&](const Recording &r) { return r.id == id; }) > 0)
             emit recordingsChanged();
     });
@@ -437,7 +439,7 @@ void PrivacyModel::deleteDataLog(const QString &id)
     if (found == m_dataLogs.cend())
         return;
     setFileStatus(m_refusedFolders);
-    trashEntry(found->nativePath, found->name, [this, id] {
+    trashEntry(found->nativePath, found->listed, found->name, [this, id] {
         if (m_dataLogs.removeIf([&](const DataLog &log) { return log.id == id; }) > 0)
             emit dataLogsChanged();
     });
@@ -477,7 +479,7 @@ void PrivacyModel::trashNextDataLog()
             emit dataLogsChanged();
         next();
     };
-    Continuation::after(moveBytesToTrash(log.nativePath))
+    Continuation::after(moveListedToTrash(log.nativePath, log.listed))
         .then(this, removed)
         .onFailed(this, [this, path = log.nativePath, removed, next](const TrashError &) {
             if (isGone(path))

@@ -157,7 +157,8 @@ private:
     void trashNextDataLog();
     // By value: the row these name may be erased (by `removed`) before the move's follow-ups
     // are all attached, when the move ends at once.
-    void trashEntry(QByteArray path, QString name, std::function<void()> removed);
+    void trashEntry(QByteArray path, std::optional<ListedItem::Identity> listed, QString name,
+                    std::function<void()> removed);
 
     PrivacyScanner::Roots m_roots = PrivacyScanner::Roots::current();
     ScanListModel *m_inventory = nullptr;

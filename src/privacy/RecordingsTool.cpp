@@ -39,7 +39,7 @@ QList<Recording> list(const QStringList &folders, QStringList *refused)
             continue;
         const Entry e = entry(path);
         recordings.append({freshId(), visibleText(info.completeBaseName()), NativePath::shown(path),
-                           path, e.bytes, e.modified});
+                           path, e.bytes, e.modified, e.listed});
     }
     newestFirst(recordings);
     return recordings;

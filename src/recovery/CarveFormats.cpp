@@ -168,6 +168,12 @@ bool isTopLevelBox(const unsigned char *type)
                        [type](const char *name) { return std::memcmp(type, name, 4) == 0; });
 }
 
+// The top-level boxes that hold a file's media data, which its tables place.
+bool holdsMediaData(const unsigned char *type)
+{
+    return std::memcmp(type, "mdat", 4) == 0 || std::memcmp(type, "imda", 4) == 0;
+}
+
 bool isAsciiLetter(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -465,9 +471,12 @@ qint64 nextFileStart(CarveSource &source, qint64 from, qint64 until, bool pictur
     constexpr qint64 kOverlap = 15;
     std::vector<HeaderSearch::Hit> hits;
     qint64 position = from;
+    // The next file mostly lies close: the reads grow as the search goes on.
+    qint64 window = 16 * 1024;
     while (position < until) {
-        const CarveSource::Span span =
-            source.at(position, std::min(CarveSource::kBlock, until - position));
+        const qint64 want = std::min(window, until - position);
+        window = std::min(window * 4, CarveSource::kBlock);
+        const CarveSource::Span span = source.at(position, want, want);
         const qint64 size = std::min(span.size, until - position);
         if (size <= 0)
             return position;
@@ -556,7 +565,14 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
 {
     CarveCursor cursor(source, start + 2); // past the start-of-image marker
     bool scanning = false;                 // a scan has begun: the picture data
-    bool framed = false;                   // a frame header says what picture it holds
+    // A frame header says what picture it holds, and its kind which tables decoding it needs:
+    // quantisation tables unless it is lossless, Huffman tables unless its data is coded
+    // arithmetically (JPEG-LS needs neither). The tables may come before or after it.
+    bool framed = false;
+    bool needsQuantisation = false;
+    bool needsHuffman = false;
+    bool quantisation = false;
+    bool huffman = false;
     qint64 confirmed = cursor.position();  // past the last marker and segment read
     // The three header bytes turn up by chance; a second segment where the first one's length
     // led shows a JPEG.
@@ -584,9 +600,15 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         if (marker == 0xD9) {
             if (!scanning)
                 return std::nullopt;
-            if (!framed)
-                return hollowFile(cursor.position() + 2 - start);
-            return wholeFile(cursor.position() + 2 - start, payloads);
+            const qint64 length = cursor.position() + 2 - start;
+            // Nothing a decoder reads without a frame, or a picture's samples without their
+            // quantisation tables. A frame without Huffman tables is one of a motion-JPEG
+            // stream, which decoders that know the standard tables read: written, unverified.
+            if (!framed || (needsQuantisation && !quantisation))
+                return hollowFile(length);
+            if (needsHuffman && !huffman)
+                return CarveEnd{length, false, false, -1, length, payloads.take(), false, {}};
+            return wholeFile(length, payloads);
         }
         if (!opensJpegSegment(marker))
             return brokenAt(cursor.position());
@@ -598,9 +620,19 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         payloads.add(cursor.position() + 4, cursor.position() + 2 + length);
         cursor.skip(2 + length);
         ++segments;
-        // Start-of-frame markers: every one from C0 to CF but the tables (C4, CC) and C8.
-        framed = framed || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                            marker != 0xC8 && marker != 0xCC);
+        quantisation = quantisation || marker == 0xDB;
+        huffman = huffman || marker == 0xC4;
+        // Start-of-frame markers: every one from C0 to CF but the tables (C4, CC) and C8; and
+        // JPEG-LS's.
+        if (!framed && ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                         marker != 0xCC) ||
+                        marker == 0xF7)) {
+            framed = true;
+            const bool lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB ||
+                                  marker == 0xCF || marker == 0xF7;
+            needsQuantisation = !lossless;
+            needsHuffman = marker < 0xC8;
+        }
         confirmed = cursor.position();
         if (marker != 0xDA)
             continue;
@@ -909,19 +941,18 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     NameSet names;
     qint64 nameMetAgain = -1;
     int headersBefore = 0; // of those, before it
-    // One program writes every entry of an archive the same way (the version it needs, its
-    // flags, its method): the first entry written otherwise than the one before may begin
-    // another archive. Only when the end record the walk comes to says the entries up to one
-    // further on belong to no archive it knows of does that decide where this one ends: where
-    // the names don't (each archive naming its own entries) nothing else in the bytes does.
-    quint64 settings = 0;
-    qint64 writtenOtherwise = -1;
-    int headersBeforeOtherwise = 0;
-    // Where the walk ends at a boundary it met: the entries before it, this archive cut short.
+    // Steps from an entry to the next header just where it said, its data holding no other file
+    // its checksum doesn't account for; and whether the last entry's data does.
+    int shownSteps = 0;
+    bool lastClean = false;
+    // Where the walk ends at a boundary it met, where another archive written over this one
+    // begins (its structure followed on into that one): the entries before it, this archive
+    // cut short.
     const auto cutBefore = [&](qint64 boundary, int headersBeforeIt) {
         entries.erase(std::lower_bound(entries.begin(), entries.end(), boundary), entries.end());
         payloads.cutAt(boundary);
         CarveEnd end = cutAt(start, boundary, boundary, headersBeforeIt >= 2, payloads);
+        end.shown = shownSteps > 0;
         return std::optional(withPieces(std::move(end), entries, start));
     };
     const auto cutAtName = [&] { return cutBefore(nameMetAgain, headersBefore); };
@@ -960,8 +991,9 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
         knowNames();
         if (nameMetAgain >= 0 && nameMetAgain < at)
             return cutAtName();
-        return std::optional(
-            withPieces(cutAt(start, at, confirmed, headers >= 2, payloads), entries, start));
+        CarveEnd end = cutAt(start, at, confirmed, headers >= 2, payloads);
+        end.shown = shownSteps > 0;
+        return std::optional(withPieces(std::move(end), entries, start));
     };
     // Only stored data whose checksum still agrees may hold a file of its own (a picture kept
     // in the archive as it is). Compressed data holds none, and data changed since it was
@@ -977,20 +1009,24 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     };
     std::optional<Stored> unsummed;
     bool changed = false;
+    // False when the sum disagrees.
     const auto sumStored = [&] {
         if (!unsummed)
-            return;
-        if (CarveChecksum::crc32At(source, unsummed->from, unsummed->size) == unsummed->sum)
+            return true;
+        const bool agrees =
+            CarveChecksum::crc32At(source, unsummed->from, unsummed->size) == unsummed->sum;
+        if (agrees)
             payloads.add(unsummed->from, unsummed->from + unsummed->size);
         else
             changed = true;
         unsummed.reset();
+        return agrees;
     };
     // Keeps what this walk learned for the walks that begin at its later starts.
     const auto remember = [&](qint64 begins) {
         if (begins != start)
             knowNames();
-        if (nameMetAgain < 0 && writtenOtherwise < 0)
+        if (nameMetAgain < 0)
             return;
         memory.entries = entries;
         memory.begins = begins;
@@ -1014,8 +1050,6 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
         }
         const quint16 flags = littleEndian16(entry.data + 6);
         const quint16 method = littleEndian16(entry.data + 8);
-        const quint64 writtenAs = quint64(littleEndian16(entry.data + 4)) << 32 |
-                                  quint64(flags) << 16 | method;
         quint32 sum = littleEndian32(entry.data + 14);
         const quint32 compressed = littleEndian32(entry.data + 18);
         const qint64 nameLength = littleEndian16(entry.data + 26);
@@ -1046,21 +1080,8 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
                 }
             }
         }
-        if (!first && writtenOtherwise < 0 && writtenAs != settings) {
-            writtenOtherwise = position;
-            headersBeforeOtherwise = headers;
-            // A walk from an earlier start went on from here to an end record that counts from
-            // an entry further on: so would this one.
-            if (std::binary_search(memory.entries.begin(), memory.entries.end(), position) &&
-                memory.begins > position &&
-                std::binary_search(memory.entries.begin(), memory.entries.end(), memory.begins) &&
-                (nameMetAgain < 0 || nameMetAgain > position)) {
-                sumStored();
-                return cutBefore(writtenOtherwise, headersBeforeOtherwise);
-            }
-        }
-        settings = writtenAs;
-        sumStored();
+        if (sumStored() && lastClean && !first)
+            ++shownSteps;
         ++headers;
         if (entries.size() < kMostPayloads)
             entries.push_back(position);
@@ -1076,12 +1097,16 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
                 sum = littleEndian32(descriptor.data + (marked ? 4 : 0));
             position += marked ? 16 : 12;
         }
+        const bool mayHold = compressed > 0 && source.mayBeginAFile(data, data + compressed);
         if (method == 0 && compressed > 0) {
-            if (source.mayBeginAFile(data, data + compressed))
+            if (mayHold)
                 unsummed = Stored{data, compressed, sum};
             else
                 payloads.add(data, data + compressed);
         }
+        // Stored data a file may begin in is clean when its sum agrees, which the next header
+        // reached has summed.
+        lastClean = !mayHold || method == 0;
         first = false;
     }
     // The central directory, one record per entry. The pass keeps no bytes of its records, and
@@ -1127,15 +1152,10 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     const qint64 begins = directory - qint64(littleEndian32(end.data + 16));
     remember(begins);
     if (begins > start && std::binary_search(entries.begin(), entries.end(), begins)) {
-        const bool named = nameMetAgain >= 0 && nameMetAgain < begins;
-        if (writtenOtherwise >= 0 && writtenOtherwise < begins &&
-            (!named || writtenOtherwise < nameMetAgain))
-            return cutBefore(writtenOtherwise, headersBeforeOtherwise);
-        if (named)
+        if (nameMetAgain >= 0 && nameMetAgain < begins)
             return cutAtName();
-        headers = int(std::lower_bound(entries.begin(), entries.end(), begins) - entries.begin());
-        confirmed = begins;
-        return cut(begins);
+        return cutBefore(begins, int(std::lower_bound(entries.begin(), entries.end(), begins) -
+                                     entries.begin()));
     }
     // A name met again in an archive whose end record counts from elsewhere: another archive
     // began there.
@@ -1152,8 +1172,9 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
 
 std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength)
 {
-    const CarveSource::Span head = source.at(start, 32);
-    if (head.size < 32)
+    // The database's header, and the header of its first page: the schema's table.
+    const CarveSource::Span head = source.at(start, 108);
+    if (head.size < 108 || (head.data[100] != 0x0D && head.data[100] != 0x05))
         return std::nullopt;
     qint64 pageSize = bigEndian16(head.data + 16);
     if (pageSize == 1)
@@ -1164,11 +1185,20 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     const qint64 length = std::min(pageCount * pageSize, maxLength);
     // Only its header is read; its sixteen magic bytes don't turn up by chance. Its first page
     // (the header and the schema's root) holds no file: one found there was written over it.
-    // Nor is a database header inside it a piece of it.
+    // Nor is a database header inside it a piece of it: one on a sector of its pages is a new
+    // database written over it.
+    constexpr qint64 kSector = 512;
     Payloads payloads(start);
     payloads.add(start + pageSize, start + length);
-    return CarveEnd{length, false, pageCount * pageSize > maxLength, -1, 16, payloads.take(),
-                    true,   {}};
+    CarveEnd end{length, false, pageCount * pageSize > maxLength, -1, 16, payloads.take(), true, {}};
+    end.ownFormatCutsEvery = kSector;
+    // A schema that lists tables (cells whose pointers fit before the page's cell content, which
+    // lies within the page) shows a database beyond its header; an empty one shows nothing.
+    const qint64 cells = bigEndian16(head.data + 103);
+    const qint64 content = bigEndian16(head.data + 105) == 0 ? 65536 : bigEndian16(head.data + 105);
+    const qint64 pageHeader = head.data[100] == 0x0D ? 8 : 12;
+    end.shown = cells > 0 && content >= 100 + pageHeader + 2 * cells && content <= pageSize;
+    return end;
 }
 
 std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourceSize,
@@ -1184,6 +1214,10 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     qint64 moovTo = -1;
     qint64 metaFrom = -1;
     qint64 metaTo = -1;
+    // Its boxes that hold no media data (the index, metadata, padding): all of each is its own.
+    std::vector<CarveStretch> ownBoxes;
+    // A box that holds media, an index or metadata came: a type box and padding hold nothing.
+    bool holds = false;
     for (;;) {
         if (position - start >= maxLength)
             break;
@@ -1199,6 +1233,8 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
         // long that it is dropped.
         if (position != start && !isTopLevelBox(type))
             break;
+        holds = holds || holdsMediaData(type) || std::memcmp(type, "moov", 4) == 0 ||
+                std::memcmp(type, "meta", 4) == 0 || std::memcmp(type, "moof", 4) == 0;
         const bool moov = std::memcmp(type, "moov", 4) == 0 && moovFrom < 0;
         const bool meta = std::memcmp(type, "meta", 4) == 0 && metaFrom < 0;
         qint64 size = bigEndian32(box.data);
@@ -1229,6 +1265,9 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
         }
         ++boxes;
         walked = position + headerSize;
+        if (!holdsMediaData(type) && ownBoxes.size() < kMostPayloads)
+            ownBoxes.push_back({position, position + size});
+
         if (moov) {
             moovFrom = position + headerSize;
             moovTo = position + size;
@@ -1256,12 +1295,15 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     if (shown && !cutShort && !guessed && (moovTo <= position && metaTo <= position))
         tables = CarveIsoTables::read(source, start, position, moovFrom, moovTo, metaFrom, metaTo);
     const bool whole = tables.proven;
-    // Only where its tables place its data can a file lie inside it as part of it, and only in
-    // data that may hold one: a movie's frames are each a JPEG at most, from the frame's first
-    // byte; a video's or a picture's coded data holds none. A file found anywhere else was
+    // A file known whole holds what lies in its own boxes: the index and every box in it (a
+    // cover picture in its metadata, a camera's thumbnail), metadata and padding. In its media
+    // data, a file lies as part of it only where its tables place data that may hold one: a
+    // movie's frames are each a JPEG at most, from the frame's first byte; a video's or a
+    // picture's coded data holds none. A file found anywhere else in its media data was
     // written over it. Nothing lies in one not known whole.
-    Payloads payloads(start);
+    std::vector<CarveStretch> held;
     if (whole) {
+        held = ownBoxes;
         // Where files begin in it, as the scan's pass found: a real video has none, or one a
         // frame; where the pass can't say, no frame holds one.
         std::vector<qint64> begins;
@@ -1275,14 +1317,26 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
         auto begin = begins.begin();
         for (const CarveIsoTables::Data &data : tables.data) {
             if (!data.fromFirstByte) {
-                payloads.add(data.from, data.to);
+                held.push_back({data.from, data.to});
                 continue;
             }
             begin = std::lower_bound(begin, begins.end(), data.from);
             if (begin != begins.end() && *begin == data.from)
-                payloads.add(data.from, data.to);
+                held.push_back({data.from, data.to});
         }
     }
+    // In order, those that overlap taken as one (an item's data inside the meta box).
+    std::sort(held.begin(), held.end(),
+              [](const CarveStretch &a, const CarveStretch &b) { return a.from < b.from; });
+    Payloads payloads(start);
+    for (size_t i = 0; i < held.size();) {
+        CarveStretch joined = held[i];
+        for (++i; i < held.size() && held[i].from < joined.to; ++i)
+            joined.to = std::max(joined.to, held[i].to);
+        payloads.add(joined.from, joined.to);
+    }
+    if (!holds)
+        return hollowFile(length);
     // No box header of it is any other file's start: a "ftyp" inside it begins a file of its own.
     return CarveEnd{length,
                     whole,

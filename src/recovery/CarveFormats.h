@@ -43,13 +43,26 @@ struct CarveEnd
     std::vector<CarveStretch> payloads;
     // Where its walk read a header of its own format (an archive's entries), from its first
     // byte, in order, when listsPieces: only a header found there is a piece of it. Without the
-    // list, one of its format found where it read structure is.
+    // list, none is: a header of its format where its walk read structure begins a file written
+    // over it (the walk ran on into that file's bytes).
     bool listsPieces = false;
     std::vector<qint64> pieces;
-    // Its structure ends as its format's does but holds nothing (a JPEG without a frame, a GIF
-    // without an image, a PNG without image data): a fragment, or a fake, not a file that
-    // passes its format's checks.
+    // Its structure ends as its format's does, or breaks off, but holds nothing of what its
+    // format holds (a JPEG without a frame or its quantisation tables, a GIF without an image, a
+    // PNG without image data, a media file of a type box and padding): a fake or an empty shell,
+    // which no program opens. It still bounds the files around it, and is never written.
     bool hollow = false;
+    // A header of its own format found inside it at a multiple of this many bytes from its first
+    // byte was written over it, whatever stretch it lies in: a database's pages lie on a disk's
+    // sectors, and a new database written there begins on one (one kept in a row of another
+    // lies inside a page). 0: no such rule.
+    qint64 ownFormatCutsEvery = 0;
+    // Not followed whole, its own structure still shows a file beyond its header: an archive
+    // whose walk met an entry's header just where the entry before said, that entry's data
+    // holding no other file its checksum doesn't account for (a crafted heap of entry headers
+    // lands on one now and then by chance, inside data full of them); a database whose first
+    // page lists its schema's tables.
+    bool shown = false;
 
     friend bool operator==(const CarveEnd &, const CarveEnd &) = default;
 };
@@ -89,21 +102,26 @@ namespace CarveFormats {
 // checksum agrees. An end record that counts from one of the entries walked ends an archive
 // written over this one from there: this one is cut short there. So does the first entry whose
 // name one before it had (an archive names each entry once), unless the end record counts from
-// this archive's first byte; and, when the end record counts from an entry further on, the
-// first entry written otherwise than the one before (another version, flags or method: one
-// program writes an archive's entries alike) when that comes first. Entries whose sizes come only after their data can't be walked:
+// this archive's first byte. Nothing else splits archives: where the names don't (archives
+// naming their entries apart, written one over the other, their directories gone), no byte
+// says where one ends, and they stay one, cut short where the one whose end record the walk
+// came to begins. Entries whose sizes come only after their data can't be walked:
 // then to the first end record, whole when that places its central directory right before it
 // in this archive, cut short where it places another archive's first entry. memory carries
 // what one walk learned to the next (ZipWalkMemory).
 [[nodiscard]] std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
                                           ZipWalkMemory &memory);
-// The length the header gives (pages times page size); never whole: its pages can't be checked.
+// The length the header gives (pages times page size), when its first page holds the schema's
+// table as every database's does; never whole: its pages can't be checked. Another database's
+// header on one of its sectors ends it.
 [[nodiscard]] std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength);
 // ISO base media boxes from the "ftyp" box on, while they are top-level boxes. Whole only when
 // its own tables show it (CarveIsoTables): a movie box whose samples, or a meta box whose items,
-// all lie in it; then only a movie frame's data from its first byte, or an item of metadata,
-// holds a file as part of it. One not known whole holds none: a file found in it was written
-// over it and cuts it short. sourceSize, when above 0, clamps a file that runs past the
+// all lie in it. Then its boxes other than media data (the index and every box in it, such as a
+// cover picture or a camera's thumbnail; metadata; padding) hold what lies in them as part of
+// it; in its media data, only a movie frame's data from its first byte, or an item of metadata,
+// does. One not known whole holds none: a file found in it was written over it and cuts it
+// short. sourceSize, when above 0, clamps a file that runs past the
 // source's end. A last box that runs "to the end of the file" is taken up to where the next
 // known file begins: a guess.
 [[nodiscard]] std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourceSize,

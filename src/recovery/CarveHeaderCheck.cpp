@@ -644,9 +644,11 @@ bool sqlite(const unsigned char *data, qsizetype index, qsizetype size)
     const quint16 pageSize = bigEndian16(p + 16);
     const bool pageSizeFits =
         pageSize == 1 || (pageSize >= 512 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0);
-    // Format versions 1 or 2, and the payload fractions every database has.
+    // Format versions 1 or 2, and the payload fractions every database has; then the header
+    // of its first page, the schema's table (a leaf, or an interior page of a large schema).
     return pageSizeFits && (p[18] == 1 || p[18] == 2) && (p[19] == 1 || p[19] == 2) &&
-           p[21] == 64 && p[22] == 32 && p[23] == 32;
+           p[21] == 64 && p[22] == 32 && p[23] == 32 &&
+           (size - index <= 100 || p[100] == 0x0D || p[100] == 0x05);
 }
 
 bool isoMedia(const unsigned char *data, qsizetype index, qsizetype size)

@@ -41,21 +41,18 @@ bool CarveQueue::pieceOf(Waiting &a, qint64 offset, int format)
 {
     // A header of a's own format where a's walk read its own structure, before that broke off:
     // a's next entry, not a file of its own (whose walk then shows a's bytes as its own).
+    // Only a walk that lists the headers it read has pieces, and says exactly where: one in an
+    // entry's data is no entry.
     const qint64 at = offset - a.found.start;
     const CarveEnd &end = a.found.end;
-    if (format != a.found.format || at <= 0)
+    if (format != a.found.format || at <= 0 || !end.listsPieces)
         return false;
-    // A walk that lists the headers it read says exactly: one in an entry's data is no entry.
-    if (end.listsPieces) {
-        const std::vector<qint64> &pieces = end.pieces;
-        if (a.piece > pieces.size() || (a.piece > 0 && pieces[a.piece - 1] > at))
-            a.piece = 0;
-        while (a.piece < pieces.size() && pieces[a.piece] < at)
-            ++a.piece;
-        return a.piece < pieces.size() && pieces[a.piece] == at;
-    }
-    const qint64 confirmed = end.confirmed < 0 ? end.length : end.confirmed;
-    return at < confirmed && !withinOnePayload(end, at, at + 1, a.payload);
+    const std::vector<qint64> &pieces = end.pieces;
+    if (a.piece > pieces.size() || (a.piece > 0 && pieces[a.piece - 1] > at))
+        a.piece = 0;
+    while (a.piece < pieces.size() && pieces[a.piece] < at)
+        ++a.piece;
+    return a.piece < pieces.size() && pieces[a.piece] == at;
 }
 
 bool CarveQueue::meet(Waiting &a, const CarveFound &b)
@@ -64,6 +61,12 @@ bool CarveQueue::meet(Waiting &a, const CarveFound &b)
     const CarveEnd &end = a.found.end;
     if (pieceOf(a, b.start, b.format))
         return true;
+    // A new file of its format where one begins only when written over it (a database).
+    if (end.ownFormatCutsEvery > 0 && b.format == a.found.format &&
+        at % end.ownFormatCutsEvery == 0) {
+        cutAt(a.found, b.start);
+        return false;
+    }
     // b's own bytes lie where a's walk read structure: a was written over from there on.
     if (b.end.evidence > 0 && !withinOnePayload(end, at, at + b.end.evidence, a.payload)) {
         cutAt(a.found, b.start);

@@ -22,10 +22,11 @@ struct CarveFound
 // order they begin; one that begins inside another (before its end) was either
 // - written over it: it shows its own bytes (CarveEnd::evidence) where the other's walk read
 //   structure, not just passed over a payload, or it lies past what the structure of one cut
-//   short confirmed. The other is then cut short where it begins, whatever its walk said, and
-//   is no longer whole;
-// - a piece of it: a header of the same format at a place the other's walk read as its own
-//   structure (the second entry of an archive). Dropped;
+//   short confirmed, or it is of the other's format where the other says one begins only when
+//   written over it (CarveEnd::ownFormatCutsEvery). The other is then cut short where it
+//   begins, whatever its walk said, and is no longer whole;
+// - a piece of it: a header of the same format where the other's walk read one of its own
+//   (the second entry of an archive: CarveEnd::pieces). Dropped;
 // - or part of its content (a thumbnail in a segment, a picture stored in an archive): not
 //   written when the other is whole and wanted, written otherwise.
 // A file is settled when the scan has passed its end, and is handed out in order of start.
@@ -65,8 +66,8 @@ private:
     {
         return w.found.start + w.found.end.length;
     }
-    // Whether a header of format found at offset inside a lies where a's walk read its own
-    // structure.
+    // Whether a header of format found at offset inside a lies where a's walk read one of its
+    // own.
     static bool pieceOf(Waiting &a, qint64 offset, int format);
     // What happens to file a when b begins inside it: true when b is a piece of a.
     static bool meet(Waiting &a, const CarveFound &b);

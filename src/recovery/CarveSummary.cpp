@@ -34,13 +34,14 @@ QString reasons(const QMap<int, int> &unwritten)
     return parts.join(QStringLiteral(", "));
 }
 
-// What a run that found more than it may write says of those past its limits.
-QString limitsSentence(const Outcome &outcome)
+// What a run that found more than it may write says of those past its limits; others: it
+// said something of other files before.
+QString limitsSentence(const Outcome &outcome, bool others = true)
 {
     QString text;
-    const auto more = [](int count) {
-        return QString::number(count) +
-               (count == 1 ? QStringLiteral(" more was") : QStringLiteral(" more were")) +
+    const auto more = [others](int count) {
+        return QString::number(count) + (others ? QStringLiteral(" more") : QString()) +
+               (count == 1 ? QStringLiteral(" was") : QStringLiteral(" were")) +
                QStringLiteral(" found and not written: ");
     };
     if (outcome.pastFileLimit > 0)
@@ -50,6 +51,14 @@ QString limitsSentence(const Outcome &outcome)
         text += u' ' + more(outcome.pastByteLimit) +
                 QStringLiteral("with them, the files written would have come to more than ") +
                 outcome.name + QStringLiteral(" holds.");
+    if (outcome.pastSizeLimit > 0)
+        text += u' ' + more(outcome.pastSizeLimit) +
+                (outcome.pastSizeLimit == 1 ? QStringLiteral("a video or sound file")
+                                            : QStringLiteral("video or sound files")) +
+                QStringLiteral(" larger than ") + formatBytes(outcome.largestUnprovenMedia) +
+                QStringLiteral(" whose own index is gone, so where ") +
+                (outcome.pastSizeLimit == 1 ? QStringLiteral("it ends") : QStringLiteral("each ends")) +
+                QStringLiteral(" can't be told.");
     return text;
 }
 
@@ -62,6 +71,8 @@ QString foundSentence(const Outcome &outcome)
         notWritten += count;
     const QString recoveredTo = QStringLiteral("Recovered ") + files(outcome.written) +
                                 QStringLiteral(" to ") + outcome.output;
+    if (notWritten == 0 && outcome.written == 0)
+        return QStringLiteral("Nothing was recovered.") + limitsSentence(outcome, false);
     if (notWritten == 0)
         return recoveredTo + u'.' + limits;
     const int found = outcome.written + notWritten;
@@ -109,7 +120,8 @@ QString reason(int error)
 
 QString sentence(const Outcome &outcome)
 {
-    int found = outcome.written + outcome.pastFileLimit + outcome.pastByteLimit;
+    int found =
+        outcome.written + outcome.pastFileLimit + outcome.pastByteLimit + outcome.pastSizeLimit;
     for (const int count : outcome.unwritten)
         found += count;
     switch (outcome.end) {

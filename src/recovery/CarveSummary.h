@@ -20,6 +20,8 @@ struct Outcome
     int pastFileLimit = 0;    // found and not written: the most files one scan writes were
     int pastByteLimit = 0;    // found and not written: they would have come to more than the
                               // source holds
+    int pastSizeLimit = 0;    // found and not written: media files past the size written unproven
+    qint64 largestUnprovenMedia = Carver::kLargestUnprovenMedia;
 };
 
 // Why a file could not be written into the recovery folder, from the errno value of the

@@ -49,7 +49,9 @@ constexpr size_t kMostHitsAhead = 1 << 18;
 // A piece is searched with the last bytes of the one before: a header is looked at in the
 // piece that holds the bytes it needs (HeaderSearch::kRepeatSpan of them).
 constexpr qint64 kCarried = HeaderSearch::kRepeatSpan - 1;
-constexpr qint64 kFtypMaxLength = 500 * MiB;
+// How far a media file's boxes are followed; past Limits::largestUnprovenMedia, one is written
+// only when its own tables show it whole.
+constexpr qint64 kLongestMedia = qint64(1) << 40;
 // End markers held per slice, at most: past them (a run of markers that vary, which the
 // repeats rule doesn't catch) the rest of the slice is left to the searches to read.
 constexpr size_t kMostMarkersPerSlice = 1 << 12;
@@ -79,11 +81,16 @@ constexpr int kCopiers = 4;
 constexpr size_t kMostCopying = 8;
 constexpr qint64 kMostCopyingBytes = 64 * MiB;
 constexpr qint64 kFinishedCopy = 16 * MiB;
-// A run of headers of one family, each less than kDenseSpan after the one before (Run::scan):
-// past kDenseCarved of them followed, the rest begin no file but for the run's last. The pass
-// lists no more of a run than that (HeaderSearch::DenseRuns): the rest are searched again
-// only where the run turns out to be files close together.
+// A run of headers of one family, each less than kRunSpan after the one before, none of them a
+// file that passes its checks (Run::scan): past kDenseCarved of them, the fragments they give
+// are not written, but for the run's last. Writing a file costs far more than finding its
+// header, and a card with crafted headers on every cluster would otherwise have the run write
+// thousands of them; cut-short pieces of real files lie further apart (a photo's) or among
+// whole ones (a thumbnail cache's). The pass lists no more of a run of headers each less than
+// kDenseSpan after the one before (HeaderSearch::DenseRuns): the rest are searched again only
+// where the run turns out to be files close together.
 constexpr qint64 kDenseSpan = HeaderSearch::kDenseSpan;
+constexpr qint64 kRunSpan = 64 * 1024;
 constexpr int kDenseCarved = HeaderSearch::kDenseListed;
 // A stretch the pass left out is searched again in pieces of this size, a few headers at a
 // time: as far as the run goes on being files.
@@ -93,6 +100,10 @@ struct DenseRun
 {
     qint64 last = -1; // where its last header lies
     int count = 0;    // its headers so far, but the first
+    // Past its limit, its headers the pass listed up to here were tried already (Run::scan),
+    // and those before passOverUntil are passed over.
+    qint64 triedUntil = -1;
+    qint64 passOverUntil = -1;
 };
 
 enum class Kind { Jpeg, Png, Gif, Pdf, Zip, Sqlite };
@@ -241,6 +252,32 @@ struct Written
     int error = 0;
 };
 
+// What a file written is worth when the file limit is reached: one of a lower rank makes room
+// for one of a higher rank found later (the last written of the lowest rank written goes).
+enum class Rank {
+    Fragment,   // cut short, or not passing its format's checks (CarveEnd::exact)
+    SmallWhole, // passes its format's checks, and is no bigger than a picture of one pixel
+    Whole,
+};
+constexpr int kRanks = 3;
+// Real pictures of one pixel come to at most this many bytes; a photo, an icon or a document
+// that passes its checks is larger.
+constexpr qint64 kSmallWhole = 256;
+
+// Whether a file found is one by its format's checks: followed whole, or cut short with its
+// structure shown beyond its header (CarveEnd::shown).
+bool passesItsChecks(const CarveEnd &end)
+{
+    return end.exact || end.shown;
+}
+
+Rank rankOf(const CarveFound &found, qint64 length)
+{
+    if (!found.end.exact)
+        return Rank::Fragment;
+    return length <= kSmallWhole ? Rank::SmallWhole : Rank::Whole;
+}
+
 // A file whose copy was handed to a copier: opened under its number, taken into the result in
 // order once copied. What the run counted for it ahead (its bytes as planned) is set right
 // then.
@@ -251,7 +288,8 @@ struct Copying
     CarveFound found;
     qint64 planned = 0; // its bytes in the source, as far as the copy should come
     qint64 fresh = 0;   // of them, those no file written before holds
-    bool fragment = false;
+    qint64 repeats = 0; // those of a whole file that one written before holds
+    Rank rank = Rank::Whole;
     bool stoppable = false; // stopped by a stop heard while it is copied (kFinishedCopy)
     // Set by the copier.
     qint64 written = 0;
@@ -342,9 +380,10 @@ class Run : public CarveSource::Index
 {
 public:
     Run(int fd, int outputFd, int outputError, QString output, Categories enabled, qint64 limit,
-        qint64 outputSpace, std::function<bool()> isCancelled)
+        const Limits &limits, std::function<bool()> isCancelled)
         : m_fd(fd), m_outputFd(outputFd), m_outputError(outputError), m_output(std::move(output)),
-          m_enabled(std::move(enabled)), m_limit(limit), m_outputSpace(outputSpace),
+          m_enabled(std::move(enabled)), m_limit(limit), m_outputSpace(limits.outputSpace),
+          m_largestUnprovenMedia(limits.largestUnprovenMedia),
           m_sourceSize(std::max(limit, descriptorSize(fd))), m_source(fd),
           m_stop(std::move(isCancelled))
     {
@@ -356,7 +395,7 @@ public:
         m_source.setWorkers(&m_workers);
         // A disk's files are copied as it is read, by the scanning thread; so are those under
         // a stand-in for the output's room, which each copy counts as it goes.
-        m_copyAside = file && outputSpace < 0;
+        m_copyAside = file && m_outputSpace < 0;
         m_copiers.setMaxThreadCount(kCopiers);
     }
 
@@ -385,7 +424,23 @@ private:
     // The headers of pattern its judge takes in [from, until) of the source, the first most
     // of them, searched again where the pass left them out: where each pattern begins.
     std::vector<qint64> searchAgain(int pattern, qint64 from, qint64 until, size_t most);
-    std::optional<CarveFound> carve(const Candidate &candidate);
+    // Follows the file a header begins, by its format's rule. zipWalks: what walks over archive
+    // entries learned, for the walks after (ZipWalkMemory).
+    std::optional<CarveFound> carve(const Candidate &candidate, ZipWalkMemory &zipWalks);
+    std::optional<CarveFound> carve(const Candidate &candidate)
+    {
+        return carve(candidate, m_zipWalks);
+    }
+    // Whether the header like's at offset begins a file that passes its format's checks
+    // (passesItsChecks): tried out of turn, so teaching the walks after it nothing.
+    bool provesAFile(qint64 offset, const Candidate &like);
+    // Of headers of a run past its limit, from first to last (headerFrom gives the first at or
+    // after a place, last when none is before it): those tried at distances that double from
+    // the first, and the last. None when each gives no file that passes its checks (a crafted
+    // heap, or fragments: those between are passed over); else the last tried before the first
+    // that does, or -1 when that is the first: the run turned into files after it.
+    std::optional<qint64> turnsIntoFiles(const Candidate &like, qint64 first, qint64 last,
+                                         const std::function<qint64(qint64)> &headerFrom);
     std::optional<CarveFound> carveIsoMedia(qint64 start);
     Written write(const CarveFound &found);
     // Opens the next numbered file for found: its descriptor, or -errno.
@@ -407,9 +462,16 @@ private:
     // how many, and the errno of a write that failed; fewer than length, without an error,
     // where mapping fails or the source ends, the rest to be read.
     std::pair<qint64, int> copyMapped(int out, qint64 start, qint64 length, bool stoppable) const;
-    // Takes the last fragment written back: its file is removed, and it is counted past the
-    // file limit.
-    void withdraw(ScanResult &result, const Hooks &hooks);
+    // Makes room under the file limit for a file of rank: takes the last file written of the
+    // lowest rank below it back (its file removed, counted past the file limit). False when
+    // every file written ranks as high.
+    bool makeRoom(Rank rank, ScanResult &result, const Hooks &hooks);
+    // Notes where in the result a file written lies, by its rank.
+    void ranked(Rank rank, qsizetype place)
+    {
+        if (rank != Rank::Whole)
+            m_ranked[size_t(rank)].push_back(place);
+    }
     // Copies length bytes of the source from start into out: how many, and the errno of a
     // write that failed.
     std::pair<qint64, int> copy(int out, qint64 start, qint64 length);
@@ -421,6 +483,7 @@ private:
     Categories m_enabled;
     qint64 m_limit;
     qint64 m_outputSpace;
+    qint64 m_largestUnprovenMedia;
     qint64 m_outputUsed = 0;
     // The source's size as the caller or the source gives it, whichever is more: the most bytes
     // written in all (or what the pass read, when more).
@@ -431,9 +494,13 @@ private:
     // them reaches: files are written in order of start.
     qint64 m_sourceBytesWritten = 0;
     qint64 m_writtenUntil = 0;
-    // Where the fragments among the files written lie in the result, in order: the last one
-    // makes room for a file that passes its format's checks once kMaxFiles are written.
-    std::vector<qsizetype> m_fragments;
+    // Of the bytes written, those written again as part of a whole file (a photo written apart
+    // from the archive cut short it lies in): only they may take what is written past the
+    // source's size.
+    qint64 m_repeatsAllowed = 0;
+    // Where the files written of each rank but the highest lie in the result, in order: the
+    // last of the lowest makes room for a file of a higher rank once kMaxFiles are written.
+    std::array<std::vector<qsizetype>, kRanks - 1> m_ranked;
     qint64 m_readUntil = 0; // how far the pass has read
     int m_counter = 0;
     CarveSource m_source;
@@ -724,11 +791,13 @@ std::vector<qint64> Run::searchAgain(int pattern, qint64 from, qint64 until, siz
         m_again = std::make_unique_for_overwrite<char[]>(size_t(kBefore + kAgainPiece + kLook));
     std::vector<HeaderSearch::Hit> hits;
     std::vector<HeaderSearch::Stretch> repeats;
-    for (qint64 at = from; at < until && found.size() < most;) {
+    // A few headers mostly lie close: the pieces grow from a small one.
+    qint64 piece = std::clamp<qint64>(qint64(std::min<size_t>(most, 64)) * 512, 4096, kAgainPiece);
+    for (qint64 at = from; at < until && found.size() < most; piece = std::min(piece * 2, kAgainPiece)) {
         if (m_stop.heard())
             break;
         const qint64 start = std::max<qint64>(0, at - kBefore);
-        const qint64 want = std::min(kAgainPiece, until - at);
+        const qint64 want = std::min(piece, until - at);
         const qint64 came = CarveSource::readAt(m_fd, start, m_again.get(), at - start + want + kLook);
         if (came <= at - start)
             break;
@@ -991,8 +1060,10 @@ ScanResult Run::scan(const Hooks &hooks)
     // run writes, and no more of the source's bytes than it holds, each counted once. Files
     // inside files cut short are written apart too, so some bytes are written twice; files
     // nested in files nested in files (a crafted image) would write the source over and over,
-    // so the files written come to at most twice the source. The files past a limit are
-    // counted. False once a stop is heard.
+    // so the files written come to no more than the source holds, but for the bytes of whole
+    // files written again apart from the file cut short they lie in (photos stored in an
+    // archive cut short), which are never more than the source: whole files written don't
+    // overlap. The files past a limit are counted. False once a stop is heard.
     const auto writeAll = [&](const std::vector<CarveFound> &files) {
         for (const CarveFound &found : files) {
             if (m_stop.heard())
@@ -1000,19 +1071,32 @@ ScanResult Run::scan(const Hooks &hooks)
             // What of it lies in the source: the copy stops at the source's end.
             const qint64 sourceEnd = std::max(m_sourceSize, m_readUntil);
             const qint64 length = std::min(found.end.length, sourceEnd - found.start);
-            const bool fragment = found.end.cutShort || found.end.hollow;
+            // A file that holds nothing is none (CarveEnd::hollow).
+            if (found.end.hollow)
+                continue;
+            // A media file whose end is a guess over hundreds of megabytes is counted, not
+            // written.
+            if (found.format == kIsoFormat && !found.end.exact &&
+                length > m_largestUnprovenMedia) {
+                ++result.pastSizeLimit;
+                if (hooks.pastLimit)
+                    hooks.pastLimit();
+                continue;
+            }
+            const Rank rank = rankOf(found, length);
             // Near the file limit every file is taken into the result before the next is
             // judged: which one makes room depends on them all.
             if (!m_copying.empty() && result.files.size() + m_copying.size() >= kMaxFiles &&
                 !settleCopies(result, hooks, 0))
                 return false;
-            if (result.files.size() >= kMaxFiles && !fragment && !m_fragments.empty())
-                withdraw(result, hooks);
+            if (result.files.size() >= kMaxFiles)
+                makeRoom(rank, result, hooks);
             const bool pastFiles = result.files.size() >= kMaxFiles;
             const qint64 fresh =
                 std::max<qint64>(0, found.start + length - std::max(found.start, m_writtenUntil));
+            const qint64 repeats = found.end.exact ? length - fresh : 0;
             if (pastFiles || m_sourceBytesWritten + fresh > sourceEnd ||
-                m_written + length > 2 * sourceEnd) {
+                m_written + length > sourceEnd + m_repeatsAllowed + repeats) {
                 ++(pastFiles ? result.pastFileLimit : result.pastByteLimit);
                 if (hooks.pastLimit)
                     hooks.pastLimit();
@@ -1031,11 +1115,13 @@ ScanResult Run::scan(const Hooks &hooks)
                 copying->found = found;
                 copying->planned = length;
                 copying->fresh = fresh;
-                copying->fragment = fragment;
+                copying->repeats = repeats;
+                copying->rank = rank;
                 copying->stoppable = length > kFinishedCopy;
                 m_written += length;
                 m_outputUsed += length;
                 m_sourceBytesWritten += fresh;
+                m_repeatsAllowed += repeats;
                 m_writtenUntil = std::max(m_writtenUntil, found.start + length);
                 copyAside(std::move(copying));
                 if (!settleCopies(result, hooks, kMostCopying))
@@ -1054,9 +1140,9 @@ ScanResult Run::scan(const Hooks &hooks)
             if (!written.file)
                 continue;
             m_sourceBytesWritten += fresh;
+            m_repeatsAllowed += repeats;
             m_writtenUntil = std::max(m_writtenUntil, found.start + length);
-            if (fragment || written.file->partial)
-                m_fragments.push_back(result.files.size());
+            ranked(written.file->partial ? Rank::Fragment : rank, result.files.size());
             result.files.append(*written.file);
             if (hooks.found)
                 hooks.found(*written.file);
@@ -1108,25 +1194,44 @@ ScanResult Run::scan(const Hooks &hooks)
                                  header);
                 };
                 const bool goesOn = run.last >= 0 && candidate.offset - run.last < kDenseSpan;
+                qint64 from = candidate.offset + shift;
                 if (goesOn && run.count + 1 >= kDenseCarved) {
                     // Each header left out goes on with a run past kDenseCarved, and the next
-                    // lies close after it: none would be followed but the run's last, which
-                    // lies in the bytes the pass passed over after the last it looked at.
+                    // lies close after it: only those that begin a file passing its checks
+                    // are followed, and the run's last, which lies in the bytes the pass
+                    // passed over after the last it looked at. Headers are tried at growing
+                    // distances: while each gives none, the run is a crafted heap or
+                    // fragments, and those between are passed over.
                     const std::vector<qint64> tail =
                         searchAgain(candidate.order, candidate.lastLeftOut + shift + 1,
                                     candidate.leftOutUntil + shift, size_t(-1));
                     const qint64 last = tail.empty() ? candidate.lastLeftOut : tail.back() - shift;
-                    run.count = std::max(run.count + 1, kDenseCarved);
-                    run.last = last - 1;
-                    leftOutTo = std::max(leftOutTo, candidate.lastLeftOut);
-                    take({last, candidate.sig, candidate.order});
-                    continue;
+                    const std::optional<qint64> turned = turnsIntoFiles(
+                        candidate, candidate.offset, last, [&](qint64 at) {
+                            const std::vector<qint64> found = searchAgain(
+                                candidate.order, at + shift, last + shift, 1);
+                            return found.empty() ? last : found.front() - shift;
+                        });
+                    if (!turned) {
+                        run.count = std::max(run.count + 1, kDenseCarved);
+                        run.last = last - 1;
+                        leftOutTo = std::max(leftOutTo, candidate.lastLeftOut);
+                        take({last, candidate.sig, candidate.order});
+                        continue;
+                    }
+                    // It turned into files after the last header tried that gave none: from
+                    // there on it is searched again as a run of files is, the run's limit
+                    // holding for fragments until a file ends it.
+                    if (*turned >= 0) {
+                        from = *turned + shift + 1;
+                        run.last = *turned;
+                    }
                 }
                 // The run so far was files close together (or pieces of one): its headers
                 // are searched again, a few at a time, as long as it goes on so.
                 const std::vector<qint64> found =
-                    searchAgain(candidate.order, candidate.offset + shift,
-                                candidate.leftOutUntil + shift, size_t(kDenseCarved) + 1);
+                    searchAgain(candidate.order, from, candidate.leftOutUntil + shift,
+                                size_t(kDenseCarved) + 1);
                 for (size_t f = 0; f < found.size(); ++f) {
                     Candidate header{found[f] - shift, candidate.sig, candidate.order};
                     if (f == size_t(kDenseCarved)) { // the rest, later
@@ -1146,12 +1251,33 @@ ScanResult Run::scan(const Hooks &hooks)
                 next = again.front().offset;
             if ((next < 0 && chunk.got == kChunk) || candidate.offset < leftOutTo)
                 next = candidate.offset;
-            run.count = run.last >= 0 && candidate.offset - run.last < kDenseSpan ? run.count + 1
-                                                                                : 0;
+            run.count = run.last >= 0 && candidate.offset - run.last < kRunSpan ? run.count + 1
+                                                                              : 0;
             // A header listed inside a stretch passed over (one an archive's entry before it
             // points at) lies before the run's last known one.
             run.last = std::max(run.last, candidate.offset);
-            if (run.count >= kDenseCarved && next >= 0 && next - candidate.offset < kDenseSpan)
+            const bool pastLimit =
+                run.count >= kDenseCarved && next >= 0 && next - candidate.offset < kRunSpan;
+            // Past the limit, the family's headers the pass listed ahead are tried as those it
+            // left out are: while they give fragments, they are passed over without a walk each.
+            if (pastLimit && !fromAgain && candidate.offset >= run.triedUntil) {
+                std::vector<qint64> ahead;
+                for (size_t k = i - 1; k < list.size(); ++k) {
+                    const Candidate &c = list[k];
+                    if (c.order != candidate.order)
+                        continue;
+                    if (c.leftOutUntil >= 0 || (!ahead.empty() && c.offset - ahead.back() >= kRunSpan))
+                        break;
+                    ahead.push_back(c.offset);
+                }
+                const std::optional<qint64> turned = turnsIntoFiles(
+                    candidate, ahead.front(), ahead.back(), [&ahead](qint64 at) {
+                        return *std::lower_bound(ahead.begin(), ahead.end(), at);
+                    });
+                run.triedUntil = ahead.back() + 1;
+                run.passOverUntil = !turned ? ahead.back() : *turned + 1;
+            }
+            if (pastLimit && candidate.offset < run.passOverUntil)
                 continue;
             m_source.watchForStop(true);
             std::optional<CarveFound> found = carve(candidate);
@@ -1160,13 +1286,15 @@ ScanResult Run::scan(const Hooks &hooks)
                 break;
             if (!found)
                 continue;
-            // Real files close together end the run: small ones back to back (icons in a
-            // cache) followed whole to an end before the next header, and archives written one
-            // over the other (a chain of them) whose walk read more than one entry.
-            const CarveEnd &end = found->end;
-            if ((end.exact && (next < 0 || found->start + end.length <= next)) ||
-                end.pieces.size() >= 2)
+            // A file that passes its format's checks is always taken, and ends the run: small
+            // ones back to back (icons in a cache), a photo holding its thumbnail, and archives
+            // written one over the other (a chain of them) whose walk read more than one entry.
+            // Past the run's limit, only those are: fragments and files that hold nothing are
+            // passed over, but for the run's last before a gap.
+            if (passesItsChecks(found->end))
                 run.count = 0;
+            else if (pastLimit)
+                continue;
             queue.add(std::move(*found));
         }
         if (m_stop.stopped())
@@ -1203,11 +1331,23 @@ ScanResult Run::scan(const Hooks &hooks)
     return result;
 }
 
-void Run::withdraw(ScanResult &result, const Hooks &hooks)
+bool Run::makeRoom(Rank rank, ScanResult &result, const Hooks &hooks)
 {
-    // The last fragment has the highest place: the others keep theirs.
-    const Recovered file = result.files.takeAt(m_fragments.back());
-    m_fragments.pop_back();
+    std::vector<qsizetype> *lowest = nullptr;
+    for (size_t r = 0; r < size_t(rank) && !lowest; ++r) {
+        if (!m_ranked[r].empty())
+            lowest = &m_ranked[r];
+    }
+    if (!lowest)
+        return false;
+    const qsizetype place = lowest->back();
+    lowest->pop_back();
+    const Recovered file = result.files.takeAt(place);
+    // Those written after it move up a place (the last of each rank lies last in its list).
+    for (std::vector<qsizetype> &places : m_ranked) {
+        for (auto it = places.rbegin(); it != places.rend() && *it > place; ++it)
+            --*it;
+    }
     ::unlinkat(m_outputFd, QFile::encodeName(QFileInfo(file.path).fileName()).constData(), 0);
     m_written -= file.bytes;
     m_outputUsed -= file.bytes;
@@ -1216,9 +1356,37 @@ void Run::withdraw(ScanResult &result, const Hooks &hooks)
         hooks.pastLimit();
     if (hooks.withdrawn)
         hooks.withdrawn(file);
+    return true;
 }
 
-std::optional<CarveFound> Run::carve(const Candidate &candidate)
+bool Run::provesAFile(qint64 offset, const Candidate &like)
+{
+    ZipWalkMemory scratch;
+    m_source.watchForStop(true);
+    const std::optional<CarveFound> found =
+        carve({offset, like.sig, like.order}, scratch);
+    m_source.watchForStop(false);
+    return found && passesItsChecks(found->end);
+}
+
+std::optional<qint64> Run::turnsIntoFiles(const Candidate &like, qint64 first, qint64 last,
+                                          const std::function<qint64(qint64)> &headerFrom)
+{
+    qint64 before = -1;
+    for (qint64 at = first, step = kDenseSpan;; step *= 2) {
+        const qint64 header = at < last ? std::min(headerFrom(at), last) : last;
+        if (m_stop.heard())
+            return std::nullopt;
+        if (provesAFile(header, like))
+            return before;
+        if (header >= last)
+            return std::nullopt;
+        before = header;
+        at = header + step;
+    }
+}
+
+std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &zipWalks)
 {
     if (candidate.sig < 0)
         return carveIsoMedia(candidate.offset);
@@ -1238,7 +1406,7 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate)
         end = CarveFormats::pdf(m_source, candidate.offset, sig.maxLen);
         break;
     case Kind::Zip:
-        end = CarveFormats::zip(m_source, candidate.offset, sig.maxLen, m_zipWalks);
+        end = CarveFormats::zip(m_source, candidate.offset, sig.maxLen, zipWalks);
         break;
     case Kind::Sqlite:
         end = CarveFormats::sqlite(m_source, candidate.offset, sig.maxLen);
@@ -1286,7 +1454,7 @@ std::optional<CarveFound> Run::carveIsoMedia(qint64 start)
         ext = QStringLiteral("m4a");
         category = Category::Audio;
     }
-    std::optional<CarveEnd> end = CarveFormats::isoMedia(m_source, start, m_limit, kFtypMaxLength);
+    std::optional<CarveEnd> end = CarveFormats::isoMedia(m_source, start, m_limit, kLongestMedia);
     if (!end)
         return std::nullopt;
     return CarveFound{start, std::move(*end), kIsoFormat, m_enabled.contains(category), type, ext};
@@ -1499,10 +1667,12 @@ bool Run::settleCopies(ScanResult &result, const Hooks &hooks, size_t keep)
         if (written.error == ECANCELED) {
             cancelled = true;
             m_sourceBytesWritten -= copying->fresh;
+            m_repeatsAllowed -= copying->repeats;
             continue;
         }
         if (written.error != 0 || !written.file) {
             m_sourceBytesWritten -= copying->fresh;
+            m_repeatsAllowed -= copying->repeats;
             if (written.error != 0) {
                 ++result.unwritten[written.error];
                 if (hooks.notWritten)
@@ -1510,8 +1680,7 @@ bool Run::settleCopies(ScanResult &result, const Hooks &hooks, size_t keep)
             }
             continue;
         }
-        if (copying->fragment || written.file->partial)
-            m_fragments.push_back(result.files.size());
+        ranked(written.file->partial ? Rank::Fragment : copying->rank, result.files.size());
         result.files.append(*written.file);
         if (hooks.found)
             hooks.found(*written.file);
@@ -1593,7 +1762,7 @@ int ScanResult::unwrittenCount() const
 }
 
 ScanResult scan(const Source &source, const QString &output, const Categories &enabled,
-                qint64 limit, const Hooks &hooks, qint64 outputSpace)
+                qint64 limit, const Hooks &hooks, const Limits &limits)
 {
     const int fd = openForReading(source);
     if (fd < 0) {
@@ -1614,7 +1783,7 @@ ScanResult scan(const Source &source, const QString &output, const Categories &e
     }
     if (limit <= 0)
         limit = descriptorSize(fd);
-    Run run(fd, outputFd, outputError, folder, enabled, limit, outputSpace, hooks.isCancelled);
+    Run run(fd, outputFd, outputError, folder, enabled, limit, limits, hooks.isCancelled);
     ScanResult result = run.scan(hooks);
     if (outputFd >= 0)
         ::close(outputFd);

@@ -67,17 +67,23 @@ struct ScanResult
     QMap<int, int> unwritten;
     // Files found and not written because the run's limits were reached: kMaxFiles written, or
     // the files written would have held more of the source's bytes than it holds (each byte
-    // counted once, however many files hold it) or come to more than twice its size in all.
-    // The whole source is searched all the same.
+    // counted once, however many files hold it) or come to more than its size in all, but for
+    // whole files written apart from a file cut short they lie in. The whole source is
+    // searched all the same.
     int pastFileLimit = 0;
     int pastByteLimit = 0;
+    // Media files found and not written because they are longer than Limits::largestUnproven
+    // Media while their own tables don't show them whole (their index is gone): where one ends
+    // is a guess over hundreds of megabytes.
+    int pastSizeLimit = 0;
     ScanEnd end = ScanEnd::Finished;
 
     [[nodiscard]] int unwrittenCount() const;
     // Written and not.
     [[nodiscard]] int foundCount() const
     {
-        return int(files.size()) + unwrittenCount() + pastFileLimit + pastByteLimit;
+        return int(files.size()) + unwrittenCount() + pastFileLimit + pastByteLimit +
+               pastSizeLimit;
     }
 };
 
@@ -91,9 +97,23 @@ struct Source
 
 // The most files one run writes; it searches on past them and counts those it finds. Files
 // that pass their format's checks come first: once the limit is reached, each one found takes
-// the place of a fragment written before (cut short, or a header and an end with nothing
-// between), so fragments never hide a file.
+// the place of a fragment written before (cut short, or not passing its checks), and one
+// larger than a picture of one pixel that of such a small one when no fragment is left, so
+// neither fragments nor specks hide a file.
 inline constexpr int kMaxFiles = 5000;
+
+// The longest media file (MP4, QuickTime, M4A, HEIC) written when its own tables don't show it
+// whole. One they show whole is written however long (a phone's minutes of 4K video run past a
+// gigabyte).
+inline constexpr qint64 kLargestUnprovenMedia = 500 * 1024 * 1024;
+
+// What a run may write; tests stand in smaller ones.
+struct Limits
+{
+    // A drive that holds only so many bytes; -1: the real one.
+    qint64 outputSpace = -1;
+    qint64 largestUnprovenMedia = kLargestUnprovenMedia;
+};
 
 struct Hooks
 {
@@ -105,11 +125,12 @@ struct Hooks
     std::function<void(const Recovered &)> found;
     // A file found that could not be written, and the error (an errno value) that stopped it.
     std::function<void(int error)> notWritten;
-    // A file found and not written because the run's limits were reached.
+    // A file found and not written because the run's limits were reached, or a media file past
+    // Limits::largestUnprovenMedia that its tables don't show whole.
     std::function<void()> pastLimit;
     // A file written and then taken back to make room under kMaxFiles for one that passes its
-    // format's checks: this one didn't (cut short, or holding nothing). Its file is removed, and
-    // pastLimit is called for it.
+    // format's checks: this one didn't (cut short, or holding nothing), or was one of a pixel's
+    // size making room for a larger one. Its file is removed, and pastLimit is called for it.
     std::function<void(const Recovered &)> withdrawn;
 };
 
@@ -121,17 +142,19 @@ struct Hooks
 // its end is taken whole, and what lies inside it is part of it; anything inside a file that was
 // cut short or whose end is a guess is written too. A header is judged by the bytes after it as
 // the pass finds it (CarveHeaderCheck), and one whose bytes just repeat one short unit (a card
-// filled with one pattern) begins no file. Of a run of one family's headers each close after the
-// one before (a card written full of crafted headers), the pass lists the first few and where
-// the rest lie: past those, only the run's last is followed, unless the run so far was files
-// close together (icons in a cache), whose headers are then searched again. The end markers a format's end is searched for by
+// filled with one pattern) begins no file; nor does one whose structure holds nothing of its
+// format (CarveEnd::hollow). A file that passes its format's checks is always written. Of a run
+// of one family's headers each close after the one before, none of them such a file (a card
+// written full of crafted headers), the fragments past the first few are not written but for
+// the run's last; where the run is dense, the pass lists its first few headers and where the
+// rest lie, and those are tried at growing distances, searched again one by one where the run
+// turns into files (icons in a cache). The end markers a format's end is searched for by
 // are found in the same pass as the headers, and searches are remembered, so a source full of
 // headers without an end is read once. A stop is heard within moments wherever the run is (a
 // file half copied then is removed; files not yet settled are not written). Blocks; call it off
 // the GUI thread. The hooks run on the calling thread.
-// outputSpace stands in a drive that holds only so many bytes (tests); -1: the real one.
 ScanResult scan(const Source &source, const QString &output, const Categories &enabled,
-                qint64 limit, const Hooks &hooks, qint64 outputSpace = -1);
+                qint64 limit, const Hooks &hooks, const Limits &limits = {});
 
 // The size of the item at path as the file system records it; 0 when it can't be read.
 [[nodiscard]] qint64 fileSize(const QString &path);

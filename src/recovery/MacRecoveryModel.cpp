@@ -196,6 +196,24 @@ void MacRecoveryModel::setIsCarving(bool value)
 {
     if (m_isCarving == value)
         return;
+    if (value) {
+        m_carveWork = RunningWork::begin(
+            {QStringLiteral("A carving scan"),
+             [this] { return QStringLiteral("%1 % read").arg(qRound(carveProgress() * 100)); },
+             [this] { stopCarving(); },
+             [this](const QString &why) {
+                 stopCarving();
+                 m_poll.stop();
+                 setIsCarving(false);
+                 setCarveStatus(QStringLiteral("The carving stopped: ") + why + u'.');
+                 if (m_runDone) {
+                     m_runDone->finish();
+                     m_runDone.reset();
+                 }
+             }});
+    } else {
+        m_carveWork.end();
+    }
     m_isCarving = value;
     emit isCarvingChanged();
 }
@@ -434,11 +452,18 @@ QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QByteArray 
 
 TrashListing::PutBack MacRecoveryModel::putBack(const TrashItem &item, const QByteArray &folder)
 {
-    const TrashFolder::Held trash = TrashListing::openTrash(item.trash, item.driveTop);
+    const TrashFolder::Held trash = TrashListing::openListed(item);
     if (!trash.usable())
         return {{},
                 trash.refusal.isEmpty() ? QString::fromLocal8Bit(std::strerror(ENOENT))
                                         : trash.refusal + u'.'};
+    // The entry listed, not another put in the Trash under its name since.
+    if (item.listed) {
+        if (const QString other =
+                ListedItem::refusal(*item.listed, trash.files.get(), item.slot, item.nativePath);
+            !other.isEmpty())
+            return {{}, other + u'.'};
+    }
     const DescriptorWalk::UniqueFd into(
         ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!into.valid())
@@ -824,7 +849,8 @@ QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> 
             state->unwritten = result.unwritten;
             state->pastFileLimit = result.pastFileLimit;
             state->pastByteLimit = result.pastByteLimit;
-            state->pastLimit = result.pastFileLimit + result.pastByteLimit;
+            state->pastSizeLimit = result.pastSizeLimit;
+            state->pastLimit = result.pastFileLimit + result.pastByteLimit + result.pastSizeLimit;
             state->end = result.end;
             state->doneFlag = true;
         },
@@ -870,17 +896,19 @@ void MacRecoveryModel::finishCarve()
     Carver::ScanEnd end = Carver::ScanEnd::Finished;
     int pastFileLimit = 0;
     int pastByteLimit = 0;
+    int pastSizeLimit = 0;
     {
         QMutexLocker lock(&m_carveState->lock);
         end = m_carveState->end;
         pastFileLimit = m_carveState->pastFileLimit;
         pastByteLimit = m_carveState->pastByteLimit;
+        pastSizeLimit = m_carveState->pastSizeLimit;
     }
     setIsCarving(false);
     const qsizetype count = m_recovered.size();
     setCarveStatus(
         CarveSummary::sentence({end, int(count), m_carveUnwritten, m_runOutput, m_runName,
-                                m_carveScanned, pastFileLimit, pastByteLimit}));
+                                m_carveScanned, pastFileLimit, pastByteLimit, pastSizeLimit}));
     if (count > 0 && m_reveal)
         m_reveal(m_runOutput);
     if (m_runDone) {

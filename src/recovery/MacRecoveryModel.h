@@ -7,6 +7,7 @@
 #include "MacRecoveryTrashItem.h"
 #include "RecoveredListModel.h"
 #include "RestorePoints.h"
+#include "RunningWork.h"
 #include "TrashListing.h"
 
 #include <QFuture>
@@ -274,6 +275,8 @@ private:
     QString m_carveOutput;
     Carver::Categories m_carveEnabled;
     bool m_isCarving = false;
+    // The carving under way, in the record of running work.
+    RunningWork::Registration m_carveWork;
     qint64 m_carveScanned = 0;
     qint64 m_carveTotal = 0;
     QList<Carver::Recovered> m_recovered;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListedItem.h"
 #include "VisibleText.h"
 
 #include <QByteArray>
@@ -44,6 +45,11 @@ public:
     QByteArray slot;         // the entry's name in "files"
     QByteArray originalPath; // where its record says it was deleted from; empty when none
     QByteArray restoreName;  // the name it goes back under
+    // What was listed, which putting it back finds again or refuses: the entry itself, its
+    // Trash's "files" folder and, for a drive's Trash below the home, the drive at driveTop.
+    std::optional<ListedItem::Identity> listed;
+    std::optional<ListedItem::Identity> listedFiles;
+    std::optional<ListedItem::Identity> listedDrive;
 
     [[nodiscard]] QString displayName() const { return visibleText(name); }
     [[nodiscard]] bool hasDeleted() const { return deleted.has_value(); }

@@ -173,11 +173,12 @@ QList<Folder> trashFolders(const QString &homeTrashFiles, uint uid, const QStrin
     return folders;
 }
 
-TrashFolder::Held openTrash(const QByteArray &trash, const QByteArray &driveTop)
+TrashFolder::Held openTrash(const QByteArray &trash, const QByteArray &driveTop,
+                            std::optional<ListedItem::Identity> *drive)
 {
     if (driveTop.isEmpty())
         return TrashFolder::open(trash, false);
-    TrashFolder::Held held = DriveTrashes::open(driveTop);
+    TrashFolder::Held held = DriveTrashes::open(driveTop, drive);
     if (held.usable() && held.path != trash) {
         // The drive's Trash is another one now (a shared ".Trash" made since): this one is no
         // longer the app's.
@@ -186,6 +187,24 @@ TrashFolder::Held openTrash(const QByteArray &trash, const QByteArray &driveTop)
         none.missing = true;
         return none;
     }
+    return held;
+}
+
+TrashFolder::Held openListed(const MacRecoveryTrashItem &item)
+{
+    TrashFolder::Held held;
+    held.path = item.trash;
+    if (!item.listedFiles || (!item.driveTop.isEmpty() && !item.listedDrive)) {
+        held.refusal = QStringLiteral("the Trash was not looked at when it was listed");
+        return held;
+    }
+    if (!item.driveTop.isEmpty())
+        return DriveTrashes::openListed({item.driveTop, *item.listedDrive}, *item.listedFiles);
+    TrashFolder::Held opened = TrashFolder::open(item.trash, false);
+    const auto now = opened.usable() ? ListedItem::ofDescriptor(opened.files.get()) : std::nullopt;
+    if (!opened.refusal.isEmpty() || (now && item.listedFiles->sameAs(*now)))
+        return opened;
+    held.refusal = ListedItem::notTheOneListed(item.trash + "/files");
     return held;
 }
 
@@ -208,19 +227,40 @@ QByteArray recordedName(const QByteArray &path)
     return name;
 }
 
+// The place a record names, written whole: a relative path lies below the drive's top (a home
+// Trash's records name whole paths). One with a "." or ".." in it, or, in a drive's Trash, a
+// whole path off that drive, names no place the item came from on that drive ("../.config/
+// autostart/x.desktop" would put an item where it runs at the next login): none.
+QByteArray originalPlace(const QByteArray &recorded, const QByteArray &top)
+{
+    if (recorded.isEmpty())
+        return {};
+    for (const QByteArray &part : recorded.split('/')) {
+        if (part == "." || part == "..")
+            return {};
+    }
+    if (!recorded.startsWith('/'))
+        return top.isEmpty() ? QByteArray() : top + '/' + recorded;
+    if (!top.isEmpty() && !recorded.startsWith(top + '/'))
+        return {};
+    return recorded;
+}
+
 } // namespace
 
 QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders, QStringList *refused)
 {
     QList<MacRecoveryTrashItem> items;
     for (const Folder &folder : folders) {
+        std::optional<ListedItem::Identity> drive;
         const TrashFolder::Held trash =
-            openTrash(folder.trash, folder.belowHome ? folder.top : QByteArray());
+            openTrash(folder.trash, folder.belowHome ? folder.top : QByteArray(), &drive);
         if (!trash.usable()) {
             if (!trash.refusal.isEmpty() && refused)
                 refused->append(trash.refusal);
             continue;
         }
+        const auto listedFiles = ListedItem::ofDescriptor(trash.files.get());
         const QByteArray files = folder.trash + "/files";
         std::vector<std::string> names;
         int error = 0;
@@ -234,6 +274,9 @@ QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders, QStringList 
             item.trash = folder.trash;
             item.driveTop = folder.belowHome ? folder.top : QByteArray();
             item.slot = slot;
+            item.listed = ListedItem::ofEntry(trash.files.get(), slot);
+            item.listedFiles = listedFiles;
+            item.listedDrive = drive;
             item.nativePath = files + '/' + slot;
             item.infoPath = folder.trash + "/info/" + TrashFolder::recordName(slot);
             item.path = NativePath::shown(item.nativePath);
@@ -244,9 +287,7 @@ QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders, QStringList 
                 ::fstatat(trash.files.get(), slot.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode);
             if (const auto record = TrashFolder::readRecord(trash, slot)) {
                 item.deleted = record->deleted;
-                QByteArray original = record->path;
-                if (!original.isEmpty() && !original.startsWith('/'))
-                    original = folder.top.isEmpty() ? QByteArray() : folder.top + '/' + original;
+                const QByteArray original = originalPlace(record->path, folder.top);
                 if (!recordedName(original).isEmpty())
                     item.originalPath = original;
             }

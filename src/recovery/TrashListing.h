@@ -39,10 +39,17 @@ struct Folder
                                          const QStringList &volumeRoots,
                                          const QByteArray &home = {});
 
-// Opens the Trash folder trash, found as a Trash below the home at driveTop when driveTop is
-// not empty (see Folder::belowHome): opened the same way as it was listed, so a link or a mount
-// put there since, or a Trash the app no longer uses, is refused or missing.
-[[nodiscard]] TrashFolder::Held openTrash(const QByteArray &trash, const QByteArray &driveTop);
+// Opens the Trash folder trash to list it, found as a Trash below the home at driveTop when
+// driveTop is not empty (see Folder::belowHome), whose top's identity then goes in *drive: a
+// link or a mount there, or a Trash the app no longer uses, is refused or missing.
+[[nodiscard]] TrashFolder::Held openTrash(const QByteArray &trash, const QByteArray &driveTop,
+                                          std::optional<ListedItem::Identity> *drive = nullptr);
+
+// Opens again the Trash an item was listed in, to put it back: only when it is the Trash that
+// was listed (a drive's below the home found by the drive rule alone, never as a path), else
+// refused with why ("the drive at ~/usb is not the one listed", "no drive is mounted at ~/usb
+// any more", "“~/.local/share/Trash/files” is not the one listed").
+[[nodiscard]] TrashFolder::Held openListed(const MacRecoveryTrashItem &item);
 
 // Every entry of the folders, hidden names too, newest deletion first, those without a date
 // last; entries with equal dates keep the listing order. Each Trash is opened as TrashFolder

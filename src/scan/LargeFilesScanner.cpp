@@ -5,6 +5,7 @@
 #include "HomeFolder.h"
 #include "LinkFreePath.h"
 #include "ScannerSupport.h"
+#include "UserFolders.h"
 #include "VisibleText.h"
 
 #include <QDateTime>
@@ -79,13 +80,9 @@ LargeFileCollector filesAbove(const QString &folder, qint64 minBytes)
 
 QStringList personalFolders(const QString &home, const QString &shared)
 {
-    return {home + QStringLiteral("/Downloads"),
-            home + QStringLiteral("/Documents"),
-            home + QStringLiteral("/Desktop"),
-            home + QStringLiteral("/Movies"),
-            home + QStringLiteral("/Music"),
-            home + QStringLiteral("/Pictures"),
-            shared};
+    using enum UserFolder;
+    return UserFolders::paths({Downloads, Documents, Desktop, Videos, Music, Pictures}, home) +
+           QStringList{shared};
 }
 
 QStringList LargeFilesRoots::folders() const

@@ -8,8 +8,9 @@
 #include <QStringList>
 
 // The personal folders the large-files and duplicates lists search, in search order: the
-// home folder's Downloads, Documents, Desktop, Movies, Music and Pictures, then the shared
-// folder.
+// user's Downloads, Documents, Desktop, Movies (videos), Music and Pictures (UserFolders: the
+// home folder's of those names, each followed by the one this system names for it where that
+// is another, "~/Videos"), then the shared folder.
 [[nodiscard]] QStringList personalFolders(const QString &home, const QString &shared);
 
 // Where the large-files list looks. The defaults are the real folders; tests point them at a

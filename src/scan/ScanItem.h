@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DriveTrashes.h"
+#include "ListedItem.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QUrl>
@@ -66,6 +69,12 @@ public:
     // a sudo inside a child that has no terminal could never ask for the password. Empty for
     // none.
     QString adminFallback;
+    // What stood at the path when the row was listed: acting on the row later is refused when
+    // another item stands there then (see ListedItem.h). None where nothing was there to see.
+    std::optional<ListedItem::Identity> listed;
+    // A row that empties the Trash of a drive below the home: the drive it listed, whose Trash
+    // is found again by the drive rule alone (listed is then that Trash's "files" folder).
+    std::optional<DriveTrashes::Listed> listedDrive;
 
     [[nodiscard]] QString pathText() const { return path.value_or(QString()); }
     [[nodiscard]] bool hasPath() const { return path.has_value(); }

@@ -91,10 +91,14 @@ ScanListProfile profile(Module module)
                                    "anything holding your data is left for you."),
                 {}};
     case Module::LargeFiles:
-        return {QStringLiteral("The biggest files in your personal folders "
-                               "(Downloads, Documents, Desktop, Movies, Music, "
-                               "Pictures). Review and remove what you no longer "
-                               "need. Nothing is ticked for you."),
+        return {QStringLiteral("The biggest files in your personal folders (") +
+                    onThisSystem(QStringLiteral("Downloads, Documents, Desktop, Movies, Music, "
+                                                "Pictures"),
+                                 QStringLiteral("Downloads, Documents, Desktop, Movies and "
+                                                "Videos, Music, Pictures, by the names this "
+                                                "computer gives them")) +
+                    QStringLiteral("). Review and remove what you no longer need. Nothing is "
+                                   "ticked for you."),
                 {}};
     case Module::TuneUp:
         return {onThisSystem(QStringLiteral("One-click fixes for common macOS annoyances "),

@@ -9,6 +9,7 @@
 #include "Files.h"
 #include "NativePath.h"
 #include "ScanItemListModel.h"
+#include "ListedRows.h"
 #include "Shell.h"
 #include "SystemJunkScanner.h"
 #include "TrashError.h"
@@ -229,6 +230,11 @@ void ScanListModel::setStatus(const QString &status)
     emit statusChanged();
 }
 
+QStringList ScanListModel::log() const
+{
+    return m_log.shownLines();
+}
+
 void ScanListModel::appendLog(const QStringList &lines)
 {
     if (lines.isEmpty())
@@ -261,7 +267,19 @@ QFuture<void> ScanListModel::scan()
         m_scanner ? m_scanner(optionsMap()) : QtFuture::makeReadyFuture(QList<ScanItem>());
     // A scanner reports rows; one that could not look, or failed, found nothing and says so
     // (an empty list would read as "already clean"); a cancelled one found nothing.
+    // Each row keeps what stood at its path as it was listed, noted off the GUI thread: a
+    // clean acts on a row only while that same item is there.
     return Continuation::after(found)
+        .then(this,
+              [](QList<ScanItem> rows) -> QFuture<QList<ScanItem>> {
+                  if (!ListedRows::needNoting(rows))
+                      return QtFuture::makeReadyFuture(std::move(rows));
+                  return QtConcurrent::run(workPool(), [rows = std::move(rows)]() mutable {
+                      ListedRows::note(rows);
+                      return rows;
+                  });
+              })
+        .unwrap()
         .then(this, [this](const QList<ScanItem> &rows) { finishScan(rows); })
         .onFailed(
             this,
@@ -345,6 +363,10 @@ struct ScanListModel::CleanRun
     // Paths this clean moved to the Trash, as their bytes, with the bytes each was counted
     // for.
     QHash<QByteArray, qint64> trashed;
+    // Asked to stop: the row under way ends, no other is started.
+    bool stopAsked = false;
+    // Ended by a step of its own that failed: nothing more is done or said.
+    bool ended = false;
 };
 
 namespace {
@@ -368,14 +390,40 @@ QFuture<void> ScanListModel::clean()
     run->rows = std::move(ticked);
     run->sinceShown.start();
     run->promise.start();
+    m_cleanWork =
+        RunningWork::begin({cleanName(),
+                            [run] {
+                                return QStringLiteral("%1 of %2 items done")
+                                    .arg(run->doneIds.size())
+                                    .arg(run->rows.size());
+                            },
+                            [run] { run->stopAsked = true; },
+                            [this, run](const QString &why) {
+                                run->ended = true;
+                                showCleanedRows(*run);
+                                setStatus(QStringLiteral("The clean stopped: ") + why + u'.');
+                                setBusy(false);
+                                m_cleanWork.end();
+                                run->promise.finish();
+                            }});
     QFuture<void> future = run->promise.future();
     cleanNext(run);
     return future;
 }
 
+QString ScanListModel::cleanName() const
+{
+    // The tool's own name reads as the work ("Deep clean is running"), but for Duplicates.
+    if (m_module == Module::Duplicates)
+        return QStringLiteral("A duplicates removal");
+    return m_title;
+}
+
 void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
 {
-    if (run->next >= run->rows.size()) {
+    if (run->ended)
+        return;
+    if (run->next >= run->rows.size() || run->stopAsked) {
         showCleanedRows(*run);
         if (run->reclaimed > 0) {
             m_reclaimedTotal += run->reclaimed;
@@ -392,8 +440,15 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
             status += QStringLiteral(" · %1 failed (see log)").arg(run->failed);
         if (run->refused > 0)
             status += QStringLiteral(" · %1 left alone: ").arg(run->refused) + run->firstRefusal;
+        // What the stop left: every row not reached is still there, as it was.
+        if (const qsizetype left = run->rows.size() - run->next; left > 0)
+            status = QStringLiteral("Stopped. ") + status +
+                     QStringLiteral(" · %1 not reached, left as %2")
+                         .arg(left)
+                         .arg(left == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
         setStatus(status);
         setBusy(false);
+        m_cleanWork.end();
         run->promise.finish();
         return;
     }
@@ -427,25 +482,33 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
     }
     // Looked at again just before it is acted on: a row's folder that is a link now, or lies
     // below one, leads to another folder than the one listed, and nothing there is touched.
-    Continuation::after(QtConcurrent::run(workPool(), [id = row.id, path] {
-        return refusalBeforeCleaning(id, path);
+    Continuation::after(QtConcurrent::run(workPool(), [row] {
+        return ListedRows::refusal(row);
     })).then(this, [this, run, row, trashes, path](const QString &refused) {
         if (refused.isEmpty())
             return cleanChecked(run, row, trashes, path);
-        appendLog({QStringLiteral("refused ") + NativePath::shown(path) + QStringLiteral(": ") +
-                   refused + QStringLiteral(", so it was left alone")});
-        if (run->refused++ == 0)
-            run->firstRefusal = refused;
-        run->doneIds.insert(row.id);
-        QMetaObject::invokeMethod(
-            this, [this, run] { cleanNext(run); }, Qt::QueuedConnection);
+        leaveAlone(run, row, path, refused);
     });
+}
+
+void ScanListModel::leaveAlone(const std::shared_ptr<CleanRun> &run, const ScanItem &row,
+                               const QByteArray &path, const QString &why)
+{
+    appendLog({QStringLiteral("refused ") + NativePath::shown(path) + QStringLiteral(": ") + why +
+               QStringLiteral(", so it was left alone")});
+    if (run->refused++ == 0)
+        run->firstRefusal = why;
+    run->doneIds.insert(row.id);
+    QMetaObject::invokeMethod(
+        this, [this, run] { cleanNext(run); }, Qt::QueuedConnection);
 }
 
 void ScanListModel::cleanChecked(const std::shared_ptr<CleanRun> &run, const ScanItem &row,
                                  bool trashes, const QByteArray &path)
 {
     cleanRow(row, [this, run, row, trashes, path](const RowOutcome &outcome) {
+        if (!outcome.refused.isEmpty())
+            return leaveAlone(run, row, path, outcome.refused);
         if (outcome.freed && !outcome.succeeded)
             run->reclaimed += *outcome.freed; // part of it went for good all the same
         if (outcome.elsewhere)
@@ -529,15 +592,12 @@ void ScanListModel::emptyTrashRow(const ScanItem &row, const RowDone &done)
 {
     // Emptied by the app itself, through the Trash's own folders held open: a link or a mount
     // in their place is refused, and each record goes with its item.
-    const QByteArray trash = row.pathBytes();
-    Continuation::after(QtConcurrent::run(workPool(), [trash] { return emptyTrash(trash); }))
+    Continuation::after(QtConcurrent::run(workPool(), [row] { return emptyTrash(row); }))
         .then(this,
               [this, done](const EmptiedTrash &emptied) {
-                  if (!emptied.refusal.isEmpty()) {
-                      appendLog({QStringLiteral("refused the Trash: ") + emptied.refusal +
-                                 QStringLiteral(", so nothing in it was deleted")});
-                      return done({false});
-                  }
+                  // Nothing of it was touched: named with the rows left alone.
+                  if (!emptied.refusal.isEmpty())
+                      return done({false, std::nullopt, false, emptied.refusal});
                   const TrashFolder::Removal &removal = emptied.removal;
                   QStringList lines{QStringLiteral("emptied the Trash: ") +
                                     counted(removal.items, QStringLiteral("item")) +
@@ -549,7 +609,9 @@ void ScanListModel::emptyTrashRow(const ScanItem &row, const RowDone &done)
                       lines << counted(removal.failed, QStringLiteral("item")) +
                                    QStringLiteral(" could not be deleted: ") + removal.firstError;
                   appendLog(lines);
-                  done({removal.failed == 0 && removal.leftAlone == 0, removal.bytes});
+                  // A file system mounted inside the Trash is rightly left as it was: no
+                  // failure of the row.
+                  done({removal.failed == 0, removal.bytes});
               })
         .onFailed(this, [done] { done({false}); });
 }
@@ -564,8 +626,8 @@ void ScanListModel::runAdmin(const QString &command, const std::function<void(bo
                       noteUnreported(command);
                       return done(true);
                   }
-                  m_log.append(result.output);
-                  emit logChanged();
+                  // The whole output as one line, as the administrator runner gave it.
+                  appendLog({result.output});
                   done(false);
               })
         .onFailed(this, [done] { done(false); });
@@ -591,7 +653,7 @@ void ScanListModel::trashRow(const ScanItem &row, bool logSuccess, const RowDone
     const TrashPlace place = m_module == Module::LargeFiles || m_module == Module::Duplicates
                                  ? TrashPlace::ChosenItem
                                  : TrashPlace::ToolFolder;
-    Continuation::after(moveBytesToTrashTelling(row.pathBytes(), place))
+    Continuation::after(moveBytesToTrashTelling(row.pathBytes(), place, row.listed))
         .then(this,
               [this, path, logSuccess, done](TrashedInto into) {
                   if (into == TrashedInto::VolumeTrash) {

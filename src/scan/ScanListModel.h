@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ConsoleTail.h"
 #include "Module.h"
 #include "ScanItem.h"
 #include "ScanOption.h"
+#include "RunningWork.h"
 
 #include <QColor>
 #include <QFuture>
@@ -109,7 +111,7 @@ public:
     [[nodiscard]] QString status() const { return m_status; }
     [[nodiscard]] QString unavailable() const { return m_unavailable; }
     void setAvailability(Availability check) { m_availability = std::move(check); }
-    [[nodiscard]] QStringList log() const { return m_log; }
+    [[nodiscard]] QStringList log() const;
 
     [[nodiscard]] QString search() const { return m_search; }
     void setSearch(const QString &search);
@@ -187,6 +189,8 @@ private:
 
     void setBusy(bool busy);
     void setStatus(const QString &status);
+    // The clean as the user knows it, for the record of running work.
+    [[nodiscard]] QString cleanName() const;
     void finishScan(const QList<ScanItem> &rows);
     // Ends a scan that could not look: no rows, and the reason in unavailable.
     void finishUnavailable(const QString &reason);
@@ -194,6 +198,9 @@ private:
     // The row's clean once its path was found free of links.
     void cleanChecked(const std::shared_ptr<CleanRun> &run, const ScanItem &row, bool trashes,
                       const QByteArray &path);
+    // A row left alone for why, counted and logged, and the clean goes on with the next.
+    void leaveAlone(const std::shared_ptr<CleanRun> &run, const ScanItem &row,
+                    const QByteArray &path, const QString &why);
     // How cleaning one row went: whether it was cleaned, the bytes really freed where they
     // were measured while cleaning (else the row's own count stands), and whether it went to
     // its own drive's Trash, where it frees nothing until that Trash is emptied.
@@ -202,6 +209,9 @@ private:
         bool succeeded = false;
         std::optional<qint64> freed = std::nullopt;
         bool elsewhere = false;
+        // Why the row was left alone before anything of it was touched (another Trash than the
+        // one listed stands at its place); empty when it was acted on.
+        QString refused = {};
     };
     using RowDone = std::function<void(const RowOutcome &)>;
     void cleanRow(const ScanItem &row, const RowDone &done);
@@ -228,9 +238,11 @@ private:
     QSet<QString> m_selected;
     int m_selectionRevision = 0;
     bool m_isBusy = false;
+    // The clean under way, in the record of running work.
+    RunningWork::Registration m_cleanWork;
     bool m_hasScanned = false;
     QString m_status;
-    QStringList m_log;
+    ConsoleTail m_log;
     QString m_search;
     qint64 m_reclaimedTotal = 0;
     QString m_actionVerb = QStringLiteral("Remove");

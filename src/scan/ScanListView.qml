@@ -305,24 +305,18 @@ Item {
                         // The switches take what the filter and the button leave, wrapping
                         // onto more lines in a narrow window; never so narrow that a label's
                         // word ("node_modules") has to break.
-                        FontMetrics {
-                            id: optionMetrics
-                            font: Theme.font(Appearance.Callout)
-                        }
                         Flow {
                             id: optionFlow
                             readonly property real widestWord: {
-                                // Read again whenever the font changes.
-                                optionMetrics.font
+                                const font = Theme.font(Appearance.Callout)
                                 let widest = 0
                                 for (const option of view.vm.options)
-                                    for (const word of Appearance.shownBody(option.label).split(" "))
-                                        widest = Math.max(widest, optionMetrics.advanceWidth(word))
+                                    widest = Math.max(widest, Appearance.widestWord(Appearance.shownBody(option.label), font))
                                 return widest
                             }
                             Layout.fillWidth: true
-                            // The track, its gap and the widest word, with a pixel to spare.
-                            Layout.minimumWidth: Math.max(120, Math.ceil(widestWord) + 30 + 6 + 2)
+                            // The track, its gap and the widest word (a pixel to spare in it).
+                            Layout.minimumWidth: Math.max(120, widestWord + 30 + 6 + 1)
                             Layout.preferredWidth: 0
                             visible: view.vm.options.length > 0
                             spacing: 14

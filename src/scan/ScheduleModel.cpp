@@ -115,6 +115,12 @@ void ScheduleModel::setStatus(const QString &value)
 }
 void ScheduleModel::setRunning(bool running)
 {
+    // A clean run now: a quit asks, then waits for it.
+    if (running && !m_work.isActive())
+        m_work = RunningWork::begin(
+            {QStringLiteral("A daily clean"), [this] { return m_status; }, nullptr, nullptr});
+    else if (!running)
+        m_work.end();
     assign(this, m_isRunning, running, &ScheduleModel::isRunningChanged);
 }
 
@@ -212,6 +218,7 @@ QFuture<void> ScheduleModel::reload()
     return Continuation::after(QtConcurrent::run(workPool(),
                                                  [plist, log] {
                                                      Read read;
+                                                     read.unavailable = unavailableHere();
                                                      read.installed = QFileInfo::exists(plist);
                                                      read.agent = Plist::readFile(plist);
                                                      read.runs = recentLogRuns(log);
@@ -223,8 +230,17 @@ QFuture<void> ScheduleModel::reload()
         });
 }
 
+QString ScheduleModel::unavailableHere()
+{
+    return shellFindsTool(QStringLiteral("launchctl")) ? QString() : notAvailable();
+}
+
 void ScheduleModel::apply(const Read &read)
 {
+    if (m_unavailable != read.unavailable) {
+        m_unavailable = read.unavailable;
+        emit unavailableChanged();
+    }
     setIsInstalled(read.installed);
     const std::optional<QVariant> &root = read.agent;
     if (root && root->typeId() == QMetaType::QVariantMap) {
@@ -266,8 +282,8 @@ void ScheduleModel::apply(const Read &read)
 
 QFuture<void> ScheduleModel::install()
 {
-    if (!shellFindsTool(QStringLiteral("launchctl"))) {
-        setStatus(notAvailable());
+    if (const QString unavailable = unavailableHere(); !unavailable.isEmpty()) {
+        setStatus(unavailable);
         return reload();
     }
     // The agent would run whatever sits at the script's place every day.
@@ -327,8 +343,8 @@ QFuture<void> ScheduleModel::load(const QString &plist, int hour, int minute)
 
 QFuture<void> ScheduleModel::remove()
 {
-    if (!shellFindsTool(QStringLiteral("launchctl"))) {
-        setStatus(notAvailable());
+    if (const QString unavailable = unavailableHere(); !unavailable.isEmpty()) {
+        setStatus(unavailable);
         return reload();
     }
     const QString plist = plistPath();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunningWork.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QStringList>
@@ -31,6 +33,10 @@ class ScheduleModel : public QObject
     Q_PROPERTY(bool isInstalled READ isInstalled WRITE setIsInstalled NOTIFY isInstalledChanged)
     Q_PROPERTY(QStringList lastRuns READ lastRuns WRITE setLastRuns NOTIFY lastRunsChanged)
     Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged)
+    // Why a daily clean can't be scheduled on this system; empty where it can (or until the
+    // first read says). Known before anything is pressed, so the screen offers nothing that
+    // can't run.
+    Q_PROPERTY(QString unavailable READ unavailable NOTIFY unavailableChanged)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(QString commandSummary READ commandSummary NOTIFY commandSummaryChanged)
     Q_PROPERTY(QString logPath READ logPath CONSTANT)
@@ -94,6 +100,10 @@ public:
     [[nodiscard]] QString status() const { return m_status; }
     void setStatus(const QString &value);
     [[nodiscard]] bool isRunning() const { return m_isRunning; }
+    [[nodiscard]] QString unavailable() const { return m_unavailable; }
+    // Why scheduling can't work here (no launchctl on the path); empty where it can. Blocks:
+    // call it off the GUI thread.
+    [[nodiscard]] static QString unavailableHere();
 
 signals:
     void hourChanged();
@@ -106,6 +116,7 @@ signals:
     void lastRunsChanged();
     void statusChanged();
     void isRunningChanged();
+    void unavailableChanged();
     void commandSummaryChanged();
 
 private:
@@ -116,11 +127,13 @@ private:
     struct Read
     {
         bool installed = false;
+        QString unavailable;
         std::optional<QVariant> agent;
         std::optional<QStringList> runs;
     };
     void apply(const Read &read);
 
+    QString m_unavailable;
     int m_hour = 9;
     int m_minute = 0;
     bool m_cleanProjectCaches = true;
@@ -131,5 +144,6 @@ private:
     QStringList m_lastRuns;
     QString m_status;
     bool m_isRunning = false;
+    RunningWork::Registration m_work; // the run under way
     quint64 m_loadGeneration = 0;
 };

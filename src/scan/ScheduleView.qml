@@ -99,6 +99,17 @@ Item {
                         value: view.twoDigits(view.vm.hour) + ":" + view.twoDigits(view.vm.minute)
                     }
                 }
+                // Where nothing can be scheduled, said at the top before anything is pressed.
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "unavailableNote"
+                    visible: view.vm.unavailable.length > 0
+                    width: parent.width
+                    text: Appearance.shownBody(view.vm.unavailable)
+                    color: "white"
+                    font: Theme.font(Appearance.Callout, Font.DemiBold)
+                    wrapMode: Text.Wrap
+                }
             }
 
             Card {
@@ -185,8 +196,10 @@ Item {
                             objectName: "installButton"
                             symbol: "checkmark"
                             title: view.vm.isInstalled ? "Update schedule" : "Turn on daily wipe"
-                            // A snapshot alone is not something this screen schedules.
-                            enabled: view.vm.cleanProjectCaches || view.vm.cleanGlobalCaches
+                            // A snapshot alone is not something this screen schedules; nothing
+                            // is where scheduling is not available.
+                            enabled: view.vm.unavailable.length === 0
+                                     && (view.vm.cleanProjectCaches || view.vm.cleanGlobalCaches)
                             onClicked: view.vm.startInstall()
                         }
                         GlassButton {

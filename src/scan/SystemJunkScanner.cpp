@@ -4,12 +4,14 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "LinkFreePath.h"
+#include "ListedItem.h"
 #include "NativePath.h"
 #include "PlistKeys.h"
 #include "ScannerSupport.h"
 #include "Shell.h"
 #include "SystemRoot.h"
 #include "SystemWords.h"
+#include "UserFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -143,10 +145,16 @@ void addDriveTrashes(QList<ScanItem> &rows, const QString &home)
         int error = 0;
         if (!DescriptorWalk::readNames(trash.files.get(), trashed, &error) || trashed.empty())
             continue;
+        const auto listedFiles = ListedItem::ofDescriptor(trash.files.get());
+        if (!drive.drive || !listedFiles)
+            continue;
         const qint64 bytes = TrashFolder::storedBytes(trash);
         const QByteArray files = trash.path + "/files";
         ScanItem item;
         item.setFoundPath(files);
+        // Emptied later only if the same drive and the same Trash are there then.
+        item.listed = listedFiles;
+        item.listedDrive = DriveTrashes::Listed{drive.top, *drive.drive};
         item.id = emptyTrashRowId() + u':' + NativePath::key(files);
         item.title = QStringLiteral("Empty the Trash");
         item.subtitle = LinkFreePath::shownPath(files) +
@@ -168,28 +176,21 @@ bool emptiesATrash(const QString &rowId)
     return rowId == emptyTrashRowId() || rowId.startsWith(emptyTrashRowId() + u':');
 }
 
-QString refusalBeforeCleaning(const QString &rowId, const QByteArray &path)
-{
-    const bool drivesTrash = rowId.startsWith(emptyTrashRowId() + u':');
-    return drivesTrash ? QString() : LinkFreePath::refusal(path);
-}
-
-EmptiedTrash emptyTrash(const QString &trash)
-{
-    return emptyTrash(QFile::encodeName(QDir::cleanPath(trash)));
-}
-
-EmptiedTrash emptyTrash(const QByteArray &trash)
+EmptiedTrash emptyTrash(const ScanItem &row)
 {
     EmptiedTrash emptied;
-    // A drive's Trash below the home is found again among those the app moves items into; any
-    // other is opened below the home with no link or mount on its way.
-    std::optional<TrashFolder::Held> onDrive =
-        DriveTrashes::holding(QFile::encodeName(homeFolder()), trash);
-    const TrashFolder::Held held =
-        onDrive ? std::move(*onDrive) : TrashFolder::open(trashHolding(trash), false);
-    if (!held.usable()) {
-        emptied.refusal = held.refusal;
+    if (!row.listed) {
+        emptied.refusal = QStringLiteral("the Trash was not looked at when it was listed");
+        return emptied;
+    }
+    const QByteArray files = row.pathBytes();
+    const TrashFolder::Held held = row.listedDrive
+                                       ? DriveTrashes::openListed(*row.listedDrive, *row.listed)
+                                       : TrashFolder::open(trashHolding(files), false);
+    const auto now = held.usable() ? ListedItem::ofDescriptor(held.files.get()) : std::nullopt;
+    if (!held.refusal.isEmpty() || !now || !row.listed->sameAs(*now)) {
+        emptied.refusal =
+            held.refusal.isEmpty() ? ListedItem::notTheOneListed(files) : held.refusal;
         return emptied;
     }
     emptied.removal = TrashFolder::empty(held);
@@ -299,21 +300,28 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
     addLeftOut(rows, backupsGroup, backupsLeftOut);
     addRefused(rows, backupsGroup, backups, refused);
 
+    // The macOS ~/Downloads and the one this system names for it, as one group.
     qsizetype downloadsLeftOut = 0;
-    const QString downloads = home.filePath(QStringLiteral("Downloads"));
-    for (const QString &entry : shallowEntries(downloads, &downloadsLeftOut, &refused)) {
-        if (!isOldInstaller(entry, roots.now))
-            continue;
-        addLocation(rows, {entry,
-                           QFileInfo(entry).fileName(),
-                           QStringLiteral("Installer leftovers in Downloads"),
-                           QStringLiteral("installer, 30+ days old"),
-                           Action::Trash,
-                           {},
-                           Risk::Caution});
+    const QString downloadsGroup = QStringLiteral("Installer leftovers in Downloads");
+    QList<std::pair<QString, QString>> downloadsRefused;
+    for (const QString &downloads : UserFolders::paths({UserFolder::Downloads}, roots.home)) {
+        QString why;
+        for (const QString &entry : shallowEntries(downloads, &downloadsLeftOut, &why)) {
+            if (!isOldInstaller(entry, roots.now))
+                continue;
+            addLocation(rows, {entry,
+                               QFileInfo(entry).fileName(),
+                               downloadsGroup,
+                               QStringLiteral("installer, 30+ days old"),
+                               Action::Trash,
+                               {},
+                               Risk::Caution});
+        }
+        downloadsRefused.append({downloads, why});
     }
-    addLeftOut(rows, QStringLiteral("Installer leftovers in Downloads"), downloadsLeftOut);
-    addRefused(rows, QStringLiteral("Installer leftovers in Downloads"), downloads, refused);
+    addLeftOut(rows, downloadsGroup, downloadsLeftOut);
+    for (const auto &[downloads, why] : std::as_const(downloadsRefused))
+        addRefused(rows, downloadsGroup, downloads, why);
 
     addLocation(rows,
                 {library.filePath(QStringLiteral("Caches/com.apple.QuickLook.thumbnailcache")),
@@ -351,6 +359,7 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
         item.subtitle = prettyPath(roots.trash) +
                         QStringLiteral("  ·  this is permanent, unlike everything else in Korvane");
         item.path = roots.trash;
+        item.listed = ListedItem::ofDescriptor(trash.files.get());
         item.bytes = trashBytes;
         item.group = QStringLiteral("Trash");
         item.action = Action::Command;

@@ -34,25 +34,19 @@ scanSystemJunk(const SystemJunkRoots &roots = SystemJunkRoots::current());
 // the home folder (where the app moves the user's items on that drive), one row each.
 [[nodiscard]] bool emptiesATrash(const QString &rowId);
 
-// Why a ticked row's path (its bytes, cleaned) is left alone, looked at again just before it is
-// acted on; empty when it may go on. A path that is a link now, lies below one or crosses into
-// another file system leads elsewhere than the row listed. A drive's Trash row goes on to its
-// emptying, which finds that Trash again among those the app moves items into and opens it
-// its own way: it lies on another file system by its nature.
-[[nodiscard]] QString refusalBeforeCleaning(const QString &rowId, const QByteArray &path);
-
 // What emptying the Trash did, or why it did nothing.
 struct EmptiedTrash
 {
-    QString refusal; // a link, a file or a mount where the Trash's folders should be
+    QString refusal; // a link, a file or a mount where the Trash's folders should be, or
+                     // another Trash than the one listed
     TrashFolder::Removal removal;
 };
 
-// Empties for good the Trash whose "files" folder is trash: every item in it and the records
-// beside it in "info", each record with its item (see TrashFolder::empty). Nothing is deleted
-// from a Trash whose folders are links or mounts, nor from a file system mounted inside an
-// item. The Trash of a drive mounted below the home folder is opened again as Move to Trash
-// opens it (see DriveTrashes), and refused for the same reasons. Blocks.
-[[nodiscard]] EmptiedTrash emptyTrash(const QString &trash);
-// The same for a "files" folder given as its path's own bytes.
-[[nodiscard]] EmptiedTrash emptyTrash(const QByteArray &trash);
+// Empties for good the Trash a row listed: every item in its "files" folder and the records
+// beside them in "info", each record with its item (see TrashFolder::empty), only when it is
+// the Trash the row listed. Nothing is deleted from a Trash whose folders are links or mounts,
+// nor from a file system mounted inside an item. The Trash of a drive mounted below the home
+// folder is opened again by the drive rule alone (see DriveTrashes::openListed): a drive gone,
+// or another one (or a folder) at its place, is refused and named, never opened as a path.
+// Blocks.
+[[nodiscard]] EmptiedTrash emptyTrash(const ScanItem &row);

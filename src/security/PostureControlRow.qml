@@ -42,12 +42,20 @@ Card {
             Flow {
                 width: parent.width
                 spacing: 6
+                // The title's one-line width: a wrapping text's own implicitWidth follows the
+                // width it is given.
+                TextMetrics {
+                    id: titleLine
+                    font: controlTitle.font
+                    text: controlTitle.text
+                }
                 Text {
+                    id: controlTitle
                     textFormat: Text.PlainText
                     text: Appearance.shownBody(row.control.title)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
-                    width: Math.min(implicitWidth, parent.width)
+                    width: Math.min(Math.ceil(titleLine.advanceWidth) + 1, parent.width)
                     wrapMode: Text.Wrap
                 }
                 PostureBadge {

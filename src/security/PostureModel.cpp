@@ -105,6 +105,12 @@ void PostureModel::setIsApplying(bool value)
 {
     if (m_isApplying == value)
         return;
+    // Settings changed with administrator rights: a quit asks, then waits for the change.
+    if (value)
+        m_work = RunningWork::begin({QStringLiteral("A change of security level"),
+                                     [this] { return m_progress; }, nullptr, nullptr});
+    else
+        m_work.end();
     m_isApplying = value;
     emit isApplyingChanged();
 }

@@ -4,6 +4,7 @@
 #include "PostureExecutor.h"
 #include "PostureLevel.h"
 #include "PostureSnapshot.h"
+#include "RunningWork.h"
 
 #include <QList>
 #include <QObject>
@@ -194,6 +195,7 @@ private:
     bool m_isScanning = false;
     bool m_hasScanned = false;
     bool m_isApplying = false;
+    RunningWork::Registration m_work; // the change under way
     QString m_progress;
     QString m_statusMessage;
     PostureLevel m_selected = PostureLevel::Safe;

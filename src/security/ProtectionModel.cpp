@@ -120,6 +120,12 @@ void ProtectionModel::setIsLockingDown(bool value)
 {
     if (m_isLockingDown == value)
         return;
+    // Settings changed with administrator rights: a quit asks, then waits for the change.
+    if (value)
+        m_work = RunningWork::begin(
+            {QStringLiteral("A lockdown"), [this] { return m_lockdownStatus; }, nullptr, nullptr});
+    else
+        m_work.end();
     m_isLockingDown = value;
     emit isLockingDownChanged();
 }

@@ -3,6 +3,7 @@
 #include "PostureCatalogue.h"
 #include "PostureExecutor.h"
 #include "ProtectionCheck.h"
+#include "RunningWork.h"
 
 #include <QFuture>
 #include <QList>
@@ -99,6 +100,7 @@ private:
     int m_score = 0;
     QList<ProtectionSwitch> m_controls;
     bool m_isLockingDown = false;
+    RunningWork::Registration m_work; // the lockdown under way
     QString m_lockdownStatus;
     std::shared_ptr<PostureExecutor> m_executor;
     PostureProbes m_probes;

@@ -262,14 +262,22 @@ Item {
                     enabled: !view.vm.isLockingDown && !view.vm.isBusy && view.vm.controls.length > 0
                     onClicked: view.confirmLockdown = true
                 }
+                // The status's one-line width: a wrapping text's own implicitWidth follows the
+                // width it is given.
+                TextMetrics {
+                    id: lockdownLine
+                    font: lockdownNote.font
+                    text: lockdownNote.text
+                }
                 Text {
+                    id: lockdownNote
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: Appearance.shownBody(view.vm.lockdownStatus)
                     visible: text.length > 0
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
-                    width: Math.min(implicitWidth, page.width - 260)
+                    width: Math.min(Math.ceil(lockdownLine.advanceWidth) + 1, page.width - 260)
                     wrapMode: Text.Wrap
                 }
             }

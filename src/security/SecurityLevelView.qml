@@ -141,7 +141,15 @@ Item {
                             visible: !summary.firstScan
                             width: parent.width
                             spacing: 7
+                            // The headline's one-line width: a wrapping text's own
+                            // implicitWidth follows the width it is given.
+                            TextMetrics {
+                                id: headlineLine
+                                font: levelHeadline.font
+                                text: levelHeadline.text
+                            }
                             Text {
+                                id: levelHeadline
                                 textFormat: Text.PlainText
                                 objectName: "headline"
                                 // Nothing basic could be read: the level is unknown, not Baseline.
@@ -149,7 +157,7 @@ Item {
                                                          : PostureStyle.uncheckedHeadline()
                                 color: "white"
                                 font: Theme.font(Appearance.Headline)
-                                width: Math.min(implicitWidth, parent.width)
+                                width: Math.min(Math.ceil(headlineLine.advanceWidth) + 1, parent.width)
                                 wrapMode: Text.Wrap
                             }
                             PostureBadge {

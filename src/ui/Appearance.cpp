@@ -6,8 +6,11 @@
 #include "VisibleText.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcAppearance, "korvane.appearance")
@@ -295,6 +298,16 @@ QColor Appearance::shade(const QColor &c, double fraction) const
 QString Appearance::glyph(const QString &symbolName) const
 {
     return SymbolMap::glyph(symbolName);
+}
+
+double Appearance::widestWord(const QString &text, const QFont &font) const
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (const QString &word : text.split(blanks, Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return std::ceil(widest) + 1;
 }
 
 QString Appearance::formatBytes(double bytes) const

@@ -108,6 +108,10 @@ public:
     // c mixed with black by fraction: the darker end of the kit's tinted gradients.
     Q_INVOKABLE QColor shade(const QColor &c, double fraction) const;
     Q_INVOKABLE QString glyph(const QString &symbolName) const;
+    // The advance of text's widest word in font, rounded up, and a pixel: the least room a
+    // text that wraps needs to break none of its words (a title beside controls goes under
+    // them when it has less).
+    Q_INVOKABLE double widestWord(const QString &text, const QFont &font) const;
     // The one byte formatter of the app; 0 and below read as "0" where a pill asks for it.
     Q_INVOKABLE QString formatBytes(double bytes) const;
     // A count and its noun as the app writes them everywhere: "1 item", "2 items" (the

@@ -1,6 +1,7 @@
 #include "ChooserPanel.h"
 
 #include "ChooserChoice.h"
+#include "ChooserNote.h"
 #include "Continuation.h"
 #include "FolderRowsModel.h"
 #include "HomeFolder.h"
@@ -86,11 +87,9 @@ ChooserPanel::ChooserPanel(const Settings &settings, QWidget *parent)
     header->setSectionResizeMode(FolderRowsModel::Modified, QHeaderView::Fixed);
     grid->addWidget(m_rows, 1, 0, 1, 2);
 
-    m_status = new QLabel(this);
+    // It can hold a path typed: shown as typed, and never wider than the dialog.
+    m_status = new ChooserNote(this);
     m_status->setObjectName(QStringLiteral("statusNote"));
-    // It can hold a path typed: shown as typed, never laid out as rich text.
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setWordWrap(true);
     m_status->hide();
     grid->addWidget(m_status, 2, 0, 1, 2);
 
@@ -342,8 +341,7 @@ void ChooserPanel::updateStatus()
                                                 "they are shown escaped and can't be chosen "
                                                 "here.")
                                      .arg(m_notText));
-    m_status->setText(text);
-    m_status->setVisible(!text.isEmpty());
+    m_status->say(text);
 }
 
 QList<int> ChooserPanel::selectedRows() const

@@ -8,10 +8,10 @@
 #include <QList>
 #include <QStringList>
 
+class ChooserNote;
 class FolderRowsModel;
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -138,7 +138,7 @@ private:
     QToolButton *m_up = nullptr;
     QLineEdit *m_path = nullptr;
     QTreeView *m_rows = nullptr;
-    QLabel *m_status = nullptr;
+    ChooserNote *m_status = nullptr;
     QLineEdit *m_name = nullptr;
     QComboBox *m_filter = nullptr;
     QCheckBox *m_hidden = nullptr;

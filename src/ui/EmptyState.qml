@@ -25,6 +25,14 @@ Item {
     }
     onVisibleChanged: Qt.callLater(showWhole)
     onHeightChanged: Qt.callLater(showWhole)
+    // What stands above it may still appear or grow after it did (a note the same check
+    // brought), pushing it down.
+    onYChanged: Qt.callLater(showWhole)
+    // A new outcome may take exactly the room the last one did (a re-check that says the same
+    // again, its "Checking…" shown and gone before the layout ran): what it says changing is
+    // what counts.
+    onTitleChanged: Qt.callLater(showWhole)
+    onDescriptionChanged: Qt.callLater(showWhole)
 
     Column {
         id: column

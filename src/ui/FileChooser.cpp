@@ -7,6 +7,7 @@
 #include "Continuation.h"
 #include "HomeFolder.h"
 #include "NativePath.h"
+#include "ReportText.h"
 #include "WorkPool.h"
 
 #include <QFile>
@@ -418,7 +419,7 @@ QDialog *FileChooser::openDesktopDialog()
     // The name field reads quotes as separators between several names: a proposal keeps
     // none, so what the field shows is the one name taken.
     if (m_mode == Mode::Save && !m_fileName.isEmpty())
-        panel->selectFile(QString(m_fileName).replace(u'"', u'\''));
+        panel->selectFile(proposedName().replace(u'"', u'\''));
     if (m_window) {
         // Modal to the app's window, on top of it, also where the desktop shows its own.
         panel->winId();
@@ -442,7 +443,7 @@ QDialog *FileChooser::openOwnPanel()
     settings.acceptLabel = m_acceptLabel;
     settings.folder = m_currentFolder.isLocalFile() ? NativePath::fromUrl(m_currentFolder)
                                                     : QFile::encodeName(homeFolder());
-    settings.fileName = QString(m_fileName);
+    settings.fileName = proposedName();
     settings.nameFilters = m_nameFilters;
     settings.defaultSuffix = m_defaultSuffix;
     settings.showHidden = m_showHidden;
@@ -468,6 +469,12 @@ QDialog *FileChooser::openOwnPanel()
     }
     panel->open();
     return panel;
+}
+
+QString FileChooser::proposedName() const
+{
+    // Whoever set it, the name shown is one the dialog takes as it is.
+    return m_fileName.isEmpty() ? QString() : ReportText::proposedName(m_fileName);
 }
 
 void FileChooser::close()

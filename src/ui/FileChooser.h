@@ -42,7 +42,7 @@ class FileChooser : public QObject
     Q_PROPERTY(QString acceptLabel READ acceptLabel WRITE setAcceptLabel NOTIFY settingsChanged)
     // The folder it opens in; the home folder when none.
     Q_PROPERTY(QUrl currentFolder READ currentFolder WRITE setCurrentFolder NOTIFY settingsChanged)
-    // Save: the name it proposes.
+    // Save: the name it proposes (what a name can't hold replaced, as ReportText does).
     Q_PROPERTY(QString fileName READ fileName WRITE setFileName NOTIFY settingsChanged)
     Q_PROPERTY(QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY settingsChanged)
     Q_PROPERTY(
@@ -118,6 +118,9 @@ private:
     // The desktop's dialog, when the platform has one; null (and never asked again) when not.
     QDialog *openDesktopDialog();
     QDialog *openOwnPanel();
+    // The name a save proposes: fileName, made one name the dialog takes as it is (a "/",
+    // U+FFFD and the like replaced).
+    [[nodiscard]] QString proposedName() const;
     [[nodiscard]] QQuickItem *declaringItem() const;
     void giveFocusBack(QQuickWindow *window, bool keyboard);
 

@@ -1,5 +1,6 @@
 #include "BrewModel.h"
 
+#include "ConsoleTail.h"
 #include "Continuation.h"
 #include "Counted.h"
 #include "Homebrew.h"
@@ -51,7 +52,7 @@ constexpr int kProgressIntervalMs = 100;
 struct BrewModel::RunState
 {
     QMutex mutex;
-    QStringList lines;
+    ConsoleTail lines; // what a console keeps of the output: a build prints hundreds of MB
     std::optional<QString> progress;
     bool compiling = false;
     bool flushQueued = false;
@@ -174,6 +175,11 @@ void BrewModel::setCompiling(bool compiling)
         return;
     m_isCompiling = compiling;
     emit isCompilingChanged();
+}
+
+QStringList BrewModel::log() const
+{
+    return m_log.shownLines();
 }
 
 void BrewModel::appendLog(const QString &entry)
@@ -364,12 +370,17 @@ QFuture<void> BrewModel::search()
     }
     setSearching(true);
     const QString formulae = searchCommand(*prefix, trimmed, Package::Kind::Formula);
-    const QString casks = searchCommand(*prefix, trimmed, Package::Kind::Cask);
+    // An app found where casks don't install would be an install that can't run.
+    const QString casks = Homebrew::casksRunHere()
+                              ? searchCommand(*prefix, trimmed, Package::Kind::Cask)
+                              : QString();
     return Continuation::after(QtConcurrent::run(processPool(),
                                                  [formulae, casks] {
                                                      return std::make_pair(
                                                          runShellBlocking(formulae).output,
-                                                         runShellBlocking(casks).output);
+                                                         casks.isEmpty()
+                                                             ? QString()
+                                                             : runShellBlocking(casks).output);
                                                  }))
         .then(this, [this, trimmed](const std::pair<QString, QString> &outputs) {
             QList<Package> found = parseSearch(outputs.first, Package::Kind::Formula, m_installed);
@@ -446,6 +457,23 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
     setCompiling(false);
     appendLog(QStringLiteral("$ ") + *command);
 
+    // The command in the record of running work: a quit asks about it and stops it.
+    auto control = std::make_shared<ProcessControl>();
+    ProcessOptions options;
+    options.control = control;
+    m_commandWork = RunningWork::begin({QStringLiteral("A Homebrew command"),
+                                        [statusText] { return statusText; },
+                                        [control] { control->terminate(); },
+                                        [this, control, statusText](const QString &why) {
+                                            control->terminate();
+                                            m_commandWork.end();
+                                            setWorking(QString());
+                                            setProgressLine(QString());
+                                            setCompiling(false);
+                                            setStatus(QString(statusText).remove(u'…') +
+                                                      QStringLiteral(" stopped: ") + why + u'.');
+                                        }});
+
     auto state = std::make_shared<RunState>();
     QPointer<BrewModel> self(this);
     const auto onLine = [state, self](const QString &line) {
@@ -477,19 +505,31 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
     };
 
     const auto finish = [this, state, statusText](int exitStatus, bool launched) {
-        QStringList lines;
+        m_commandWork.end();
+        // A long build keeps its end, where the outcome is: its last lines, as many as one
+        // entry of the log holds.
+        QStringList kept;
+        qint64 printed = 0;
+        QString reason;
         {
             QMutexLocker lock(&state->mutex);
-            lines = state->lines;
-        }
-        if (!lines.isEmpty()) {
-            QStringList kept = lines;
-            // A long build keeps its end, where the outcome is.
-            if (kept.size() > kLogLinesPerRun) {
-                kept = kept.mid(kept.size() - kLogLinesPerRun);
-                kept.prepend(QStringLiteral("… %1 earlier lines not shown")
-                                 .arg(lines.size() - kLogLinesPerRun));
+            const ConsoleTail &lines = state->lines;
+            printed = lines.total();
+            qsizetype characters = 0;
+            for (qsizetype i = lines.size() - 1; i >= 0 && kept.size() < kLogLinesPerRun; --i) {
+                const QString line = lines.at(i);
+                characters += line.size() + 1;
+                if (characters > kLogCharactersPerRun && !kept.isEmpty())
+                    break;
+                kept.prepend(line);
             }
+            for (qsizetype i = lines.size() - 1; i >= 0 && reason.isEmpty(); --i)
+                reason = lines.at(i).trimmed();
+        }
+        if (!kept.isEmpty()) {
+            if (printed > kept.size())
+                kept.prepend(
+                    QStringLiteral("… %1 earlier lines not shown").arg(printed - kept.size()));
             appendLog(kept.join(u'\n'));
         }
         setWorking(QString());
@@ -498,13 +538,6 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
         const bool worked = launched && exitStatus == 0;
         QString failure;
         if (!worked) {
-            QString reason;
-            for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-                if (!it->trimmed().isEmpty()) {
-                    reason = it->trimmed();
-                    break;
-                }
-            }
             if (reason.isEmpty())
                 reason = QStringLiteral("it failed");
             failure = QString(statusText).remove(u'…') + QStringLiteral(" did not work: ") + reason;
@@ -518,8 +551,8 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
         });
     };
 
-    return Continuation::after(
-               shell(QStringLiteral("/bin/zsh"), {QStringLiteral("-lc"), *command}, onLine))
+    return Continuation::after(shell(QStringLiteral("/bin/zsh"), {QStringLiteral("-lc"), *command},
+                                     onLine, options))
         .then(this, [finish](int exitStatus) { return finish(exitStatus, true); })
         .onFailed(this, [finish](const LaunchError &) { return finish(-1, false); })
         .unwrap();

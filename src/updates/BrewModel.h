@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ConsoleTail.h"
+#include "Homebrew.h"
 #include "HomebrewPackage.h"
+#include "RunningWork.h"
 #include "SystemRoot.h"
 
 #include <QFuture>
@@ -39,6 +42,8 @@ class BrewModel : public QObject
     Q_PROPERTY(QString progressLine READ progressLine NOTIFY progressLineChanged)
     Q_PROPERTY(bool isCompiling READ isCompiling NOTIFY isCompilingChanged)
     Q_PROPERTY(QString brewVersion READ brewVersion NOTIFY brewVersionChanged)
+    // Whether Homebrew installs apps (casks) here: on macOS only.
+    Q_PROPERTY(bool installsApps READ installsApps CONSTANT)
     // Derived from installed, outdated, showOnlyOutdated and query.
     Q_PROPERTY(QVariantList visibleFormulae READ visibleFormulaeVariant NOTIFY visibleChanged)
     Q_PROPERTY(QVariantList visibleCasks READ visibleCasksVariant NOTIFY visibleChanged)
@@ -65,12 +70,13 @@ public:
     void setHasLoaded(bool value);
     [[nodiscard]] QString status() const { return m_status; }
     void setStatus(const QString &status);
-    [[nodiscard]] QStringList log() const { return m_log; }
+    [[nodiscard]] QStringList log() const;
     [[nodiscard]] QString working() const { return m_working; }
     [[nodiscard]] bool showOnlyOutdated() const { return m_showOnlyOutdated; }
     void setShowOnlyOutdated(bool on);
     [[nodiscard]] QString progressLine() const { return m_progressLine; }
     [[nodiscard]] bool isCompiling() const { return m_isCompiling; }
+    [[nodiscard]] static bool installsApps() { return Homebrew::casksRunHere(); }
     [[nodiscard]] QString brewVersion() const { return m_brewVersion.value_or(QString()); }
     void setBrewVersion(const std::optional<QString> &version);
 
@@ -127,8 +133,10 @@ public:
     // What the status says once the installer's terminal is on its way.
     [[nodiscard]] static QString installerOpeningText();
 
-    // The most lines of one command's output kept in the log.
+    // The most lines of one command's output kept in the log, and the most characters they
+    // may hold together (within what one line of a console holds).
     static constexpr int kLogLinesPerRun = 400;
+    static constexpr qsizetype kLogCharactersPerRun = ConsoleTail::kLongestLine / 2;
 
     // Replaces the start of the terminal, so tests never open one.
     using TerminalLauncher = std::function<bool(const QString &command)>;
@@ -174,8 +182,10 @@ private:
     bool m_isSearching = false;
     bool m_hasLoaded = false;
     QString m_status;
-    QStringList m_log;
+    ConsoleTail m_log; // one entry a command: its line and what it printed
     QString m_working;
+    // The command under way, in the record of running work.
+    RunningWork::Registration m_commandWork;
     bool m_showOnlyOutdated = false;
     QString m_progressLine;
     bool m_isCompiling = false;

@@ -56,8 +56,9 @@ Item {
             width: page.width - 36
             spacing: 14
 
+            // The tool's name in every state: without Homebrew the card that installs it
+            // follows.
             HeaderCard {
-                visible: view.present
                 Layout.fillWidth: true
                 title: Navigation.moduleTitle(Module.Homebrew)
                 symbol: "mug.fill"
@@ -65,6 +66,7 @@ Item {
                 tint: view.tint
 
                 RowLayout {
+                    visible: view.present
                     width: parent.width
                     spacing: 14
                     StatTile {

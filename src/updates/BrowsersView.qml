@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Korvane
 
 // Five web browsers, installed as Homebrew casks through the shared Homebrew model; one
-// already in the Applications folder can be opened instead.
+// already in the Applications folder can be opened instead. Where casks don't run (off macOS)
+// nothing is offered to install, and the page says where to get one instead.
 Item {
     id: view
 
@@ -97,7 +98,8 @@ Item {
                 }
                 Text {
                     textFormat: Text.PlainText
-                    text: "Install another browser through Homebrew. Same as running brew install --cask yourself."
+                    text: view.vm.installsApps ? "Install another browser through Homebrew. Same as running brew install --cask yourself."
+                                               : "Homebrew can't install browsers on this computer (its casks run only on macOS): install one of these with your system's package manager."
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Title3)
                     wrapMode: Text.Wrap
@@ -106,7 +108,7 @@ Item {
             }
 
             Card {
-                visible: view.present
+                visible: view.present && view.vm.installsApps
                 Layout.fillWidth: true
                 RowLayout {
                     width: parent.width
@@ -128,7 +130,7 @@ Item {
             }
             Card {
                 objectName: "homebrewNotice"
-                visible: !view.present
+                visible: !view.present && view.vm.installsApps
                 Layout.fillWidth: true
                 spacing: 8
                 RowLayout {
@@ -254,7 +256,7 @@ Item {
                             }
                             GlassButton {
                                 objectName: "installBrowserButton"
-                                visible: !row.installed && !row.installing
+                                visible: view.vm.installsApps && !row.installed && !row.installing
                                 text: "Install"
                                 symbol: "arrow.down.circle"
                                 small: true

@@ -20,6 +20,18 @@ using Package = HomebrewPackage;
 inline constexpr char16_t kCommandPrefix[] =
     u"HOMEBREW_NO_AUTO_UPDATE=1 HOMEBREW_NO_ENV_HINTS=1 NONINTERACTIVE=1 ";
 
+// Whether Homebrew's casks (apps) install, update and uninstall here: on macOS only. Elsewhere
+// Homebrew manages command-line packages (formulae) alone and refuses every cask command, so
+// none is offered or run.
+[[nodiscard]] constexpr bool casksRunHere()
+{
+#ifdef Q_OS_MACOS
+    return true;
+#else
+    return false;
+#endif
+}
+
 // HOMEBREW_PREFIX when set and not empty, then "/opt/homebrew", then "/usr/local".
 [[nodiscard]] QStringList prefixes();
 // The first prefix that holds bin/brew (the prefix, not the executable); none without one.

@@ -49,7 +49,8 @@ ScanItem noBrewRow()
     return row;
 }
 
-QList<ScanItem> maintenanceRows(const QString &brew, const QString &cachePath, qint64 cacheBytes)
+QList<ScanItem> maintenanceRows(const QString &brew, const QString &cachePath, qint64 cacheBytes,
+                                bool casks)
 {
     using Risk = ScanItem::Risk;
     const QString upToDate = QStringLiteral("Keep up to date");
@@ -82,6 +83,8 @@ QList<ScanItem> maintenanceRows(const QString &brew, const QString &cachePath, q
     };
     rows[4].path = cachePath;
     rows[4].bytes = cacheBytes;
+    if (!casks)
+        rows.removeIf([](const ScanItem &row) { return row.id == u"brew-upgrade-cask"; });
     return rows;
 }
 
@@ -123,22 +126,24 @@ QList<ScanItem> leafRows(const QString &output, const QString &brew)
     return rows;
 }
 
-QList<ScanItem> scanItems(const std::optional<QString> &prefix, const QString &home)
+QList<ScanItem> scanItems(const std::optional<QString> &prefix, const QString &home, bool casks)
 {
     if (!prefix)
         return {noBrewRow()};
     const QString brew = shellQuoted(*prefix + QStringLiteral("/bin/brew"));
     const QString cache = home + QStringLiteral("/Library/Caches/Homebrew");
-    QList<ScanItem> rows = maintenanceRows(brew, cache, diskUsageBytes(cache));
+    QList<ScanItem> rows = maintenanceRows(brew, cache, diskUsageBytes(cache), casks);
     rows += outdatedRows(runShell(brew + QStringLiteral(" outdated --verbose 2>/dev/null")), brew);
-    rows += caskRows(runShell(brew + QStringLiteral(" list --cask --versions 2>/dev/null")), brew);
+    if (casks)
+        rows +=
+            caskRows(runShell(brew + QStringLiteral(" list --cask --versions 2>/dev/null")), brew);
     rows += leafRows(runShell(brew + QStringLiteral(" leaves 2>/dev/null")), brew);
     return rows;
 }
 
 QList<ScanItem> scanItems()
 {
-    return scanItems(brewPath(), homeFolder());
+    return scanItems(brewPath(), homeFolder(), casksRunHere());
 }
 
 } // namespace Homebrew

@@ -86,6 +86,9 @@ void UpdatesModel::setBusy(bool busy)
 {
     if (m_isBusy == busy)
         return;
+    // An install or update under way: a quit asks, then waits for it.
+    if (!busy)
+        m_work.end();
     m_isBusy = busy;
     emit isBusyChanged();
 }
@@ -98,19 +101,22 @@ void UpdatesModel::setStatus(const QString &status)
     emit statusChanged();
 }
 
+QStringList UpdatesModel::log() const
+{
+    return m_log.shownLines();
+}
+
 void UpdatesModel::setLog(const QStringList &log)
 {
-    if (m_log == log)
-        return;
-    m_log = log;
-    emit logChanged();
+    if (m_log.assign(log))
+        emit logChanged();
 }
 
 void UpdatesModel::appendLog(const QStringList &lines)
 {
     if (lines.isEmpty())
         return;
-    m_log += lines;
+    m_log.append(lines);
     emit logChanged();
 }
 
@@ -264,9 +270,15 @@ QList<UpdatesModel::Update> UpdatesModel::parseSoftwareUpdate(const QString &out
     return list;
 }
 
+UpdatesModel::Sources UpdatesModel::sourcesHere()
+{
+    const bool mac = Homebrew::casksRunHere();
+    return {mac, mac, mac};
+}
+
 UpdatesModel::Gathered UpdatesModel::gather(const std::optional<QString> &brew,
                                             const std::optional<QString> &mas, bool includeSystem,
-                                            const QString &softwareUpdate)
+                                            const QString &softwareUpdate, const Sources &sources)
 {
     Gathered found;
     // An empty reason: the source was read.
@@ -282,31 +294,38 @@ UpdatesModel::Gathered UpdatesModel::gather(const std::optional<QString> &brew,
         const QString quoted = shellQuoted(*brew);
         const ShellResult formulae =
             runShellBlocking(quoted + QStringLiteral(" outdated --formula --verbose 2>/dev/null"));
-        const ShellResult casks = runShellBlocking(
-            quoted + QStringLiteral(" outdated --cask --greedy --verbose 2>/dev/null"));
         const QList<Update> outdatedFormulae = parseBrewOutdated(formulae.output, false, *brew);
-        const QList<Update> outdatedCasks = parseBrewOutdated(casks.output, true, *brew);
-        found.updates += outdatedFormulae + outdatedCasks;
+        found.updates += outdatedFormulae;
+        ShellResult casks;
+        QList<Update> outdatedCasks;
+        if (sources.casks) {
+            casks = runShellBlocking(
+                quoted + QStringLiteral(" outdated --cask --greedy --verbose 2>/dev/null"));
+            outdatedCasks = parseBrewOutdated(casks.output, true, *brew);
+            found.updates += outdatedCasks;
+        }
         if (!answered(formulae, outdatedFormulae))
             brewUnread = failureOf(QStringLiteral("brew outdated --formula"), formulae);
-        else if (!answered(casks, outdatedCasks))
+        else if (sources.casks && !answered(casks, outdatedCasks))
             brewUnread = failureOf(QStringLiteral("brew outdated --cask"), casks);
         else
             brewUnread.clear();
     }
     source(QStringLiteral("Homebrew"), brewUnread);
-    QString masUnread = QStringLiteral("mas isn't installed");
-    if (mas) {
-        const ShellResult outdated =
-            runShellBlocking(shellQuoted(*mas) + QStringLiteral(" outdated 2>/dev/null"));
-        const QList<Update> pending = parseMasOutdated(outdated.output, *mas);
-        found.updates += pending;
-        masUnread = answered(outdated, pending)
-                        ? QString()
-                        : failureOf(QStringLiteral("mas outdated"), outdated);
+    if (sources.appStore) {
+        QString masUnread = QStringLiteral("mas isn't installed");
+        if (mas) {
+            const ShellResult outdated =
+                runShellBlocking(shellQuoted(*mas) + QStringLiteral(" outdated 2>/dev/null"));
+            const QList<Update> pending = parseMasOutdated(outdated.output, *mas);
+            found.updates += pending;
+            masUnread = answered(outdated, pending)
+                            ? QString()
+                            : failureOf(QStringLiteral("mas outdated"), outdated);
+        }
+        source(QStringLiteral("App Store"), masUnread);
     }
-    source(QStringLiteral("App Store"), masUnread);
-    if (includeSystem) {
+    if (includeSystem && sources.system) {
         QString systemUnread = QStringLiteral("softwareupdate isn't on this system");
         if (QFileInfo::exists(softwareUpdate)) {
             const ShellResult listed =
@@ -391,9 +410,13 @@ QFuture<void> UpdatesModel::check(bool includeSystem)
     const std::optional<QString> mas = findMas();
     setBrewInstalled(brew.has_value());
     setMasInstalled(mas.has_value());
+    const Sources sources = m_sources;
     return Continuation::after(QtConcurrent::run(processPool(),
-                                                 [brew, mas, includeSystem] {
-                                                     return gather(brew, mas, includeSystem);
+                                                 [brew, mas, includeSystem, sources] {
+                                                     return gather(brew, mas, includeSystem,
+                                                                   QStringLiteral(
+                                                                       "/usr/sbin/softwareupdate"),
+                                                                   sources);
                                                  }))
         .then(this, [this, check](const Gathered &found) {
             // A check overtaken by a newer one leaves the list to it.
@@ -424,6 +447,8 @@ QFuture<void> UpdatesModel::update(const Update &entry)
         return QtFuture::makeReadyFuture();
     setBusy(true);
     setStatus(QStringLiteral("Updating ") + entry.name + QStringLiteral("…"));
+    m_work = RunningWork::begin(
+        {QStringLiteral("An update"), [this] { return m_status; }, nullptr, nullptr});
     appendLog({QStringLiteral("$ ") + *entry.command});
     return Continuation::after(runShellAsync(*entry.command + QStringLiteral(" 2>&1")))
         .then(this, [this, entry](const ShellResult &result) {
@@ -454,15 +479,19 @@ QFuture<void> UpdatesModel::updateAll()
 {
     setBusy(true);
     setStatus(QStringLiteral("Updating everything…"));
+    m_work = RunningWork::begin(
+        {QStringLiteral("An update"), [this] { return m_status; }, nullptr, nullptr});
     setLog({});
     auto run = std::make_shared<Run>();
     if (const std::optional<QString> brew = findBrew()) {
         const QString b = shellQuoted(*brew);
         run->steps.append({QStringLiteral("brew upgrade"), b + QStringLiteral(" upgrade")});
-        run->steps.append({QStringLiteral("brew upgrade --cask --greedy"),
-                           b + QStringLiteral(" upgrade --cask --greedy")});
+        if (m_sources.casks)
+            run->steps.append({QStringLiteral("brew upgrade --cask --greedy"),
+                               b + QStringLiteral(" upgrade --cask --greedy")});
     }
-    if (const std::optional<QString> mas = findMas())
+    const std::optional<QString> mas = m_sources.appStore ? findMas() : std::nullopt;
+    if (mas)
         run->steps.append(
             {QStringLiteral("mas upgrade"), shellQuoted(*mas) + QStringLiteral(" upgrade")});
     run->done.start();
@@ -502,6 +531,8 @@ QFuture<void> UpdatesModel::installMas()
 {
     setBusy(true);
     setStatus(QStringLiteral("Installing the App Store updater (mas)…"));
+    m_work = RunningWork::begin(
+        {QStringLiteral("An update"), [this] { return m_status; }, nullptr, nullptr});
     const std::optional<QString> brew = findBrew();
     QFuture<ShellResult> install =
         brew ? runShellAsync(shellQuoted(*brew) + QStringLiteral(" install mas 2>&1"))

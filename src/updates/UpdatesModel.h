@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConsoleTail.h"
+#include "RunningWork.h"
 #include "UpdatesModelUpdate.h"
 
 #include <QFuture>
@@ -28,6 +30,8 @@ class UpdatesModel : public QObject
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
     Q_PROPERTY(bool brewInstalled READ brewInstalled NOTIFY brewInstalledChanged)
     Q_PROPERTY(bool masInstalled READ masInstalled NOTIFY masInstalledChanged)
+    // Whether this system has an App Store to check (mas is offered only where it does).
+    Q_PROPERTY(bool appStoreHere READ appStoreHere CONSTANT)
     // The sources the last check asked ("Homebrew", "App Store", "macOS") and those of them it
     // could not read (tool missing or failed): nothing pending there proves nothing.
     Q_PROPERTY(int sourcesAsked READ sourcesAsked NOTIFY coverageChanged)
@@ -56,9 +60,10 @@ public:
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
     [[nodiscard]] bool hasChecked() const { return m_hasChecked; }
     [[nodiscard]] QString status() const { return m_status; }
-    [[nodiscard]] QStringList log() const { return m_log; }
+    [[nodiscard]] QStringList log() const;
     [[nodiscard]] bool brewInstalled() const { return m_brewInstalled; }
     [[nodiscard]] bool masInstalled() const { return m_masInstalled; }
+    [[nodiscard]] bool appStoreHere() const { return m_sources.appStore; }
     [[nodiscard]] int sourcesAsked() const { return m_sourcesAsked; }
     [[nodiscard]] QStringList notChecked() const { return m_notChecked; }
     [[nodiscard]] QStringList notCheckedReasons() const { return m_notCheckedReasons; }
@@ -87,6 +92,20 @@ public:
     // brew from the Homebrew locator; mas beside it, else at the usual places.
     [[nodiscard]] static std::optional<QString> findBrew();
     [[nodiscard]] static std::optional<QString> findMas();
+    // What a check can ask: Homebrew's formulae wherever brew runs; its casks, the App Store
+    // (mas) and the system's own updates (softwareupdate) on macOS only. A source this system
+    // has not is never asked, so never reported as not read, and never offered.
+    struct Sources
+    {
+        bool casks = true;
+        bool appStore = true;
+        bool system = true;
+    };
+    [[nodiscard]] static Sources sourcesHere();
+    // The sources checks and updates use: sourcesHere() unless told otherwise (a test of
+    // another system's flow).
+    void setSources(const Sources &sources) { m_sources = sources; }
+
     // What one check found: the pending updates, the sources asked, those not read and why
     // (reasons follows notChecked).
     struct Gathered
@@ -101,7 +120,8 @@ public:
     [[nodiscard]] static Gathered
     gather(const std::optional<QString> &brew, const std::optional<QString> &mas,
            bool includeSystem,
-           const QString &softwareUpdate = QStringLiteral("/usr/sbin/softwareupdate"));
+           const QString &softwareUpdate = QStringLiteral("/usr/sbin/softwareupdate"),
+           const Sources &sources = sourcesHere());
 
     // The parsers, pure. brew and mas are the tools' paths as found.
     [[nodiscard]] static QList<Update> parseBrewOutdated(const QString &output, bool casks,
@@ -152,12 +172,14 @@ private:
 
     QList<Update> m_updates;
     bool m_isBusy = false;
+    RunningWork::Registration m_work; // an install or update under way
     bool m_hasChecked = false;
     QString m_status =
         QStringLiteral("Check for updates to your apps, Homebrew packages and macOS.");
-    QStringList m_log;
+    ConsoleTail m_log;
     bool m_brewInstalled = false;
     bool m_masInstalled = false;
+    Sources m_sources = sourcesHere();
     int m_checks = 0;
     int m_sourcesAsked = 0;
     QStringList m_notChecked;

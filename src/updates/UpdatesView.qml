@@ -60,7 +60,7 @@ Item {
                     Layout.fillWidth: true
                     title: Navigation.moduleTitle(Module.Updates)
                     symbol: "arrow.triangle.2.circlepath"
-                    blurb: Qt.platform.os === "osx" ? "Keep everything up to date: your Homebrew packages and apps, Mac App Store apps, and macOS. Check for updates, then update one thing or everything at once." : "Keep everything up to date: your Homebrew packages and apps. Check for updates, then update one thing or everything at once."
+                    blurb: Qt.platform.os === "osx" ? "Keep everything up to date: your Homebrew packages and apps, Mac App Store apps, and macOS. Check for updates, then update one thing or everything at once." : "Keep everything up to date: your Homebrew packages. Check for updates, then update one thing or everything at once."
                     tint: Qt.rgba(0.24, 0.80, 0.95, 1)
 
                     RowLayout {
@@ -123,7 +123,8 @@ Item {
                     }
                 }
                 Card {
-                    visible: view.vm.brewInstalled && !view.vm.masInstalled
+                    // Only where there is an App Store to check.
+                    visible: view.vm.appStoreHere && view.vm.brewInstalled && !view.vm.masInstalled
                     Layout.fillWidth: true
                     RowLayout {
                         width: parent.width

@@ -130,6 +130,16 @@ void DriveEraseModel::setBusy(bool busy)
 {
     if (busy == m_isBusy)
         return;
+    // An erase runs with administrator rights and is not stopped halfway (the drive would be
+    // left neither erased nor as it was): a quit asks, then waits for it.
+    if (busy)
+        m_work = RunningWork::begin(
+            {QStringLiteral("A drive erase"), [this] { return m_status; }, nullptr,
+             [this](const QString &why) {
+                 finish(QStringLiteral("The erase stopped: ") + why + u'.', false);
+             }});
+    else
+        m_work.end();
     m_isBusy = busy;
     emit isBusyChanged();
 }

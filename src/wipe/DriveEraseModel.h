@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunningWork.h"
 #include "VolumeInfo.h"
 
 #include <QList>
@@ -80,5 +81,7 @@ private:
     bool m_readDone = false;
     bool m_isBusy = false;
     QString m_status;
+    // The erase under way, in the record of running work.
+    RunningWork::Registration m_work;
     QString m_confirmName;
 };

@@ -212,6 +212,24 @@ void SecureWipeModel::setBusy(bool busy)
 {
     if (busy == m_isBusy)
         return;
+    if (busy) {
+        m_work = RunningWork::begin(
+            {QStringLiteral("A wipe"), [this] { return m_progressText; }, [this] { stop(); },
+             [this](const QString &why) {
+                 // The worker stops at its next file; what it reached stays as it is.
+                 if (m_stop)
+                     m_stop->store(true);
+                 m_helperStop.reset();
+                 m_stopRequested = false;
+                 setVerdict(QStringLiteral("The wipe stopped: ") + why +
+                                QStringLiteral(". What was not reached is kept as it is."),
+                            false);
+                 setBusy(false);
+                 emit wipeFinished();
+             }});
+    } else {
+        m_work.end();
+    }
     m_isBusy = busy;
     emit isBusyChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DescriptorWalk.h"
+#include "RunningWork.h"
 #include "SecureEraser.h"
 #include "WipePlan.h"
 #include "WipeRecords.h"
@@ -188,6 +189,8 @@ private:
 
     QString m_progressText;
     bool m_stopRequested = false;
+    // The wipe under way, in the record of running work.
+    RunningWork::Registration m_work;
     QString m_mountInfoPath;
     QString m_helperProgram;
     std::function<void(const std::string &)> m_beforeEntry;

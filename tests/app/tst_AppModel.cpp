@@ -1,8 +1,10 @@
+#include "AppExit.h"
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "ModuleRoutes.h"
 #include "ScreenHarness.h"
 #include "TaskPane.h"
+#include "QuitWatch.h"
 #include "TempHome.h"
 #include "Volumes.h"
 
@@ -374,8 +376,12 @@ private slots:
         QStringList arguments;
         PermissionsModel::setRelauncherForTesting(
             [&](const QString &p, const QStringList &a) { program = p, arguments = a; });
+        const auto undoHook = qScopeGuard([] { PermissionsModel::setRelauncherForTesting({}); });
+        // The relaunch quits as every way out does; the new copy starts as the app goes.
+        QuitWatch quit;
         app.handle(QUrl(QStringLiteral("korvane://relaunch")));
-        PermissionsModel::setRelauncherForTesting({});
+        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 30000);
+        QCOMPARE(quit.codes(), QList<int>{0});
         QCOMPARE(program, QStringLiteral("/bin/sh"));
         QVERIFY(AppSettings::instance()->resumeAtPermissions());
     }
@@ -418,9 +424,12 @@ private slots:
         bool relaunched = false;
         PermissionsModel::setRelauncherForTesting(
             [&](const QString &, const QStringList &) { relaunched = true; });
+        QuitWatch quit;
         app.handle(QUrl(QStringLiteral("korvane://relaunch")));
         PermissionsModel::setRelauncherForTesting({});
         QVERIFY(!relaunched);
+        QVERIFY(!AppExit::instance()->isQuitting());
+        QCOMPARE(quit.exits(), 0);
         QVERIFY(!AppSettings::instance()->resumeAtPermissions());
         QTRY_VERIFY(busy != u"models" || !app.models()->isBusy());
         if (scanning.isValid())

@@ -266,11 +266,18 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
         QCOMPARE(UrlRelay::defaultServerName(), own + QStringLiteral("/korvane.relay"));
 
-        qunsetenv("XDG_RUNTIME_DIR");
         const QString shared = scratch.path() + QStringLiteral("/tmp");
         QVERIFY(QDir().mkdir(shared));
         qputenv("TMPDIR", QFile::encodeName(shared));
         const QString made = shared + QStringLiteral("/korvane-relay-") + QString::number(getuid());
+        // A runtime folder open to others (XDG_RUNTIME_DIR at a home) is not used, nor closed.
+        QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                       QFile::ReadOther | QFile::ExeOther);
+        QCOMPARE(UrlRelay::defaultServerName(), made + QStringLiteral("/korvane.relay"));
+        QCOMPARE(QFileInfo(own).permissions() & QFile::ReadOther, QFile::ReadOther);
+        QVERIFY(QDir(made).removeRecursively());
+
+        qunsetenv("XDG_RUNTIME_DIR");
         QCOMPARE(UrlRelay::defaultServerName(), made + QStringLiteral("/korvane.relay"));
         struct stat st
         {

@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "PermissionsModel.h"
 #include "SystemRoot.h"
+#include "QuitWatch.h"
 #include "TempHome.h"
 
 #include <QSignalSpy>
@@ -167,7 +168,11 @@ private slots:
         });
         // It reaches this row's own objects: undone with the row, however the row ends.
         const auto undoHook = qScopeGuard([&] { PermissionsModel::setRelauncherForTesting({}); });
+        // Nothing runs: the app goes at once, through its one quit, and the new copy is started
+        // as it goes.
+        QuitWatch quit;
         PermissionsModel::relaunch();
+        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 30000);
         PermissionsModel::setRelauncherForTesting({});
         QVERIFY(AppSettings::instance()->resumeAtPermissions());
         QCOMPARE(program, QStringLiteral("/bin/sh"));

@@ -203,7 +203,8 @@ private slots:
         QVERIFY(!harness.savePng("uninstaller-confirm").isEmpty());
         QVERIFY(ScreenQuery::clickItem(harness.window(), buttonTitled(root, "Cancel")));
         QTRY_VERIFY(!harness.root()->property("confirm").toBool());
-        QCOMPARE(model.traces()->itemCount(), 5);
+        // Its four files, and where the system keeps privacy grants the reset of the app's.
+        QCOMPARE(model.traces()->itemCount(), 4 + int(LeftoversRoots().privacyGrants));
 
         // Closing the pane clears the selection.
         QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "closePane")));

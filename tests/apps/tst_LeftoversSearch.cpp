@@ -37,6 +37,8 @@ struct Fixture
                                      home.file("sys/Library/LaunchDaemons")};
         roots.uid = 501;
         roots.allowAutomation = false;
+        // As macOS has them; the test of this system's own says so.
+        roots.privacyGrants = true;
         roots.isWritable = [](const QString &) { return true; };
         app = makeApp("Applications/Vendor App.app", "com.vendor.app", "Vendor App");
     }
@@ -272,6 +274,15 @@ private slots:
         QCOMPARE(f.args("mdfind"), QStringList({"kMDItemCFBundleIdentifier == 'com.vendor.app'"}));
         // Without automation System Events is never asked.
         QVERIFY(f.args("osascript").isEmpty());
+
+        // Where there are no privacy grants to reset (off macOS), none is offered.
+        f.roots.privacyGrants = false;
+        QVERIFY(!rowWithID(findLeftovers(f.app, f.roots), "tcc:com.vendor.app"));
+#ifdef Q_OS_MACOS
+        QVERIFY(LeftoversRoots().privacyGrants);
+#else
+        QVERIFY(!LeftoversRoots().privacyGrants);
+#endif
     }
 
     void noIdentifierMeansNoIdentifierSources()

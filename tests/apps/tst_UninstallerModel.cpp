@@ -16,10 +16,12 @@
 
 namespace {
 
+// An app as a listing of the application folders reads it: with what stands at its path.
 InstalledApp app(const QString &path, const QString &name, const QString &id = {})
 {
     InstalledApp a;
     a.url = QUrl::fromLocalFile(path);
+    a.listed = ListedItem::ofPath(QFile::encodeName(path));
     a.name = name;
     if (!id.isEmpty())
         a.bundleID = id;

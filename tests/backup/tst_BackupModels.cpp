@@ -212,6 +212,53 @@ private slots:
         QCOMPARE(FolderMirrorPlan::filterRules(Step::Copy, kept, {}, present), QByteArray());
     }
 
+    // A folder inside a source is named in the status's lists with what would hide in it
+    // marked: line breaks and tabs, and the blanks a name ends in ("Card " and "Card" are two
+    // folders), so that no name in a list reads as another.
+    void mountNamesInTheStatusShowTheirEnds_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "Docs" << QByteArray("nas") << "Docs/nas";
+        QTest::newRow("a blank at its end") << "Docs" << QByteArray("Card ") << "Docs/Card\u2420";
+        QTest::newRow("blanks at the ends of two folders")
+            << "Docs" << QByteArray("sub  /x ") << "Docs/sub\u2420\u2420/x\u2420";
+        QTest::newRow("a blank inside stays") << "Docs" << QByteArray("my card") << "Docs/my card";
+        QTest::newRow("a tab and a line feed")
+            << "Docs" << QByteArray("a\tb\n") << "Docs/a\u2409b\u240A";
+        QTest::newRow("not text, a blank at its end")
+            << "Docs" << QByteArray("caf\xe9 ") << "Docs/caf\uFFFDE9\u2420";
+        QTest::newRow("the source itself") << "Docs " << QByteArray() << "Docs\u2420";
+    }
+    void mountNamesInTheStatusShowTheirEnds()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, path);
+        QFETCH(QString, shown);
+        QCOMPARE(FolderMirrorPlan::shownInside(source, path), shown);
+    }
+
+    // A rule rsync would drop is found before it is handed over: its pattern, escaped, is
+    // within rsync's 4,096 bytes or it is not (tst_FolderMirrorSafety has rsync read both).
+    void rulesPastRsyncsLimitAreFound_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("past");
+        QTest::newRow("short") << QByteArray("nas") << false;
+        QTest::newRow("4,095 bytes") << QByteArray(4094, 'a') << false;
+        QTest::newRow("4,096 bytes") << QByteArray(4095, 'a') << true;
+        QTest::newRow("half as long, every byte escaped") << QByteArray(2048, '*') << true;
+        QTest::newRow("just within, every byte escaped") << QByteArray(2047, '*') << false;
+    }
+    void rulesPastRsyncsLimitAreFound()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, past);
+        QCOMPARE(FolderMirrorPlan::firstPastRuleLimit({"nas", path, "other"}),
+                 past ? std::optional<QByteArray>(path) : std::nullopt);
+    }
+
     // A name turned into text and back loses its bytes, and as an argument it can't be handed
     // over otherwise: no filter, exclude or include argument of a tool is built from anything
     // but fixed text. Names go in a rules file of their own, by their bytes (filterRule), read
@@ -294,6 +341,11 @@ private slots:
                            "rsync warning: some files vanished before they could be transferred "
                            "(code 24) at main.c(1338) [sender=3.2.7]"}
             << 24 << true << R"(file has vanished: "/h/Docs/tmp.swp")";
+        QTest::newRow("a folder that vanished")
+            << QStringList{R"(directory has vanished: "/h/Docs/build/tmp")",
+                           "rsync warning: some files vanished before they could be transferred "
+                           "(code 24) at main.c(1338) [sender=3.2.7]"}
+            << 24 << true << R"(directory has vanished: "/h/Docs/build/tmp")";
         QTest::newRow("a drive that is full")
             << QStringList{R"(rsync: [receiver] write failed on "/d/Docs/big": No space left on )"
                            "device (28)",

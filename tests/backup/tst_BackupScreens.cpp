@@ -78,10 +78,14 @@ private slots:
             QVERIFY(!finished.isEmpty() || finished.wait(60000));
         }
         BackupModel pane;
+        // The page reads the drive and looks for the helper when it shows: its answer comes
+        // from a pool thread, and the tiles are read only once it is in.
+        QSignalSpy answered(&pane, &BackupModel::helperProblemChanged);
         ScreenHarness harness;
         QVERIFY(harness.load(
             "backup/BackupHubView.qml",
             {{"sync", QVariant::fromValue(&sync)}, {"github", QVariant::fromValue(&pane)}}, size));
+        QVERIFY(!answered.isEmpty() || answered.wait(60000));
         harness.settle(200);
         QQuickItem *root = harness.window()->contentItem();
         QCOMPARE(textOf(root, "destinationText"),

@@ -8,6 +8,7 @@
 #include "NativePath.h"
 #include "TempHome.h"
 #include "TreeSnapshot.h"
+#include "VisibleText.h"
 #include "Volumes.h"
 
 #include "SettingsStore.h"
@@ -427,6 +428,37 @@ std::string prepareAndCopy(const FolderMirrorRun::Setup &setup, FolderMirrorRun:
     return {};
 }
 
+// A path of folders whose rsync rule's pattern (escaped, after its kind and blank) has exactly
+// length bytes: folders of wildcard characters, each written twice as long in the rule, then
+// one of letters to make up the rest. Its own bytes stay far within what a path may hold.
+QByteArray pathWithRulePattern(qsizetype length)
+{
+    QByteArray path;
+    qsizetype pattern = 1; // the rule's leading "/"
+    while (length - pattern > 250) {
+        if (!path.isEmpty()) {
+            path += '/';
+            ++pattern;
+        }
+        path += QByteArray(100, '*');
+        pattern += 200;
+    }
+    path += '/' + QByteArray(length - pattern - 1, 'a');
+    return path;
+}
+
+// Makes every folder of a relative path below root.
+bool makeFolders(const QByteArray &root, const QByteArray &relative)
+{
+    QByteArray reached = root;
+    for (const QByteArray &name : relative.split('/')) {
+        reached += '/' + name;
+        if (::mkdir(reached.constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
 FolderMirrorRun::Setup setupOnTheStartUpDisk(const QString &backup, const QString &source)
 {
     FolderMirrorRun::Setup setup;
@@ -752,30 +784,36 @@ private slots:
     // empty folder, no folder, or whatever was put there (a file a program wrote into the bare
     // folder): a mirror keeps that folder's copy as it was, still deletes elsewhere, and the
     // status names it. The drive's ownership record
-    // says the folder was a mount, as a run that saw it mounted writes it.
+    // says the folder was a mount, as a run that saw it mounted writes it. A folder whose path
+    // rsync could not be told to keep (its rule past rsync's limit) makes the run delete nothing
+    // at all, and the status says why.
     void aMountInsideASourceThatIsGoneKeepsItsCopy_data()
     {
         QTest::addColumn<QByteArray>("mount"); // below Documents
         QTest::addColumn<QString>("now");      // what stands there at the run
+        QTest::addColumn<bool>("deletes");     // elsewhere in the source
         QTest::newRow("an empty folder, as an unmounted share leaves")
-            << QByteArray("nas") << "empty";
-        QTest::newRow("nothing, its folder gone too") << QByteArray("nas") << "gone";
-        QTest::newRow("a link to elsewhere in its place") << QByteArray("nas") << "link";
+            << QByteArray("nas") << "empty" << true;
+        QTest::newRow("nothing, its folder gone too") << QByteArray("nas") << "gone" << true;
+        QTest::newRow("a link to elsewhere in its place") << QByteArray("nas") << "link" << true;
         QTest::newRow("a file a program wrote into its bare folder meanwhile")
-            << QByteArray("nas") << "stray";
+            << QByteArray("nas") << "stray" << true;
         QTest::newRow("deeper, wildcard characters and a backslash in its name")
-            << QByteArray("sub/Share [1] *?\\x") << "empty";
-        QTest::newRow("a name that is not text") << QByteArray("caf\xe9") << "empty";
+            << QByteArray("sub/Share [1] *?\\x") << "empty" << true;
+        QTest::newRow("a name that is not text") << QByteArray("caf\xe9") << "empty" << true;
+        QTest::newRow("a path whose rule is just within rsync's limit")
+            << pathWithRulePattern(4095) << "empty" << true;
+        QTest::newRow("a path whose rule reaches rsync's limit")
+            << pathWithRulePattern(4096) << "empty" << false;
     }
     void aMountInsideASourceThatIsGoneKeepsItsCopy()
     {
         QFETCH(QByteArray, mount);
         QFETCH(QString, now);
+        QFETCH(bool, deletes);
         MirrorBench b;
         const QByteArray documents = QFile::encodeName(b.file("Documents"));
-        if (mount.contains('/'))
-            QVERIFY(
-                QDir().mkpath(QFile::decodeName(documents + '/' + mount.left(mount.indexOf('/')))));
+        QVERIFY(makeFolders(documents, mount));
         QVERIFY(makeFolderOfFiles(documents + '/' + mount, 5));
         b.start({b.file("Documents")}, b.dest);
         QVERIFY(b.run());
@@ -800,11 +838,17 @@ private slots:
         const QMap<QString, QString> decoy = treeState(b.file("decoy"));
 
         QVERIFY(b.run());
+        const QString notDeleted =
+            " Documents was copied without deleting anything from its copy on the drive: the "
+            "path of “" +
+            shownPart(NativePath::visible(mount), kShownInSentence) +
+            "” inside it is too long for rsync to be told to keep its copy (4095 bytes at most).";
         QCOMPARE(b.model->status(),
                  "Backed up 1 folder to the drive. Documents/" + NativePath::visible(mount) +
-                     " was not mounted, so its copy on the drive was kept as it was.");
+                     " was not mounted, so its copy on the drive was kept as it was." +
+                     (deletes ? QString() : notDeleted));
         QCOMPARE(filesIn(copyOfMount), kept);
-        QVERIFY(!QFileInfo::exists(b.dest + "/Documents/a.txt"));
+        QCOMPARE(QFileInfo::exists(b.dest + "/Documents/a.txt"), !deletes);
         QVERIFY(QFileInfo::exists(b.dest + "/Documents/sub/deep.txt"));
         const QStringList decoyChanged = treeDifferences(decoy, treeState(b.file("decoy")));
         QVERIFY2(decoyChanged.isEmpty(), qPrintable(decoyChanged.join(u'\n')));
@@ -955,6 +999,81 @@ private slots:
         QVERIFY2(decoyChanged.isEmpty(), qPrintable(decoyChanged.join(u'\n')));
     }
 
+    // rsync itself reads a rule whose pattern, escaped, is within its limit of 4,096 bytes, and
+    // keeps that folder; at the limit it drops the rule with a warning and goes on (status 0),
+    // deleting what the rule should have kept. The rule writer finds such a rule beforehand.
+    void rsyncDropsARuleAtItsLimit_data()
+    {
+        QTest::addColumn<int>("pattern");
+        QTest::newRow("just within rsync's limit") << 4095;
+        QTest::newRow("at rsync's limit") << 4096;
+    }
+    void rsyncDropsARuleAtItsLimit()
+    {
+        QFETCH(int, pattern);
+        const QByteArray kept = pathWithRulePattern(pattern);
+        QCOMPARE(FolderMirrorPlan::filterRule('-', kept).size() - 2, qsizetype(pattern));
+        const bool within = pattern < FolderMirrorPlan::kRsyncPatternLimit;
+        QCOMPARE(FolderMirrorPlan::firstPastRuleLimit({"nas", kept}).has_value(), !within);
+        TempHome home;
+        home.write("decoy/keep.txt", "keep");
+        const QMap<QString, QString> decoy = treeState(home.file("decoy"));
+        const QByteArray copy = QFile::encodeName(home.mkdir("copy"));
+        QVERIFY(makeFolders(copy, kept));
+        QVERIFY(makeFolderOfFiles(copy + '/' + kept, 1));
+        const QString rules = home.write("rules", FolderMirrorPlan::filterRule('-', kept) + '\0');
+        QProcess rsync;
+        rsync.start("/usr/bin/rsync", {"-a", "--from0", "--filter=. " + rules, "--delete",
+                                       home.mkdir("empty") + '/', QFile::decodeName(copy) + '/'});
+        QVERIFY(rsync.waitForFinished(kTryLimitMs));
+        QCOMPARE(rsync.exitCode(), 0);
+        QCOMPARE(filesIn(copy + '/' + kept).size(), within ? 1 : 0);
+        QCOMPARE(treeDifferences(decoy, treeState(home.file("decoy"))), QStringList());
+    }
+
+    // A source whose only entries are file systems mounted in it (copied by runs of their own,
+    // so rsync's first step sees nothing but the folder itself) still holds something: a file
+    // removed from it since the last copy goes from its copy too, and each mount's copy stays.
+    void aSourceHoldingOnlyMountsStillDeletesWhatWasRemoved()
+    {
+        TempHome home;
+        const QByteArray docs = QFile::encodeName(home.file("Docs"));
+        home.write("Docs/old.txt", "removed since");
+        QVERIFY(::mkdir(docs + "/nas", 0755) == 0);
+        QVERIFY(makeFolderOfFiles(QFile::encodeName(home.file("share")), 3));
+        home.write("decoy/keep.txt", "keep");
+        const QString backup = home.mkdir("bk");
+        const QStringList written{".config", "bk/Docs", "bk/.korvane-mirror.json", "Docs/old.txt"};
+        const QMap<QString, QString> decoys = treeState(home.path(), written);
+        const QByteArray answer = inMountNamespace([&]() -> std::string {
+            if (::mount(QFile::encodeName(home.file("share")).constData(),
+                        (docs + "/nas").constData(), nullptr, MS_BIND, nullptr) != 0)
+                return "skip: no bind mount can be made here";
+            const FolderMirrorRun::Setup setup = setupOnTheStartUpDisk(backup, home.file("Docs"));
+            FolderMirrorRun::Job job;
+            if (const std::string failed = prepareAndCopy(setup, &job); !failed.empty())
+                return failed;
+            if (!QFileInfo::exists(backup + "/Docs/old.txt"))
+                return "the first copy holds no old.txt";
+            if (!QFile::remove(home.file("Docs/old.txt")))
+                return "old.txt can't be removed";
+            const FolderMirrorRun::Result second = FolderMirrorRun::copy(setup, job, true);
+            QStringList said{second.outcome == FolderMirrorRun::Outcome::Copied ? "copied"
+                                                                                : "not copied",
+                             second.reason};
+            said << (QFileInfo::exists(backup + "/Docs/old.txt") ? "old.txt kept"
+                                                                 : "old.txt deleted");
+            said << filesIn(QFile::encodeName(backup + "/Docs/nas"));
+            return said.join(u'|').toStdString();
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QCOMPARE(QString::fromUtf8(answer),
+                 QStringLiteral("copied||old.txt deleted|f1.txt=share|f2.txt=share|f3.txt=share"));
+        const QStringList changed = treeDifferences(decoys, treeState(home.path(), written));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
     // Real mounts inside a source at a name that is not text and at a one-byte name, and a file
     // bound over a file, beside folders and files named as their look-alikes and other one-byte
     // names: every sibling is copied and stays on the drive, through a mirror with the mounts
@@ -1064,18 +1183,24 @@ private slots:
     void aSourceRemovedAsItsCopyBeginsKeepsItsCopy_data()
     {
         QTest::addColumn<bool>("removed"); // else emptied
+        QTest::addColumn<bool>("mirror");
         QTest::addColumn<QString>("status");
-        QTest::newRow("removed") << true
-                                 << "Backed up 1 folder to the drive. Documents was removed as its "
-                                    "copy began, so its copy on the drive was kept as it was.";
-        QTest::newRow("emptied") << false
+        QTest::addColumn<bool>("backedUp"); // the last backup's time moves on
+        const QString removedText = "Backed up 1 folder to the drive. Documents was removed as "
+                                    "its copy began, so its copy on the drive was kept as it was.";
+        QTest::newRow("removed") << true << true << removedText << false;
+        QTest::newRow("removed, copied without a mirror") << true << false << removedText << false;
+        QTest::newRow("emptied") << false << true
                                  << "Backed up 1 folder to the drive. Documents was empty, so its "
-                                    "copy on the drive was kept as it was.";
+                                    "copy on the drive was kept as it was."
+                                 << true;
     }
     void aSourceRemovedAsItsCopyBeginsKeepsItsCopy()
     {
         QFETCH(bool, removed);
+        QFETCH(bool, mirror);
         QFETCH(QString, status);
+        QFETCH(bool, backedUp);
         MirrorBench b;
         b.home.write("Documents/more/deeper/file.txt", "more");
         b.start({b.file("Documents")}, b.dest);
@@ -1084,6 +1209,9 @@ private slots:
         const QMap<QString, QString> copy = treeState(b.dest + "/Documents");
         const QMap<QString, QString> decoy = treeState(b.file("decoy"));
         QVERIFY(copy.size() > 4);
+        const std::optional<QDateTime> lastRun = b.model->lastRun();
+        QVERIFY(lastRun);
+        b.model->setMirror(mirror);
 
         b.model->setRsyncForTesting(b.home.installFakeTool("rsync"));
         RsyncGate gate(b.home);
@@ -1103,8 +1231,9 @@ private slots:
         });
         QVERIFY(b.run());
         const QString arguments = gate.arguments();
-        QVERIFY2(arguments.contains("--delete /proc/self/fd/"), qPrintable(arguments));
+        QVERIFY2(arguments.contains("--delete /proc/self/fd/") == mirror, qPrintable(arguments));
         QCOMPARE(b.model->status(), status);
+        QCOMPARE(b.model->lastRun() != lastRun, backedUp);
         const QStringList copyChanged = treeDifferences(copy, treeState(b.dest + "/Documents"));
         QVERIFY2(copyChanged.isEmpty(), qPrintable(copyChanged.join(u'\n')));
         const QStringList decoyChanged = treeDifferences(decoy, treeState(b.file("decoy")));

@@ -254,7 +254,7 @@ private slots:
         QTest::addColumn<QList<ScanItem>>("rows");
         QTest::addColumn<QString>("sentence");
         using A = ScanItem::Action;
-        QTest::newRow("nothing") << QList<ScanItem>() << "Nothing is removed";
+        QTest::newRow("nothing") << QList<ScanItem>() << "Nothing is removed.";
         QTest::newRow("one to the Trash")
             << QList<ScanItem>{rowWith(A::Trash)} << "1 item goes to the Trash.";
         QTest::newRow("command then trash counts as Trash")

@@ -6,6 +6,7 @@
 #include "ScreenQuery.h"
 #include "SystemWords.h"
 #include "TempHome.h"
+#include "TextFit.h"
 
 #include <QPromise>
 #include <QQuickItem>
@@ -336,6 +337,50 @@ private slots:
         QVERIFY(!findVisibleItem(harness.rootItem(), "reviewClean")->isEnabled());
         QCOMPARE(textOf(harness.rootItem(), "reviewTotal"), QStringLiteral("0 bytes"));
         QVERIFY(!harness.savePng(QStringLiteral("review-empty")).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The review at the largest text, in a sheet as narrow as the smallest window makes it and
+    // as wide as it gets, with an area of over a thousand items: each area's title (its
+    // switch's label) is whole, wrapping or going above its counts where it must, and nothing
+    // runs over it.
+    void reviewAreasHoldTheirTitles_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("as narrow as the smallest window makes it") << 560;
+        QTest::newRow("wide") << 640;
+    }
+    void reviewAreasHoldTheirTitles()
+    {
+        QFETCH(int, width);
+        TempHome home;
+        AppSettings::instance()->setTextScale(4);
+        const auto standard = qScopeGuard([] { AppSettings::instance()->setTextScale(0); });
+        StandIn caches(Module::DevCaches);
+        StandIn system(Module::System);
+        OverviewModel vm;
+        vm.setLists({&system.list, &caches.list});
+        QVERIFY(!vm.smartScan().isFinished());
+        QTRY_VERIFY(caches.promise && system.promise);
+        // As many caches as a developer's folders hold: a count and size as wide as they come.
+        QList<ScanItem> many;
+        for (int i = 0; i < 1234; ++i)
+            many << row(QStringLiteral("node_modules %1").arg(i), 158'300'000);
+        caches.finish(many);
+        system.finish({row("cache", 94'700'000)});
+        QTRY_VERIFY(vm.hasScanned() && !vm.isScanning());
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("dashboard/SmartReviewSheet.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(&vm)}},
+                             QSize(width, 560)));
+        harness.settle();
+        QVERIFY(findVisibleItem(harness.rootItem(), "areaSwitch-devCaches"));
+        QStringList faults;
+        for (const TextFit::Cut &cut : TextFit::cutTexts(harness.rootItem()) +
+                                           TextFit::overlappedTexts(harness.rootItem()))
+            faults << TextFit::describe(cut);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY(!harness.savePng(QStringLiteral("review-largest-text-%1").arg(width)).isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

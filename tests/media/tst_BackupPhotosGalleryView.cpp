@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace ScreenQuery;
@@ -361,6 +362,71 @@ private slots:
     // Inside the real window over a plain fixture backup: its "View photos" button lists the
     // camera roll into the gallery; page, info sheet with location, viewer with keys and a
     // video.
+    // A play that fails says why and offers to play again ("Play video", the transport's play
+    // symbol), not "Stop"; pressed, it plays again from a fresh copy. A start far into a video
+    // that plays shows the spinner until its frame comes.
+    void aFailedPlayOffersToPlayAgain()
+    {
+        TempHome home;
+        clearPrivateTempFolder();
+        DeviceModel vm;
+        vm.setBackupPath(home.path());
+        const QString good = home.file("DCIM/IMG_0002.MP4");
+        QDir().mkpath(QFileInfo(good).absolutePath());
+        QVERIFY(writeTestMp4(good, {Qt::darkRed, Qt::darkGreen, Qt::darkBlue}, 2, QSize(96, 64)));
+        // Its index intact and its pictures' bytes zeroed: no frame of it can be decoded.
+        QByteArray broken = fileBytes(good);
+        const qsizetype mdat = broken.indexOf("mdat");
+        QVERIFY(mdat >= 4);
+        const qsizetype end = mdat - 4 + qFromBigEndian<quint32>(broken.constData() + mdat - 4);
+        QVERIFY(end <= broken.size());
+        std::fill(broken.begin() + mdat + 4, broken.begin() + end, '\0');
+        const QString bad = home.write("DCIM/IMG_0004.MP4", broken);
+        ScreenHarness harness;
+        QVERIFY(harness.load(
+            QStringLiteral("media/PhotoGalleryViewer.qml"),
+            {{QStringLiteral("vm"), QVariant::fromValue(&vm)},
+             {QStringLiteral("photos"), QVariantList{QVariant::fromValue(fileRecord(bad)),
+                                                     QVariant::fromValue(fileRecord(good))}}},
+            QSize(1000, 660)));
+        QQuickItem *content = harness.window()->contentItem();
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "viewerPlay"), 30000);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QVERIFY(clickItem(harness.window(), findVisibleItem(content, "viewerPlay")));
+            auto player = findVisibleItem(content, "viewerPlayer");
+            QVERIFY(player);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                player->property("failed").toBool() || player->property("ended").toBool(), 30000);
+            QVERIFY(player->property("failed").toBool());
+            QVERIFY(findVisibleItem(content, "playerFailure"));
+            const QStringList texts = shownTexts(content);
+            QVERIFY2(texts.contains(QStringLiteral("Play video")), qPrintable(texts.join(u'|')));
+            QVERIFY(!texts.contains(QStringLiteral("Stop")));
+            QVERIFY(player->property("paused").toBool());
+            QVERIFY(!findVisibleItem(content, "viewerSpinner"));
+            QCOMPARE(QDir(privateTempFolder()).entryList({"vxplay_*"}, QDir::Files).size(), 1);
+        }
+        harness.settle(200);
+        QVERIFY(!harness.savePng("backup-gallery-video-failed").isEmpty());
+
+        QTest::keyClick(harness.window(), Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "playOverlay"), 30000);
+        QVERIFY(clickItem(harness.window(), findVisibleItem(content, "viewerPlay")));
+        auto player = findVisibleItem(content, "viewerPlayer");
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            player->property("ended").toBool() || player->property("failed").toBool(), 30000);
+        QVERIFY(!player->property("failed").toBool());
+        QVERIFY(shownTexts(content).contains(QStringLiteral("Stop")));
+        const int shown = player->property("framesShown").toInt();
+        QMetaObject::invokeMethod(player, "seek",
+                                  Q_ARG(qint64, player->property("duration").toLongLong()));
+        QVERIFY(findVisibleItem(content, "viewerSpinner"));
+        QTRY_VERIFY_WITH_TIMEOUT(player->property("framesShown").toInt() > shown, 30000);
+        QVERIFY(!findVisibleItem(content, "viewerSpinner"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void insideWindow()
     {
         TempHome home;

@@ -60,6 +60,15 @@ qint64 peakResidentBytes()
     return -1;
 }
 
+// Mostly blue, as the last frame of the red, green and blue clip is (its JPEG blurs the hue).
+bool isBlue(const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+    return centre.blue() > 150 && centre.red() < 100 && centre.green() < 100;
+}
+
 // The high-water mark starts again from what is held now.
 void resetPeakResident()
 {
@@ -84,6 +93,58 @@ QString sparseClip(const TempHome &home, QString *failed)
     return made;
 }
 
+// A clip made by ffmpeg into the test's home once for the program (by name); empty when it
+// could not be made (why, in failed).
+QString madeClip(const TempHome &home, const QString &name,
+                 const std::function<QString(const QString &)> &make, QString *failed)
+{
+    static QHash<QString, QString> made;
+    static QHash<QString, QString> whyNot;
+    if (!made.contains(name) && !whyNot.contains(name)) {
+        const QString path = home.file(name);
+        const QString why = make(path);
+        if (why.isEmpty())
+            made.insert(name, path);
+        else
+            whyNot.insert(name, why);
+    }
+    *failed = whyNot.value(name);
+    return made.value(name);
+}
+
+// What a play from startMs handed over, taken as it came: the clock is held at the end, so
+// nothing waits for the pace of the video.
+struct Played
+{
+    VideoPlayback::State state;
+    QList<qint64> frameTimes;
+    QImage lastFrame;
+};
+
+Played playThrough(const QString &clip, qint64 startMs,
+                   const DecodeWorkers::Settings &settings = DecodeWorkers::standardSettings())
+{
+    const std::shared_ptr<VideoPlayback> session =
+        VideoPlayback::start(clip, 320, startMs, settings);
+    Played played;
+    const bool drained = QTest::qWaitFor(
+        [&] {
+            session->setClock(std::numeric_limits<qint64>::max() / 2);
+            while (const std::optional<VideoPlayback::Frame> frame =
+                       session->frameDue(std::numeric_limits<qint64>::max())) {
+                played.frameTimes.append(frame->atMs);
+                played.lastFrame = frame->image;
+            }
+            (void)session->takeSound(std::numeric_limits<qint64>::max());
+            return session->drained();
+        },
+        kTryLimitMs * 4);
+    played.state = session->state();
+    if (!drained)
+        played.state.why = QStringLiteral("the play did not end");
+    return played;
+}
+
 std::unique_ptr<BackupVideoPlayer> player()
 {
     auto made = std::make_unique<BackupVideoPlayer>();
@@ -101,6 +162,31 @@ class TestBackupVideoPlayer : public QObject
     Q_OBJECT
 
     TempHome m_home;
+    QString m_whyNoClip;
+
+    // The clips of the tables by name: a Motion-JPEG AVI of red, green and blue at 1 fps; H.264
+    // of 6 s with one key frame, without ("silent") and with sound ("sparse"); a slideshow of
+    // five photos of 3 s. Empty (why in m_whyNoClip) when one could not be made.
+    QString clipNamed(const QString &name)
+    {
+        if (name == QStringLiteral("avi")) {
+            const QString path = m_home.file(QStringLiteral("rgb.avi"));
+            m_whyNoClip = writeTestVideo(path, {Qt::red, Qt::green, Qt::blue}, 1, QSize(64, 48))
+                              ? QString()
+                              : QStringLiteral("the AVI could not be written");
+            return m_whyNoClip.isEmpty() ? path : QString();
+        }
+        if (name == QStringLiteral("sparse"))
+            return sparseClip(m_home, &m_whyNoClip);
+        if (name == QStringLiteral("silent"))
+            return madeClip(
+                m_home, QStringLiteral("silent.mp4"),
+                [](const QString &path) { return writeSparseKeyFrameClip(path, 6, false); },
+                &m_whyNoClip);
+        return madeClip(
+            m_home, QStringLiteral("slideshow.mp4"),
+            [](const QString &path) { return writeSlideshowClip(path, 5, 3); }, &m_whyNoClip);
+    }
 
 private slots:
     void initTestCase()
@@ -208,6 +294,9 @@ private slots:
         shown->setSource(QUrl::fromLocalFile(path));
         QTRY_VERIFY_WITH_TIMEOUT(shown->failed() || shown->ended(), 60000);
         QVERIFY(shown->failed());
+        // Nothing plays: the transport offers to play, and nothing is waited for.
+        QVERIFY(shown->paused());
+        QVERIFY(!shown->waiting());
         QVERIFY2(!shown->failure().isEmpty(), "no reason was given");
         QVERIFY2(shown->failure().contains(said), qPrintable(shown->failure()));
         QCOMPARE(shown->framesShown(), 0);
@@ -234,29 +323,12 @@ private slots:
         const QString clip = sparseClip(m_home, &why);
         QVERIFY2(!clip.isEmpty(), qPrintable(why));
         const DecodeWorkers::Settings settings = DecodeWorkers::standardSettings();
-        const std::shared_ptr<VideoPlayback> session =
-            VideoPlayback::start(clip, 320, startMs, settings);
-        int frames = 0;
-        qint64 firstMs = -1;
-        // Taken as they come, the clock held at the end, so nothing waits for the pace of the
-        // video.
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                session->setClock(std::numeric_limits<qint64>::max() / 2);
-                while (const std::optional<VideoPlayback::Frame> frame =
-                           session->frameDue(std::numeric_limits<qint64>::max())) {
-                    if (firstMs < 0)
-                        firstMs = frame->atMs;
-                    ++frames;
-                }
-                (void)session->takeSound(std::numeric_limits<qint64>::max());
-                return session->drained();
-            },
-            kTryLimitMs * 4));
-        const VideoPlayback::State state = session->state();
+        const Played played = playThrough(clip, startMs, settings);
+        const VideoPlayback::State &state = played.state;
         QVERIFY2(state.why.isEmpty(), qPrintable(state.why));
-        QVERIFY(frames > 0);
-        QVERIFY2(firstMs >= startMs, qPrintable(QString::number(firstMs)));
+        QVERIFY(!played.frameTimes.isEmpty());
+        QVERIFY2(played.frameTimes.first() >= startMs,
+                 qPrintable(QString::number(played.frameTimes.first())));
         // What it was last allowed covers every second decoded, from the key frame at 0.
         QVERIFY(state.allowance);
         const DecodeBudget::Allowance decoded = DecodeBudget::forPlayback(
@@ -287,6 +359,95 @@ private slots:
                  qPrintable(shown->failure()));
         QVERIFY(shown->framesShown() > 0);
         QVERIFY2(shown->duration() >= 5500, qPrintable(QString::number(shown->duration())));
+    }
+
+    // A start at or past the last frame (a click at the right end of the bar starts at the
+    // length, inside the last frame's span) shows that frame and ends as played: it had ended
+    // with "no frame of it could be decoded" on a video without sound.
+    void aStartAtOrPastTheLastFrameShowsIt_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<qint64>("startMs");
+        QTest::addColumn<qint64>("lastFrameMs");
+        QTest::newRow("Motion-JPEG at 1 fps, at its length")
+            << "avi" << qint64(3000) << qint64(2000);
+        QTest::newRow("Motion-JPEG, inside the last frame")
+            << "avi" << qint64(2500) << qint64(2000);
+        QTest::newRow("Motion-JPEG, past its length") << "avi" << qint64(8000) << qint64(2000);
+        QTest::newRow("H.264 without sound, one key frame, at its length")
+            << "silent" << qint64(6000) << qint64(5966);
+        QTest::newRow("H.264 with sound, one key frame, at its length")
+            << "sparse" << qint64(6000) << qint64(5966);
+        QTest::newRow("slideshow of 3 s photos, at its length")
+            << "slideshow" << qint64(15000) << qint64(12000);
+        QTest::newRow("slideshow, inside the last photo")
+            << "slideshow" << qint64(13500) << qint64(12000);
+    }
+    void aStartAtOrPastTheLastFrameShowsIt()
+    {
+        QFETCH(QString, clip);
+        QFETCH(qint64, startMs);
+        QFETCH(qint64, lastFrameMs);
+        const QString path = clipNamed(clip);
+        QVERIFY2(!path.isEmpty(), qPrintable(m_whyNoClip));
+        const Played played = playThrough(path, startMs);
+        QVERIFY2(played.state.why.isEmpty(), qPrintable(played.state.why));
+        QCOMPARE(played.frameTimes, QList<qint64>{lastFrameMs});
+        if (clip == QStringLiteral("avi"))
+            QVERIFY2(isBlue(played.lastFrame), "not the last frame");
+    }
+
+    // In the player: the start at the bar's end waits with the spinner while it decodes, then
+    // shows the last frame and reads as played to its end.
+    void theEndOfTheBarShowsTheLastFrame()
+    {
+        const QString path = clipNamed(QStringLiteral("avi"));
+        QVERIFY2(!path.isEmpty(), qPrintable(m_whyNoClip));
+        auto shown = player();
+        shown->setSource(QUrl::fromLocalFile(path));
+        QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), kTryLimitMs * 2);
+        QVERIFY2(!shown->failed(), qPrintable(shown->failure()));
+        const int before = shown->framesShown();
+        shown->seek(shown->duration());
+        QVERIFY(shown->waiting());
+        QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), kTryLimitMs * 2);
+        QVERIFY2(!shown->failed(), qPrintable(shown->failure()));
+        QCOMPARE(shown->framesShown(), before + 1);
+        QVERIFY(!shown->waiting());
+        QCOMPARE(shown->position(), shown->duration());
+    }
+
+    // "Cut short" is judged from where the last frame ends (its time and its own length), so a
+    // slideshow whose photos last 3 s plays to its end; one whose bytes stop halfway still
+    // says it was cut.
+    void aSlideshowIsNotCutShort_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("whole") << false;
+        QTest::newRow("cut at half its bytes") << true;
+    }
+    void aSlideshowIsNotCutShort()
+    {
+        QFETCH(bool, cut);
+        QString path = clipNamed(QStringLiteral("slideshow"));
+        QVERIFY2(!path.isEmpty(), qPrintable(m_whyNoClip));
+        if (cut) {
+            QFile whole(path);
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            const QByteArray bytes = whole.readAll();
+            path = m_home.write(QStringLiteral("slideshow-cut.mp4"), bytes.first(bytes.size() / 2));
+        }
+        const Played played = playThrough(path, 0);
+        QCOMPARE(played.state.lengthMs, qint64(15000));
+        QVERIFY(!played.frameTimes.isEmpty());
+        if (cut) {
+            QVERIFY2(played.state.why.contains(QStringLiteral("cut short")),
+                     qPrintable(played.state.why));
+        } else {
+            QVERIFY2(played.state.why.isEmpty(), qPrintable(played.state.why));
+            // (Taken as they come due, frames passed over are not all seen.)
+            QCOMPARE(played.frameTimes.last(), qint64(12000));
+        }
     }
 
     // The bar stands at the frame shown: while decoding lags (its process held still here) it

@@ -46,6 +46,8 @@ private slots:
     void externalRootsFromTheMountTable();
     void movieExtensions_data();
     void movieExtensions();
+    void avifIsLookedForWhereItCanBeRead_data();
+    void avifIsLookedForWhereItCanBeRead();
 };
 
 void TestPictureSearch::rootsInOrder()
@@ -56,8 +58,10 @@ void TestPictureSearch::rootsInOrder()
             list.append(root.name + (root.cache ? "*" : ""));
         return list;
     };
+    // The seven macOS folders, and the freedesktop Videos beside Movies where no list of the
+    // user's folders names another (UserFolders).
     const QStringList personal = {"Pictures", "Desktop", "Downloads", "Documents",
-                                  "Movies",   "Public",  "Shared"};
+                                  "Movies",   "Videos",  "Public",    "Shared"};
     QCOMPARE(names(roots(false, "/home/ann")), personal);
     QCOMPARE(names(roots(true, "/home/ann")),
              (personal + QStringList{"App caches*", "App containers*", "Group containers*",
@@ -66,17 +70,27 @@ void TestPictureSearch::rootsInOrder()
                                      "Firefox data*", "Edge data*", "Arc data*"}));
     const QList<PicturesModelRoot> all = roots(true, "/home/ann");
     QCOMPARE(all.at(0).path, QStringLiteral("/home/ann/Pictures"));
-    QCOMPARE(all.at(6).path, systemRootPath(QStringLiteral("/Users/Shared")));
+    QCOMPARE(all.at(5).path, QStringLiteral("/home/ann/Videos"));
+    QCOMPARE(all.at(7).path, systemRootPath(QStringLiteral("/Users/Shared")));
     QCOMPARE(
-        all.at(10).path,
+        all.at(11).path,
         QStringLiteral("/home/ann/Library/Containers/com.apple.mail/Data/Library/Mail Downloads"));
-    QCOMPARE(all.at(15).path,
+    QCOMPARE(all.at(16).path,
              QStringLiteral("/home/ann/Library/Application Support/Telegram Desktop"));
+
+    // Where the user's folders have names of their own, those, each after the macOS one.
+    TempHome home;
+    home.write(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Images\"\n"
+                                         "XDG_VIDEOS_DIR=\"$HOME/Vidéos\"\n"
+                                         "XDG_PUBLICSHARE_DIR=\"$HOME/\"\n");
+    QCOMPARE(names(roots(false, home.path())),
+             (QStringList{"Pictures", "Images", "Desktop", "Downloads", "Documents", "Movies",
+                          "Vidéos", "Public", "Shared"}));
 }
 
 void TestPictureSearch::commandQuotesTheRoot()
 {
-    const QString command = findCommand("/Users/o'brien/Pictures", pictureExtensions(), 6000);
+    const QString command = findCommand("/Users/o'brien/Pictures", pictureExtensions(false), 6000);
     QVERIFY(
         command.startsWith(R"(find -H '/Users/o'\''brien/Pictures' -xdev -type f \( -iname '*.jpg' -o )"
                            R"(-iname '*.jpeg' -o )"));
@@ -293,6 +307,44 @@ void TestPictureSearch::movieExtensions()
     QFETCH(QString, path);
     QFETCH(bool, movie);
     QCOMPARE(isMovie(path), movie);
+}
+
+// AVIF is found only where the decoding process can read it (a picture listed must show), after
+// the long-standing picture kinds; where it can't, the search says it left AVIF out. This system's
+// libheif reads it (the dependency script installs its AV1 decoder).
+void TestPictureSearch::avifIsLookedForWhereItCanBeRead_data()
+{
+    QTest::addColumn<bool>("readsAvif");
+    QTest::newRow("a reader for AVIF") << true;
+    QTest::newRow("no reader for AVIF") << false;
+}
+
+void TestPictureSearch::avifIsLookedForWhereItCanBeRead()
+{
+    QFETCH(bool, readsAvif);
+    QVERIFY(ImageDecode::readsAvif());
+    const QStringList longStanding{"jpg",  "jpeg", "png", "heic", "heif", "gif",
+                             "tiff", "tif",  "bmp", "webp", "thumb"};
+    const QStringList pictures = pictureExtensions(readsAvif);
+    const QStringList media = mediaExtensions(readsAvif);
+    QCOMPARE(pictures.first(longStanding.size()), longStanding);
+    QCOMPARE(pictures.contains("avif"), readsAvif);
+    QCOMPARE(media.first(pictures.size()), pictures);
+    const QStringList movies = media.mid(pictures.size());
+    QCOMPARE(movies, PictureSearch::movieExtensions());
+    TempHome home;
+    const QString root = home.mkdir("Pictures");
+    home.write("Pictures/IMG_0001.AVIF", "x");
+    home.write("Pictures/IMG_0002.jpg", "x");
+    QStringList found = foundPaths(root, mediaExtensions(readsAvif), 8000);
+    found.sort();
+    QStringList expected{root + "/IMG_0002.jpg"};
+    if (readsAvif)
+        expected.prepend(root + "/IMG_0001.AVIF");
+    QCOMPARE(found, expected);
+    QCOMPARE(unreadableKinds(readsAvif).isEmpty(), readsAvif);
+    if (!readsAvif)
+        QVERIFY(unreadableKinds(false).startsWith("AVIF pictures are not looked for"));
 }
 
 QTEST_GUILESS_MAIN(TestPictureSearch)

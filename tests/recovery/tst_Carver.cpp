@@ -5,12 +5,14 @@
 #include "Carver.h"
 #include "HeaderSearch.h"
 #include "HeapInUse.h"
+#include "RealShapedCards.h"
 #include "TestHeif.h"
 #include "TestVideo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -30,6 +32,9 @@
 
 using CarvedFiles::archiveChain;
 using CarvedFiles::bigEndian32;
+using CarvedFiles::Crafted;
+using CarvedFiles::craftedHeader;
+using CarvedFiles::craftedRun;
 using CarvedFiles::gif;
 using CarvedFiles::jpeg;
 using CarvedFiles::jpegSegment;
@@ -57,8 +62,9 @@ QByteArray ftypBox(const QByteArray &brand)
     return box("ftyp", brand + QByteArray(4, '\0') + QByteArray("isomiso2mp41"));
 }
 
-// An SQLite header: the magic, the page size field, the fields every database has the same
-// (format versions, payload fractions) and the page count field.
+// The start of an SQLite database: its 100-byte header (the magic, the page size field, the
+// fields every database has the same, the page count field) and the header of its first page,
+// the schema's table (a leaf, no rows).
 QByteArray sqliteHeader(quint16 pageSizeField, quint32 pageCount)
 {
     QByteArray h("SQLite format 3", 16);
@@ -66,7 +72,8 @@ QByteArray sqliteHeader(quint16 pageSizeField, quint32 pageCount)
     h += char(pageSizeField & 0xFF);
     h += QByteArray::fromHex("01010040202000000000");
     h += bigEndian32(pageCount);
-    return h;
+    h += QByteArray(100 - h.size(), '\0');
+    return h + QByteArray::fromHex("0D00000000020000");
 }
 
 // A JPEG whose picture data stops after scanKept bytes: what follows was written over.
@@ -127,61 +134,6 @@ QByteArray littleEndian(quint32 value, int bytes)
     return out;
 }
 
-// The families of headers the carver looks for, each with a header crafted to pass the checks
-// a header found is judged by (CarveHeaderCheck) and to begin nothing worth a file: the i-th of
-// a run, each a little different from the one before.
-enum class Crafted { Jpeg, Png, Gif, Pdf, Zip, Sqlite, IsoMedia };
-
-QByteArray craftedHeader(Crafted family, quint32 i)
-{
-    switch (family) {
-    case Crafted::Jpeg: // no frame header
-        return QByteArray::fromHex("FFD8") +
-               jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0", 8) + char(i >> 8) + char(1 + i % 200) +
-                                     QByteArray("\0\1\0\0", 4)) +
-               jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) +
-               QByteArray(int(1 + i % 16), 's') + QByteArray::fromHex("FFD9");
-    case Crafted::Png: // no image data
-        return QByteArray::fromHex("89504E470D0A1A0A") +
-               CarvedFiles::pngChunk("IHDR", bigEndian32(1 + i % 4000) + bigEndian32(1 + i % 3000) +
-                                                 QByteArray::fromHex("0802000000")) +
-               CarvedFiles::pngChunk("IEND", {});
-    case Crafted::Gif: // 14 bytes, no image
-        return QByteArray("GIF89a") + char(i) + char(i >> 8) + char(1 + i % 200) +
-               QByteArray::fromHex("00000000") + ';';
-    case Crafted::Pdf: // a head with an object, no end
-        return "%PDF-1." + QByteArray::number(i % 8) + "\n" + QByteArray::number(1 + i % 900) +
-               " 0 obj\n<< >>\nendobj\n";
-    case Crafted::Zip: { // an entry header and no data
-        const QByteArray name = "f" + QByteArray::number(i) + ".txt";
-        return littleEndian(0x04034B50, 4) + littleEndian(20, 2) + littleEndian(0, 4) +
-               littleEndian(0, 4) + littleEndian(i, 4) + littleEndian(1000 + i % 5000, 4) +
-               littleEndian(1000 + i % 5000, 4) + littleEndian(quint32(name.size()), 2) +
-               littleEndian(0, 2) + name;
-    }
-    case Crafted::Sqlite: // every 32 bytes, each claiming pages
-        return QByteArray("SQLite format 3", 16) + QByteArray::fromHex("1000010100402020") +
-               bigEndian32(i) + bigEndian32(1 + i % 5000);
-    case Crafted::IsoMedia: { // a type box and a box after it
-        static const char *const brands[] = {"isom", "mp42", "heic", "qt  ", "M4A "};
-        return bigEndian32(24) + "ftyp" + QByteArray(brands[i % 5]) + bigEndian32(i) + "isommp41" +
-               bigEndian32(8 + i % 64) + "free";
-    }
-    }
-    return {};
-}
-
-// Crafted headers of one family back to back, size bytes of them.
-QByteArray craftedRun(Crafted family, qint64 size)
-{
-    QByteArray bytes;
-    bytes.reserve(size + 1024);
-    for (quint32 i = 0; bytes.size() < size; ++i)
-        bytes += craftedHeader(family, i);
-    bytes.truncate(size);
-    return bytes;
-}
-
 // Headers of one family back to back that each fail their checks: the family's signature and
 // one random byte (the next signature then lies where the checks read).
 QByteArray failingRun(Crafted family, qint64 size)
@@ -220,6 +172,9 @@ LongFile streamedZipAround(qint64 length)
                  le32(quint32(record.size())) + le32(quint32(directory)) + le16(0);
     return file;
 }
+
+// What becomes of fakes planted by the thousand (fakesNeverHideAFile).
+enum class Fakes { NotWritten, RunsFirstWritten, WrittenToTheLimit };
 
 struct Expected
 {
@@ -299,7 +254,7 @@ QStringList carveAndReport(const QString &source, const QString &output, qint64 
     const Carver::Categories everything(Carver::allCategories().cbegin(),
                                         Carver::allCategories().cend());
     const Carver::ScanResult result =
-        Carver::scan({source}, output, everything, 0, hooks, outputSpace);
+        Carver::scan({source}, output, everything, 0, hooks, {outputSpace});
     QStringList report;
     report << QStringLiteral("end %1").arg(int(result.end))
            << QStringLiteral("found %1").arg(result.foundCount())
@@ -1004,6 +959,18 @@ private slots:
         QTest::newRow("SQLite page size 256 is no database")
             << smallPages << all() << QList<Expected>{};
 
+        // Every database's first page is its schema's table.
+        QByteArray noSchema = sqliteHeader(4096, 2).leftJustified(8192, 'd');
+        noSchema[100] = 'd';
+        QTest::newRow("an SQLite header whose first page holds no table is no database")
+            << noSchema << all() << QList<Expected>{};
+
+        // A type box and padding: nothing a player opens.
+        QTest::newRow("a media type box and padding hold nothing")
+            << (QByteArray(64, '\0') + ftypBox("isom") + box("free", QByteArray(200, '\0')) +
+                QByteArray(64, 'x'))
+            << all() << QList<Expected>{};
+
         QByteArray shortDb = sqliteHeader(4096, 10) + QByteArray(5000, '\0');
         QTest::newRow("a file cut short by the end of the source says so")
             << shortDb << all()
@@ -1173,7 +1140,7 @@ private slots:
             {"GIF", "gif", gif(QByteArray(300, 'h'))},
             {"PDF", "pdf", pdf()},
             {"ZIP/Office", "zip", zip({{"next.txt", lettersData.left(500)}})},
-            {"SQLite", "db", sqliteHeader(512, 4) + QByteArray(2048 - 32, '\0')},
+            {"SQLite", "db", sqliteHeader(512, 4).leftJustified(2048, '\0')},
             {"MP4", "mp4", ftypBox("isom") + box("mdat", QByteArray(200, 'v'))},
         };
         const QByteArray lastPicture = png(60);
@@ -1494,6 +1461,40 @@ private slots:
         QCOMPARE(result.files.last().bytes, last.size());
     }
 
+    // Database headers inside one another's pages, off their sectors (a crafted image: each
+    // claims the pages up to the image's end, so each lies in the pages of the one before as a
+    // row's bytes would), and a whole photo after them: every one is written, each as far as
+    // the one before allows, yet all that is written comes to no more than the source, and the
+    // photo comes back byte for byte.
+    void nestedFragmentsWriteNoMoreThanTheSource()
+    {
+        constexpr qint64 kClaimed = 1024 * 1024;
+        QByteArray source(kClaimed, 'r');
+        for (int k = 0; k < 20; ++k) {
+            const qint64 at = 100 + k * 4104;
+            const QByteArray head = sqliteHeader(4096, quint32((kClaimed - at) / 4096));
+            source.replace(at, head.size(), head);
+        }
+        const QByteArray photo = jpeg(3000);
+        source += photo + QByteArray(4096, '\0');
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {});
+        qint64 written = 0;
+        for (const Carver::Recovered &file : result.files)
+            written += file.bytes;
+        QVERIFY2(written <= source.size(),
+                 qPrintable(QStringLiteral("wrote %1 bytes of a %2-byte source")
+                                .arg(written)
+                                .arg(source.size())));
+        QVERIFY(result.files.size() >= 2);
+        QCOMPARE(result.files.first().offset, 100);
+        const Carver::Recovered &last = result.files.last();
+        QCOMPARE(last.offset, kClaimed);
+        QFile back(last.path);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), photo);
+    }
+
     // An archive of stored photos cut at 80 % of the image: every photo it still holds whole is
     // written apart from it, though the archive's bytes and theirs come to more than the image
     // holds: each byte of the image counts once.
@@ -1532,64 +1533,100 @@ private slots:
         }
     }
 
-    // More fakes than one run writes (a header and an end with nothing between, or an archive
-    // entry and no more), spaced as files on a card are, then a real photo and picture: the fakes fill the file limit, and each
-    // real file takes the place of one, so both are written; no more files than the limit are
-    // left in the folder.
+    // More fakes than one run writes, then a real photo and picture, both always written. Fakes
+    // that hold nothing (a header and an end with nothing between, a frame without the tables
+    // any decoder needs) are no files: none is written. Fragments (archive entries and no more,
+    // frames a motion-JPEG decoder reads but nothing verifies) one on every 4 KiB cluster make a
+    // run of one family's headers: its first few are written, the rest counted by none. Spaced
+    // further apart, or when they pass their checks (real pictures of a pixel), they are written
+    // up to the file limit, and each real file takes the place of one; no more files than the
+    // limit are left in the folder.
     void fakesNeverHideAFile_data()
     {
         QTest::addColumn<QByteArray>("fake");
         QTest::addColumn<int>("spacing");
+        QTest::addColumn<int>("outcome");
+        const int none = int(Fakes::NotWritten);
+        const int run = int(Fakes::RunsFirstWritten);
+        const int limit = int(Fakes::WrittenToTheLimit);
         QTest::newRow("48-byte JPEGs without a frame header")
             << (QByteArray::fromHex("FFD8") +
                 jpegSegment(0xE0, QByteArray("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14)) +
                 jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) +
                 QByteArray(10, 's') + QByteArray::fromHex("FFD9"))
-            << 4096;
+            << 4096 << none;
         QTest::newRow("GIFs without an image")
-            << (QByteArray("GIF89a") + QByteArray::fromHex("10001000000000") + ';') << 4096;
+            << (QByteArray("GIF89a") + QByteArray::fromHex("10001000000000") + ';') << 4096 << none;
         QTest::newRow("PNGs without image data")
             << (QByteArray::fromHex("89504E470D0A1A0A") +
                 CarvedFiles::pngChunk("IHDR", QByteArray::fromHex("00000010000000100802000000")) +
                 CarvedFiles::pngChunk("IEND", {}))
-            << 4096;
-        QTest::newRow("archive entries and no more, every 4 KiB")
-            << zip({{"a.txt", QByteArray(100, 'z')}, {"b.txt", QByteArray(100, 'y')}}).left(135)
-            << 4096;
+            << 4096 << none;
+        QTest::newRow("60-byte JPEGs with a frame header and no tables")
+            << craftedHeader(Crafted::JpegWithoutTables, 0) << 4096 << none;
+        const QByteArray entries =
+            zip({{"a.txt", QByteArray(100, 'z')}, {"b.txt", QByteArray(100, 'y')}}).left(135);
+        QTest::newRow("archive entries and no more, on every cluster") << entries << 4096 << run;
+        // Its quantisation table, no Huffman tables: a motion-JPEG frame, unverified.
+        const QByteArray frame = craftedHeader(Crafted::JpegWithoutTables, 0);
+        const QByteArray motion =
+            frame.left(20) + jpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, 'q')) +
+            frame.mid(20);
+        QTest::newRow("JPEGs without Huffman tables, on every cluster") << motion << 4096 << run;
+        QTest::newRow("archive entries and no more, 64 KiB apart") << entries << 65536 << limit;
+        QTest::newRow("JPEGs without Huffman tables, 64 KiB apart") << motion << 65536 << limit;
+        // Real pictures, each of a pixel or so: larger files found after them still come first.
+        QTest::newRow("GIFs of a pixel") << gif(QByteArray(4, 'g')) << 4096 << limit;
     }
 
     void fakesNeverHideAFile()
     {
         QFETCH(QByteArray, fake);
         QFETCH(int, spacing);
+        QFETCH(int, outcome);
         const int fakes = Carver::kMaxFiles + 40;
-        QByteArray source(qsizetype(fakes) * spacing, '\0');
+        const QByteArray photo = jpeg(500);
+        const QByteArray picture = png(300);
+        // Sparse: the fakes 64 KiB apart make a source of 330 MB, nearly all of it a hole.
+        const QString path = m_dir.filePath(QStringLiteral("fakes.img"));
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        const auto put = [fd](qint64 at, const QByteArray &bytes) {
+            return ::pwrite(fd, bytes.constData(), size_t(bytes.size()), off_t(at)) ==
+                   bytes.size();
+        };
         for (int i = 0; i < fakes; ++i)
-            source.replace(qsizetype(i) * spacing, fake.size(), fake);
-        const qint64 photoAt = source.size();
-        source += jpeg(500) + QByteArray(64, '\0');
-        const qint64 pictureAt = source.size();
-        source += png(300) + QByteArray(64, '\0');
+            QVERIFY(put(qint64(i) * spacing, fake));
+        const qint64 photoAt = qint64(fakes) * spacing;
+        const qint64 pictureAt = photoAt + photo.size() + 64;
+        QVERIFY(put(photoAt, photo) && put(pictureAt, picture));
+        QVERIFY(::ftruncate(fd, off_t(pictureAt + picture.size() + 64)) == 0);
         const QString output = freshOutput();
         int withdrawn = 0;
         Carver::Hooks hooks;
         hooks.withdrawn = [&withdrawn](const Carver::Recovered &) { ++withdrawn; };
-        const Carver::ScanResult result = Carver::scan({writeSource(source)}, output, all(), 0, hooks);
-        QCOMPARE(result.files.size(), Carver::kMaxFiles);
-        QCOMPARE(result.pastFileLimit, fakes + 2 - Carver::kMaxFiles);
-        QCOMPARE(withdrawn, 2);
-        QCOMPARE(QDir(output).entryList(QDir::Files).size(), Carver::kMaxFiles);
-        const Carver::Recovered &photo = result.files[Carver::kMaxFiles - 2];
-        const Carver::Recovered &picture = result.files[Carver::kMaxFiles - 1];
-        QCOMPARE(photo.offset, photoAt);
-        QCOMPARE(picture.offset, pictureAt);
-        QVERIFY(!photo.partial && !picture.partial);
-        QFile photoFile(photo.path);
+        const Carver::ScanResult result = Carver::scan({path}, output, all(), 0, hooks);
+        const bool toTheLimit = outcome == int(Fakes::WrittenToTheLimit);
+        const qsizetype files = toTheLimit                             ? Carver::kMaxFiles
+                                : outcome == int(Fakes::NotWritten) ? 2
+                                                                      : 64 + 2;
+        QCOMPARE(result.files.size(), files);
+        QCOMPARE(result.pastFileLimit, toTheLimit ? fakes + 2 - Carver::kMaxFiles : 0);
+        QCOMPARE(withdrawn, toTheLimit ? 2 : 0);
+        QCOMPARE(QDir(output).entryList(QDir::Files).size(), files);
+        const Carver::Recovered &photoFound = result.files[files - 2];
+        const Carver::Recovered &pictureFound = result.files[files - 1];
+        QCOMPARE(photoFound.offset, photoAt);
+        QCOMPARE(pictureFound.offset, pictureAt);
+        QVERIFY(!photoFound.partial && !pictureFound.partial);
+        QFile photoFile(photoFound.path);
         QVERIFY(photoFile.open(QIODevice::ReadOnly));
-        QCOMPARE(photoFile.readAll(), jpeg(500));
-        QFile pictureFile(picture.path);
+        QCOMPARE(photoFile.readAll(), photo);
+        QFile pictureFile(pictureFound.path);
         QVERIFY(pictureFile.open(QIODevice::ReadOnly));
-        QCOMPARE(pictureFile.readAll(), png(300));
+        QCOMPARE(pictureFile.readAll(), picture);
         for (const Carver::Recovered &file : result.files)
             QVERIFY(QFileInfo::exists(file.path));
     }
@@ -1776,7 +1813,7 @@ private slots:
             {"GIF", Crafted::Gif, gif(QByteArray(400, 'g'))},
             {"PDF", Crafted::Pdf, pdf()},
             {"ZIP", Crafted::Zip, zip({{"notes.txt", QByteArray(500, 'n')}})},
-            {"SQLite", Crafted::Sqlite, sqliteHeader(4096, 2) + QByteArray(8192 - 32, 'd')},
+            {"SQLite", Crafted::Sqlite, sqliteHeader(4096, 2).leftJustified(8192, 'd')},
             {"ISO media", Crafted::IsoMedia, ftypBox("isom") + box("mdat", QByteArray(600, 'v'))},
         };
         for (const auto &[name, family, file] : families) {
@@ -1847,18 +1884,24 @@ private slots:
     // Archives each written over by the next (a disk reused again and again), from one of its
     // entries' headers or from inside one of its entries' data: each is written on its own from
     // its own first byte up to where the next begins, and marked cut short; the last is whole.
-    // An archive names each entry once, so the first name met again begins the next archive;
-    // where each archive names its entries apart, one cut at an entry's header ends where the
-    // entries begin to be written otherwise (every other archive of the chain is deflated).
+    // An archive names each entry once, so the first name met again begins the next archive.
+    // Where each archive names its entries apart and is cut at an entry's header, nothing in the
+    // bytes says where one ends (every other archive of the chain is deflated, as one program's
+    // archive may mix methods): those before the last stay one, cut short where the last begins.
     void archiveChainsAreWrittenArchiveByArchive_data()
     {
         QTest::addColumn<CarvedFiles::ArchiveChain>("chain");
-        QTest::newRow("each cut at an entry's header") << archiveChain(50, true, 11);
-        QTest::newRow("each cut inside an entry's data") << archiveChain(50, false, 11);
-        QTest::newRow("distinct names, each cut at an entry's header")
-            << archiveChain(50, true, 11, true);
+        // More archives than a run of one family's headers is followed for: each archive's walk
+        // shows it is one, so the run never passes them over.
+        QTest::newRow("each cut at an entry's header") << archiveChain(150, true, 11);
+        QTest::newRow("each cut inside an entry's data") << archiveChain(150, false, 11);
+        CarvedFiles::ArchiveChain apart = archiveChain(150, true, 11, true);
+        const CarvedFiles::ChainedArchive oldest = apart.archives.first();
+        const CarvedFiles::ChainedArchive newest = apart.archives.last();
+        apart.archives = {{oldest.offset, newest.offset - oldest.offset, true}, newest};
+        QTest::newRow("distinct names, each cut at an entry's header") << apart;
         QTest::newRow("distinct names, each cut inside an entry's data")
-            << archiveChain(50, false, 11, true);
+            << archiveChain(150, false, 11, true);
         // The first archive's walk, passing over the data the second was written into, lands
         // on the second's next entry by chance: the first still ends where the second begins.
         const QByteArray second =
@@ -1977,6 +2020,90 @@ private slots:
         }
     }
 
+    // Cards of files made by the tools real files come from (RealShapedCards), which no rule was
+    // made for: every file planted is written byte for byte from its own first byte, marked cut
+    // short exactly when something was written over it. The last release's count of such files
+    // is the floor: a rule that writes fewer on any card is a fault, whatever it gains
+    // elsewhere. What the output folder held before is left as it was.
+    void realShapedFilesComeBackWhole_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<int>("floor");
+        // What the release before the rules on media tables, header runs and archive settings
+        // wrote right of each card.
+        const QList<std::pair<const char *, int>> floors = {
+            {"media with covers, index first and last", 4},
+            {"media without covers, index first and last", 4},
+            {"camera movies with a thumbnail in their index", 2},
+            {"3,000 small pictures back to back", 3000},
+            {"3,000 small pictures on sector starts", 3000},
+            {"camera photos with Exif thumbnails", 3},
+            {"JPEG fragments, then JPEGs", 200},
+            {"PNG fragments, then PNGs", 200},
+            {"crafted JPEG headers, then JPEGs", 200},
+            {"JPEG fragments, then a camera photo", 1},
+            {"a database written over a database", 0},
+            {"100 small databases on sector starts", 100},
+            {"archives made by zip, on sector starts", 13},
+            {"an archive of stored and deflated entries cut by another", 2},
+            {"archives written alike, each cut by the next", 1},
+        };
+        QCOMPARE(floors.size(), RealShapedCards::names().size());
+        for (const auto &[card, floor] : floors) {
+            QVERIFY(RealShapedCards::names().contains(QLatin1String(card)));
+            QTest::newRow(card) << QString::fromLatin1(card) << floor;
+        }
+    }
+
+    void realShapedFilesComeBackWhole()
+    {
+        QFETCH(QString, card);
+        QFETCH(int, floor);
+        const RealShapedCards::Card made =
+            RealShapedCards::make(card, m_dir.filePath(QStringLiteral("made")));
+        if (!made.missing.isEmpty())
+            QSKIP(qPrintable(made.missing));
+        const QString output = freshOutput();
+        QVERIFY(QDir().mkpath(output));
+        QVERIFY(placeDecoys(QFile::encodeName(output)));
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(made.bytes)}, output, all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QHash<qint64, const Carver::Recovered *> writtenAt;
+        for (const Carver::Recovered &file : result.files)
+            writtenAt.insert(file.offset, &file);
+        int right = 0;
+        QStringList wrong; // the first few, for the message
+        for (const RealShapedCards::Planted &planted : made.planted) {
+            const Carver::Recovered *file = writtenAt.value(planted.offset);
+            QFile written(file ? file->path : QString());
+            if (file && file->partial == planted.cut && written.open(QIODevice::ReadOnly) &&
+                written.readAll() == planted.bytes) {
+                ++right;
+                continue;
+            }
+            if (wrong.size() < 4)
+                wrong << (file ? QStringLiteral("at %1: %2 bytes%3 written of %4")
+                                     .arg(planted.offset)
+                                     .arg(file->bytes)
+                                     .arg(file->partial ? QStringLiteral(" cut") : QString())
+                                     .arg(planted.bytes.size())
+                               : QStringLiteral("at %1: nothing written").arg(planted.offset));
+        }
+        const QString message = QStringLiteral("%1 of %2 right (%3)")
+                                    .arg(right)
+                                    .arg(made.planted.size())
+                                    .arg(wrong.join(QStringLiteral("; ")));
+        QVERIFY2(right >= floor,
+                 qPrintable(QStringLiteral("fewer than the last release: ") + message));
+        QVERIFY2(right == made.planted.size(), qPrintable(message));
+        for (const auto &[name, bytes] : decoys()) {
+            QFile decoy(output + u'/' + QString::fromLatin1(name));
+            QVERIFY(decoy.open(QIODevice::ReadOnly));
+            QCOMPARE(decoy.readAll(), bytes);
+        }
+    }
+
     // A camera card reused: a deleted video (or photo) written over from 30 % of it on by new
     // files on cluster starts. A video's box sizes chain from its first box to its last however
     // much of its middle was written over, and its index may survive after the new files or
@@ -2072,6 +2199,59 @@ private slots:
         }
         QCOMPARE(whole, card.newer.size());
         QCOMPARE(result.files.size(), card.newer.size() + 1);
+    }
+
+    // A video longer than the size written unproven (here lowered to 64 KiB: a phone's minutes
+    // of 4K video run past a gigabyte) is written whole, byte for byte, when its own tables show
+    // it whole, index first or last. One whose index was written over can't be told where it
+    // ends: it is counted as found and not written, and the run says so.
+    void longVideoIsWrittenWhenItsTablesShowItWhole_data()
+    {
+        QTest::addColumn<bool>("indexFirst");
+        QTest::addColumn<bool>("indexGone");
+        QTest::newRow("index first") << true << false;
+        QTest::newRow("index last") << false << false;
+        QTest::newRow("index written over") << false << true;
+    }
+
+    void longVideoIsWrittenWhenItsTablesShowItWhole()
+    {
+        QFETCH(bool, indexFirst);
+        QFETCH(bool, indexGone);
+        QString why;
+        QByteArray video = CameraCard::video(m_dir.path(), 2, indexFirst, 3, &why);
+        if (video.isEmpty())
+            QSKIP(qPrintable(why));
+        const qsizetype index = video.indexOf("moov") - 4;
+        QVERIFY(index > 0);
+        if (indexGone) // zeros where its index lay, as a deleted file's blocks cleared
+            video.replace(index, video.size() - index, QByteArray(video.size() - index, '\0'));
+        const Carver::Limits limits{-1, 64 * 1024};
+        QVERIFY(video.size() > 4 * limits.largestUnprovenMedia);
+        int pastLimitCalls = 0;
+        Carver::Hooks hooks;
+        hooks.pastLimit = [&pastLimitCalls] { ++pastLimitCalls; };
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(QByteArray(4096, '\0') + video + QByteArray(4096, '\0'))},
+                         freshOutput(), all(), 0, hooks, limits);
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        if (indexGone) {
+            QVERIFY(result.files.isEmpty());
+            QCOMPARE(result.pastSizeLimit, 1);
+            QCOMPARE(pastLimitCalls, 1);
+            QVERIFY(CarveSummary::sentence({result.end, 0, {}, QStringLiteral("/out"),
+                                            QStringLiteral("card.img"), 0, 0, 0,
+                                            result.pastSizeLimit, limits.largestUnprovenMedia})
+                        .contains(QStringLiteral("whose own index is gone")));
+            return;
+        }
+        QCOMPARE(result.files.size(), 1);
+        QCOMPARE(result.pastSizeLimit, 0);
+        QCOMPARE(result.files[0].offset, 4096);
+        QVERIFY(!result.files[0].partial);
+        QFile written(result.files[0].path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll() == video);
     }
 
     // A movie whose frames are each a JPEG (as some cameras record) is whole by its tables, and

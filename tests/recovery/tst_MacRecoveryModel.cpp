@@ -449,6 +449,149 @@ private slots:
         QCOMPARE(QString::fromUtf8(said), answer);
     }
 
+    // Putting an item back takes it from the Trash it was listed in, as it was listed: another
+    // Trash where its "files" was, another item under its name there, the drive it was listed on
+    // taken out or another one at its place is refused and named, and nothing anywhere moves.
+    void putBackTakesOnlyWhatWasListed_data()
+    {
+        QTest::addColumn<QString>("swap");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("the Trash's files folder swapped for another")
+            << "files"
+            << "“~/.local/share/Trash/files” is not the one listed.";
+        QTest::newRow("another item under its name in the Trash")
+            << "entry"
+            << "“~/.local/share/Trash/files/same.txt” is not the one listed.";
+        QTest::newRow("the drive taken out") << "gone"
+                                             << "no drive is mounted at ~/usb any more.";
+        QTest::newRow("another drive at its place") << "drive"
+                                                    << "the drive at ~/usb is not the one listed.";
+    }
+    void putBackTakesOnlyWhatWasListed()
+    {
+        QFETCH(QString, swap);
+        QFETCH(QString, refusal);
+        TempHome home;
+        const QByteArray usb = QFile::encodeName(home.mkdir("usb"));
+        const QByteArray back = QFile::encodeName(home.mkdir("Back"));
+        const QString files = trashFolder();
+        const bool onDrive = swap == u"gone" || swap == u"drive";
+        const QByteArray uid = QByteArray::number(::getuid());
+        const auto body = [&]() -> std::string {
+            if (onDrive && ::mount("none", usb.constData(), "tmpfs", 0, "mode=0755") != 0)
+                return "skip: no drive can be mounted here";
+            const QByteArray item = QFile::encodeName(home.write(
+                onDrive ? QStringLiteral("usb/same.txt") : QStringLiteral("Documents/same.txt"),
+                "the listed one"));
+            try {
+                (void)moveBytesToTrashNow(item, TrashPlace::ChosenItem);
+            } catch (const TrashError &) {
+                return "the move to the Trash failed";
+            }
+            const QList<MacRecoveryModel::TrashItem> items = MacRecoveryModel::listTrashItems(
+                files, ::getuid(), {}, nullptr, QFile::encodeName(home.path()));
+            if (items.size() != 1)
+                return "listed " + std::to_string(items.size()) + " items";
+            if (swap == u"files") {
+                QDir().rename(files, files + ".listed");
+                home.write(".local/share/Trash/files/same.txt", "another's");
+            } else if (swap == u"entry") {
+                QDir().rename(files + "/same.txt", files + "/same.txt.listed");
+                home.write(".local/share/Trash/files/same.txt", "another's");
+            } else {
+                ::umount2(usb.constData(), MNT_DETACH);
+                if (swap == u"drive") {
+                    if (::mount("none", usb.constData(), "tmpfs", 0, "mode=0755") != 0)
+                        return "skip: no second drive can be mounted here";
+                    home.write("usb/.Trash-" + uid + "/files/same.txt", "another's");
+                    home.write("usb/.Trash-" + uid + "/info/same.txt.trashinfo",
+                               trashInfo("same.txt", "2024-01-01T00:00:00"));
+                    ::chmod(usb + "/.Trash-" + uid, 0700);
+                }
+            }
+            const QMap<QString, QString> before = treeState(home.path());
+            const TrashListing::PutBack put = MacRecoveryModel::putBack(items.first(), back);
+            const QStringList changed = treeDifferences(before, treeState(home.path()));
+            if (!changed.isEmpty())
+                return "a decoy changed: " + changed.join(u' ').toStdString();
+            return put.error ? put.error->toStdString() : "put back";
+        };
+        const QByteArray said =
+            onDrive ? inMountNamespace(body) : QByteArray::fromStdString(body());
+        if (said.startsWith("skip: "))
+            QSKIP(said.constData());
+        QCOMPARE(QString::fromUtf8(said), refusal);
+    }
+
+    // A record in a drive's Trash naming a path with "." or "..", or a whole path off that
+    // drive, names no place the item came from ("../.config/autostart/x.desktop" would put it
+    // where it runs at the next login): the item is listed under its own name in the Trash, the
+    // chooser starts where it would for any item without a place, and it goes back only where
+    // the user chooses. Nothing lands where the record points. A record naming a place on the
+    // drive keeps it.
+    void aRecordNamingNoPlaceOnItsDrive_data()
+    {
+        QTest::addColumn<QByteArray>("recorded"); // "T" stands for the drive's top
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("place"); // below the drive's top; empty for none
+        QTest::newRow("up one") << QByteArray("../x") << "entry.2" << QByteArray();
+        QTest::newRow("up into the home's autostart")
+            << QByteArray("../../.config/autostart/x") << "entry.2" << QByteArray();
+        QTest::newRow("up and out of the home")
+            << QByteArray("../../../../evil.txt") << "entry.2" << QByteArray();
+        QTest::newRow("up, then down again")
+            << QByteArray("Photos/../x") << "entry.2" << QByteArray();
+        QTest::newRow("a dot") << QByteArray("Photos/./x") << "entry.2" << QByteArray();
+        QTest::newRow("a whole path off the drive")
+            << QByteArray("/etc/x") << "entry.2" << QByteArray();
+        QTest::newRow("a whole path climbing out")
+            << QByteArray("T/../x") << "entry.2" << QByteArray();
+        QTest::newRow("below the drive's top")
+            << QByteArray("Photos/x") << "x" << QByteArray("Photos/x");
+        QTest::newRow("a whole path on the drive")
+            << QByteArray("T/Photos/x") << "x" << QByteArray("Photos/x");
+    }
+    void aRecordNamingNoPlaceOnItsDrive()
+    {
+        QFETCH(QByteArray, recorded);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, place);
+        TempHome home;
+        const QByteArray top = QFile::encodeName(home.mkdir("media/stick"));
+        const QByteArray trash = top + "/.Trash-" + QByteArray::number(::getuid());
+        home.writeNative(trash.mid(QFile::encodeName(home.path()).size() + 1) + "/files/entry.2",
+                         "the item");
+        home.writeNative(trash.mid(QFile::encodeName(home.path()).size() + 1) +
+                             "/info/entry.2.trashinfo",
+                         "[Trash Info]\nPath=" + QByteArray(recorded).replace("T/", top + '/') +
+                             "\nDeletionDate=2024-02-01T10:11:12\n");
+        home.write(".config/autostart/keep.desktop", "the user's");
+        home.write("media/Photos/keep.txt", "beside the drive");
+        home.mkdir("media/stick/Photos");
+        const QByteArray back = QFile::encodeName(home.mkdir("Back"));
+        const QMap<QString, QString> before = treeState(home.path(), {"media/stick", "Back"});
+
+        MacRecoveryModel model;
+        model.setVolumeRoots({home.file("media")});
+        QFuture<void> scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QCOMPARE(model.trashItems().size(), 1);
+        const MacRecoveryModel::TrashItem listed = model.trashItems().first();
+        QCOMPARE(listed.name, name);
+        QCOMPARE(listed.originalPath, place.isEmpty() ? QByteArray() : top + '/' + place);
+        QCOMPARE(model.recoverFolderFor(listed.id),
+                 place.isEmpty() ? model.desktopFolder() : NativePath::toUrl(top + "/Photos"));
+
+        QFuture<void> moved = model.restore(listed, back);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+        QCOMPARE(NativePath::namesIn(back), QList<QByteArray>{name.toUtf8()});
+        QCOMPARE(TempHome::readNative(back + '/' + name.toUtf8()), QByteArray("the item"));
+        const QStringList changed =
+            treeDifferences(before, treeState(home.path(), {"media/stick", "Back"}));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), 30000);
+    }
+
     void restoreAcrossVolumesCopiesAFolder()
     {
         // The Trash and the destination on two file systems: the temp folder and shared memory.
@@ -1359,65 +1502,79 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("pastFileLimit");
         QTest::addColumn<int>("pastByteLimit");
+        QTest::addColumn<int>("pastSizeLimit");
         const ErrorCounts none;
         QTest::newRow("nothing found") << int(End::Finished) << 0 << none
-                                       << "No recoverable files found in that source." << 0 << 0;
+                                       << "No recoverable files found in that source." << 0 << 0 << 0;
         QTest::newRow("one written")
-            << int(End::Finished) << 1 << none << "Recovered 1 file to /out." << 0 << 0;
+            << int(End::Finished) << 1 << none << "Recovered 1 file to /out." << 0 << 0 << 0;
         QTest::newRow("read-only output: found, none written")
             << int(End::Finished) << 0 << ErrorCounts{{EROFS, 41}}
             << "Found 41 files, but none could be written to /out: the recovery folder is on a "
                "read-only drive."
-            << 0 << 0;
+            << 0 << 0 << 0;
         QTest::newRow("one found, not written")
             << int(End::Finished) << 0 << ErrorCounts{{EACCES, 1}}
             << "Found 1 file, but it could not be written to /out: Korvane may not write into "
                "the recovery folder."
-            << 0 << 0;
+            << 0 << 0 << 0;
         QTest::newRow("full output: some written")
             << int(End::Finished) << 2 << ErrorCounts{{ENOSPC, 39}}
             << "Found 41 files; recovered 2 to /out. 39 could not be written: the recovery drive "
                "is full."
-            << 0 << 0;
+            << 0 << 0 << 0;
         QTest::newRow("two reasons, the commoner first")
             << int(End::Finished) << 1 << ErrorCounts{{EIO, 1}, {ENOSPC, 3}}
             << "Found 5 files; recovered 1 to /out. 4 could not be written: 3 because the "
                "recovery drive is full, 1 because the recovery drive reported a write error."
-            << 0 << 0;
+            << 0 << 0 << 0;
         QTest::newRow("stopped, nothing written")
             << int(End::Cancelled) << 0 << ErrorCounts{{ENOSPC, 2}}
             << "Stopped. Found 2 files, but none could be written to /out: the recovery drive is "
                "full."
-            << 0 << 0;
+            << 0 << 0 << 0;
         QTest::newRow("stopped before anything")
             << int(End::Cancelled) << 0 << none << "Stopped before any file was recovered." << 0
-            << 0;
+            << 0 << 0;
         QTest::newRow("reading failed after some were found")
             << int(End::ReadFailed) << 0 << ErrorCounts{{EROFS, 1}}
             << "Reading card.img failed after " + formatBytes(4096) +
                    ". Found 1 file, but it could not be written to /out: the recovery folder is "
                    "on a read-only drive."
-            << 0 << 0;
+            << 0 << 0 << 0;
         QTest::newRow("the file limit, some not written")
             << int(End::Finished) << 5000 << ErrorCounts{{ENOSPC, 7}}
             << "Found 5007 files; recovered 5000 to /out. 7 could not be written: the recovery "
                "drive is full. 12 more were found and not written: one scan writes at most 5000 "
                "files."
-            << 12 << 0;
+            << 12 << 0 << 0;
         QTest::newRow("more than the source holds")
             << int(End::Finished) << 40 << none
             << "Recovered 40 files to /out. 3 more were found and not written: with them, the "
                "files written would have come to more than card.img holds."
-            << 0 << 3;
+            << 0 << 3 << 0;
         QTest::newRow("stopped past the file limit")
             << int(End::Cancelled) << 5000 << none
             << "Stopped. Recovered 5000 files to /out. 1 more was found and not written: one "
                "scan writes at most 5000 files."
-            << 1 << 0;
+            << 1 << 0 << 0;
+        const QString largest = formatBytes(Carver::kLargestUnprovenMedia);
+        QTest::newRow("a video too long to write without its index")
+            << int(End::Finished) << 3 << none
+            << "Recovered 3 files to /out. 1 more was found and not written: a video or sound "
+               "file larger than " + largest + " whose own index is gone, so where it ends can't "
+               "be told."
+            << 0 << 0 << 1;
+        QTest::newRow("only such videos found")
+            << int(End::Finished) << 0 << none
+            << "Nothing was recovered. 2 were found and not written: video or sound files "
+               "larger than " + largest + " whose own index is gone, so where each ends can't be "
+               "told."
+            << 0 << 0 << 2;
         QTest::newRow("source not opened") << int(End::CouldNotOpen) << 0 << none
                                            << "Couldn't open card.img for reading. Nothing was "
                                               "scanned."
-                                           << 0 << 0;
+                                           << 0 << 0 << 0;
     }
 
     void carveSentenceTellsFoundFromWritten()
@@ -1428,9 +1585,10 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, pastFileLimit);
         QFETCH(int, pastByteLimit);
+        QFETCH(int, pastSizeLimit);
         QCOMPARE(CarveSummary::sentence({Carver::ScanEnd(end), written, unwritten,
                                          QStringLiteral("/out"), QStringLiteral("card.img"), 4096,
-                                         pastFileLimit, pastByteLimit}),
+                                         pastFileLimit, pastByteLimit, pastSizeLimit}),
                  expected);
     }
 

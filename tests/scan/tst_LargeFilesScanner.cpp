@@ -9,10 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/mount.h>
 #include <unistd.h>
+
+#include <optional>
 
 namespace {
 
@@ -203,6 +206,93 @@ private slots:
         // Large files: the film and the left-alone row; Duplicates: nothing but that row (no
         // file of the home's is copied in it).
         QCOMPARE(QString::fromUtf8(answer), QStringLiteral("|2||1"));
+    }
+
+    // Large files and Duplicates search the user's folders as this system names them
+    // (user-dirs.dirs) beside the macOS ones: a large video and a pair of copies in ~/Videos, in
+    // its localised place or on another disk are found; that folder when it is a link or a
+    // mount is left alone and named, as the macOS-named folders are; one the list turns off
+    // is not searched.
+    void theSystemsUserFoldersAreSearched_data()
+    {
+        QTest::addColumn<QByteArray>("userDirs"); // empty: no such file
+        QTest::addColumn<QString>("videos");      // where the files are, in the home or outside
+        QTest::addColumn<QString>("stands");      // what that folder is: folder, link or mount
+        QTest::addColumn<bool>("found");
+        QTest::newRow("no list: ~/Videos") << QByteArray() << "Videos"
+                                           << "folder" << true;
+        QTest::newRow("$HOME/Videos") << QByteArray("XDG_VIDEOS_DIR=\"$HOME/Videos\"\n") << "Videos"
+                                      << "folder" << true;
+        QTest::newRow("a localised name")
+            << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_VIDEOS_DIR=\"$HOME/Vidéos\"\n")
+            << "Vidéos"
+            << "folder" << true;
+        QTest::newRow("an absolute path on another disk")
+            << QByteArray("XDG_VIDEOS_DIR=\"@outside@\"\n") << "@outside@"
+            << "folder" << true;
+        QTest::newRow("a link") << QByteArray("XDG_VIDEOS_DIR=\"$HOME/Vidéos\"\n") << "Vidéos"
+                                << "link" << false;
+        QTest::newRow("a mount") << QByteArray("XDG_VIDEOS_DIR=\"$HOME/Vidéos\"\n") << "Vidéos"
+                                 << "mount" << false;
+        QTest::newRow("turned off") << QByteArray("XDG_VIDEOS_DIR=\"$HOME/\"\n") << "Videos"
+                                    << "folder" << false;
+    }
+    void theSystemsUserFoldersAreSearched()
+    {
+        QFETCH(QByteArray, userDirs);
+        QFETCH(QString, videos);
+        QFETCH(QString, stands);
+        QFETCH(bool, found);
+        TempHome home;
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const QString elsewhere = outside.filePath(QStringLiteral("Videos"));
+        userDirs.replace("@outside@", QFile::encodeName(elsewhere));
+        if (!userDirs.isEmpty())
+            home.write(".config/user-dirs.dirs", userDirs);
+        const QString folder = videos == "@outside@" ? elsewhere : home.file(videos);
+        // The files: in the folder, or (a link) where the link leads.
+        const QString holder =
+            stands == "link" ? outside.filePath(QStringLiteral("theirs")) : folder;
+        QVERIFY(QDir().mkpath(holder));
+        if (stands == "link")
+            QVERIFY(QFile::link(holder, folder));
+        const QString film = holder + "/film.mkv";
+        QFile big(film);
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(3 * kMiB));
+        big.close();
+        const QByteArray clip(300 * 1024, 'c');
+        for (const QString &name :
+             {QStringLiteral("/clip.mp4"), QStringLiteral("/clip copy.mp4")}) {
+            QFile copy(holder + name);
+            QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(clip) == clip.size());
+        }
+        std::optional<FakeMounts> mounted;
+        if (stands == "mount")
+            mounted.emplace(QList<FakeMounts::Mount>{{folder, FakeMounts::Kind::OtherFileSystem}});
+
+        const QList<ScanItem> large = scanLargeFiles(1, {home.path(), home.file("Shared")});
+        const QList<ScanItem> copies =
+            scanDuplicates(200, {home.path(), home.file("Shared"), home.file("Trash")});
+        const QStringList bigOnes = pathsOf(large, ScanItem::Action::Trash);
+        const QStringList copied = pathsOf(copies, ScanItem::Action::Trash);
+        if (found) {
+            QCOMPARE(bigOnes, QStringList{film});
+            QCOMPARE(copied, QStringList{holder + "/clip copy.mp4"});
+            return;
+        }
+        QVERIFY2(bigOnes.isEmpty(), qPrintable(bigOnes.join(u'\n')));
+        QVERIFY2(copied.isEmpty(), qPrintable(copied.join(u'\n')));
+        if (stands == "folder")
+            return; // turned off: not searched, and nothing to say
+        for (const QList<ScanItem> &rows : {large, copies}) {
+            const auto leftAlone =
+                std::find_if(rows.cbegin(), rows.cend(),
+                             [](const ScanItem &row) { return row.group == "Folders left alone"; });
+            QVERIFY(leftAlone != rows.cend());
+            QVERIFY2(leftAlone->subtitle.contains(QStringLiteral("~/Vidéos")),
+                     qPrintable(leftAlone->subtitle));
+        }
     }
 
     void nothingAboveTheThreshold()

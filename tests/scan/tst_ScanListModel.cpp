@@ -1,9 +1,13 @@
 #include "AdminCommand.h"
 #include "Files.h"
+#include "Outcome.h"
 #include "SaidRecord.h"
 #include "ScanItemListModel.h"
 #include "ScanListModel.h"
+#include "Shell.h"
+#include "SourceScan.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -317,6 +321,121 @@ private slots:
         QCOMPARE(list.reclaimedTotal(), 1000);
         QVERIFY2(!list.status().contains("failed"), qPrintable(list.status()));
         QVERIFY(!QFileInfo::exists(home.file("Library/Logs")));
+    }
+
+    // A row acts on what it listed, whichever way its list acts on it: when another item stands
+    // at its path by the time Remove runs (the listed one renamed away and another put in its
+    // place), the row is left alone and says why, and neither the one listed nor the one now
+    // there loses a byte.
+    void aRowActsOnlyOnWhatItListed_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("path"); // below the home
+        QTest::addColumn<QString>("command");
+        QTest::newRow("a cache folder to the Trash")
+            << int(Module::System) << int(ScanItem::Action::Trash) << "Library/Caches/big"
+            << QString();
+        QTest::newRow("a large file the user picked, to the Trash")
+            << int(Module::LargeFiles) << int(ScanItem::Action::Trash) << "Movies/big.mov"
+            << QString();
+        QTest::newRow("a command, then the Trash")
+            << int(Module::DevTools) << int(ScanItem::Action::CommandThenTrash)
+            << "Library/Developer/Sim"
+            << "rm -rf -- %1";
+        QTest::newRow("a command that clears the folder")
+            << int(Module::System) << int(ScanItem::Action::Command) << "Library/Logs"
+            << "find %1 -mindepth 1 -delete";
+        QTest::newRow("the Trash emptied for good")
+            << int(Module::System) << int(ScanItem::Action::Command) << ".local/share/Trash/files"
+            << QString();
+    }
+    void aRowActsOnlyOnWhatItListed()
+    {
+        QFETCH(int, module);
+        QFETCH(int, action);
+        QFETCH(QString, path);
+        QFETCH(QString, command);
+        TempHome home;
+        const QString listed = home.file(path);
+        const QString holder = QFileInfo(listed).path();
+        const bool file = path.endsWith(".mov");
+        if (file) {
+            home.write(path, "the listed film");
+        } else {
+            home.write(path + "/a.txt", "listed");
+            home.write(path + "/sub/b.txt", "listed too");
+        }
+        home.write(QFileInfo(path).path() + "/beside it/keep.txt", "beside");
+        const bool trash = path.startsWith(".local/share/Trash");
+        ScanItem item = row(trash ? "empty-trash" : listed, 4000, ScanItem::Action(action),
+                            ScanItem::Risk::Caution);
+        item.path = listed;
+        item.permanent = trash;
+        if (!command.isEmpty())
+            item.command = command.arg(shellQuoted(listed));
+        ScanListModel list(Module(module), "b", {}, fixedScanner({item}));
+        QVERIFY(Outcome::waitFor([future = list.scan()] { return future.isFinished(); }));
+        QCOMPARE(list.items().size(), 1);
+        list.toggle(list.items().first(), true);
+
+        // Between the scan and Remove: the listed item goes aside, another takes its place.
+        QVERIFY(QDir().rename(listed, listed + ".listed"));
+        if (file) {
+            home.write(path, "another film");
+        } else {
+            home.write(path + "/other.txt", "another's");
+        }
+        const QMap<QString, QString> before = treeState(holder);
+        QVERIFY(Outcome::waitFor([future = list.clean()] { return future.isFinished(); }));
+        QCOMPARE(list.status(),
+                 "Reclaimed 0 bytes · 1 left alone: “~/" + path + "” is not the one listed");
+        QCOMPARE(list.reclaimedTotal(), 0);
+        QCOMPARE(list.items().size(), 1);
+        const QStringList changed = treeDifferences(before, treeState(holder));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
+    // The rule over every place: what a list listed is found again only by what it was. No
+    // code finds a drive's Trash again by its path to act on it (the listing alone opens it by
+    // path; emptying and putting back go through the drive rule with the identity listed), and
+    // every move to the Trash any screen makes (a cleaning list's row, a picture, a report, a
+    // recording, a phone backup, an app, a file viewer's row, a folder's reports) carries the
+    // identity its list noted: a move by path alone would trash whatever stands there by then.
+    void whatWasListedIsFoundAgainOnlyByWhatItWas()
+    {
+        const QStringList byPath = linesNotExcepted(
+            sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                                QRegularExpression(QStringLiteral(
+                                    "\\b(DriveTrashes::open|TrashListing::openTrash|openTrash)\\s*\\(|"
+                                    "DriveTrashes::holding"))),
+            {{QStringLiteral("services/files/DriveTrashes.cpp"), QStringLiteral("open(")},
+             {QStringLiteral("recovery/TrashListing.h"), QStringLiteral("openTrash(")},
+             {QStringLiteral("recovery/TrashListing.cpp"), QStringLiteral("openTrash(")},
+             // The listing itself, which notes the drive it found.
+             {QStringLiteral("recovery/TrashListing.cpp"), QStringLiteral("open(driveTop, drive)")}});
+        QVERIFY2(byPath.isEmpty(), qPrintable(byPath.join(u'\n')));
+        // A move by path that names no listed identity, or a listed move handed none.
+        const QRegularExpression unlisted(QStringLiteral(
+            "\\b(moveBytesToTrash(Telling|Now)?|moveToTrash)\\s*\\((?!.*\\blisted\\b)|"
+            "\\bmoveListedToTrash(Now)?\\s*\\([^;]*,\\s*(std::nullopt|\\{\\s*\\})\\s*[,)]"));
+        // The files family defines the moves; every other place uses them.
+        const QStringList fromLists = sourceLinesMatching(
+            {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, unlisted,
+            {QStringLiteral("services/files/Files.cpp"), QStringLiteral("services/files/Files.h")});
+        QVERIFY2(fromLists.isEmpty(), qPrintable(fromLists.join(u'\n')));
+        // The check itself finds the forms it is held against, and passes the listed ones.
+        for (const char *byPathAlone :
+             {"moveBytesToTrashTelling(row.pathBytes(), place)",
+              "Continuation::after(moveBytesToTrash(QFile::encodeName(backup.folder)))",
+              "? moveToTrash(entry.path)", "moveListedToTrash(path, std::nullopt)",
+              "moveListedToTrash(path, {}, TrashPlace::ChosenItem)"})
+            QVERIFY2(unlisted.match(QLatin1String(byPathAlone)).hasMatch(), byPathAlone);
+        for (const char *listed :
+             {"moveBytesToTrashTelling(row.pathBytes(), place, row.listed)",
+              "moveListedToTrash(item.pathBytes(), item.listed, TrashPlace::ChosenItem)",
+              "moveListedToTrash(files.at(i), listed.at(i))"})
+            QVERIFY2(!unlisted.match(QLatin1String(listed)).hasMatch(), listed);
     }
 
     void selectionRules()

@@ -47,21 +47,28 @@ class TestScheduleView : public QObject
     Q_OBJECT
 
 private slots:
+    // Each state of the page; where this system can't schedule (no launchctl) the page says so
+    // before anything is pressed, and offers no button that would only say it afterwards.
     void eachStateWithoutWarnings_data()
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<int>("textScale");
-        QTest::newRow("off") << "off" << 0;
-        QTest::newRow("nothing-to-clean") << "nothing" << 0;
-        QTest::newRow("on") << "on" << 0;
-        QTest::newRow("running") << "running" << 0;
-        QTest::newRow("on-largest-text") << "on" << 4;
+        QTest::addColumn<bool>("available");
+        QTest::newRow("off") << "off" << 0 << true;
+        QTest::newRow("nothing-to-clean") << "nothing" << 0 << true;
+        QTest::newRow("on") << "on" << 0 << true;
+        QTest::newRow("running") << "running" << 0 << true;
+        QTest::newRow("on-largest-text") << "on" << 4 << true;
+        QTest::newRow("not-available-here") << "off" << 0 << false;
     }
     void eachStateWithoutWarnings()
     {
         QFETCH(QString, state);
         QFETCH(int, textScale);
+        QFETCH(bool, available);
         TempHome home;
+        if (available)
+            home.installScript("launchctl", kFakeLaunchctl);
         AppSettings::instance()->setTextScale(textScale);
         ScheduleModel model;
         if (state == "on" || state == "running") {
@@ -88,6 +95,7 @@ private slots:
         const bool on = state == "on" || state == "running";
         // The screen reads the agent back when shown; that read ends on the pool.
         QTRY_COMPARE(model.isInstalled(), on);
+        QTRY_COMPARE(model.unavailable().isEmpty(), available);
         harness.settle();
         QQuickItem *root = harness.rootItem();
         QCOMPARE(findItem(root, "statusTile")->property("value").toString(),
@@ -96,7 +104,11 @@ private slots:
                  on ? QStringLiteral("21:07") : QStringLiteral("09:00"));
         QCOMPARE(textOf(root, "installButton"),
                  on ? QStringLiteral("Update schedule") : QStringLiteral("Turn on daily wipe"));
-        QCOMPARE(findItem(root, "installButton")->isEnabled(), state != "nothing");
+        QCOMPARE(findItem(root, "installButton")->isEnabled(), available && state != "nothing");
+        QCOMPARE(shown(root, "unavailableNote"), !available);
+        if (!available)
+            QVERIFY(textOf(root, "unavailableNote")
+                        .startsWith(QStringLiteral("Scheduling is not available on this system")));
         QCOMPARE(shown(root, "removeButton"), on);
         QCOMPARE(shown(root, "runNowButton"), on);
         QCOMPARE(shown(root, "recentRuns"), on);

@@ -1,6 +1,7 @@
 #include "FakeMounts.h"
 #include "Files.h"
 #include "HostilePlist.h"
+#include "ListedRows.h"
 #include "MountNamespace.h"
 #include "Plist.h"
 #include "ScanListModel.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -211,7 +213,7 @@ private slots:
         QCOMPARE(trash->subtitle, prettyPath(f.roots.trash) +
                                       "  ·  this is permanent, unlike everything else in Korvane");
         QVERIFY(trash->command.isEmpty());
-        const EmptiedTrash emptied = emptyTrash(f.roots.trash);
+        const EmptiedTrash emptied = emptyTrash(*trash);
         QCOMPARE(emptied.refusal, QString());
         QCOMPARE(emptied.removal.items, 1);
         QVERIFY(QDir(f.roots.trash).exists());
@@ -225,13 +227,15 @@ private slots:
     // counts what it deleted. A file system mounted at "files" (another folder bound there, as
     // the checks see it) is never emptied, whether it was there at the scan (the Trash is named
     // as left alone, with no row to empty it) or came after it (the row is refused when the
-    // list cleans it): what it holds stays byte for byte and nothing counts as reclaimed.
+    // list cleans it): what it holds stays byte for byte and nothing counts as reclaimed. One
+    // mounted inside a trashed folder is rightly left as it is, and the row is no failure.
     void emptyTheTrashNeverEmptiesAMountAtItsFolder_data()
     {
-        QTest::addColumn<QString>("mounted"); // never, at the scan, after the scan
+        QTest::addColumn<QString>("mounted"); // never, at the scan, after the scan, inside
         QTest::newRow("no mount") << "never";
         QTest::newRow("mounted at the scan") << "at the scan";
         QTest::newRow("mounted after the scan") << "after the scan";
+        QTest::newRow("mounted inside a trashed folder") << "inside";
     }
     void emptyTheTrashNeverEmptiesAMountAtItsFolder()
     {
@@ -251,6 +255,11 @@ private slots:
         };
         if (mounted == "at the scan")
             mountNow();
+        if (mounted == "inside") {
+            f.home.write("Trash box/it's here/files/Folder/inner/keep.txt", "another drive's");
+            mount.emplace(QList<FakeMounts::Mount>{{f.roots.trash + "/Folder/inner"}});
+        }
+        const QMap<QString, QString> inner = treeState(f.roots.trash + "/Folder/inner");
         const QList<ScanItem> rows = scanSystemJunk(f.roots);
         const QString said = "“~/Trash box/it's here/files” is another file system mounted there";
         if (mounted == "at the scan") {
@@ -283,6 +292,14 @@ private slots:
         }
         // What was deleted: the files' own sizes, not the row's estimate.
         QCOMPARE(list.status(), "Reclaimed " + formatBytes(3000 + 2000 + 1));
+        if (mounted == "inside") {
+            QCOMPARE(treeDifferences(inner, treeState(f.roots.trash + "/Folder/inner")),
+                     QStringList());
+            QCOMPARE(
+                QDir(trashFolder + "/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                QStringList{"Folder"});
+            return;
+        }
         QCOMPARE(QDir(trashFolder + "/files")
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
@@ -386,10 +403,10 @@ private slots:
                 if (!emptiesATrash(row.id))
                     continue;
                 // As the list acts on a ticked row: looked at again, then emptied.
-                const QString before = refusalBeforeCleaning(row.id, row.pathBytes());
+                const QString before = ListedRows::refusal(row);
                 if (!before.isEmpty())
                     return "left alone before emptying: " + before.toStdString();
-                const EmptiedTrash done = emptyTrash(row.pathBytes());
+                const EmptiedTrash done = emptyTrash(row);
                 if (!done.refusal.isEmpty())
                     return "refused: " + done.refusal.toStdString();
                 text += QStringLiteral("emptied %1 items, %2 bytes, %3 left alone, %4 failed")
@@ -415,6 +432,134 @@ private slots:
         if (said.startsWith("skip: "))
             QSKIP(said.constData());
         QCOMPARE(QString::fromUtf8(said), answer);
+    }
+
+    // A drive's Trash row is emptied only while the drive it listed is at ~/usb with the Trash
+    // it listed: whatever stands there when Remove ticked runs instead (nothing, the drive
+    // taken out; a plain folder holding a Trash-shaped ".Trash-<uid>"; a home folder holding
+    // one bound there; another drive holding one) is refused and named, never opened as a path,
+    // and loses nothing, nor does the listed drive, wherever it is now.
+    void whatStandsAtTheDriveWhenRemoveRunsIsNeverEmptied_data()
+    {
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("nothing, the drive taken out") << "nothing"
+                                                      << "no drive is mounted at ~/usb any more";
+        QTest::newRow("a plain folder holding a Trash-shaped one")
+            << "folder"
+            << "no drive is mounted at ~/usb any more";
+        QTest::newRow("a home folder holding one, bound there")
+            << "bind"
+            << "the drive at ~/usb is not the one listed";
+        QTest::newRow("another drive holding one") << "drive"
+                                                   << "the drive at ~/usb is not the one listed";
+    }
+    void whatStandsAtTheDriveWhenRemoveRunsIsNeverEmptied()
+    {
+        QFETCH(QString, now);
+        QFETCH(QString, refusal);
+        Fixture f;
+        const QByteArray usb = QFile::encodeName(f.home.mkdir("usb"));
+        QTemporaryDir elsewhere;
+        const QByteArray drive = QFile::encodeName(elsewhere.path());
+        const QByteArray uid = QByteArray::number(::getuid());
+        const QByteArray said = inMountNamespace([&]() -> std::string {
+            // The drive, mounted where it stays and shown at ~/usb.
+            if (::mount("none", drive.constData(), "tmpfs", 0, "mode=0755") != 0 ||
+                ::mount(drive.constData(), usb.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return "skip: no drive can be mounted here";
+            f.home.write("usb/report.txt", "report text");
+            f.home.write("usb/Album/a.jpg", "photo");
+            for (const char *item : {"usb/report.txt", "usb/Album"}) {
+                try {
+                    (void)moveBytesToTrashNow(QFile::encodeName(f.home.file(item)),
+                                              TrashPlace::ChosenItem);
+                } catch (const TrashError &) {
+                    return "the move to the drive's Trash failed";
+                }
+            }
+            // A Trash-shaped folder in the home, to be bound at ~/usb.
+            f.home.write("Shelf/.Trash-" + uid + "/files/mine.txt", "the home's own");
+            f.home.write("Shelf/.Trash-" + uid + "/info/mine.txt.trashinfo", "[Trash Info]\n");
+            ::chmod(QFile::encodeName(f.home.file("Shelf/.Trash-" + uid)).constData(), 0700);
+
+            std::optional<ScanItem> listed;
+            for (const ScanItem &row : scanSystemJunk(f.roots)) {
+                if (row.listedDrive)
+                    listed = row;
+            }
+            if (!listed)
+                return "the drive's Trash was not listed";
+
+            ::umount2(usb.constData(), MNT_DETACH);
+            const auto trashShaped = [&] {
+                f.home.write("usb/.Trash-" + uid + "/files/theirs.txt", "not the listed Trash's");
+                f.home.write("usb/.Trash-" + uid + "/info/theirs.txt.trashinfo", "[Trash Info]\n");
+                ::chmod((usb + "/.Trash-" + uid).constData(), 0700);
+            };
+            if (now == u"folder") {
+                trashShaped();
+            } else if (now == u"bind") {
+                if (::mount(QFile::encodeName(f.home.file("Shelf")).constData(), usb.constData(),
+                            nullptr, MS_BIND, nullptr) != 0)
+                    return "skip: no bind mount can be made here";
+            } else if (now == u"drive") {
+                if (::mount("none", usb.constData(), "tmpfs", 0, "mode=0755") != 0)
+                    return "skip: no second drive can be mounted here";
+                trashShaped();
+            }
+            const QMap<QString, QString> home = treeState(f.home.path());
+            const QMap<QString, QString> listedDrive = treeState(elsewhere.path());
+
+            // As the list acts on a ticked row: looked at again, then emptied.
+            QString answer = ListedRows::refusal(*listed) + u'|';
+            const EmptiedTrash emptied = emptyTrash(*listed);
+            answer += emptied.refusal + u'|' + QString::number(emptied.removal.items);
+            const QStringList changed = treeDifferences(home, treeState(f.home.path())) +
+                                        treeDifferences(listedDrive, treeState(elsewhere.path()));
+            if (!changed.isEmpty())
+                return "a decoy changed: " + changed.join(u' ').toStdString();
+            if (QDir(elsewhere.path() + "/.Trash-" + uid + "/files").count() != 4)
+                return "the listed drive's Trash lost its items";
+            return answer.toStdString();
+        });
+        if (said.startsWith("skip: "))
+            QSKIP(said.constData());
+        QCOMPARE(QString::fromUtf8(said), u'|' + refusal + QStringLiteral("|0"));
+    }
+
+    // A drive mounted below the home under a name that is not text: its Trash's row reads as
+    // any path in the home does ("~/..."), the name's bad byte written out, and empties that
+    // very Trash by the name's own bytes.
+    void aDriveNamedWithBytesThatAreNotTextShowsInTheHome()
+    {
+        Fixture f;
+        const QByteArray drive = f.home.writeNative("caf\xe9 drive/.keep", "x");
+        const QByteArray top = drive.left(drive.lastIndexOf('/'));
+        const QByteArray said = inMountNamespace([&]() -> std::string {
+            if (::mount("none", top.constData(), "tmpfs", 0, "mode=0755") != 0)
+                return "skip: no drive can be mounted here";
+            f.home.writeNative("caf\xe9 drive/old.txt", "old");
+            try {
+                (void)moveBytesToTrashNow(top + "/old.txt", TrashPlace::ChosenItem);
+            } catch (const TrashError &) {
+                return "the move to the drive's Trash failed";
+            }
+            for (const ScanItem &row : scanSystemJunk(f.roots)) {
+                if (!row.listedDrive)
+                    continue;
+                const EmptiedTrash emptied = emptyTrash(row);
+                QString text = row.subtitle + u'|' + emptied.refusal + u'|' +
+                               QString::number(emptied.removal.items);
+                return text.replace(QString::number(::getuid()), QStringLiteral("U")).toStdString();
+            }
+            return "no row for the drive's Trash";
+        });
+        if (said.startsWith("skip: "))
+            QSKIP(said.constData());
+        QCOMPARE(QString::fromUtf8(said),
+                 QStringLiteral("~/caf\uFFFDE9 drive/.Trash-U/files  \u00B7  this is permanent, "
+                                "unlike everything else in Korvane||1"));
     }
 
     void hostileBackupInfoReadsAsUnnamed()

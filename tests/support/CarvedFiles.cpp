@@ -77,11 +77,12 @@ QByteArray jpeg(int scanSize, const QByteArray &segments)
         scan.replace(2, 2, QByteArray::fromHex("FF00"));
         scan.replace(5, 2, QByteArray::fromHex("FFD0"));
     }
-    // A quantisation table (8-bit values, table 0), the frame's header (8-bit samples, 16 x 16,
-    // three components), then the scan's header: three components with their tables, the whole
-    // spectrum.
+    // A quantisation table (8-bit values, table 0), a Huffman table (DC, table 0, one code of
+    // one bit), the frame's header (8-bit samples, 16 x 16, three components), then the scan's
+    // header: three components with their tables, the whole spectrum.
     return QByteArray::fromHex("FFD8") + segments +
            jpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, 'q')) +
+           jpegSegment(0xC4, QByteArray::fromHex("000100000000000000000000000000000000")) +
            jpegSegment(0xC0, QByteArray::fromHex("080010001003012200021101031101")) +
            jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) + scan +
            QByteArray::fromHex("FFD9");
@@ -214,6 +215,63 @@ ArchiveChain archiveChain(int count, bool atHeaders, quint32 seed, bool distinct
     }
     chain.bytes += QByteArray(4096, '\0');
     return chain;
+}
+
+QByteArray craftedHeader(Crafted family, quint32 i)
+{
+    switch (family) {
+    case Crafted::Jpeg:
+        return QByteArray::fromHex("FFD8") +
+               jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0", 8) + char(i >> 8) + char(1 + i % 200) +
+                                     QByteArray("\0\1\0\0", 4)) +
+               jpegSegment(0xDA, QByteArray::fromHex("03010002110311003F00")) +
+               QByteArray(int(1 + i % 16), 's') + QByteArray::fromHex("FFD9");
+    case Crafted::Png:
+        return QByteArray::fromHex("89504E470D0A1A0A") +
+               pngChunk("IHDR", bigEndian32(1 + i % 4000) + bigEndian32(1 + i % 3000) +
+                                    QByteArray::fromHex("0802000000")) +
+               pngChunk("IEND", {});
+    case Crafted::Gif:
+        return QByteArray("GIF89a") + char(i) + char(i >> 8) + char(1 + i % 200) +
+               QByteArray::fromHex("00000000") + ';';
+    case Crafted::Pdf:
+        return "%PDF-1." + QByteArray::number(i % 8) + "\n" + QByteArray::number(1 + i % 900) +
+               " 0 obj\n<< >>\nendobj\n";
+    case Crafted::Zip: {
+        const QByteArray name = "f" + QByteArray::number(i) + ".txt";
+        return littleEndian32(0x04034B50) + littleEndian16(20) + littleEndian32(0) +
+               littleEndian32(0) + littleEndian32(i) + littleEndian32(1000 + i % 5000) +
+               littleEndian32(1000 + i % 5000) + littleEndian16(quint16(name.size())) +
+               littleEndian16(0) + name;
+    }
+    case Crafted::Sqlite:
+        return (QByteArray("SQLite format 3", 16) + QByteArray::fromHex("1000010100402020") +
+                bigEndian32(i) + bigEndian32(1 + i % 5000))
+                   .leftJustified(100, '\0') +
+               QByteArray::fromHex("0D00000000100000");
+    case Crafted::IsoMedia: {
+        static const char *const brands[] = {"isom", "mp42", "heic", "qt  ", "M4A "};
+        return bigEndian32(24) + "ftyp" + QByteArray(brands[i % 5]) + bigEndian32(i) + "isommp41" +
+               bigEndian32(8 + i % 64) + "free";
+    }
+    case Crafted::JpegWithoutTables: // 16x16, one component
+        return QByteArray::fromHex("FFD8") +
+               jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14)) +
+               jpegSegment(0xC0, QByteArray::fromHex("080010001001011100")) +
+               jpegSegment(0xDA, QByteArray::fromHex("010100003F00")) +
+               QByteArray(9, char(0x10 + i % 64)) + QByteArray::fromHex("FFD9");
+    }
+    return {};
+}
+
+QByteArray craftedRun(Crafted family, qint64 size)
+{
+    QByteArray bytes;
+    bytes.reserve(size + 1024);
+    for (quint32 i = 0; bytes.size() < size; ++i)
+        bytes += craftedHeader(family, i);
+    bytes.truncate(size);
+    return bytes;
 }
 
 QByteArray pdf(const QByteArray &lineBreak)

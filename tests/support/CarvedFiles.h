@@ -20,7 +20,7 @@ namespace CarvedFiles {
 
 // A segment: marker, length, payload.
 [[nodiscard]] QByteArray jpegSegment(quint8 marker, const QByteArray &payload);
-// Start, the segments given (an Exif block, say) then a table, a frame header, a scan of
+// Start, the segments given (an Exif block, say) then the tables, a frame header, a scan of
 // scanSize bytes without a 0xFF among them, end.
 [[nodiscard]] QByteArray jpeg(int scanSize = 20, const QByteArray &segments = {});
 
@@ -35,6 +35,23 @@ namespace CarvedFiles {
 // A one-object document whose "startxref" leads to its cross-reference table; lineBreak
 // follows the end marker.
 [[nodiscard]] QByteArray pdf(const QByteArray &lineBreak = "\n");
+
+// The families of headers the carver looks for, each with a header crafted to pass the checks
+// a header found is judged by and to begin nothing worth a file: the i-th of a run, each a
+// little different from the one before.
+enum class Crafted {
+    Jpeg,              // no frame header
+    Png,               // no image data
+    Gif,               // 14 bytes, no image
+    Pdf,               // a head with an object, no end
+    Zip,               // an entry header, its data nowhere
+    Sqlite,   // a header and its first page's header (108 bytes), each claiming pages
+    IsoMedia,          // a type box and a box after it
+    JpegWithoutTables, // a frame header and a scan, no tables: no decoder reads it
+};
+[[nodiscard]] QByteArray craftedHeader(Crafted family, quint32 i);
+// Crafted headers of one family back to back, size bytes of them.
+[[nodiscard]] QByteArray craftedRun(Crafted family, qint64 size);
 
 // Archives written one over the other, as a disk reused again and again holds them: each
 // written over by the next from one of its entries' headers (atHeaders) or from inside one of

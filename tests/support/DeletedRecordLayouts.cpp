@@ -829,6 +829,15 @@ Database make(const Layout &layout, const QString &folder)
                 const QString after = services.value(rowId) == u"SMS" ? QStringLiteral("iMessage")
                                                                       : QStringLiteral("SMS");
                 writer.setService(rowId, after);
+                // The record before is an earlier version of the row, its texts now other.
+                const QList<LayoutColumn> before =
+                    schemaColumns(layout.schema, rowId, guids.value(rowId), texts.value(rowId),
+                                  services.value(rowId), dates.value(rowId));
+                made.olderRows.append(
+                    Row{rowId, layout.schema == Schema::Message
+                                   ? QStringList{guids.value(rowId), texts.value(rowId),
+                                                 services.value(rowId)}
+                                   : schemaTexts(before)});
                 services.insert(rowId, after);
             }
             writer.exec("COMMIT;");
@@ -853,6 +862,9 @@ Database make(const Layout &layout, const QString &folder)
     const QByteArray bytes =
         fileBytes(made.path) + fileBytes(made.log.value_or(made.path + QStringLiteral("-wal")));
     const QSet<qint64> gone(deleted.cbegin(), deleted.cend());
+    made.keyed = layout.schema != Schema::Simple;
+    for (const Row &row : std::as_const(made.olderRows))
+        made.olderOfLive.append(!gone.contains(row.rowId));
     made.liveRows = {Row{1, {QStringLiteral("+4915112345678")}},
                      Row{2, {QStringLiteral("anna@example.com")}}};
     for (qint64 rowId = 1; rowId <= layout.rows; ++rowId) {
@@ -973,29 +985,29 @@ bool sameRow(const std::optional<qint64> &rowId, const Row &row)
 } // namespace
 
 PieceScore scorePieces(const Database &database, const QList<QStringList> &pieces,
-                       const QList<QList<qint64>> &rowIds, const QList<bool> &partial)
+                       const QList<QList<qint64>> &rowIds, const QList<bool> &partial,
+                       const QList<bool> &mayBeEarlier)
 {
     PieceScore result;
-    QList<const Row *> traces; // the rows a piece may be
+    // The rows a piece may be: a deleted row, an earlier version of one, and of a table
+    // without a key an earlier version of a live row that lost its row id, which nothing can
+    // tell from a deletion.
+    QList<const Row *> traces;
+    QList<const Row *> olderOfLive;
     for (const Row &row : database.deletedRows)
         traces.append(&row);
-    for (const Row &row : database.olderRows)
-        traces.append(&row);
-    // The live row that alone holds a text (a guid, a message): a piece with it is an
-    // earlier version of that row.
-    QHash<QString, const Row *> onlyHolder;
-    QSet<QString> heldTwice;
-    for (const Row &row : database.liveRows) {
-        for (const QString &text : QSet<QString>(row.texts.cbegin(), row.texts.cend())) {
-            if (heldTwice.contains(text))
-                continue;
-            if (onlyHolder.contains(text)) {
-                onlyHolder.remove(text);
-                heldTwice.insert(text);
-            } else {
-                onlyHolder.insert(text, &row);
-            }
-        }
+    for (qsizetype i = 0; i < database.olderRows.size(); ++i) {
+        if (!database.olderOfLive.value(i))
+            traces.append(&database.olderRows.at(i));
+        else
+            olderOfLive.append(&database.olderRows.at(i));
+    }
+    // A message's guid (its first text where the table has one) is the row's key: a piece
+    // that holds a live row's is that row.
+    QSet<QString> liveGuids;
+    if (database.keyed) {
+        for (const Row &row : database.liveRows)
+            liveGuids.insert(row.texts.value(0));
     }
     // The rows already given whole: texts may repeat under other row ids, so a piece without
     // one is the first row of its texts not yet given.
@@ -1042,14 +1054,22 @@ PieceScore scorePieces(const Database &database, const QList<QStringList> &piece
             ++result.partial;
             continue;
         }
-        const bool live = std::any_of(database.liveRows.cbegin(), database.liveRows.cend(),
-                                      [&](const Row &row) {
-                                          return sameRow(rowId, row) && startOf(piece, row.texts);
-                                      }) ||
-                          std::any_of(piece.cbegin(), piece.cend(), [&](const QString &text) {
-                              const Row *holder = onlyHolder.value(text);
-                              return holder && sameRow(rowId, *holder);
-                          });
+        // An earlier version of a live row of a table without a key, its row id lost: given
+        // as a deletion, and said to be perhaps none.
+        const bool unkeyedEarlier =
+            !database.keyed && !rowId &&
+            std::any_of(olderOfLive.cbegin(), olderOfLive.cend(),
+                        [&](const Row *row) { return startOf(piece, row->texts); });
+        if (unkeyedEarlier && mayBeEarlier.value(i)) {
+            ++result.mayBeEarlier;
+            continue;
+        }
+        const bool live =
+            std::any_of(
+                database.liveRows.cbegin(), database.liveRows.cend(),
+                [&](const Row &row) { return sameRow(rowId, row) && startOf(piece, row.texts); }) ||
+            (database.keyed && !piece.isEmpty() && liveGuids.contains(piece.first())) ||
+            unkeyedEarlier;
         if (live) {
             ++result.live;
             wrong("live", piece);

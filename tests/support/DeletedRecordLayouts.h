@@ -95,8 +95,8 @@ struct Database
     QStringList recoverable;
     // The same as records: the deleted rows (recoverable says which of them are still whole
     // in the file), the rows of every table SQLite reads now, and the older versions of rows
-    // rewritten in place whose texts differ from the row's now (a version that changed only
-    // a number reads as the live row, and is none).
+    // rewritten in place or whose service was rewritten, whose texts differ from the row's
+    // now (a version that changed only a number reads as the live row, and is none).
     QList<Row> deletedRows;
     // By deletedRows: whether the row's record lies whole in the file or its log (its cell
     // but for the first four bytes a freed cell loses, and every piece its overflow pages
@@ -104,6 +104,10 @@ struct Database
     QList<bool> recoverableRows;
     QList<Row> liveRows;
     QList<Row> olderRows;
+    QList<bool> olderOfLive; // by olderRows: whether the row is still live
+    // Whether the message table has a key of its own (its guid): an earlier version of a live
+    // row is then that row, never a trace.
+    bool keyed = true;
 };
 
 // Makes the layout's database in folder (which must exist). Deterministic: the same layout
@@ -132,17 +136,18 @@ struct Score
 // A reader's pieces held against the records: whole counts those that are a deleted row or
 // an older version of one, read whole (each once); partial those marked partial that are
 // the start of one (its fields in order, the last perhaps cut); missed the deleted rows still
-// whole in the file that came back neither way. Every other piece is wrong: live counts those
-// that are a row SQLite still reads (its row id, when the piece has one, and its texts),
-// unmarked those that are the start of a deleted row but not marked partial, foreign those
-// that are no one record's fields (glued to a neighbour's, read a byte off), twice a row
-// given again. A piece that holds a text only one live row holds (its guid, its message),
-// under that row's row id when it has one, is an earlier version of that live row, and
-// counts as live too.
+// whole in the file that came back neither way; mayBeEarlier the earlier versions of live
+// rows of a table without a key, their row ids lost, marked as perhaps such. Every other piece
+// is wrong: live counts those that are a row SQLite still reads (its row id, when the piece
+// has one, and its texts; or, where the table has a key, a live row's guid; or such an
+// earlier version not marked), unmarked those that are the start of a deleted row but not
+// marked partial, foreign those that are no one record's fields (glued to a neighbour's, read a
+// byte off), twice a row given again.
 struct PieceScore
 {
     qsizetype whole = 0;
     qsizetype partial = 0;
+    qsizetype mayBeEarlier = 0;
     qsizetype missed = 0;
     qsizetype recoverable = 0;
     qsizetype live = 0;
@@ -154,7 +159,7 @@ struct PieceScore
     [[nodiscard]] qsizetype wrong() const { return live + unmarked + foreign + twice; }
 };
 [[nodiscard]] PieceScore scorePieces(const Database &database, const QList<QStringList> &pieces,
-                                     const QList<QList<qint64>> &rowIds,
-                                     const QList<bool> &partial);
+                                     const QList<QList<qint64>> &rowIds, const QList<bool> &partial,
+                                     const QList<bool> &mayBeEarlier);
 
 } // namespace DeletedRecordLayouts

@@ -132,6 +132,14 @@ QString writeJpeg(const QString &path, QSize size, bool progressive, quint32 see
     return run(QStringLiteral("cjpeg"), arguments, &scene, size.height());
 }
 
+// The arguments of ffmpeg up to its input, a picture its lavfi device makes (source).
+QStringList lavfiArguments(const QString &source)
+{
+    return {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+            QStringLiteral("-f"),        QStringLiteral("lavfi"), QStringLiteral("-i"),
+            source};
+}
+
 struct Clip
 {
     QString name;
@@ -366,6 +374,17 @@ QList<RealMediaFile> realMediaTable(const QString &folder, QStringList *missing)
         [&] { return heic(twelve, QStringLiteral("heic-12mp.heic"), 4); });
     add(QStringLiteral("HEIC 48 MP"), QStringLiteral("heic-48mp.heic"), false, fortyEight,
         [&] { return heic(fortyEight, QStringLiteral("heic-48mp.heic"), 5); });
+    // AVIF as phones and cameras export it: the same container, an AV1 picture.
+    add(QStringLiteral("AVIF 12 MP"), QStringLiteral("avif-12mp.avif"), false, twelve, [&] {
+        const QString source = at(QStringLiteral("avif-12mp.avif.source.jpg"));
+        const QString why = once(source, [&] { return writeJpeg(source, twelve, false, 6); });
+        if (!why.isEmpty())
+            return why;
+        return run(QStringLiteral("heif-enc"),
+                   {QStringLiteral("-A"), QStringLiteral("-q"), QStringLiteral("50"),
+                    QStringLiteral("-p"), QStringLiteral("speed=9"), QStringLiteral("-o"),
+                    at(QStringLiteral("avif-12mp.avif")), source});
+    });
 
     // Screens of 8K: less grain, larger flat parts.
     const QSize eightK(7680, 4320);
@@ -402,16 +421,10 @@ QString writeLongGroupClip(const QString &path, const LongGroupClip &clip)
         // does; sound beside it, as a recording has. One group of pictures longer than the
         // clip: its only key frame is its first.
         const int keyint = clip.fps * (clip.seconds + 1);
-        QStringList arguments{QStringLiteral("-loglevel"),
-                              QStringLiteral("error"),
-                              QStringLiteral("-y"),
-                              QStringLiteral("-f"),
-                              QStringLiteral("lavfi"),
-                              QStringLiteral("-i"),
-                              QStringLiteral("testsrc2=size=%1x%2:rate=%3")
-                                  .arg(clip.size.width())
-                                  .arg(clip.size.height())
-                                  .arg(clip.fps)};
+        QStringList arguments = lavfiArguments(QStringLiteral("testsrc2=size=%1x%2:rate=%3")
+                                                   .arg(clip.size.width())
+                                                   .arg(clip.size.height())
+                                                   .arg(clip.fps));
         arguments += soundBeside(QString::number(clip.seconds));
         if (clip.hevcTenBit)
             arguments
@@ -433,24 +446,39 @@ QString writeLongGroupClip(const QString &path, const LongGroupClip &clip)
     });
 }
 
-QString writeSparseKeyFrameClip(const QString &path, int seconds)
+QString writeSparseKeyFrameClip(const QString &path, int seconds, bool withSound)
 {
     const int fps = 30;
     // A moving test picture, so every frame holds data (as a camera's do) and a copy cut at
     // half its bytes is cut at about half its length.
-    QStringList arguments{
-        QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("testsrc2=size=1280x720:rate=%1").arg(fps), QStringLiteral("-f"),
-        QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("sine=frequency=440:sample_rate=48000"), QStringLiteral("-map"),
-        QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a"), QStringLiteral("-t"),
-        QString::number(seconds), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-        QStringLiteral("ultrafast"),
-        // One group of pictures longer than the clip.
-        QStringLiteral("-g"), QString::number(fps * seconds * 2), QStringLiteral("-sc_threshold"),
-        QStringLiteral("0"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ac"),
-        QStringLiteral("2"), QStringLiteral("-movflags"), QStringLiteral("+faststart"), path};
+    QStringList arguments =
+        lavfiArguments(QStringLiteral("testsrc2=size=1280x720:rate=%1").arg(fps));
+    if (withSound)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=440:sample_rate=48000")
+                  << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map")
+                  << QStringLiteral("1:a") << QStringLiteral("-c:a") << QStringLiteral("aac")
+                  << QStringLiteral("-ac") << QStringLiteral("2");
+    arguments << QStringLiteral("-t") << QString::number(seconds) << QStringLiteral("-pix_fmt")
+              << QStringLiteral("yuv420p") << QStringLiteral("-c:v") << QStringLiteral("libx264")
+              << QStringLiteral("-preset")
+              << QStringLiteral("ultrafast")
+              // One group of pictures longer than the clip.
+              << QStringLiteral("-g") << QString::number(fps * seconds * 2)
+              << QStringLiteral("-sc_threshold") << QStringLiteral("0")
+              << QStringLiteral("-movflags") << QStringLiteral("+faststart") << path;
     return run(QStringLiteral("ffmpeg"), arguments);
+}
+
+QString writeSlideshowClip(const QString &path, int photos, int secondsEach)
+{
+    // One frame a photo, each a key frame, as a slideshow is exported.
+    return run(QStringLiteral("ffmpeg"),
+               lavfiArguments(QStringLiteral("testsrc2=size=640x480:rate=1/%1").arg(secondsEach)) +
+                   QStringList{QStringLiteral("-frames:v"), QString::number(photos),
+                               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                               QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                               QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                               QStringLiteral("-g"), QStringLiteral("1"),
+                               QStringLiteral("-movflags"), QStringLiteral("+faststart"), path});
 }

@@ -9,7 +9,8 @@
 // installs (ffmpeg with x265, x264, ProRes, WebP and TIFF; libheif's heif-enc; libjpeg's cjpeg
 // and jpegtran), at the sizes and in the forms real devices write them: 4K60 10-bit HEVC and
 // 4K30 with a key frame a second, 1080p60 HEVC, 4K H.264, 4K ProRes (every frame a key frame),
-// a turned portrait clip, HEIC of 12 and 48 megapixels with their own thumbnails, JPEG baseline
+// a turned portrait clip, HEIC of 12 and 48 megapixels with their own thumbnails, AVIF of 12
+// megapixels, JPEG baseline
 // and progressive of 12 and 200 megapixels, PNG, WebP and TIFF of 8K. The pictures have the
 // grain of a sensor, so they cost a decoder what a real one does; the clips are a second long
 // (with sound) so a suite on two processors makes them in a moment.
@@ -28,11 +29,18 @@ struct RealMediaFile
 // time in all): call it off the GUI thread.
 [[nodiscard]] QList<RealMediaFile> realMediaTable(const QString &folder, QStringList *missing);
 
-// A camera clip of the given length (720p30 H.264 with sound) whose only key frame is its first,
-// as a long recording with key frames minutes apart is: a seek anywhere into it decodes every
-// frame from its start. MP4 with its index ahead of its data (as a phone's is once shared), so
-// a copy cut short still opens. Made into path; empty when made, else why not.
-[[nodiscard]] QString writeSparseKeyFrameClip(const QString &path, int seconds);
+// A camera clip of the given length (720p30 H.264, with sound unless withSound is false) whose
+// only key frame is its first, as a long recording with key frames minutes apart is: a seek
+// anywhere into it decodes every frame from its start. MP4 with its index ahead of its data (as
+// a phone's is once shared), so a copy cut short still opens. Made into path; empty when made,
+// else why not.
+[[nodiscard]] QString writeSparseKeyFrameClip(const QString &path, int seconds,
+                                              bool withSound = true);
+
+// A slideshow as it is exported: photos frames (640 x 480 H.264, no sound, each a key frame)
+// of secondsEach seconds each, so the last one starts secondsEach before the end the file
+// states. MP4 with its index ahead of its data. Made into path; empty when made, else why not.
+[[nodiscard]] QString writeSlideshowClip(const QString &path, int photos, int secondsEach);
 
 // A clip whose only key frame is its first, at a size and rate a camera or phone records
 // (4K60 10-bit HEVC, 1080p60 H.264), of a moving picture with sound: a seek seconds or minutes

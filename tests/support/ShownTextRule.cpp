@@ -1037,6 +1037,67 @@ struct Checker::Impl
         return {ok()};
     }
 
+    // The objects written as the value of an object's property ("contentItem: Text {}",
+    // "sourceComponent: Component {}").
+    Value objectsGiven(int file, int obj, const QString &property) const
+    {
+        Value v;
+        for (int child : object(file, obj).children) {
+            if (object(file, child).parentProperty == property) {
+                Atom a;
+                a.kind = Atom::Kind::Object;
+                a.file = file;
+                a.obj = child;
+                v << a;
+            }
+        }
+        return v;
+    }
+
+    // The root object of what a loader loads: its sourceComponent's (a Component's object, or
+    // an object written in its place) or its source file's.
+    QList<QPair<int, int>> loadedBy(int file, int loader)
+    {
+        QList<QPair<int, int>> roots;
+        for (const auto &[f, o] : objectsOf(propertyValue(file, loader, QStringLiteral("sourceComponent")))) {
+            const QmlOutline::Object &component = object(f, o);
+            if (component.type != u"Component")
+                roots.append({f, o});
+            else if (!component.children.isEmpty())
+                roots.append({f, component.children.constFirst()});
+        }
+        if (const QmlOutline::Binding *source = object(file, loader).binding("source");
+            source && source->value) {
+            const Node *url = source->value.get();
+            // Qt.resolvedUrl("X.qml")
+            if (url->kind == Node::Kind::Call && url->children.size() > 1)
+                url = url->children.at(1).get();
+            const QString name = unquoted(*url).section(u'/', -1);
+            if (name.endsWith(QLatin1String(".qml")))
+                if (const auto root = componentOf(name.chopped(4)))
+                    roots.append(*root);
+        }
+        return roots;
+    }
+
+    // The loaded objects a receiver names: "item" in a loader's own code, or "x.item" of a
+    // loader x; none for any other receiver.
+    QList<QPair<int, int>> loadedItems(const Node &receiver, const Scope &scope)
+    {
+        if (receiver.kind == Node::Kind::Name && receiver.text == u"item" &&
+            !local(receiver.text, scope, siteOf(scope.file, receiver)) &&
+            baseType(object(scope.file, scope.obj).type) == u"Loader" &&
+            !object(scope.file, scope.obj).property(QStringLiteral("item")))
+            return loadedBy(scope.file, scope.obj);
+        QList<QPair<int, int>> roots;
+        if (receiver.kind == Node::Kind::Member && receiver.text == u"item") {
+            for (const auto &[f, o] : objectsOf(evaluate(receiver.children.at(0), scope)))
+                if (baseType(object(f, o).type) == u"Loader")
+                    roots += loadedBy(f, o);
+        }
+        return roots;
+    }
+
     // The value a property of an object has: its binding or initial value, and for a
     // component's input what every use of the component gives it.
     Value propertyValue(int file, int obj, const QString &name)
@@ -1074,7 +1135,7 @@ struct Checker::Impl
         scope.obj = obj;
         const QmlOutline::Binding *bound = o.binding(name);
         if (bound)
-            v += evaluate(bound->value, scope);
+            v += bound->value ? evaluate(bound->value, scope) : objectsGiven(file, obj, name);
         else if (declared && declared->value)
             v += evaluate(declared->value, scope);
         if (isComponentRoot(file, obj)) {
@@ -1086,7 +1147,7 @@ struct Checker::Impl
                     Scope at;
                     at.file = f;
                     at.obj = i;
-                    v += evaluate(b->value, at);
+                    v += b->value ? evaluate(b->value, at) : objectsGiven(f, i, name);
                     used = true;
                 } else if (declared && declared->required) {
                     v += role(f, i, name, declaredAt(f, use.line));
@@ -1394,8 +1455,21 @@ struct Checker::Impl
         scope.file = file;
         scope.obj = obj;
         const auto give = [&](const QList<QPair<int, int>> &targets, const QString &property,
-                              const NodePtr &value, int line) {
+                              const NodePtr &value, int line, const QString &source) {
             for (const auto &[f, t] : targets) {
+                // A text item's format set from here lays its text out as markup as surely
+                // as its own binding would.
+                if (found && property == u"textFormat" && !isPlainFormat(source) &&
+                    textItems().contains(baseType(object(f, t).type))) {
+                    Finding finding;
+                    finding.kind = Finding::Kind::Markup;
+                    finding.file = q.files.at(file).path;
+                    finding.line = line;
+                    finding.chain = QStringLiteral("a %1 given textFormat: %2 by a %3")
+                                        .arg(object(f, t).type, source.simplified(), base);
+                    if (!found->contains(finding))
+                        *found << finding;
+                }
                 if (!found) {
                     assigned[QStringLiteral("%1/%2/%3").arg(f).arg(t).arg(property)].append(
                         {value, scope});
@@ -1421,7 +1495,7 @@ struct Checker::Impl
             if (const QmlOutline::Binding *p = o.binding("property"); p && p->value)
                 property = unquoted(*p->value);
             if (value && value->value && !property.isEmpty())
-                give(targets, property, value->value, value->line);
+                give(targets, property, value->value, value->line, value->source);
         }
         static const QSet<QString> own{"target",    "property",    "value",    "when",
                                        "delayed",   "restoreMode", "explicit", "restoreEntryValues",
@@ -1440,9 +1514,9 @@ struct Checker::Impl
                 }
             }
             if (!named.isEmpty())
-                give(named, b.name.mid(dot + 1), b.value, b.line);
+                give(named, b.name.mid(dot + 1), b.value, b.line, b.source);
             else if (base == u"PropertyChanges")
-                give(targets, b.name, b.value, b.line);
+                give(targets, b.name, b.value, b.line, b.source);
         }
     }
 
@@ -1651,8 +1725,26 @@ struct Checker::Impl
         if (effect.kind == Node::Kind::Binary && (effect.text == u"=" || effect.text == u"+=")) {
             const Node &target = *effect.children.at(0);
             QList<QPair<int, int>> objects;
-            if (target.kind == Node::Kind::Member)
+            // What a loader's code gives the object it loaded ("onLoaded: item.title = x") is
+            // what that object is made with, as setSource's initial properties are.
+            if (target.kind == Node::Kind::Member) {
+                const QList<QPair<int, int>> loaded = loadedItems(*target.children.at(0), scope);
+                for (const auto &[f, o] : loaded) {
+                    if (!found) {
+                        initial[QStringLiteral("%1/%2/%3").arg(f).arg(o).arg(target.text)].append(
+                            {effect.children.at(1), scope});
+                        continue;
+                    }
+                    const Value v = evaluate(effect.children.at(1), scope);
+                    if (drawnBy(f, o).contains(target.text))
+                        report(v, f, o, effect.line, target.text, *found);
+                    if (markupBy(f, o).contains(target.text))
+                        report(v, f, o, effect.line, target.text, *found, Finding::Kind::Markup);
+                }
+                if (!loaded.isEmpty())
+                    return;
                 objects = objectsOf(evaluate(target.children.at(0), scope));
+            }
             else if (target.kind == Node::Kind::Name &&
                      !local(target.text, scope, siteOf(scope.file, target)))
                 objects.append({scope.file, scope.obj});

@@ -16,12 +16,14 @@
 // flag, a colour or a date is no text and passes.
 //
 // The value of a binding is followed through ids, properties, aliases, functions, delegates
-// (modelData and roles lead to the view's model) and a component's inputs (every place the
-// component is used gives one), so the place named is where the uncut value enters.
+// (modelData and roles lead to the view's model), a component's inputs (every place the
+// component is used gives one) and what a loader's code gives the object it loaded
+// ("onLoaded: item.title = x"), so the place named is where the uncut value enters.
 //
 // And every text is drawn as plain text: a Text or Label says textFormat: Text.PlainText (the
-// kit's text components say it for their uses), no text item takes another format but the
-// kit's one composer of rich text from escaped parts (Appearance.richText), and no text from
+// kit's text components say it for their uses), no text item takes another format (by its own
+// binding, a Binding or a state's PropertyChanges) but the kit's one composer of rich text
+// from escaped parts (Appearance.richText), and no text from
 // outside, cut or not, reaches a label that a control's style lays out as markup (a button's,
 // a delegate's, a group box's title, a chart's labels, a placeholder).
 namespace ShownTextRule {

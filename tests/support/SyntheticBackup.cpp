@@ -204,7 +204,8 @@ QString SyntheticBackup::addFile(const File &file)
         uint32LE(file.protectionClass) + wrap(m_classKeys.value(file.protectionClass), key);
     m_files.append(file);
     m_fileKeys.insert(id, key);
-    m_records.insert(id, archivedRecord(file.protectionClass, key44, file.content.size(),
+    m_records.insert(id, archivedRecord(file.protectionClass, key44,
+                                        file.recordedSize.value_or(file.content.size()),
                                         file.modified, file.birth, file.keyInNsData));
     return id;
 }
@@ -283,4 +284,21 @@ bool SyntheticBackup::write(const QString &folder)
             return false;
     }
     return true;
+}
+
+bool SyntheticBackup::slowDown(const QString &folder)
+{
+    const auto read = Plist::readFile(folder + QStringLiteral("/Manifest.plist"));
+    if (!read)
+        return false;
+    QVariantMap manifest = read->toMap();
+    QByteArray keybag = manifest.value(QStringLiteral("BackupKeyBag")).toByteArray();
+    const QByteArray quick = tlv("DPIC", uint32BE(100));
+    if (!keybag.contains(quick))
+        return false;
+    keybag.replace(quick, tlv("DPIC", uint32BE(40'000'000)));
+    manifest.insert(QStringLiteral("BackupKeyBag"), keybag);
+    QFile file(folder + QStringLiteral("/Manifest.plist"));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(Plist::toXml(manifest)) > 0;
 }

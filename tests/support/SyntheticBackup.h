@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <optional>
+
 // Builds a small encrypted phone backup folder from a known password, the way the phone
 // writes one: "Manifest.plist" with "BackupKeyBag" and "ManifestKey", an encrypted
 // "Manifest.db" whose "Files" table holds each file's archived encryption record, and the
@@ -25,6 +27,8 @@ public:
         qint64 modified = 0;
         qint64 birth = 0;
         bool keyInNsData = true; // else the 44 key bytes sit directly in "$objects"
+        // The size the record gives, when it is not the content's (a record that lies).
+        std::optional<qint64> recordedSize = std::nullopt;
     };
 
     explicit SyntheticBackup(QString password, quint32 seed = 1);
@@ -69,6 +73,9 @@ public:
     static QByteArray archivedRecord(quint32 protectionClass, const QByteArray &key44, qint64 size,
                                      qint64 modified, qint64 birth, bool keyInNsData);
     static QString fileIdOf(const QString &domain, const QString &relativePath);
+    // Rewrites the keybag of a backup written in folder to ask for so many derivation rounds
+    // that a decryption of it runs until it is stopped; false when it could not.
+    static bool slowDown(const QString &folder);
 
 private:
     QByteArray randomBytes(int count);

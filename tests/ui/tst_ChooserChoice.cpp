@@ -1,6 +1,11 @@
 #include "ChooserChoice.h"
+#include "DeviceModel.h"
+#include "GatheredMedia.h"
+#include "LogTableExport.h"
 #include "NativePath.h"
+#include "ReportText.h"
 #include "SourceScan.h"
+#include "TextFileSaver.h"
 
 #include <QtTest>
 
@@ -149,6 +154,60 @@ private slots:
         // Whatever is refused says why.
         QCOMPARE(answer.refusal.isEmpty(),
                  got != QByteArrayList{"off"} && got != QByteArrayList{"refused"});
+    }
+
+    // Every name the app proposes in a save is one the chooser takes as it is, whatever the
+    // outside text it is made from holds: typed into the name field of a save in a folder that
+    // is there, it is taken as that file of that folder, by the bytes that read back as it.
+    void proposedNamesAreTaken_data()
+    {
+        QTest::addColumn<QString>("proposed");
+        const QList<std::pair<const char *, QString>> texts{
+            {"a plain name", QStringLiteral("Calculator")},
+            {"U+FFFD", QStringLiteral("caf\uFFFD")},
+            {"U+FFFD as a listed name shows it", QStringLiteral("caf\uFFFDE9.mov")},
+            {"a path", QStringLiteral("../../etc/x")},
+            {"a slash alone", QStringLiteral("/")},
+            {"a backslash and a line break", QStringLiteral("a\\b\nc")},
+            {"a NUL", QStringLiteral("a") + QChar(0) + QLatin1String("b.txt")},
+            {"dots", QStringLiteral("..")},
+            {"the home folder", QStringLiteral("~")},
+            {"blanks", QStringLiteral("   ")},
+            {"a surrogate without its pair", QStringLiteral("x") + QChar(0xD800)},
+            {"far too long", QString(300, u'\u00E9') + QLatin1String(".jpeg")},
+        };
+        const QList<std::pair<const char *, std::function<QString(const QString &)>>> proposers{
+            {"an app's file list", [](const QString &t) {
+                 return ReportText::proposedFileName(t, QStringLiteral("-files.md"),
+                                                     QStringLiteral("app"));
+             }},
+            {"a table's export", [](const QString &t) {
+                 return LogTableExport::suggestedName(t, QStringLiteral("csv"));
+             }},
+            {"a phone file's copy", [](const QString &t) { return GatheredMedia::copyName(t); }},
+            {"recovered text", [](const QString &t) { return TextFileSaver::recoveredName(t); }},
+            {"the chooser's own", [](const QString &t) { return ReportText::proposedName(t); }},
+        };
+        for (const auto &[who, propose] : proposers)
+            for (const auto &[what, text] : texts)
+                QTest::addRow("%s: %s", who, what) << propose(text);
+    }
+    void proposedNamesAreTaken()
+    {
+        QFETCH(QString, proposed);
+        QVERIFY(!proposed.isEmpty());
+        const QByteArray bytes = QFile::encodeName(proposed);
+        QCOMPARE(QFile::decodeName(bytes), proposed);
+        ChooserChoice::Input in;
+        in.mode = Mode::Save;
+        in.folder = "/h/Docs";
+        in.home = "/h";
+        in.folderField = ChooserChoice::folderText(in.folder);
+        in.nameField = proposed;
+        const ChooserChoice::Answer answer = ChooserChoice::decide(in, onDisk);
+        QVERIFY2(answer.refusal.isEmpty(), qPrintable(answer.refusal));
+        QCOMPARE(answer.enter, QByteArray());
+        QCOMPARE(answer.paths, QList<QByteArray>{"/h/Docs/" + bytes});
     }
 
     // A tool of text names takes no name that is not text, whichever way it was reached.

@@ -1,5 +1,6 @@
 #include "ChooserDriver.h"
 #include "AppSettings.h"
+#include "ChooserNote.h"
 #include "ChooserPanel.h"
 #include "FileChooser.h"
 #include "KitFixture.h"
@@ -8,6 +9,8 @@
 #include "TempHome.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -836,6 +839,32 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
     }
 
+    // Whatever name a tool proposes, the dialog shows one it takes: what it would refuse (U+FFFD,
+    // a "/") is replaced, and the name shown is the one saved under.
+    void proposesOnlyWhatItTakes()
+    {
+        TempHome home;
+        const QString folder = home.mkdir(QStringLiteral("Reports"));
+        ChooserScene scene;
+        FileChooser *chooser = scene.chooser();
+        chooser->setMode(FileChooser::Mode::Save);
+        chooser->setCurrentFolder(QUrl::fromLocalFile(folder));
+        chooser->setFileName(QStringLiteral("caf\uFFFD/Tools-files.md"));
+        QSignalSpy accepted(chooser, &FileChooser::accepted);
+        chooser->open();
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::goTo(panel, folder));
+        QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("caf--Tools-files.md"));
+        QTRY_VERIFY(!panel->isJudging() && ChooserDriver::acceptEnabled(panel));
+        QCOMPARE(ChooserDriver::note(panel), QString());
+        QVERIFY(ChooserDriver::pressAccept(panel));
+        QTRY_COMPARE(accepted.size(), 1);
+        QCOMPARE(NativePath::fromUrl(chooser->chosenUrl()),
+                 QFile::encodeName(folder + QStringLiteral("/caf--Tools-files.md")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+
     // A name that looks like markup reads as written: in its row's tooltip, and in the question
     // before it is replaced.
     void markupNamesReadAsWritten()
@@ -941,6 +970,104 @@ private slots:
                      qPrintable(shown));
         }
         QVERIFY(panel->grab().save(ScreenHarness::screensDir() + "/file-chooser-huge-text.png"));
+        QVERIFY(ChooserDriver::cancel(chooser));
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+
+    // What the note under the rows says of text typed keeps the dialog as it was, however long
+    // the text and however few places it has to break a line: the note breaks it anywhere,
+    // shows a few lines, and where it cuts gives the whole text in its tooltip. Typed into the
+    // Folder field (judged as typed, and said again on Return; a path as long as a user
+    // pastes) and into a save's name field.
+    void noteKeepsTheDialogsSize_data()
+    {
+        QTest::addColumn<bool>("nameField"); // else the Folder field
+        QTest::addColumn<int>("length");     // of the text typed, in bytes
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<bool>("pressReturn");
+        QTest::newRow("a 200-character typo, typed") << false << 200 << false << false;
+        QTest::newRow("a 200-character typo, gone to") << false << 200 << false << true;
+        QTest::newRow("a path of 3,999 bytes, pasted and gone to") << false << 3999 << true << true;
+        QTest::newRow("a save's name of 3,999 bytes") << true << 3999 << true << false;
+    }
+    void noteKeepsTheDialogsSize()
+    {
+        QFETCH(bool, nameField);
+        QFETCH(int, length);
+        QFETCH(bool, pasted);
+        QFETCH(bool, pressReturn);
+
+        TempHome home;
+        QVERIFY(!makeTree(home).isEmpty());
+        const QString projects = home.file(QStringLiteral("tree/Projects"));
+        ChooserScene scene(QSize(980, 640));
+        FileChooser *chooser = scene.chooser();
+        chooser->setMode(nameField ? FileChooser::Mode::Save : FileChooser::Mode::Folder);
+        chooser->setCurrentFolder(QUrl::fromLocalFile(projects));
+        chooser->open();
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::goTo(panel, projects, {QStringLiteral("alpha-junk")}));
+        const QSize before = panel->size();
+
+        // Below the folder shown: its path, then names of 250 letters without a break, as far
+        // as the length asks.
+        QString typed = nameField ? QString() : projects + u'/';
+        for (char letter = 'a'; typed.toUtf8().size() < length; ++letter)
+            typed += QString(250, QLatin1Char(letter)) + u'/';
+        typed.truncate(length);
+        QCOMPARE(typed.toUtf8().size(), length);
+        if (pasted) {
+            auto *field = panel->findChild<QLineEdit *>(
+                nameField ? QStringLiteral("fileNameEdit") : QStringLiteral("pathEdit"));
+            QVERIFY(field);
+            field->setFocus(Qt::ShortcutFocusReason);
+            QTRY_VERIFY(field->hasFocus());
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QGuiApplication::clipboard()->setText(typed);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(field->text(), typed);
+            if (pressReturn)
+                ChooserDriver::pressKey(panel, Qt::Key_Return);
+        } else {
+            QVERIFY(ChooserDriver::typePath(panel, typed, pressReturn));
+        }
+
+        // Said, in full, with the button off; the dialog as it was. The first name typed that
+        // is not there is named.
+        const QString first = typed.mid(nameField ? 0 : projects.size() + 1).section(u'/', 0, 0);
+        QTRY_VERIFY(!panel->isJudging() && !ChooserDriver::note(panel).isEmpty());
+        QVERIFY(!ChooserDriver::acceptEnabled(panel));
+        const QString said = ChooserDriver::note(panel);
+        QVERIFY2(said.startsWith(QStringLiteral("Nothing named “") + projects + u'/' + first),
+                 qPrintable(said.left(200)));
+        scene.harness.settle(50);
+        QCOMPARE(panel->size(), before);
+        auto *note = panel->findChild<ChooserNote *>(QStringLiteral("statusNote"));
+        QVERIFY(note);
+        QVERIFY(note->width() <= panel->width());
+        const QStringList lines = note->shownLines();
+        QVERIFY(!lines.isEmpty() && lines.size() <= ChooserNote::kLines);
+        for (const QString &line : lines)
+            QVERIFY2(note->fontMetrics().horizontalAdvance(line) <= note->contentsRect().width(),
+                     qPrintable(line));
+        QVERIFY(note->height() >= lines.size() * note->fontMetrics().lineSpacing());
+        if (note->isCut()) {
+            QCOMPARE(QTextDocumentFragment::fromHtml(note->toolTip()).toPlainText(), said);
+            // The sentence's end is read.
+            QVERIFY2(lines.constLast().endsWith(QStringLiteral("Check the path.")),
+                     qPrintable(lines.constLast()));
+        } else {
+            QCOMPARE(lines.join(QString()), said);
+            QCOMPARE(note->toolTip(), QString());
+        }
+        // The buttons stay inside the dialog.
+        auto *cancel = panel->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(cancel);
+        QVERIFY(panel->rect().contains(QRect(cancel->mapTo(panel, QPoint(0, 0)), cancel->size())));
+        QVERIFY(QDir().mkpath(ScreenHarness::screensDir()));
+        QVERIFY(panel->grab().save(ScreenHarness::screensDir() + "/file-chooser-long-note-" +
+                                   QString::number(length) + ".png"));
         QVERIFY(ChooserDriver::cancel(chooser));
         KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
     }

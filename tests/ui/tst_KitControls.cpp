@@ -1,8 +1,10 @@
+#include "AppSettings.h"
 #include "Files.h"
 #include "KitFixture.h"
 #include "ScreenQuery.h"
 #include "TaskPane.h"
 #include "TempHome.h"
+#include "TextFit.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -192,6 +194,42 @@ private slots:
         QVERIFY(findByProperty(some.root(), "text", "Clear")->property("enabled").toBool());
         KORVANE_VERIFY_NO_QML_WARNINGS(none.harness);
         KORVANE_VERIFY_NO_QML_WARNINGS(some.harness);
+    }
+
+    // A group's first line at the largest text, from a narrow card to a wide one: the title
+    // wraps beside its size and buttons, or goes above them where beside them it could not
+    // hold its widest word; nothing runs over it and nothing of it is cut.
+    void groupCardHeaderHoldsItsTitle_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow: stacked") << 300;
+        QTest::newRow("just too narrow for a word beside the buttons") << 420;
+        QTest::newRow("wide: one row") << 600;
+    }
+    void groupCardHeaderHoldsItsTitle()
+    {
+        QFETCH(int, width);
+        AppSettings::instance()->setTextScale(4);
+        const auto standard = qScopeGuard([] { AppSettings::instance()->setTextScale(0); });
+        Screen s("GroupCardHeader { width: " + QByteArray::number(width) +
+                     "; title: \"Duplicate set 12 \u00b7 1.95 GB each\"; bytes: 1950000000 }",
+                 {}, QSize(640, 480));
+        auto *header = qobject_cast<QQuickItem *>(s.root());
+        QVERIFY(header);
+        s.harness.settle(50);
+        QStringList faults;
+        for (const TextFit::Cut &cut : TextFit::overlappedTexts(header) + TextFit::cutTexts(header))
+            faults << TextFit::describe(cut);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        // Every part inside the card's width.
+        for (QQuickItem *part : ScreenQuery::findItems(header, [](QQuickItem *i) {
+                 return i->inherits("QQuickText") || i->inherits("QQuickAbstractButton");
+             })) {
+            const QRectF box = part->mapRectToItem(header, part->boundingRect());
+            QVERIFY2(box.left() >= -0.5 && box.right() <= width + 0.5,
+                     qPrintable(part->property("text").toString()));
+        }
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
     }
 
     void groupCardShowsTheFormattersZeroAndReportsTicks()

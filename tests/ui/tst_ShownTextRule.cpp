@@ -285,6 +285,23 @@ private slots:
              "            required property string line\n            textFormat: Text.PlainText\n"
              "            text: line\n        }\n    }\n",
              8},
+            {"a loader's onLoaded, the item's property",
+             "    Loader {\n        source: \"Card.qml\"\n"
+             "        onLoaded: item.title = %1\n    }\n",
+             9},
+            {"a loader's onLoaded, through its id",
+             "    Loader {\n        id: loader\n        source: Qt.resolvedUrl(\"Card.qml\")\n"
+             "        onLoaded: loader.item.title = Qt.binding(() => %1)\n    }\n",
+             10},
+            {"a loader's onLoaded, a component of the file",
+             "    Component {\n        id: shown\n        Item {\n            id: box\n"
+             "            property var record\n"
+             "            Text {\n                textFormat: Text.PlainText\n"
+             "                text: box.record\n            }\n"
+             "        }\n    }\n"
+             "    Loader {\n        sourceComponent: shown\n"
+             "        onLoaded: item.record = %1\n    }\n",
+             20},
             {"Canvas fillText()",
              "    Canvas {\n        onPaint: {\n            const context = getContext(\"2d\")\n"
              "            context.fillText(%1, 0, 0)\n        }\n    }\n",
@@ -319,6 +336,30 @@ private slots:
         row("a Text of plain format", "    Text { text: " + cut + "; " + plain + " }\n", {});
         row("rich text", "    Text { text: " + cut + "; textFormat: Text.RichText }\n", {},
             {"v/View.qml:7 a Text with textFormat: Text.RichText"});
+        // A format given from elsewhere, as a Binding or a state gives it.
+        const QString label = "    Text { id: label; text: " + cut + "; " + plain + " }\n";
+        row("rich text by a Binding",
+            label + "    Binding { target: label; property: \"textFormat\"; value: Text.RichText }\n",
+            {}, {"v/View.qml:8 a Text given textFormat: Text.RichText by a Binding"});
+        row("rich text by a Binding on the property",
+            "    Text {\n        text: " + cut + "\n        " + plain +
+                "\n        Binding on textFormat { value: Text.StyledText }\n    }\n",
+            {}, {"v/View.qml:10 a Text given textFormat: Text.StyledText by a Binding"});
+        row("rich text by a Binding of an id's property",
+            label + "    Binding { label.textFormat: Text.MarkdownText }\n", {},
+            {"v/View.qml:8 a Text given textFormat: Text.MarkdownText by a Binding"});
+        row("rich text by a state",
+            label + "    states: State {\n        name: \"rich\"\n"
+                    "        PropertyChanges { target: label; textFormat: Text.AutoText }\n    }\n",
+            {}, {"v/View.qml:10 a Text given textFormat: Text.AutoText by a PropertyChanges"});
+        row("rich text by a state, of an id's property",
+            label + "    states: State {\n        name: \"rich\"\n"
+                    "        PropertyChanges { label.textFormat: Text.RichText }\n    }\n",
+            {}, {"v/View.qml:10 a Text given textFormat: Text.RichText by a PropertyChanges"});
+        row("plain text by a state",
+            label + "    states: State {\n        name: \"plain\"\n"
+                    "        PropertyChanges { target: label; textFormat: Text.PlainText }\n    }\n",
+            {});
         row("a format that is not always plain",
             "    Text {\n        text: " + cut +
                 "\n        textFormat: view.vm.total > 0 ? Text.PlainText : Text.AutoText\n"

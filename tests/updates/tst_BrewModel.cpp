@@ -1,4 +1,5 @@
 #include "BrewModel.h"
+#include "Homebrew.h"
 #include "HomebrewPrefix.h"
 #include "SaidRecord.h"
 #include "TempHome.h"
@@ -34,6 +35,11 @@ install)
     i=0; while [ $i -lt 3000 ]; do echo "cc -O2 -c file$i.c"; i=$((i+1)); done
     echo "==> ./configure --prefix=/x"
     echo "Error: broken: failed to build"
+    exit 1
+  fi
+  if [ "$name" = chatty ]; then
+    yes 'cc -O2 -c src/a-source-file-with-a-long-name.c -o build/a-source-file-with-a-long-name.o' | head -n 300000
+    echo "Error: chatty: failed to build"
     exit 1
   fi
   echo "==> Pouring $name"
@@ -85,6 +91,7 @@ private slots:
     void searches();
     void failedSourceBuildStaysVisible();
     void installAndHostileName();
+    void aBuildPrintingMuchKeepsItsEnd();
     void updateHomebrew();
     void withoutHomebrew();
     void visibleLists();
@@ -177,9 +184,11 @@ void TestBrewModel::searches()
     QVERIFY(model.isSearching());
     QTRY_VERIFY_WITH_TIMEOUT(search.isFinished(), kWait);
     QVERIFY(!model.isSearching());
-    QCOMPARE(model.results().size(), 4);
+    // Apps (casks) only where they install; elsewhere the cask search is not even run.
+    QCOMPARE(model.results().size(), Homebrew::casksRunHere() ? 4 : 2);
     QCOMPARE(model.results().first().id(), QStringLiteral("formula:jq"));
     QVERIFY(f.calls().contains("search --formula fire"));
+    QCOMPARE(f.calls().contains("search --cask fire"), Homebrew::casksRunHere());
     model.clearSearch();
     QVERIFY(model.results().isEmpty());
     QVERIFY(model.query().isEmpty());
@@ -218,6 +227,24 @@ void TestBrewModel::failedSourceBuildStaysVisible()
     QVERIFY(log.last().startsWith("… "));
     QCOMPARE(log.last().count(u'\n'), BrewModel::kLogLinesPerRun);
     QVERIFY(log.last().endsWith("Error: broken: failed to build"));
+}
+
+// A build printing 30 MB: the log keeps its last lines and counts every earlier one, however
+// few of them the console kept on the way (its bounded tail), and the failure names its last
+// line.
+void TestBrewModel::aBuildPrintingMuchKeepsItsEnd()
+{
+    Fixture f;
+    BrewModel model;
+    QFuture<void> install = model.install(formula("chatty"));
+    QTRY_VERIFY_WITH_TIMEOUT(install.isFinished(), kWait);
+    QCOMPARE(model.status(),
+             QStringLiteral("Installing chatty did not work: Error: chatty: failed to build"));
+    const QString entry = model.log().last();
+    QVERIFY2(entry.startsWith(QStringLiteral("… 299601 earlier lines not shown\n")),
+             qPrintable(entry.left(80)));
+    QCOMPARE(entry.count(u'\n'), BrewModel::kLogLinesPerRun);
+    QVERIFY(entry.endsWith(QStringLiteral(".o\nError: chatty: failed to build")));
 }
 
 void TestBrewModel::installAndHostileName()

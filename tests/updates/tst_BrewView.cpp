@@ -1,5 +1,6 @@
 #include "AppModel.h"
 #include "BrewModel.h"
+#include "Homebrew.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "HomebrewPrefix.h"
@@ -164,6 +165,13 @@ void TestBrewView::browsers()
     QCOMPARE(itemsNamed(root, "browserRow").size(), 5);
     QCOMPARE(itemsNamed(root, "installBrowserButton").size(), 5);
     QVERIFY(shownTexts(root).contains("Installed"));
+    // An install is offered only where Homebrew's casks run; elsewhere the page says where to
+    // get a browser instead.
+    int offered = 0;
+    for (QQuickItem *button : itemsNamed(root, "installBrowserButton"))
+        offered += button->isVisible();
+    QCOMPARE(offered, Homebrew::casksRunHere() ? 4 : 0);
+    QCOMPARE(shownTexts(root).join(u' ').contains(u"--cask"), Homebrew::casksRunHere());
     QVERIFY(!harness.savePng("browsers").isEmpty());
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);
 }

@@ -1,3 +1,4 @@
+#include "Homebrew.h"
 #include "HomebrewMaintenance.h"
 #include "HomebrewPrefix.h"
 #include "SaidRecord.h"
@@ -81,6 +82,7 @@ private slots:
     void failedUpdateStaysListed();
     void updateAllReportsFailures();
     void macOSUpdateRunsNothing();
+    void thisSystemAsksOnlyItsSources();
 };
 
 void TestUpdatesModel::brewOutdated()
@@ -252,6 +254,7 @@ void TestUpdatesModel::summaryAfterACheck()
     if (withMas)
         prefix.installTool("mas", "#!/bin/sh\nexit 0\n");
     UpdatesModel model;
+    model.setSources({}); // as macOS has them
     QVERIFY(model.summary().isEmpty());
     const QFuture<void> check = model.check(false);
     QTRY_VERIFY_WITH_TIMEOUT(check.isFinished(), 30000);
@@ -265,8 +268,10 @@ void TestUpdatesModel::sourcesThatCouldNotBeRead()
 {
     // No tools at all: every source asked is unread.
     TempHome home;
-    UpdatesModel::Gathered none =
-        UpdatesModel::gather(std::nullopt, std::nullopt, true, home.file("no-softwareupdate"));
+    // As macOS has them: Homebrew with its casks, the App Store and the system's own.
+    const UpdatesModel::Sources mac;
+    UpdatesModel::Gathered none = UpdatesModel::gather(std::nullopt, std::nullopt, true,
+                                                       home.file("no-softwareupdate"), mac);
     QCOMPARE(none.asked, (QStringList{"Homebrew", "App Store", "macOS"}));
     QCOMPARE(none.notChecked, none.asked);
     QCOMPARE(none.reasons, (QStringList{"brew isn't installed", "mas isn't installed",
@@ -278,7 +283,7 @@ void TestUpdatesModel::sourcesThatCouldNotBeRead()
     const QString softwareUpdate =
         f.home.installScript("softwareupdate", "#!/bin/sh\necho 'No new software available.'\n");
     UpdatesModel::Gathered all = UpdatesModel::gather(
-        f.home.file("prefix/bin/brew"), f.home.file("prefix/bin/mas"), true, softwareUpdate);
+        f.home.file("prefix/bin/brew"), f.home.file("prefix/bin/mas"), true, softwareUpdate, mac);
     QCOMPARE(all.asked, (QStringList{"Homebrew", "App Store", "macOS"}));
     QCOMPARE(all.notChecked, QStringList());
     QCOMPARE(all.reasons, QStringList());
@@ -286,7 +291,8 @@ void TestUpdatesModel::sourcesThatCouldNotBeRead()
 
     // A tool that fails without listing anything read nothing.
     const QString failing = f.home.installScript("failing", "#!/bin/sh\nexit 3\n");
-    UpdatesModel::Gathered failed = UpdatesModel::gather(failing, std::nullopt, false);
+    UpdatesModel::Gathered failed =
+        UpdatesModel::gather(failing, std::nullopt, false, QString(), mac);
     QCOMPARE(failed.asked, (QStringList{"Homebrew", "App Store"}));
     QCOMPARE(failed.notChecked, (QStringList{"Homebrew", "App Store"}));
     // Each with its own reason: the failing run by what it ended with.
@@ -295,11 +301,12 @@ void TestUpdatesModel::sourcesThatCouldNotBeRead()
     const QString unreachable = f.home.installScript(
         "unreachable",
         "#!/bin/sh\necho 'Software Update Tool'\necho 'Error: no network'\nexit 1\n");
-    QCOMPARE(UpdatesModel::gather(std::nullopt, std::nullopt, true, unreachable).reasons.value(2),
+    QCOMPARE(UpdatesModel::gather(std::nullopt, std::nullopt, true, unreachable, mac).reasons.value(2),
              QStringLiteral("softwareupdate -l failed: Error: no network"));
 
     // The model keeps what the check could not read.
     UpdatesModel model;
+    model.setSources({}); // as macOS has them
     QFuture<void> check = model.check(false);
     QTRY_VERIFY(check.isFinished());
     QCOMPARE(model.sourcesAsked(), 2);
@@ -310,14 +317,14 @@ void TestUpdatesModel::sourcesThatCouldNotBeRead()
 void TestUpdatesModel::maintenanceRows()
 {
     TempHome home;
-    QList<ScanItem> rows = Homebrew::scanItems(std::nullopt, home.path());
+    QList<ScanItem> rows = Homebrew::scanItems(std::nullopt, home.path(), true);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().id, QStringLiteral("nobrew"));
     QCOMPARE(rows.first().action, ScanItem::Action::None);
 
     Fixture f;
     f.home.write("Library/Caches/Homebrew/downloads/x.tar.gz", QByteArray(5000, 'x'));
-    rows = Homebrew::scanItems(f.home.file("prefix"), f.home.path());
+    rows = Homebrew::scanItems(f.home.file("prefix"), f.home.path(), true);
     QStringList got;
     for (const ScanItem &row : rows)
         got << row.id;
@@ -335,12 +342,49 @@ void TestUpdatesModel::maintenanceRows()
     QCOMPARE(rows.at(9).command, brew + " uninstall 'name with spaces'");
     for (const ScanItem &row : rows.mid(6))
         QCOMPARE(row.risk, ScanItem::Risk::Caution);
+
+    // Where casks don't run, no row offers one: neither the apps' upgrade nor an app's removal.
+    got.clear();
+    for (const ScanItem &row : Homebrew::scanItems(f.home.file("prefix"), f.home.path(), false)) {
+        got << row.id;
+        QVERIFY2(!row.command.contains(u"--cask"), qPrintable(row.id));
+    }
+    QCOMPARE(got, (QStringList{"brew-update", "brew-upgrade", "brew-doctor", "brew-cleanup",
+                               "brew-autoremove", "outdated:wget", "leaf:jq",
+                               "leaf:name with spaces"}));
+}
+
+// On this system a check asks only the sources it has, and an update runs only what can run
+// here: off macOS, Homebrew's formulae alone, with brew and mas both present; nothing is said
+// to be unread that this system never has.
+void TestUpdatesModel::thisSystemAsksOnlyItsSources()
+{
+    Fixture f;
+    const UpdatesModel::Sources here = UpdatesModel::sourcesHere();
+    QCOMPARE(here.casks, Homebrew::casksRunHere());
+    UpdatesModel model;
+    QCOMPARE(model.appStoreHere(), here.appStore);
+    QFuture<void> done = model.check(true);
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 30000);
+    done = model.updateAll();
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 30000);
+    const QString calls = f.calls().join(u'\n');
+    QCOMPARE(calls.contains(u"--cask"), here.casks);
+    QCOMPARE(calls.contains(u"mas "), here.appStore);
+    QCOMPARE(model.sourcesAsked(), 1 + int(here.appStore) + int(here.system));
+    for (const QString &source : model.notChecked())
+        QVERIFY2(source == u"Homebrew" || (here.appStore && source == u"App Store") ||
+                     (here.system && source == u"macOS"),
+                 qPrintable(source));
+    for (const QString &line : model.log())
+        QVERIFY2(here.casks || !line.contains(u"--cask"), qPrintable(line));
 }
 
 void TestUpdatesModel::checksAStandInHomebrew()
 {
     Fixture f;
     UpdatesModel model;
+    model.setSources({}); // as macOS has them
     const BusyRecord busy(model);
     const StatusRecord status(model);
     QFuture<void> check = model.check(false);
@@ -360,6 +404,7 @@ void TestUpdatesModel::failedUpdateStaysListed()
 {
     Fixture f;
     UpdatesModel model;
+    model.setSources({}); // as macOS has them
     QFuture<void> done = model.check(false);
     QTRY_VERIFY(done.isFinished());
     const Update broken = model.updates().at(1);
@@ -383,6 +428,7 @@ void TestUpdatesModel::updateAllReportsFailures()
 {
     Fixture f;
     UpdatesModel model;
+    model.setSources({}); // as macOS has them
     QFuture<void> done = model.updateAll();
     QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 30000);
     const QString brew = "'" + f.home.file("prefix/bin/brew") + "'";

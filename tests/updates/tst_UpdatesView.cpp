@@ -51,6 +51,7 @@ void TestUpdatesView::states()
     Fixture f;
     f.home.write("prefix/bin/hold", "");
     UpdatesModel model;
+    model.setSources({}); // as macOS has them: casks, the App Store and the system's own
     ScreenHarness harness;
     QVERIFY(harness.load("updates/UpdatesView.qml", {{"vm", QVariant::fromValue(&model)}},
                          QSize(980, 640)));
@@ -150,8 +151,13 @@ void TestUpdatesView::withoutHomebrew()
             QCOMPARE(findVisibleItem(root, "emptyState")->property("title").toString(),
                      QStringLiteral("Nothing could be checked"));
             QVERIFY(!texts.contains("No updates found"));
-            QVERIFY(texts.contains("Not checked: Homebrew (brew isn't installed) and App Store "
-                                   "(mas isn't installed)."));
+            // This system's sources only: off macOS there is no App Store to name.
+            QVERIFY(texts.contains(UpdatesModel::sourcesHere().appStore
+                                       ? QStringLiteral("Not checked: Homebrew (brew isn't "
+                                                        "installed) and App Store (mas isn't "
+                                                        "installed).")
+                                       : QStringLiteral("Not checked: Homebrew (brew isn't "
+                                                        "installed).")));
         }
     }
     QVERIFY(!harness.savePng("updates-no-homebrew-huge-text").isEmpty());

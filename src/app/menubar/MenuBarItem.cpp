@@ -1,11 +1,13 @@
 #include "MenuBarItem.h"
 
+#include "AppExit.h"
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "Appearance.h"
 #include "HeldComponents.h"
 #include "SymbolMap.h"
 #include "SystemStatsModel.h"
+#include "SystemWords.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -134,8 +136,11 @@ void MenuBarItem::updateIcon()
     const int score = m_model->stats()->snapshot().healthScore;
     m_tray->setIcon(QIcon(QPixmap::fromImage(renderIcon(score))));
     const QString label = scoreLabel(score);
-    m_tray->setToolTip(label.isEmpty() ? QStringLiteral("Korvane")
-                                       : QStringLiteral("Korvane — Mac Health %1").arg(label));
+    m_tray->setToolTip(label.isEmpty()
+                           ? QStringLiteral("Korvane")
+                           : onThisSystem(QStringLiteral("Korvane — Mac Health %1"),
+                                          QStringLiteral("Korvane — Computer Health %1"))
+                                 .arg(label));
 }
 
 void MenuBarItem::showMainWindow()
@@ -149,11 +154,7 @@ void MenuBarItem::showMainWindow()
 
 void MenuBarItem::quit()
 {
-    if (m_mainWindow && m_mainWindow->metaObject()->indexOfMethod("quit()") >= 0) {
-        QMetaObject::invokeMethod(m_mainWindow, "quit");
-        return;
-    }
-    QCoreApplication::quit();
+    AppExit::instance()->quit();
 }
 
 void MenuBarItem::ensureWidgetWindow()

@@ -41,8 +41,8 @@ public:
 public slots:
     void showMainWindow();
     void toggleWidget();
-    // The menu's Quit: as the main window's own quit, which asks first while a phone backup or
-    // a wipe runs (a backup or a wipe cut off mid-way); straight away when there is no window.
+    // The menu's Quit: the app's one quit, which brings the window back to ask first while
+    // work runs.
     void quit();
 
 private:

@@ -51,12 +51,9 @@ UrlRelay::~UrlRelay() = default;
 QString UrlRelay::defaultServerName()
 {
     // A full path in a folder only this user may enter, never a bare name in the shared
-    // temporary folder, which another account could take first: the user's runtime folder,
-    // else one of ours named for the user's id.
-    QString folder;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
-        folder = ownClosedFolder(runtime);
+    // temporary folder, which another account could take first: the user's runtime folder
+    // (as it is: never changed), else one of ours named for the user's id.
+    QString folder = userRuntimeFolder();
     if (folder.isEmpty())
         folder = ownClosedFolder(QDir::tempPath() + QStringLiteral("/korvane-relay-") +
                                  QString::number(::getuid()));

@@ -32,7 +32,9 @@ Item {
             textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(520, parent.width)
-            text: qsTr("Korvane is ready. Start with a Smart Scan. It checks everything worth knowing about this week.")
+            objectName: "closingHint"
+            // The action in the words of the button that starts it.
+            text: qsTr("Korvane is ready. Start with “%1”: it checks everything worth knowing about this week.").arg(CategoryAction.title(Category.SmartSweep))
             color: Qt.rgba(1, 1, 1, 0.8)
             font: Theme.font(Appearance.Title3)
             horizontalAlignment: Text.AlignHCenter

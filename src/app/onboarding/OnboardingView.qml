@@ -37,7 +37,7 @@ Item {
         { icon: "ladybug.fill", color: Qt.rgba(1.0, 0.4, 0.4, 1), title: qsTr("Local malware scan"),
           desc: qsTr("A downloadable hash database plus a signature audit, all offline.") },
         { icon: "eye.trianglebadge.exclamationmark", color: Qt.rgba(0.85, 0.35, 0.85, 1),
-          title: qsTr("See what your Mac knows"),
+          title: Qt.platform.os === "osx" ? qsTr("See what your Mac knows") : qsTr("See what this computer knows"),
           desc: Qt.platform.os === "osx" ? qsTr("Downloads, Spotlight, Wi\u2011Fi and history, explained in plain language.")
                                          : qsTr("Downloads, Wi\u2011Fi, app use and history, explained in plain language.") },
         { icon: "chart.pie.fill", color: Qt.rgba(0.45, 0.55, 1.0, 1), title: qsTr("Find what's using space"),

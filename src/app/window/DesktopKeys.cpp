@@ -1,8 +1,10 @@
 #include "DesktopKeys.h"
 
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 
 namespace {
 
@@ -30,10 +32,41 @@ QStringList DesktopKeys::quitKeys()
     return keys;
 }
 
+QList<QObject *> DesktopKeys::popupsOf(QQuickWindow *window)
+{
+    // A popup is a child of the object that declares it, and a page made by a loader need not
+    // be a child of the window: every item the window shows is looked at, as well as the
+    // window's own children.
+    QList<QObject *> found;
+    QSet<QObject *> seen;
+    const auto take = [&](QObject *object) {
+        if (object->inherits("QQuickPopup") && !seen.contains(object)) {
+            seen.insert(object);
+            found.append(object);
+        }
+    };
+    for (QObject *child : window->findChildren<QObject *>())
+        take(child);
+    QList<QQuickItem *> items{window->contentItem()};
+    while (!items.isEmpty()) {
+        QQuickItem *item = items.takeLast();
+        for (QObject *child : item->children())
+            take(child);
+        items += item->childItems();
+    }
+    return found;
+}
+
 bool DesktopKeys::closeTopSheet(QQuickWindow *window)
 {
     if (!window)
         return false;
+    // A dialog window of the app's own over it (the file chooser) is on top of every sheet.
+    if (QWindow *modal = QGuiApplication::modalWindow();
+        modal && modal != window && modal->isVisible()) {
+        modal->close();
+        return true;
+    }
     // The overlay every popup of the window is shown in, a child of the window's root item.
     QQuickItem *overlay = nullptr;
     for (QQuickItem *child : window->contentItem()->childItems())
@@ -45,7 +78,7 @@ bool DesktopKeys::closeTopSheet(QQuickWindow *window)
     QQuickItem *topItem = nullptr;
     int topIndex = -1;
     const QList<QQuickItem *> stacked = overlay->childItems();
-    for (QObject *popup : window->findChildren<QObject *>()) {
+    for (QObject *popup : popupsOf(window)) {
         if (!popup->inherits("QQuickPopup") || popup->inherits("QQuickToolTip") ||
             popup->inherits("QQuickMenu") || !popup->property("opened").toBool() ||
             !(popup->property("closePolicy").toInt() & kCloseOnEscape))

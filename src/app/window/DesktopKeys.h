@@ -21,7 +21,12 @@ public:
     // closed by the window manager's key alone).
     Q_INVOKABLE [[nodiscard]] static QStringList quitKeys();
 
-    // Closes the topmost open popup of window that closes on Escape (tooltips and menus left
-    // out); false when there is none, and nothing was closed.
+    // Closes what is on top of window as Escape would: a dialog window of the app's own over it
+    // (the file chooser), else the topmost open popup that closes on Escape (tooltips and menus
+    // left out); false when there is none, and nothing was closed.
     Q_INVOKABLE static bool closeTopSheet(QQuickWindow *window);
+
+private:
+    // Every popup the window holds, wherever it was declared.
+    [[nodiscard]] static QList<QObject *> popupsOf(QQuickWindow *window);
 };

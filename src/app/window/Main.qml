@@ -22,28 +22,19 @@ ApplicationWindow {
     // style at the chosen text scale.
     font: Theme.font(Appearance.Body)
 
-    // Set once the user has chosen to stop a running backup and quit.
-    property bool quitConfirmed: false
-
-    // Set once the user has chosen to stop a running wipe and quit: the app quits when the
-    // wipe has stopped, never in the middle of a file.
-    property bool quitAfterWipe: false
-
-    // Quitting (the desktop's quit key, the menu bar item's Quit): a running phone backup or
-    // wipe is cut off, so the user is asked first, as closing the window asks; in the window,
-    // brought back for it when it was closed to the menu bar item.
+    // Every way out goes through the app's one quit, which asks here first while work runs.
     function quit() {
-        if ((window.model.deviceModel.isBackingUp || window.model.secureWipe.isBusy) && !window.visible) {
-            // Shown again, it comes up on top: a hidden window needs no raise.
-            window.show()
+        AppExit.quit()
+    }
+    Connections {
+        target: AppExit
+        function onAskRequested() {
+            // Closed to the menu bar item: shown again, it comes up on top.
+            if (!window.visible)
+                window.show()
             window.requestActivate()
+            quitQuestion.open()
         }
-        if (window.model.deviceModel.isBackingUp)
-            stopBackupOnClose.open()
-        else if (window.model.secureWipe.isBusy)
-            stopWipeOnQuit.open()
-        else
-            Qt.quit()
     }
 
     // The desktop's own keys, as the desktop binds them: quit; close the open sheet, else
@@ -65,18 +56,13 @@ ApplicationWindow {
     }
 
     Component.onCompleted: KorvaneApp.runLaunchTask()
-    // Closing the window quits the app (unless the menu bar item keeps it running): a phone
-    // backup or a wipe would be cut off mid-way, so the user is asked first.
+    // Closing the window quits the app (unless the menu bar item keeps it running): through
+    // the one quit, which asks first while work runs and closes the app itself once it may.
     onClosing: (close) => {
-        if (quitConfirmed || quitAfterWipe || !KorvaneApp.quitsWhenClosed())
+        if (!KorvaneApp.quitsWhenClosed())
             return
-        if (window.model.deviceModel.isBackingUp) {
-            close.accepted = false
-            stopBackupOnClose.open()
-        } else if (window.model.secureWipe.isBusy) {
-            close.accepted = false
-            stopWipeOnQuit.open()
-        }
+        close.accepted = false
+        AppExit.quit()
     }
     // Reopened from the menu bar item after being closed: the launch task runs again.
     onVisibleChanged: {
@@ -98,41 +84,24 @@ ApplicationWindow {
         layer.enabled: onboarding.visible && GraphicsInfo.api !== GraphicsInfo.Software
     }
 
+    // The quit's question, naming the work it would stop; once answered, what it is doing.
     DeviceConfirmation {
-        id: stopBackupOnClose
-        objectName: "stopBackupOnClose"
-        title: "A phone backup is running"
-        message: "Quitting Korvane stops the backup. What was copied so far is kept, and the backup can be resumed later."
-        actionLabel: "Stop Backup and Quit"
-        cancelLabel: "Keep Backing Up"
-        onConfirmed: {
-            window.quitConfirmed = true
-            window.model.deviceModel.stopBackup()
-            // Quitting stops (and, after a grace period, kills) every child still running.
-            Qt.quit()
-        }
-    }
-
-    DeviceConfirmation {
-        id: stopWipeOnQuit
-        objectName: "stopWipeOnQuit"
-        title: "A wipe is running"
-        message: "Quitting Korvane stops the wipe at the next file. What was not reached yet is kept as it is."
-        actionLabel: "Stop Wipe and Quit"
-        cancelLabel: "Keep Wiping"
-        onConfirmed: {
-            window.quitAfterWipe = true
-            window.model.secureWipe.stop()
-            if (!window.model.secureWipe.isBusy)
-                Qt.quit()
-        }
-    }
-    Connections {
-        target: window.model.secureWipe
-        enabled: window.quitAfterWipe
-        function onIsBusyChanged() {
-            if (!window.model.secureWipe.isBusy)
-                Qt.quit()
+        id: quitQuestion
+        objectName: "quitQuestion"
+        title: AppExit.isQuitting ? "Stopping before quitting" : "Quit while work is running?"
+        message: AppExit.isQuitting
+                 ? "Korvane quits once the work has stopped and nothing decrypted or gathered is left behind."
+                 : AppExit.shownQuestion
+        actionLabel: AppExit.isQuitting ? "" : "Stop and Quit"
+        cancelLabel: AppExit.isQuitting ? "" : "Keep Running"
+        closePolicy: AppExit.isQuitting ? Popup.NoAutoClose : Popup.CloseOnEscape
+        onConfirmed: AppExit.stopAndQuit()
+        // Kept open while the work stops: nothing behind it is to be started meanwhile.
+        onClosed: {
+            if (AppExit.isQuitting)
+                open()
+            else
+                AppExit.keepRunning()
         }
     }
 

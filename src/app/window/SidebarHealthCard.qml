@@ -1,7 +1,8 @@
 import QtQuick
 import Korvane
 
-// The sidebar's live health card: the ring with the score, "Mac Health" and its label.
+// The sidebar's live health card: the ring with the score, "Mac Health" ("Computer Health" off
+// macOS) and its label.
 Rectangle {
     id: card
 
@@ -63,7 +64,7 @@ Rectangle {
             spacing: 1
             Text {
                 textFormat: Text.PlainText
-                text: "Mac Health"
+                text: Qt.platform.os === "osx" ? "Mac Health" : "Computer Health"
                 color: Theme.textPrimary
                 font: Theme.sizedFont(13, Font.DemiBold)
             }

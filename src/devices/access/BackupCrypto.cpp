@@ -389,15 +389,34 @@ std::optional<QByteArray> aesDecryptFile(int fd, const QByteArray &key, int thre
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     const qint64 length = qint64(st.st_size);
-    if (length <= 0 || length % 16 != 0 || !cbcCipher(key.size()))
+    // Never more than memory is asked for at once: a file claims its own length (a hole costs
+    // it nothing), and an allocation that large fails or takes the machine's memory.
+    if (length > kMaxInMemoryBytes)
         return std::nullopt;
-    QByteArray out(length, Qt::Uninitialized);
-    preferHugePages(out.data(), out.size());
-    if (!aesDecryptFileInto(fd, key, out.data(), length, threads))
+    auto out = aesDecryptFilePrefix(fd, key, length, threads);
+    if (!out)
         return std::nullopt;
     // A file that grew while it was read is not the file that was measured.
     char extra = 0;
     if (readAt(fd, &extra, 1, length) != 0)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<QByteArray> aesDecryptFilePrefix(int fd, const QByteArray &key, qint64 length,
+                                               int threads)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (length <= 0 || length % 16 != 0 || length > qint64(st.st_size) ||
+        length > kMaxInMemoryBytes || !cbcCipher(key.size()))
+        return std::nullopt;
+    QByteArray out(length, Qt::Uninitialized);
+    preferHugePages(out.data(), out.size());
+    if (!aesDecryptFileInto(fd, key, out.data(), length, threads))
         return std::nullopt;
     return out;
 }
@@ -429,15 +448,19 @@ bool aesDecryptFileInto(int fd, const QByteArray &key, char *out, qint64 length,
     return !job.failed;
 }
 
-std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key, qint64 keep)
+std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key, qint64 keep,
+                                       qint64 length)
 {
     struct stat st
     {
     };
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    const qint64 length = qint64(st.st_size);
-    if (length <= 0 || length % 16 != 0)
+    const qint64 stored = qint64(st.st_size);
+    const bool whole = length < 0;
+    if (whole)
+        length = stored;
+    if (length <= 0 || length % 16 != 0 || length > stored)
         return std::nullopt;
     CipherContext ctx = cbcDecryptor(key);
     if (!ctx)
@@ -462,8 +485,9 @@ std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key, q
     OPENSSL_cleanse(piece.data(), size_t(piece.size()));
     if (!ok)
         return std::nullopt;
+    // A file read whole that grew while it was read is not the file that was measured.
     char extra = 0;
-    if (readAt(in, &extra, 1, length) != 0)
+    if (whole && readAt(in, &extra, 1, length) != 0)
         return std::nullopt;
     return written;
 }

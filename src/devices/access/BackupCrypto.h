@@ -14,7 +14,8 @@
 // and the lookups in it, and a file's kind told from its first bytes.
 //
 // A backup is outside input: every failure is an empty optional or an empty list, never a
-// text, and a wrong password is not told apart from an unusable keybag. Nothing here logs or
+// text (only a stored file refused for its length says why, for the user), and a wrong
+// password is not told apart from an unusable keybag. Nothing here logs or
 // stores a password or a key. Every call blocks; run them off the GUI thread.
 namespace BackupCrypto {
 
@@ -127,28 +128,49 @@ void finishClassKey(KeyBlock &block, Keybag &into);
                                                        int threads = 0);
 [[nodiscard]] std::optional<QByteArray> aesDecryptFile(int fd, const QByteArray &key,
                                                        int threads = 0);
+// Only the first length bytes (whole blocks, no more than the file holds) of the file.
+[[nodiscard]] std::optional<QByteArray> aesDecryptFilePrefix(int fd, const QByteArray &key,
+                                                             qint64 length, int threads = 0);
 // The same written to out piece by piece (memory stays at one piece), keeping only the first
-// keep bytes of plaintext when keep is 0 or more; the number of bytes written, or none.
+// keep bytes of plaintext when keep is 0 or more; the number of bytes written, or none. With
+// length 0 or more (whole blocks, no more than the file holds), only that much of the file is
+// read and decrypted.
 [[nodiscard]] std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key,
-                                                     qint64 keep = -1);
+                                                     qint64 keep = -1, qint64 length = -1);
 // The first (at most) four bytes as a number.
 [[nodiscard]] quint32 readUInt32BE(QByteArrayView bytes);
 [[nodiscard]] quint32 readUInt32LE(QByteArrayView bytes);
 
 // --- Stored files
 
+// The largest plaintext decrypted into memory at once: the most a plain backup's file is read
+// whole (a stored file claims its own length, and a hole of any size costs it nothing).
+inline constexpr qint64 kMaxInMemoryBytes = qint64(2) << 30;
+
+// How much of a stored file of stored bytes is decrypted for its record: the record's size
+// rounded up to whole blocks (CBC decrypts a block from it and the one before, nothing after
+// it), no more than the file holds; the whole file when the record gives no size. None, with
+// why (the end of a sentence, "its stored file is …"), for a stored file more than one block
+// longer than its record gives (padding is at most one block), or a length above cap.
+[[nodiscard]] std::optional<qint64> decryptedLength(qint64 stored, const FileInfo &info, qint64 cap,
+                                                    QString *why = nullptr);
+
 // A manifest "file" record (a keyed archive) read into its encryption record.
 [[nodiscard]] std::optional<FileInfo> fileInfo(const QByteArray &record);
-// The whole stored file decrypted, cut to the recorded size; empty bytes for a record of
-// size 0 whose stored file is empty. The descriptor forms read a regular file the caller
-// opened (and keep it open).
+// The stored file decrypted (decryptedLength of it, so never more than kMaxInMemoryBytes),
+// cut to the recorded size; empty bytes for a record of size 0 whose stored file is empty.
+// The descriptor forms read a regular file the caller opened (and keep it open). why, when
+// given, says why a file refused for its length was refused (empty for any other failure).
 [[nodiscard]] std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
-                                                    const Keybag &keybag, int threads = 0);
+                                                    const Keybag &keybag, int threads = 0,
+                                                    QString *why = nullptr);
 [[nodiscard]] std::optional<QByteArray> decryptFile(int fd, const FileInfo &info,
-                                                    const Keybag &keybag, int threads = 0);
-// decryptFile written to out piece by piece instead of into memory; the bytes written.
+                                                    const Keybag &keybag, int threads = 0,
+                                                    QString *why = nullptr);
+// decryptFile written to out piece by piece instead of into memory (so with no cap but the
+// record's); the bytes written.
 [[nodiscard]] std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info,
-                                                  const Keybag &keybag);
+                                                  const Keybag &keybag, QString *why = nullptr);
 // Only the first blocks: count rounded up to whole blocks (at least one), not cut to size.
 [[nodiscard]] std::optional<QByteArray> decryptPrefix(const QString &path, const FileInfo &info,
                                                       const Keybag &keybag, int count);

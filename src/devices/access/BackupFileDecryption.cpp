@@ -93,48 +93,100 @@ std::optional<FileInfo> fileInfo(const QByteArray &record)
     return info;
 }
 
+std::optional<qint64> decryptedLength(qint64 stored, const FileInfo &info, qint64 cap, QString *why)
+{
+    const auto refuse = [why](const QString &reason) -> std::optional<qint64> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    if (stored < 0)
+        return std::nullopt;
+    qint64 length = stored;
+    if (info.size && *info.size >= 1) {
+        // Whole blocks up to the record's end; the padding of a whole last block adds one.
+        const qint64 blocks = *info.size > std::numeric_limits<qint64>::max() - 15
+                                  ? std::numeric_limits<qint64>::max() / 16
+                                  : (*info.size + 15) / 16;
+        const qint64 rounded = blocks * 16;
+        if (stored > rounded && stored - rounded > 16)
+            return refuse(QStringLiteral("its stored file is %1, far longer than the %2 its "
+                                         "record gives")
+                              .arg(formatBytes(stored), formatBytes(*info.size)));
+        length = std::min(stored, rounded);
+    }
+    if (length > cap)
+        return refuse(QStringLiteral("it is %1, more than the %2 read into memory at once")
+                          .arg(formatBytes(length), formatBytes(cap)));
+    return length;
+}
+
 std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
-                                      const Keybag &keybag, int threads)
+                                      const Keybag &keybag, int threads, QString *why)
 {
     QFile file;
     if (!openRegularFile(file, path))
         return std::nullopt;
-    return decryptFile(file.handle(), info, keybag, threads);
+    return decryptFile(file.handle(), info, keybag, threads, why);
 }
 
 std::optional<QByteArray> decryptFile(int fd, const FileInfo &info, const Keybag &keybag,
-                                      int threads)
+                                      int threads, QString *why)
 {
+    const qint64 stored = storedSize(fd);
+    // Stored files are whole blocks; any other length is no stored file.
+    if (stored < 0 || stored % 16 != 0)
+        return std::nullopt;
+    // Measured before the key is unwrapped: a file refused for its length is refused whatever
+    // its key.
+    const auto length = decryptedLength(stored, info, kMaxInMemoryBytes, why);
+    if (!length)
+        return std::nullopt;
     auto key = fileKey(info, keybag);
     if (!key)
         return std::nullopt;
     // An empty file is stored as no bytes at all, which no decryption accepts; only a record
     // that says so tells it from a failure.
-    if (info.size == 0 && storedSize(fd) == 0) {
+    if (info.size == 0 && stored == 0) {
         wipeFileKey(*key);
         return QByteArray();
     }
-    auto plain = aesDecryptFile(fd, *key, threads);
+    auto plain = aesDecryptFilePrefix(fd, *key, *length, threads);
     wipeFileKey(*key);
     if (!plain)
         return std::nullopt;
+    // A whole file read is checked against its growing meanwhile.
+    if (*length == stored) {
+        char extra = 0;
+        if (readAt(fd, &extra, 1, stored) != 0)
+            return std::nullopt;
+    }
     // Stored files are padded to whole blocks; the record knows the real length.
     if (info.size && *info.size >= 1 && plain->size() >= *info.size)
         plain->truncate(qsizetype(*info.size));
     return plain;
 }
 
-std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info, const Keybag &keybag)
+std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info, const Keybag &keybag,
+                                    QString *why)
 {
+    const qint64 stored = storedSize(in);
+    if (stored < 0 || stored % 16 != 0)
+        return std::nullopt;
+    // Written piece by piece: no memory cap, only the record's own length.
+    const auto length = decryptedLength(stored, info, std::numeric_limits<qint64>::max(), why);
+    if (!length)
+        return std::nullopt;
     auto key = fileKey(info, keybag);
     if (!key)
         return std::nullopt;
-    if (info.size == 0 && storedSize(in) == 0) {
+    if (info.size == 0 && stored == 0) {
         wipeFileKey(*key);
         return 0;
     }
     const auto written =
-        aesDecryptFileTo(in, out, *key, info.size && *info.size >= 1 ? *info.size : -1);
+        aesDecryptFileTo(in, out, *key, info.size && *info.size >= 1 ? *info.size : -1,
+                         *length == stored ? -1 : *length);
     wipeFileKey(*key);
     return written;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArchiveFolder.h"
+#include "ConsoleFeed.h"
 #include "DeviceModelDevice.h"
 #include "FolderBelow.h"
 
@@ -15,52 +16,6 @@
 #include <memory>
 
 class DeviceModel;
-
-// Lines of a running backup on their way from the child's pool thread to the GUI thread:
-// they pile up here and the GUI thread takes them in batches, so a tool printing tens of
-// thousands of lines costs one queued call per batch, not one per line.
-class BackupLineQueue
-{
-public:
-    // Called (from any thread) when lines are waiting and no batch has been asked for.
-    explicit BackupLineQueue(std::function<void()> wake) : m_wake(std::move(wake)) {}
-
-    void push(const QString &line)
-    {
-        bool wake = false;
-        {
-            QMutexLocker locker(&m_lock);
-            m_pending.append(line);
-            wake = !m_wakePending;
-            m_wakePending = true;
-        }
-        if (wake)
-            m_wake();
-    }
-
-    // At most limit lines (all with a negative limit); more is set when some remain, in
-    // which case the caller asks for the next batch itself.
-    QStringList take(qsizetype limit, bool &more)
-    {
-        QMutexLocker locker(&m_lock);
-        QStringList batch;
-        if (limit < 0 || m_pending.size() <= limit) {
-            batch.swap(m_pending);
-        } else {
-            batch = m_pending.mid(0, limit);
-            m_pending.remove(0, limit);
-        }
-        more = !m_pending.isEmpty();
-        m_wakePending = more;
-        return batch;
-    }
-
-private:
-    QMutex m_lock;
-    QStringList m_pending;
-    bool m_wakePending = false;
-    std::function<void()> m_wake;
-};
 
 // The model as the line queues see it: cleared when the model goes, so lines that arrive
 // later are dropped instead of reaching a deleted object.
@@ -107,7 +62,8 @@ struct BackupRun
     bool stopRequested = false;
     // The tool ignored the stop and was killed after the grace period.
     bool forced = false;
-    std::shared_ptr<BackupLineQueue> lines;
+    // Its lines on their way to the GUI thread (a console's tail of them waits there).
+    std::shared_ptr<ConsoleFeed> lines;
     // The last non-empty lines of the whole run (retries included), for the end analysis:
     // the log keeps only the first lines.
     QStringList tail;

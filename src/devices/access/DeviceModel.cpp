@@ -373,7 +373,8 @@ void DeviceModel::setProgress(const QString &value)
 
 void DeviceModel::setLog(const QStringList &value)
 {
-    assign(m_log, value, &DeviceModel::logChanged);
+    if (m_log.assign(value))
+        emit logChanged();
 }
 
 void DeviceModel::setTroubleshoot(bool value)
@@ -462,6 +463,14 @@ void DeviceModel::setDecryptedPath(const std::optional<QString> &value)
 
 void DeviceModel::setDecrypting(bool value)
 {
+    if (value && !m_decryptWork.isActive()) {
+        m_decryptWork =
+            RunningWork::begin({QStringLiteral("A decryption"), [this] { return m_progress; },
+                                [this] { cancelDecrypt(); },
+                                [this](const QString &why) { failDecryptRun(m_decryptRun, why); }});
+    } else if (!value) {
+        m_decryptWork.end();
+    }
     assign(m_isDecrypting, value, &DeviceModel::isDecryptingChanged);
 }
 
@@ -513,6 +522,18 @@ void DeviceModel::setStalled(bool value)
 
 void DeviceModel::setBackingUp(bool value)
 {
+    if (value && !m_backupWork.isActive()) {
+        m_backupWork = RunningWork::begin(
+            {QStringLiteral("A phone backup"),
+             [this] {
+                 return m_backupPercent
+                            ? QStringLiteral("%1 % done").arg(qRound(*m_backupPercent * 100))
+                            : QString();
+             },
+             [this] { stopBackup(); }, [this](const QString &why) { failBackupRun(why); }});
+    } else if (!value) {
+        m_backupWork.end();
+    }
     assign(m_isBackingUp, value, &DeviceModel::isBackingUpChanged);
 }
 

@@ -4,6 +4,7 @@
 #include "BackupProgress.h"
 #include "BackupQueries.h"
 #include "BackupSources.h"
+#include "ConsoleTail.h"
 #include "DeviceModelAppCacheRow.h"
 #include "DeviceModelAppEntry.h"
 #include "DeviceModelArtifact.h"
@@ -17,6 +18,7 @@
 #include "DeviceModelPhotoSource.h"
 #include "DeviceModelThreatFinding.h"
 #include "DeviceTools.h"
+#include "RunningWork.h"
 #include "ShownList.h"
 #include "SleepBlocker.h"
 
@@ -38,7 +40,7 @@
 
 class ProcessControl;
 class QTimer;
-class BackupLineQueue;
+class ConsoleFeed;
 struct BackupLineRelay;
 struct BackupRun;
 namespace FolderBelow {
@@ -257,7 +259,7 @@ public:
     void setWorking(bool value);
     [[nodiscard]] QString progress() const { return m_progress; }
     void setProgress(const QString &value);
-    [[nodiscard]] const QStringList &log() const { return m_log; }
+    [[nodiscard]] QStringList log() const { return m_log.shownLines(); }
     void setLog(const QStringList &value);
     void appendLog(const QStringList &lines);
     [[nodiscard]] bool troubleshoot() const { return m_troubleshoot; }
@@ -498,8 +500,9 @@ public:
                         const QMap<QString, QString> &env,
                         std::function<void(const QString &)> onLine);
     void handleBackupLine(const QString &line);
-    // Many lines at once, with each field written once.
-    void handleBackupLines(const QStringList &lines);
+    // Many lines at once, with each field written once; dropped: lines before them that were
+    // let go on their way.
+    void handleBackupLines(const QStringList &lines, qint64 dropped = 0);
     // The estimate from the last known rate, as it stands now (also on every tick).
     void updateETA();
     // One pass of the run's ticker: the elapsed time and the stall flag.
@@ -716,6 +719,8 @@ public:
     // traces), its first field that reads like content; a field longer than a fragment may be
     // is judged by its start and kept whole.
     [[nodiscard]] static QStringList recordTraces(const QList<QStringList> &pieces);
+    // The trace of one deleted record, when it has one.
+    [[nodiscard]] static std::optional<QString> recordTrace(const QStringList &piece);
     // The status line of a finished scan: traces found, nothing found, or nothing found in
     // what could be read with the databases that weren't.
     [[nodiscard]] static QString ghostStatusText(const GhostReport &report);
@@ -905,7 +910,7 @@ private:
     QString m_status = QString::fromUtf16(kConnectPrompt);
     bool m_isWorking = false;
     QString m_progress;
-    QStringList m_log;
+    ConsoleTail m_log;
     bool m_troubleshoot = false;
     BackupFailure m_backupFailure = BackupFailure::Other;
     QString m_failureWords;
@@ -1009,13 +1014,23 @@ private:
     // runFolder: where the folder held for the tool is now.
     void concludeBackupRun(const std::shared_ptr<BackupRun> &run, int status, bool resumable,
                            const QString &runFolder);
-    void drainBackupLines(const std::shared_ptr<BackupLineQueue> &queue, qsizetype limit);
+    void drainBackupLines(const std::shared_ptr<ConsoleFeed> &queue, qsizetype limit);
     void startBackupTicker();
     // Kills process when it hasn't ended stopGraceMs after it was asked to stop; the run, when
     // it is the backup's, is marked as forced.
     void escalateStop(const std::shared_ptr<ProcessControl> &process,
                       const std::shared_ptr<BackupRun> &run);
     std::shared_ptr<BackupRun> m_run;
+    // The phone backup, the decryption and the extraction in the record of running work, each
+    // while it runs (from the flag that says so); a quit asks about them and stops them.
+    RunningWork::Registration m_backupWork;
+    RunningWork::Registration m_decryptWork;
+    RunningWork::Registration m_extractWork;
+    std::shared_ptr<BackupCrypto::CancelFlag> m_extractStop;
+    // A backup run ended by a step of its own that failed: its tool stopped, why said.
+    void failBackupRun(const QString &why);
+    // What every end of a backup run does first: its tool's folder, ticker and flags go.
+    void closeBackupRun(const std::shared_ptr<BackupRun> &run);
     std::shared_ptr<CrashLogRun> m_crashLogRun;
     int m_crashLogSilenceMs = DeviceTools::kCrashReportSilenceMs;
     void watchCrashLogs(const std::shared_ptr<CrashLogRun> &run);
@@ -1047,6 +1062,9 @@ private:
     std::shared_ptr<BackupCopies> m_copies;
     // Clears every field of the open backup but the status (as closing does).
     void forgetOpenBackup();
+    // Removes what was decrypted from the open backup (its file list, databases, copies and the
+    // device tool's unpacked folder).
+    void discardDecryptedCopies();
     [[nodiscard]] std::optional<QString> mainDatabase(const QString &key);
     QFuture<void> summarizeDomainsOnly(const QString &readVia);
     QFuture<void> finishNativeDecryption(const std::shared_ptr<DecryptRun> &run,
@@ -1059,6 +1077,9 @@ private:
     void showDecryptLine(const std::shared_ptr<DecryptRun> &run);
     // Ends a run with a message (none: the status is left as it is).
     void endDecryptRun(const std::shared_ptr<DecryptRun> &run, const QString &message, bool failed);
+    // The decryption's failure step: a run whose chain failed ends with why.
+    void endFailedDecryptRun(const std::shared_ptr<DecryptRun> &run, const QFuture<void> &done);
+    void failDecryptRun(const std::shared_ptr<DecryptRun> &run, const QString &why);
     [[nodiscard]] QString cancelledText(const std::shared_ptr<DecryptRun> &run) const;
     // Renames the device tool's staging folder out of the way and removes it off the GUI
     // thread; false for a folder outside the private one.

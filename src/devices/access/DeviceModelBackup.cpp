@@ -268,8 +268,8 @@ void DeviceModel::startBackupTool(const std::shared_ptr<BackupRun> &run, const Q
 
     if (!run->lines) {
         const std::shared_ptr<BackupLineRelay> relay = m_lineRelay;
-        auto queue = std::make_shared<std::weak_ptr<BackupLineQueue>>();
-        run->lines = std::make_shared<BackupLineQueue>([relay, queue] {
+        auto queue = std::make_shared<std::weak_ptr<ConsoleFeed>>();
+        run->lines = std::make_shared<ConsoleFeed>([relay, queue] {
             QMutexLocker locker(&relay->lock);
             DeviceModel *model = relay->model;
             if (!model)
@@ -284,7 +284,7 @@ void DeviceModel::startBackupTool(const std::shared_ptr<BackupRun> &run, const Q
         });
         *queue = run->lines;
     }
-    const std::shared_ptr<BackupLineQueue> lines = run->lines;
+    const std::shared_ptr<ConsoleFeed> lines = run->lines;
     // The tool names the folder as it was handed it; the user knows it by its path.
     Continuation::after(stream(launch.program, launch.arguments, {},
                                [lines, held = run->heldPath, tool = run->tool.path,
@@ -368,17 +368,16 @@ QFuture<int> DeviceModel::stream(const std::function<QString()> &program,
         });
 }
 
-void DeviceModel::drainBackupLines(const std::shared_ptr<BackupLineQueue> &queue, qsizetype limit)
+void DeviceModel::drainBackupLines(const std::shared_ptr<ConsoleFeed> &queue, qsizetype limit)
 {
-    bool more = false;
-    const QStringList lines = queue->take(limit, more);
+    const ConsoleFeed::Batch batch = queue->take(limit);
     // Lines of a run that has been superseded are dropped.
     if (!m_run || m_run->lines != queue)
         return;
-    handleBackupLines(lines);
+    handleBackupLines(batch.lines, batch.dropped);
     // The rest after a turn of the event loop (a zero timer lets timers and input in first,
     // which a posted call would not).
-    if (more)
+    if (batch.more)
         QTimer::singleShot(0, this, [this, queue] { drainBackupLines(queue, kLineBatch); });
 }
 
@@ -387,15 +386,16 @@ void DeviceModel::handleBackupLine(const QString &line)
     handleBackupLines({line});
 }
 
-void DeviceModel::handleBackupLines(const QStringList &lines)
+void DeviceModel::handleBackupLines(const QStringList &lines, qint64 dropped)
 {
     constexpr qsizetype kLogCap = 400;
-    qint64 counter = m_lineCounter;
+    // Lines let go on their way (the tool printed faster than they were applied) still count.
+    qint64 counter = m_lineCounter + dropped;
     std::optional<double> percent = m_backupPercent;
     bool percentSeen = false;
     QString detail = m_backupDetail;
     QStringList logged;
-    bool any = false;
+    bool any = dropped > 0;
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
         if (line.isEmpty())
@@ -413,7 +413,7 @@ void DeviceModel::handleBackupLines(const QStringList &lines)
         }
         if (BackupProgress::isDetailLine(line, counter, p.has_value()))
             detail = line;
-        if (m_log.size() + logged.size() < kLogCap)
+        if (m_log.total() + logged.size() < kLogCap)
             logged.append(line);
         if (m_run) {
             m_run->tail.append(line);

@@ -35,9 +35,9 @@ void DeviceModel::backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int s
     // usually carry the error. A backlog is applied in batches, a turn of the event loop
     // apart, like the lines during the run.
     if (run->lines) {
-        bool more = false;
-        handleBackupLines(run->lines->take(kEndBatch, more));
-        if (more) {
+        const ConsoleFeed::Batch batch = run->lines->take(kEndBatch);
+        handleBackupLines(batch.lines, batch.dropped);
+        if (batch.more) {
             QTimer::singleShot(0, this, [this, run, status] { backupLaunchEnded(run, status); });
             return;
         }
@@ -61,19 +61,30 @@ void DeviceModel::backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int s
 
 void DeviceModel::refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, const QString &problem)
 {
-    discardToolFolder(run);
-    if (m_ticker)
-        m_ticker->stop();
-    setBackupProcess(nullptr);
-    setBackingUp(false);
-    m_run.reset();
+    closeBackupRun(run);
     setStatus(QStringLiteral("Can't back up to the Storage drive: %1. Nothing was written.")
                   .arg(problem));
     setWorking(false);
     finishBackupRun(run);
 }
 
-void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status)
+void DeviceModel::failBackupRun(const QString &why)
+{
+    const std::shared_ptr<BackupRun> run = m_run;
+    if (run)
+        run->stopRequested = true;
+    if (m_backupProcess) {
+        m_backupProcess->terminate();
+        escalateStop(m_backupProcess, nullptr);
+    }
+    closeBackupRun(run);
+    setStatus(QStringLiteral("The backup stopped: %1.").arg(why));
+    setWorking(false);
+    if (run)
+        run->done.finish();
+}
+
+void DeviceModel::closeBackupRun(const std::shared_ptr<BackupRun> &run)
 {
     // What the tool left to go on from, and where its folder is now, are looked at first (on
     // workers), so that the run's end shows all at once and names Resume only where it is
@@ -95,12 +106,18 @@ void DeviceModel::concludeBackupRun(const std::shared_ptr<BackupRun> &run, int s
 {
     // The folder the tool was handed goes with the run; the phone's folder stays held for
     // reading what was written.
-    discardToolFolder(run);
+    if (run)
+        discardToolFolder(run);
     if (m_ticker)
         m_ticker->stop();
     setBackupProcess(nullptr);
     setBackingUp(false);
     m_run.reset();
+}
+
+void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status)
+{
+    closeBackupRun(run);
     // The time as it is now, not as the ticker last wrote it (or the previous run did).
     if (m_backupStart)
         setElapsedText(BackupProgress::durationText(

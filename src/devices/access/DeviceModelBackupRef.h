@@ -1,10 +1,14 @@
 #pragma once
 
+#include "ListedItem.h"
+
 #include <QHashFunctions>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 // One backup found on this computer. Identity: folder.
 struct DeviceModelBackupRef
@@ -31,6 +35,9 @@ public:
     // What could not be read for the row (a property list too large to list); empty when all
     // was read.
     QString note;
+    // What stood at folder when the backup was listed: moving it to the Trash later acts only
+    // on that same folder (see ListedItem.h).
+    std::optional<ListedItem::Identity> listed;
 
     // The row's second line: product, "iOS " and version, date, "encrypted", the note, each
     // only when there is one, joined by a spaced middle dot.

@@ -29,6 +29,9 @@ struct DeviceModelGhostReport
     Q_PROPERTY(int voicemailEarlier MEMBER voicemailEarlier)
     Q_PROPERTY(int photosEarlier MEMBER photosEarlier)
     Q_PROPERTY(int messagesEarlier MEMBER messagesEarlier)
+    Q_PROPERTY(int voicemailMayBeEarlier MEMBER voicemailMayBeEarlier)
+    Q_PROPERTY(int photosMayBeEarlier MEMBER photosMayBeEarlier)
+    Q_PROPERTY(int messagesMayBeEarlier MEMBER messagesMayBeEarlier)
 
 public:
     int voicemail = 0;
@@ -51,8 +54,14 @@ public:
     // Each database that was not read, with why: "Voicemail (not in this backup)".
     QStringList notChecked;
     // Old copies of rows the database still holds, left out of the traces: SQLite moves a
-    // row whose record changes size and leaves the old copy in free space. No deletion.
+    // row whose record changes size and leaves the old copy in free space. No deletion. Only
+    // records that are such a row by its key (its row id, or its table's key column).
     int voicemailEarlier = 0;
     int photosEarlier = 0;
     int messagesEarlier = 0;
+    // Of the traces counted, those that may be such old copies all the same: records of a
+    // table without a key column that lost their row ids, which nothing tells from deletions.
+    int voicemailMayBeEarlier = 0;
+    int photosMayBeEarlier = 0;
+    int messagesMayBeEarlier = 0;
 };

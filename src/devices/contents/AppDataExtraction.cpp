@@ -4,6 +4,7 @@
 #include "BackupPath.h"
 #include "ConfinedFolder.h"
 #include "Counted.h"
+#include "VisibleText.h"
 
 #include <QFile>
 
@@ -39,6 +40,22 @@ void countOutcome(Tally &tally, ConfinedFolder::Outcome outcome)
 std::optional<QStringList> extractionTarget(const QString &relativePath, const QString &fileID)
 {
     return ConfinedFolder::components(relativePath.isEmpty() ? fileID : relativePath);
+}
+
+bool stopped(const StopFlag *stop, Tally &tally)
+{
+    if (stop && stop->load())
+        tally.stopped = true;
+    return tally.stopped;
+}
+
+void noteNotDecrypted(Tally &tally, const QString &path, const QString &why)
+{
+    ++tally.notDecrypted;
+    // A path from the backup, inside a sentence: a label's worth, marked.
+    const QString shown = shownLabel(path, kShownInSentence);
+    if (tally.notDecryptedNames.size() < kNamedFailures)
+        tally.notDecryptedNames.append(why.isEmpty() ? shown : shown + QStringLiteral(": ") + why);
 }
 
 bool openDestination(const ConfinedFolder &out, Tally &tally)
@@ -109,7 +126,7 @@ bool usableDomain(const QString &domain)
 
 Tally fromNative(const QString &manifestDB, const QString &backupFolder,
                  const BackupCrypto::Keybag &keybag, const QString &domain,
-                 const QString &destination)
+                 const QString &destination, const StopFlag *stop)
 {
     Tally tally;
     ConfinedFolder out(destination);
@@ -117,21 +134,34 @@ Tally fromNative(const QString &manifestDB, const QString &backupFolder,
         return tally;
     for (const BackupCrypto::ManifestFile &file :
          BackupCrypto::listFiles(manifestDB, domain, kNativeLimit)) {
+        if (stopped(stop, tally))
+            break;
         const auto target = extractionTarget(file.relativePath, file.fileID);
         if (!target) {
             ++tally.unsafe;
             continue;
         }
         // One file's plaintext in memory at a time.
-        const auto bytes = BackupFiles::decryptStored(backupFolder, file.fileID, file.blob, keybag);
-        if (!bytes)
+        QString why;
+        const auto bytes =
+            BackupFiles::decryptStored(backupFolder, file.fileID, file.blob, keybag, &why);
+        if (!bytes) {
+            // A row whose stored file the backup lacks (or holds only behind a link) is as if
+            // it were absent, as on the plain road; one that is there and would not decrypt is
+            // left out, and said.
+            const auto stored = BackupFiles::storedRelative(file.fileID);
+            if (stored && BackupPath::entry(backupFolder, *stored) == BackupPath::Entry::Regular)
+                noteNotDecrypted(
+                    tally, file.relativePath.isEmpty() ? file.fileID : file.relativePath, why);
             continue;
+        }
         countOutcome(tally, out.writeFile(*target, *bytes));
     }
     return tally;
 }
 
-Tally fromUnpacked(const QString &unpackedFolder, const QString &domain, const QString &destination)
+Tally fromUnpacked(const QString &unpackedFolder, const QString &domain, const QString &destination,
+                   const StopFlag *stop)
 {
     Tally tally;
     if (!usableDomain(domain))
@@ -150,6 +180,8 @@ Tally fromUnpacked(const QString &unpackedFolder, const QString &domain, const Q
     fs::recursive_directory_iterator it(source, fs::directory_options::skip_permission_denied,
                                         error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (stopped(stop, tally))
+            break;
         const fs::file_status status = it->symlink_status(error);
         if (error || !fs::is_regular_file(status)) {
             error.clear();
@@ -172,7 +204,7 @@ Tally fromUnpacked(const QString &unpackedFolder, const QString &domain, const Q
 }
 
 Tally fromManifest(const std::shared_ptr<const BackupFileList> &list, const QString &backupFolder,
-                   const QString &domain, const QString &destination)
+                   const QString &domain, const QString &destination, const StopFlag *stop)
 {
     Tally tally;
     if (!list)
@@ -181,6 +213,8 @@ Tally fromManifest(const std::shared_ptr<const BackupFileList> &list, const QStr
     if (!openDestination(out, tally))
         return tally;
     for (const qsizetype index : list->entriesOf(domain, kManifestLimit)) {
+        if (stopped(stop, tally))
+            break;
         const QString fileID = list->fileID(index);
         // An id of another shape ("../x") names no stored file.
         const auto stored = BackupFiles::storedRelative(fileID);
@@ -207,8 +241,10 @@ QString statusText(const Tally &tally, const QString &domain, const QString &des
                QStringLiteral(": the folder ") + destination +
                QStringLiteral(" could not be created (") + tally.destinationError +
                QStringLiteral(").");
-    QString text = QStringLiteral("Extracted ") + counted(tally.copied, QStringLiteral("file")) +
-                   QStringLiteral(" from ") + domain + QStringLiteral(" to ") + destination;
+    QString text = (tally.stopped ? QStringLiteral("Stopped after extracting ")
+                                  : QStringLiteral("Extracted ")) +
+                   counted(tally.copied, QStringLiteral("file")) + QStringLiteral(" from ") +
+                   domain + QStringLiteral(" to ") + destination;
     if (tally.existing > 0)
         text +=
             tally.existing == 1
@@ -220,6 +256,14 @@ QString statusText(const Tally &tally, const QString &domain, const QString &des
     if (tally.failed > 0)
         text += QStringLiteral(" · ") + counted(tally.failed, QStringLiteral("file")) +
                 QStringLiteral(" could not be written");
+    if (tally.notDecrypted > 0) {
+        QStringList named = tally.notDecryptedNames;
+        if (tally.notDecrypted > named.size())
+            named.append(QStringLiteral("…"));
+        text += QStringLiteral(" · ") + counted(tally.notDecrypted, QStringLiteral("file")) +
+                QStringLiteral(" could not be decrypted (") + named.join(QStringLiteral("; ")) +
+                u')';
+    }
     return text;
 }
 

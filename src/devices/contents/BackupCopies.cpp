@@ -69,15 +69,36 @@ std::optional<QString> BackupCopies::reuse(const QString &key)
     return std::nullopt;
 }
 
-void BackupCopies::remember(const QString &key, const QString &path)
+bool BackupCopies::remember(const QString &key, const QString &path, const QString &removed)
 {
     struct stat st
     {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return;
+    const bool there = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
     QMutexLocker lock(&m_lock);
-    m_made.insert(key, {path, qint64(st.st_size), modifiedNs(st)});
+    if (m_closed) {
+        lock.unlock();
+        removePrivateTempItem(removed);
+        return false;
+    }
+    if (there)
+        m_made.insert(key, {path, qint64(st.st_size), modifiedNs(st), removed});
+    return true;
+}
+
+QStringList BackupCopies::close()
+{
+    QMutexLocker lock(&m_lock);
+    m_closed = true;
+    QStringList removed;
+    for (const Made &made : std::as_const(m_made)) {
+        removed.append(made.removed);
+        // A database's log and index written beside it.
+        if (made.removed == made.path)
+            removed << made.path + QStringLiteral("-wal") << made.path + QStringLiteral("-shm");
+    }
+    m_made.clear();
+    return removed;
 }
 
 std::optional<QString> BackupCopies::copy(const Source &source,
@@ -101,9 +122,8 @@ std::optional<QString> BackupCopies::copy(const Source &source,
     const QString path = folder + u'/' + prefix +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'_' +
                          BackupFiles::fileName(name);
-    if (!writeNew(in.get(), source, keybag, path))
+    if (!writeNew(in.get(), source, keybag, path) || !remember(key, path, path))
         return std::nullopt;
-    remember(key, path);
     return path;
 }
 
@@ -131,7 +151,8 @@ std::optional<QString> BackupCopies::copyInFolder(const Source &source,
         removePrivateTempItem(*folder);
         return std::nullopt;
     }
-    remember(key, path);
+    if (!remember(key, path, *folder))
+        return std::nullopt;
     return path;
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -42,18 +43,26 @@ public:
     static bool companion(const Source &source, const std::optional<BackupCrypto::Keybag> &keybag,
                           const QString &copy, const QString &suffix);
 
+    // The backup the copies were made of is no longer open: what to remove for every copy made
+    // (the copy, or the private folder made for it), and from now on a copy is removed as
+    // soon as it is made instead of kept (its caller gets none).
+    [[nodiscard]] QStringList close();
+
 private:
     struct Made
     {
         QString path;
         qint64 size = 0;
         qint64 modifiedNs = 0;
+        QString removed; // what goes with it: the copy, or the folder made for it
     };
     // What identifies the stored file: its place and its state when it was opened.
     static QString keyOf(const Source &source, const struct stat &st, const QString &name);
     std::optional<QString> reuse(const QString &key);
-    void remember(const QString &key, const QString &path);
+    // False, having removed it, once closed.
+    bool remember(const QString &key, const QString &path, const QString &removed);
 
     QMutex m_lock;
     QHash<QString, Made> m_made;
+    bool m_closed = false;
 };

@@ -11,6 +11,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <new>
 
 namespace BackupDecryption {
 namespace {
@@ -70,11 +71,14 @@ const QList<MainDatabase> &mainDatabases()
 std::optional<Decrypted> decryptByPathOrName(const QString &manifestDB,
                                              const BackupCrypto::Keybag &keybag,
                                              const QString &folder, const QString &domain,
-                                             const QString &relativePath)
+                                             const QString &relativePath, QString *why)
 {
     if (const auto row = BackupCrypto::lookupFile(manifestDB, domain, relativePath)) {
-        if (auto bytes = BackupFiles::decryptStored(folder, row->fileID, row->blob, keybag))
+        if (auto bytes = BackupFiles::decryptStored(folder, row->fileID, row->blob, keybag, why))
             return Decrypted{std::move(*bytes), relativePath};
+        // Refused for its length: the same file is not looked for again by its name.
+        if (why && !why->isEmpty())
+            return std::nullopt;
     }
     // The same database may lie in another folder of its domain on other system versions.
     const QString name = BackupFiles::fileName(relativePath);
@@ -85,7 +89,7 @@ std::optional<Decrypted> decryptByPathOrName(const QString &manifestDB,
     for (const BackupCrypto::ManifestFile &row : rows) {
         if (BackupFiles::fileName(row.relativePath) != name)
             continue;
-        auto bytes = BackupFiles::decryptStored(folder, row.fileID, row.blob, keybag);
+        auto bytes = BackupFiles::decryptStored(folder, row.fileID, row.blob, keybag, why);
         if (!bytes)
             return std::nullopt;
         return Decrypted{std::move(*bytes), row.relativePath};
@@ -93,25 +97,39 @@ std::optional<Decrypted> decryptByPathOrName(const QString &manifestDB,
     return std::nullopt;
 }
 
-NativeResult decryptNatively(const QString &folder, const QString &password,
-                             const BackupCrypto::CancelFlag &cancel)
+namespace {
+
+// How the user knows each of the five databases.
+QString shownName(const QString &key)
 {
-    NativeResult result;
-    if (!QFileInfo::exists(folder + QStringLiteral("/Manifest.plist"))) {
-        result.failure = BackupCrypto::OpenFailure::NoManifest;
-        return result;
-    }
-    result.opened = BackupCrypto::openEncryptedBackup(folder, password, &cancel, &result.failure);
-    if (!result.opened)
-        return result;
+    static const QMap<QString, QString> names = {
+        {QStringLiteral("sms"), QStringLiteral("Messages")},
+        {QStringLiteral("calls"), QStringLiteral("Call history")},
+        {QStringLiteral("safari"), QStringLiteral("Safari history")},
+        {QStringLiteral("contacts"), QStringLiteral("Contacts")},
+        {QStringLiteral("calendar"), QStringLiteral("Calendar")},
+    };
+    return names.value(key, key);
+}
+
+void decryptDatabases(const QString &folder, const BackupCrypto::CancelFlag &cancel,
+                      NativeResult &result)
+{
     const QString &manifestDB = result.opened->manifestDB;
     const BackupCrypto::Keybag &keybag = result.opened->keybag;
     for (const MainDatabase &db : mainDatabases()) {
         if (cancel.load())
             break;
-        auto found = decryptByPathOrName(manifestDB, keybag, folder, db.domain, db.relativePath);
-        if (!found)
+        QString why;
+        auto found =
+            decryptByPathOrName(manifestDB, keybag, folder, db.domain, db.relativePath, &why);
+        if (!found) {
+            if (!why.isEmpty())
+                result.notDecrypted.append(
+                    QStringLiteral("%1 (%2) was not decrypted: %3.")
+                        .arg(shownName(db.key), BackupFiles::fileName(db.relativePath), why));
             continue;
+        }
         const auto copy = writeMainCopy(db.key, found->bytes);
         if (!copy)
             continue;
@@ -125,6 +143,31 @@ NativeResult decryptNatively(const QString &folder, const QString &password,
             BackupFiles::writeCompanion(*copy, suffix, *bytes);
             cleanse(*bytes);
         }
+    }
+}
+
+} // namespace
+
+NativeResult decryptNatively(const QString &folder, const QString &password,
+                             const BackupCrypto::CancelFlag &cancel)
+{
+    NativeResult result;
+    if (!QFileInfo::exists(folder + QStringLiteral("/Manifest.plist"))) {
+        result.failure = BackupCrypto::OpenFailure::NoManifest;
+        return result;
+    }
+    try {
+        result.opened =
+            BackupCrypto::openEncryptedBackup(folder, password, &cancel, &result.failure);
+        if (!result.opened)
+            return result;
+        decryptDatabases(folder, cancel, result);
+    } catch (const std::bad_alloc &) {
+        // What was written goes; the run says why it ended.
+        removeNativeCopies(result);
+        result = NativeResult();
+        result.outOfMemory = true;
+        return result;
     }
     if (cancel.load()) {
         removeNativeCopies(result);

@@ -35,6 +35,11 @@ struct NativeResult
     std::optional<BackupCrypto::EncryptedBackup> opened;
     QMap<QString, QString> copies;
     BackupCrypto::OpenFailure failure = BackupCrypto::OpenFailure::None;
+    // A sentence for each database the backup holds that was refused, with why ("Messages
+    // (sms.db) was not decrypted: its stored file is 32 GiB, far longer than …").
+    QStringList notDecrypted;
+    // The memory for it could not be had: nothing was kept, and nothing is tried further.
+    bool outOfMemory = false;
 };
 
 // Opens the backup in folder with the password and decrypts the five databases with their
@@ -53,7 +58,8 @@ struct Decrypted
 };
 [[nodiscard]] std::optional<Decrypted>
 decryptByPathOrName(const QString &manifestDB, const BackupCrypto::Keybag &keybag,
-                    const QString &folder, const QString &domain, const QString &relativePath);
+                    const QString &folder, const QString &domain, const QString &relativePath,
+                    QString *why = nullptr);
 
 // Removes copies of decryptNatively and the decrypted file list.
 void removeNativeCopies(const NativeResult &result);

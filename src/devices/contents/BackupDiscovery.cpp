@@ -111,6 +111,7 @@ Found read(const QString &folder)
     Found found;
     DeviceModelBackupRef &ref = found.ref;
     ref.folder = folder;
+    ref.listed = ListedItem::ofPath(QFile::encodeName(folder));
     ref.name = QFileInfo(folder).fileName();
     const ListedKeys infoKeys =
         listedKeys(folder, QStringLiteral("Info.plist"),

@@ -79,7 +79,7 @@ bool writeCompanion(const QString &copy, const QString &suffix, const QByteArray
 
 std::optional<QByteArray> decryptStored(const QString &folder, const QString &fileID,
                                         const QByteArray &record,
-                                        const BackupCrypto::Keybag &keybag)
+                                        const BackupCrypto::Keybag &keybag, QString *why)
 {
     const auto relative = storedRelative(fileID);
     const auto info = BackupCrypto::fileInfo(record);
@@ -88,7 +88,7 @@ std::optional<QByteArray> decryptStored(const QString &folder, const QString &fi
     const BackupPath::Fd stored = BackupPath::openRegular(folder, *relative);
     if (!stored.ok())
         return std::nullopt;
-    return BackupCrypto::decryptFile(stored.get(), *info, keybag);
+    return BackupCrypto::decryptFile(stored.get(), *info, keybag, 0, why);
 }
 
 std::optional<QByteArray> decryptNative(const BackupSources &sources, const QString &domain,

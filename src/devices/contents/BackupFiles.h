@@ -21,8 +21,8 @@ namespace BackupFiles {
 // decrypted list's rows per domain.
 inline constexpr qsizetype kManifestRows = 500'000;
 inline constexpr int kNativeDomainRows = 100'000;
-// The largest file read whole into memory.
-inline constexpr qint64 kMaxFileBytes = qint64(2) << 30;
+// The largest file read whole into memory, on the plain road as on the encrypted one.
+inline constexpr qint64 kMaxFileBytes = BackupCrypto::kMaxInMemoryBytes;
 
 // Whether text has the shape of a stored file's id: 2 to 128 hexadecimal digits. Every stored
 // path goes through this, so a list naming "../x" as an id never leads out of the backup.
@@ -55,10 +55,12 @@ void writeCompanions(const QString &copy, Fetch fetch, bool withShm = true);
 bool writeCompanion(const QString &copy, const QString &suffix, const QByteArray &bytes);
 
 // A stored file of a natively decrypted backup, decrypted with its record; none when the id
-// has another shape, the record doesn't parse or decryption fails.
+// has another shape, the record doesn't parse or decryption fails (why says why for a file
+// refused for its length, see BackupCrypto::decryptFile).
 [[nodiscard]] std::optional<QByteArray> decryptStored(const QString &folder, const QString &fileID,
                                                       const QByteArray &record,
-                                                      const BackupCrypto::Keybag &keybag);
+                                                      const BackupCrypto::Keybag &keybag,
+                                                      QString *why = nullptr);
 // The file of exactly this domain and relative path in a natively decrypted backup; none when
 // the backup isn't open that way, the list has no such row with a record, or it won't decrypt.
 [[nodiscard]] std::optional<QByteArray>

@@ -56,7 +56,7 @@ QString trashQuoted(const QString &name)
 
 struct TrashAllRun
 {
-    QStringList folders;
+    QList<DeviceModelBackupRef> backups;
     qsizetype next = 0;
     int moved = 0;
     int failed = 0;
@@ -88,7 +88,8 @@ QFuture<void> DeviceModel::trashBackup(const BackupRef &backup)
 {
     setWorking(true);
     setProgress(QStringLiteral("Moving backup to the Trash\u2026"));
-    return Continuation::after(moveBytesToTrash(QFile::encodeName(backup.folder)))
+    // Only the folder listed there: another one put in its place is not that backup.
+    return Continuation::after(moveListedToTrash(QFile::encodeName(backup.folder), backup.listed))
         .then(this,
               [this, backup](QFuture<void> done) {
                   const QString error = failureOf(done);
@@ -113,8 +114,7 @@ QFuture<void> DeviceModel::trashAllBackups()
     setWorking(true);
     setProgress(QStringLiteral("Moving all backups to the Trash\u2026"));
     auto run = std::make_shared<TrashAllRun>();
-    for (const BackupRef &backup : m_existingBackups.items())
-        run->folders.append(backup.folder);
+    run->backups = m_existingBackups.items();
     run->done.start();
     QFuture<void> finished = run->done.future();
 
@@ -123,10 +123,10 @@ QFuture<void> DeviceModel::trashAllBackups()
     // The step holds itself weakly; each pending move holds it until its follow-up ran.
     auto step = std::make_shared<std::function<void()>>();
     *step = [this, run, weakStep = std::weak_ptr(step)] {
-        if (run->next < run->folders.size()) {
-            const QString folder = run->folders.at(run->next++);
+        if (run->next < run->backups.size()) {
+            const BackupRef backup = run->backups.at(run->next++);
             const auto self = weakStep.lock();
-            Continuation::after(moveBytesToTrash(QFile::encodeName(folder)))
+            Continuation::after(moveListedToTrash(QFile::encodeName(backup.folder), backup.listed))
                 .then(this, [run, self](QFuture<void> done) {
                     const QString error = failureOf(done);
                     if (error.isEmpty()) {

@@ -59,6 +59,14 @@ QFuture<void> DeviceModel::decrypt(const QString &password)
                       endDecryptRun(run, cancelledText(run), false);
                       return QtFuture::makeReadyFuture();
                   }
+                  if (result.outOfMemory) {
+                      endDecryptRun(run,
+                                    QStringLiteral("Couldn't decrypt: there was not enough "
+                                                   "memory for it. Close other apps and try "
+                                                   "again."),
+                                    true);
+                      return QtFuture::makeReadyFuture();
+                  }
                   if (result.opened)
                       return finishNativeDecryption(run, result);
                   if (result.failure == BackupCrypto::OpenFailure::WrongPassword) {
@@ -67,7 +75,27 @@ QFuture<void> DeviceModel::decrypt(const QString &password)
                   }
                   return decryptWithDevice(run);
               })
-        .unwrap();
+        .unwrap()
+        .then(this, [this, run](QFuture<void> done) { endFailedDecryptRun(run, done); });
+}
+
+void DeviceModel::endFailedDecryptRun(const std::shared_ptr<DecryptRun> &run,
+                                      const QFuture<void> &done)
+{
+    if (const QString why = Continuation::failureText(done); !why.isEmpty())
+        failDecryptRun(run, why);
+}
+
+void DeviceModel::failDecryptRun(const std::shared_ptr<DecryptRun> &run, const QString &why)
+{
+    if (!run || m_decryptRun != run)
+        return;
+    // Whatever it had started stops, and what it had unpacked goes.
+    run->cancel.store(true);
+    if (run->process)
+        run->process->terminate();
+    discardStaging(run);
+    endDecryptRun(run, QStringLiteral("Couldn't decrypt: ") + why + u'.', true);
 }
 
 QFuture<void> DeviceModel::finishNativeDecryption(const std::shared_ptr<DecryptRun> &run,
@@ -80,12 +108,16 @@ QFuture<void> DeviceModel::finishNativeDecryption(const std::shared_ptr<DecryptR
     setNativeFolder(run->folder);
     setNativeDBs(result.copies);
     setNativeManifestDB(result.opened->manifestDB);
-    return Continuation::after(summarizeNativeDomains()).then(this, [this, run] {
+    // A database the backup holds that could not be decrypted is named, with why.
+    const QString leftOut =
+        result.notDecrypted.isEmpty() ? QString() : u' ' + result.notDecrypted.join(u' ');
+    return Continuation::after(summarizeNativeDomains()).then(this, [this, run, leftOut] {
         if (m_decryptRun != run)
             return;
         // The report was built while the file list was still encrypted.
         rebuildReport();
-        setStatus(QStringLiteral("Backup decrypted with your password. No device needed."));
+        setStatus(QStringLiteral("Backup decrypted with your password. No device needed.") +
+                  leftOut);
         setProgress(QString());
         setDecrypting(false);
         m_decryptRun.reset();

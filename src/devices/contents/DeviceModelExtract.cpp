@@ -54,36 +54,57 @@ QFuture<void> DeviceModel::extractInto(const QString &domain, const QString &des
     const bool native = m_nativeManifestDB && m_nativeFolder && m_nativeKeybag;
     if (!native && !m_decryptedPath && !m_backupPath)
         return QtFuture::makeReadyFuture();
+    if (m_extractWork.isActive())
+        return QtFuture::makeReadyFuture();
     setWorking(true);
     // The domain comes from the backup: the lines say as much of it as a label shows.
     setProgress(QStringLiteral("Extracting ") + shownPart(domain) + QStringLiteral("…"));
+    auto stop = std::make_shared<StopFlag>(false);
+    m_extractStop = stop;
+    const auto end = [this, stop] {
+        if (m_extractStop == stop) {
+            m_extractStop.reset();
+            m_extractWork.end();
+            setWorking(false);
+        }
+    };
+    m_extractWork =
+        RunningWork::begin({QStringLiteral("An extraction of app data"),
+                            [this] { return m_progress; }, [stop] { stop->store(true); },
+                            [this, end](const QString &why) {
+                                end();
+                                setStatus(QStringLiteral("The extraction stopped: ") + why + u'.');
+                            }});
 
     QFuture<Tally> work;
     if (native) {
         work = QtConcurrent::run(workPool(), [db = *m_nativeManifestDB, folder = *m_nativeFolder,
-                                              keybag = *m_nativeKeybag, domain, destination] {
-            return fromNative(db, folder, keybag, domain, destination);
+                                              keybag = *m_nativeKeybag, domain, destination, stop] {
+            return fromNative(db, folder, keybag, domain, destination, stop.get());
         });
     } else if (m_decryptedPath) {
-        work = QtConcurrent::run(workPool(), [folder = *m_decryptedPath, domain, destination] {
-            return fromUnpacked(folder, domain, destination);
-        });
+        work =
+            QtConcurrent::run(workPool(), [folder = *m_decryptedPath, domain, destination, stop] {
+                return fromUnpacked(folder, domain, destination, stop.get());
+            });
     } else {
         // The plain backup's file list, read once per open backup and shared with the readers.
         work = Continuation::after(backupSourcesReady())
                    .then(this,
-                         [domain, destination](const BackupSources &sources) {
-                             return QtConcurrent::run(workPool(), [sources, domain, destination] {
+                         [domain, destination, stop](const BackupSources &sources) {
+                             return QtConcurrent::run(workPool(), [sources, domain, destination,
+                                                                   stop] {
                                  return sources.backupPath
                                             ? fromManifest(sources.manifest, *sources.backupPath,
-                                                           domain, destination)
+                                                           domain, destination, stop.get())
                                             : Tally{};
                              });
                          })
                    .unwrap();
     }
-    return Continuation::after(work).then(this, [this, domain, destination](const Tally &tally) {
-        setStatus(statusText(tally, shownPart(domain), destination));
-        setWorking(false);
-    });
+    return Continuation::after(work).then(
+        this, [this, domain, destination, end](const Tally &tally) {
+            setStatus(statusText(tally, shownPart(domain), destination));
+            end();
+        });
 }

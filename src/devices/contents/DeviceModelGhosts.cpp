@@ -34,6 +34,7 @@ struct GhostTraces
     bool &cut;
     bool &read;
     int &earlier;
+    int &mayBeEarlier;
 };
 
 // One database's traces: one per deleted record, then the loose texts that read like content.
@@ -67,7 +68,13 @@ void readGhosts(const std::optional<BackupQueries::Database> &db, const QString 
         notChecked.append(title + QStringLiteral(" (table ") +
                           carved.unreadTables.join(QStringLiteral(", ")) +
                           QStringLiteral(": its rows are stored without row ids and aren't read)"));
-    const QStringList kept = DeviceModel::recordTraces(carved.pieces);
+    QStringList kept;
+    for (qsizetype i = 0; i < carved.pieces.size(); ++i) {
+        if (const auto trace = DeviceModel::recordTrace(carved.pieces.at(i))) {
+            kept.append(*trace);
+            out.mayBeEarlier += carved.mayBeEarlier.value(i) ? 1 : 0;
+        }
+    }
     out.count = int(kept.size());
     out.texts = kept.size() > kGhostListCap ? kept.first(kGhostListCap) : kept;
     out.cut = kept.size() > kGhostListCap || carved.cut;
@@ -89,15 +96,15 @@ DeviceModel::buildGhostReport(const std::optional<BackupQueries::Database> &voic
     report.scanned = true;
     readGhosts(voicemail, QStringLiteral("Voicemail"),
                {report.voicemail, report.voicemailText, report.voicemailCut, report.voicemailRead,
-                report.voicemailEarlier},
+                report.voicemailEarlier, report.voicemailMayBeEarlier},
                report.notChecked);
     readGhosts(photos, QStringLiteral("Photos database"),
                {report.photos, report.photosText, report.photosCut, report.photosRead,
-                report.photosEarlier},
+                report.photosEarlier, report.photosMayBeEarlier},
                report.notChecked);
     readGhosts(messages, QStringLiteral("Messages"),
                {report.messages, report.messagesText, report.messagesCut, report.messagesRead,
-                report.messagesEarlier},
+                report.messagesEarlier, report.messagesMayBeEarlier},
                report.notChecked);
     return report;
 }

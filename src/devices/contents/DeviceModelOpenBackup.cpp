@@ -7,6 +7,8 @@
 #include "BackupFileCache.h"
 #include "BackupReports.h"
 #include "Continuation.h"
+#include "BackupCopies.h"
+#include "PrivateTemp.h"
 #include "PrivateTempSweep.h"
 #include "SystemWords.h"
 #include "VisibleText.h"
@@ -157,6 +159,27 @@ void DeviceModel::closeBackup()
                            QStringLiteral("Nothing gathered remains on this computer.")));
 }
 
+void DeviceModel::discardDecryptedCopies()
+{
+    // Decrypted copies belong to the backup they came from: once it is no longer the open one
+    // nothing reads them, and they are as secret as the backup. Removed off the GUI thread.
+    QStringList doomed = m_copies ? m_copies->close() : QStringList();
+    for (const QString &copy : std::as_const(m_nativeDBs))
+        doomed << copy << copy + QStringLiteral("-wal") << copy + QStringLiteral("-shm");
+    const std::optional<QString> manifest = m_nativeManifestDB;
+    if (m_unpackedMade)
+        discardUnpacked(*m_unpackedMade);
+    m_unpackedMade.reset();
+    if (doomed.isEmpty() && !manifest)
+        return;
+    (void)QtConcurrent::run(workPool(), [doomed, manifest] {
+        for (const QString &path : doomed)
+            removePrivateTempItem(path);
+        if (manifest)
+            BackupCrypto::removeDecryptedCopy(*manifest);
+    });
+}
+
 void DeviceModel::forgetOpenBackup()
 {
     // Answers still on their way were asked for this backup: they are dropped when they come.
@@ -166,6 +189,7 @@ void DeviceModel::forgetOpenBackup()
     ++m_mediaRun;
     // A decryption still running would bring back what is forgotten here.
     cancelDecrypt();
+    discardDecryptedCopies();
     setBackupPath(std::nullopt);
     setDomains({});
     setDomainsCut(false);

@@ -217,17 +217,21 @@ QStringList DeviceModel::readableTraces(const QStringList &fragments)
 
 QStringList DeviceModel::recordTraces(const QList<QStringList> &pieces)
 {
+    // Two deletions of the same text are two traces; the carver already read each record once.
     QStringList out;
     for (const QStringList &piece : pieces) {
-        // One trace per record: its first field that reads like content (a message's text,
-        // not its identifier). Two deletions of the same text are two traces; the carver
-        // already read each record once.
-        for (const QString &field : piece) {
-            if (const auto trace = readableTrace(field, true)) {
-                out.append(*trace);
-                break;
-            }
-        }
+        if (const auto trace = recordTrace(piece))
+            out.append(*trace);
     }
     return out;
+}
+
+std::optional<QString> DeviceModel::recordTrace(const QStringList &piece)
+{
+    // Its first field that reads like content (a message's text, not its identifier).
+    for (const QString &field : piece) {
+        if (auto trace = readableTrace(field, true))
+            return trace;
+    }
+    return std::nullopt;
 }

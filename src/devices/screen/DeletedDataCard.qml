@@ -32,6 +32,12 @@ Card {
         { "title": "Photos database", "earlier": report.photosEarlier },
         { "title": "Messages", "earlier": report.messagesEarlier }
     ].filter(r => r.earlier > 0).map(r => Appearance.counted(r.earlier, "earlier version") + " of rows " + r.title + " still holds")
+    // Counted traces that may be such copies all the same: nothing tells them apart.
+    readonly property var mayBeEarlierParts: [
+        { "title": "Voicemail", "count": report.voicemailMayBeEarlier },
+        { "title": "Photos database", "count": report.photosMayBeEarlier },
+        { "title": "Messages", "count": report.messagesMayBeEarlier }
+    ].filter(r => r.count > 0).map(r => Appearance.counted(r.count, "trace") + " of " + r.title)
 
     padding: 16
     spacing: 12
@@ -192,6 +198,17 @@ Card {
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Caption)
             color: Theme.systemOrange
+            wrapMode: Text.Wrap
+        }
+
+        Text {
+            objectName: "ghostMayBeEarlier"
+            visible: card.mayBeEarlierParts.length > 0
+            width: parent.width
+            text: "May be earlier copies rather than deletions: " + card.mayBeEarlierParts.join(", ") + ". Their table has no key column of its own and these records lost their row ids, so nothing tells them from the old copy a database leaves in free space when a row changes."
+            textFormat: Text.PlainText
+            font: Theme.font(Appearance.Caption)
+            color: Theme.textSecondary
             wrapMode: Text.Wrap
         }
 

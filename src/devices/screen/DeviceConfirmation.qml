@@ -83,6 +83,7 @@ T.Dialog {
             spacing: 8
             GlassButton {
                 objectName: "confirmCancel"
+                visible: dialog.cancelLabel.length > 0
                 text: dialog.cancelLabel
                 onClicked: dialog.close()
             }

@@ -7,6 +7,7 @@
 #include "DeviceModel.h"
 #include "Files.h"
 #include "PrivateTemp.h"
+#include "ReportText.h"
 #include "WorkPool.h"
 
 #include <QDesktopServices>
@@ -95,22 +96,8 @@ bool GatheredMedia::canOpen(const QString &kind)
 
 QString GatheredMedia::copyName(const QString &name)
 {
-    QString out = name;
-    out.replace(u'/', u'-');
-    out.replace(QChar(0), u'-');
-    out = out.trimmed();
-    // Never hidden, never "." or "..".
-    while (out.startsWith(u'.'))
-        out.remove(0, 1);
-    if (out.isEmpty())
-        out = QStringLiteral("file");
-    // Within the file system's limit of 255 bytes, the extension kept.
-    while (QFile::encodeName(out).size() > 200) {
-        const qsizetype dot = out.lastIndexOf(u'.');
-        const qsizetype cut = dot > 0 && out.size() - dot <= 16 ? dot - 1 : out.size() - 1;
-        out.remove(cut, 1);
-    }
-    return out;
+    // Room beside the file system's 255 bytes for the ending openName may add.
+    return ReportText::proposedName(name, QStringLiteral("file"), 200);
 }
 
 QString GatheredMedia::openName(const QString &name, const QString &kind)

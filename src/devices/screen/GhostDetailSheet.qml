@@ -20,10 +20,9 @@ Item {
     implicitWidth: 740
     implicitHeight: 620
 
-    // The name the save panel proposes: "recovered-", the title in lower case with its
-    // spaces turned into hyphens, ".txt".
+    // The name the save panel proposes.
     function proposedName() {
-        return "recovered-" + sheet.detail.title.toLowerCase().replace(/ /g, "-") + ".txt"
+        return saver.recoveredName(sheet.detail.title)
     }
 
     GhostLines {

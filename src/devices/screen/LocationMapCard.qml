@@ -183,7 +183,7 @@ Card {
             spacing: 12
             Text {
                 objectName: "previewName"
-                text: item ? item.name : ""
+                text: item ? Appearance.shownText(item.name) : ""
                 textFormat: Text.PlainText
                 font: Theme.font(Appearance.Headline)
                 color: Theme.textPrimary

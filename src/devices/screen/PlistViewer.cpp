@@ -1,5 +1,6 @@
 #include "PlistViewer.h"
 
+#include "Continuation.h"
 #include "PlistText.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
@@ -17,6 +18,16 @@ PlistViewer::PlistViewer(QObject *parent) : QAbstractListModel(parent)
     // Each part as it comes, in the order the worker made them: the first lines, then all.
     connect(&m_reading, &QFutureWatcherBase::resultReadyAt, this,
             [this](int index) { show(m_reading.resultAt(index)); });
+    // A reading that failed (out of memory on a huge list) ends too, saying so, rather than
+    // reading "Reading…" for good.
+    connect(&m_reading, &QFutureWatcherBase::finished, this, [this] {
+        if (m_complete)
+            return;
+        const QString why = Continuation::failureText(m_reading.future());
+        const QString text = QStringLiteral("This property list could not be shown: %1.")
+                                 .arg(why.isEmpty() ? QStringLiteral("it could not be read") : why);
+        show({text, lineStarts(text), true});
+    });
 }
 
 QList<qsizetype> PlistViewer::lineStarts(const QString &text)

@@ -1,11 +1,18 @@
 #include "TextFileSaver.h"
 
 #include "Continuation.h"
+#include "ReportText.h"
 #include "SaveAs.h"
 #include "WorkPool.h"
 
 #include <QFileInfo>
 #include <QtConcurrent>
+
+QString TextFileSaver::recoveredName(const QString &title)
+{
+    return ReportText::proposedFileName(
+        QStringLiteral("recovered-") + title.toLower().replace(u' ', u'-'), QStringLiteral(".txt"));
+}
 
 QString TextFileSaver::writeTextFile(const QString &text, const QString &path)
 {

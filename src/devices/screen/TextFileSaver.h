@@ -25,6 +25,11 @@ public:
     // The lines joined by single line feeds, none after the last.
     Q_INVOKABLE void saveLines(const QStringList &lines, const QUrl &file);
 
+    // The name the save panel proposes for what was recovered under a title: "recovered-",
+    // the title in lower case with its spaces turned into hyphens, ".txt"; one name the
+    // chooser takes as it is, whatever the title holds.
+    Q_INVOKABLE [[nodiscard]] static QString recoveredName(const QString &title);
+
     // Blocks; any thread. Empty when the file was written whole, otherwise the sentence
     // naming the file and why ("Couldn't save “x.txt”: Permission denied.").
     [[nodiscard]] static QString writeTextFile(const QString &text, const QString &path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ListedItem.h"
+
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
@@ -39,6 +41,9 @@ public:
     bool isDir = false;
     qint64 bytes = 0;
     std::optional<QDateTime> modified;
+    // What stood at the path when the folder was listed: moving the row to the Trash later acts
+    // only on that same item (see ListedItem.h).
+    std::optional<ListedItem::Identity> listed;
 
     [[nodiscard]] QString id() const;
     [[nodiscard]] QUrl url() const;

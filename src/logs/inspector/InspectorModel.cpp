@@ -236,6 +236,7 @@ QList<InspectorEntry> InspectorModel::listFolder(const QByteArray &folder)
             entry.modified = QDateTime::fromMSecsSinceEpoch(qint64(own.st_mtim.tv_sec) * 1000 +
                                                             own.st_mtim.tv_nsec / 1000000);
         }
+        entry.listed = ListedItem::ofPath(native);
         entries << entry;
     }
     QCollator collator;
@@ -438,10 +439,11 @@ QFuture<void> InspectorModel::trash(const InspectorEntry &entry)
 {
     const QString id = entry.id();
     const QString name = entry.name();
-    // A name that is not text goes by its bytes.
-    return Continuation::after(entry.hasTextName()
-                                   ? moveToTrash(entry.path)
-                                   : moveBytesToTrash(entry.native, TrashPlace::ChosenItem))
+    // By the name's own bytes, and only the item listed there: the folder a text name lies in
+    // is reached as its path says, as the user went there.
+    return Continuation::after(moveListedToTrash(entry.nativePath(), entry.listed,
+                                                 entry.hasTextName() ? TrashPlace::BrowsedItem
+                                                                     : TrashPlace::ChosenItem))
         .then(this,
               [this, id, name] {
                   m_entries->removeKey(id);

@@ -36,9 +36,16 @@ Item {
         anchors.bottomMargin: 14
         spacing: 8
 
+        PageTitle {
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            title: Navigation.moduleTitle(Module.Inspector)
+            symbol: Navigation.moduleSymbol(Module.Inspector)
+            tint: Navigation.moduleColor(Module.Inspector)
+        }
+
         RowLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 8
             spacing: 8
 
             InspectorRootStrip {

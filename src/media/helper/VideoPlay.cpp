@@ -23,9 +23,11 @@ namespace {
 // Decoding threads for the video: as many as keep a phone's 4K video at its pace, few enough
 // that the frames each holds stay within the allowance.
 constexpr int kMostVideoThreads = 4;
-// Frames that end this far before the length the file states: the file is cut short. Past a
-// frame's own length (a second for a slow time-lapse) and what containers round.
-constexpr qint64 kCutShortMs = 1500;
+// The most by which a file's stated length may pass the end of its last frame (the frame's
+// time plus its own length) or sound before the file counts as cut short: what containers round
+// (edit lists, a sound track's priming). A frame's own length, however long (a slideshow's
+// photo lasts seconds), is part of where the file ends, not of this.
+constexpr qint64 kRoundingMs = 500;
 
 struct SwrFree
 {
@@ -64,7 +66,8 @@ public:
         }
         PacketPtr packet(av_packet_alloc());
         m_frame.reset(av_frame_alloc());
-        if (!packet || !m_frame)
+        m_held.reset(av_frame_alloc());
+        if (!packet || !m_frame || !m_held)
             HelperLimits::endForMemory();
         for (;;) {
             const int status = av_read_frame(m_input.format(), packet.get());
@@ -84,6 +87,10 @@ public:
                 drain(decoder);
             }
         }
+        // A start at or past the last frame (the end of the bar is the file's length, inside the
+        // last frame's span): that frame is what shows there.
+        if (m_framesSent == 0 && m_held->buf[0])
+            sendPicture(m_held.get(), m_heldAtMs);
         // (Frames without times say nothing of where the file ends.)
         if (const QString cut = cutShort(); m_decodedUntilMs >= 0 && !cut.isEmpty())
             return cut;
@@ -98,7 +105,7 @@ private:
     QString cutShort() const
     {
         const qint64 lengthMs = m_input.lengthMs();
-        if (lengthMs <= 0 || m_decodedUntilMs + kCutShortMs >= lengthMs)
+        if (lengthMs <= 0 || m_decodedUntilMs + kRoundingMs >= lengthMs)
             return {};
         const auto seconds = [](qint64 ms) { return QString::number(double(ms) / 1000, 'f', 1); };
         return QStringLiteral("the file is cut short: it ends at %1 s of the %2 s it says it lasts")
@@ -190,11 +197,21 @@ private:
     void sendFrame()
     {
         const qint64 atMs = msOf(m_frame->best_effort_timestamp, m_input.video()->time_base);
-        // Decoded on the way from the key frame to where playing starts: not shown.
-        if (atMs >= 0 && atMs < m_startMs)
+        // Decoded on the way from the key frame to where playing starts: not shown, but the
+        // latest is held (a reference, not a copy) in case no later frame comes.
+        if (atMs >= 0 && atMs < m_startMs) {
+            av_frame_unref(m_held.get());
+            endIfAllocationRefused(av_frame_ref(m_held.get(), m_frame.get()));
+            m_heldAtMs = atMs;
             return;
-        const qint64 shownAt = atMs >= 0 ? atMs : m_lastMs;
-        QImage picture = m_scaler.picture(m_frame.get());
+        }
+        av_frame_unref(m_held.get());
+        sendPicture(m_frame.get(), atMs >= 0 ? atMs : m_lastMs);
+    }
+
+    void sendPicture(const AVFrame *frame, qint64 shownAt)
+    {
+        QImage picture = m_scaler.picture(frame);
         if (picture.isNull())
             return;
         m_lastMs = std::max(m_lastMs, shownAt);
@@ -249,7 +266,7 @@ private:
         track.seconds += DecodeBudget::frameSeconds(since);
         if (atMs >= 0) {
             track.lastMs = atMs;
-            const qint64 lengthMs = video ? 0 : qint64(since * 1000);
+            const qint64 lengthMs = video ? frameLengthMs(since) : qint64(since * 1000);
             m_decodedUntilMs = std::max(m_decodedUntilMs, atMs + lengthMs);
         }
         const qint64 seconds = qint64(std::max(m_videoTrack.seconds, m_soundTrack.seconds)) + 1;
@@ -257,6 +274,16 @@ private:
             m_grantedSeconds = seconds;
             m_grant(DecodeBudget::forPlayback(m_size, double(seconds + 1), m_limits));
         }
+    }
+
+    // How long the frame just decoded lasts: what its packet says, else the time since the
+    // frame before it (sinceSeconds), else nothing known.
+    qint64 frameLengthMs(double sinceSeconds) const
+    {
+        const int64_t duration = m_frame->pkt_duration;
+        if (duration > 0)
+            return av_rescale_q(duration, m_input.video()->time_base, AVRational{1, 1000});
+        return sinceSeconds > 0 ? qint64(sinceSeconds * 1000) : 0;
     }
 
     // What a stream has had decoded: the seconds counted, the time of its last frame.
@@ -278,11 +305,13 @@ private:
     CodecContextPtr m_sound;
     SwrPtr m_resampler;
     FramePtr m_frame;
+    FramePtr m_held; // the latest frame before where playing starts, while none after it came
+    qint64 m_heldAtMs = 0;
     QByteArray m_message; // a frame's, its bytes reused for the next
     qint64 m_lastMs = 0;
     Track m_videoTrack;
     Track m_soundTrack;
-    qint64 m_decodedUntilMs = -1; // where the last frame decoded starts (a sound's: ends)
+    qint64 m_decodedUntilMs = -1; // where the last frame or sound decoded ends
     qint64 m_grantedSeconds = 0;
     qint64 m_framesSent = 0;
     qint64 m_soundSent = 0;

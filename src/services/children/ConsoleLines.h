@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ConsoleTail.h"
+
 #include <QAbstractListModel>
 #include <QStringList>
 
 // The lines of a console as a list model, so a view adds one row per added line and changes one
-// row for a line replaced in place, whatever the length of the log. Its one role, "shownLine",
-// is each line as a text item may be given it: cut and marked (shownLabel).
+// row for a line replaced in place, whatever the length of the log. The lines are a console's
+// tail (ConsoleTail): past it the oldest rows go, and a first row counts them. Its one role,
+// "shownLine", is each line as a text item may be given it: cut and marked (shownLabel).
 class ConsoleLines : public QAbstractListModel
 {
     Q_OBJECT
@@ -21,8 +24,11 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    [[nodiscard]] int count() const { return int(m_lines.size()); }
-    [[nodiscard]] const QStringList &lines() const { return m_lines; }
+    [[nodiscard]] int count() const { return int(m_shownCount + (m_counting ? 1 : 0)); }
+    // The rows as lines: the count of those let go first, when there are any.
+    [[nodiscard]] QStringList lines() const { return m_tail.shownLines(); }
+    // The last line kept (empty when none).
+    [[nodiscard]] QString last() const { return m_tail.last().toString(); }
 
     void append(const QString &line);
     // Replaces the last line; appends when there is none.
@@ -33,5 +39,14 @@ signals:
     void countChanged();
 
 private:
-    QStringList m_lines;
+    // Tells the views what the tail now holds: rows of lines let go leave from the front, the
+    // first row counts them, new lines come at the end.
+    void publish();
+
+    ConsoleTail m_tail;
+    // What the views were last told: the lines let go before the rows, the lines in rows. Rows
+    // are read through these, so a view never sees a row it was not told of.
+    qint64 m_shownDropped = 0;
+    qsizetype m_shownCount = 0;
+    bool m_counting = false; // the first row counts the lines let go
 };

@@ -24,10 +24,13 @@ QString trimmedLine(const QString &line)
     return line.mid(begin, end - begin);
 }
 
-bool isProgressLine(const QString &line)
+bool isProgressLine(QStringView line)
 {
     return !line.isEmpty() && line.at(0).isNumber() && line.contains(u'%');
 }
+
+// Lines appended in one turn of the event loop while a chatty script runs.
+constexpr qsizetype kLineBatch = 1000;
 
 } // namespace
 
@@ -49,18 +52,38 @@ void TaskPane::run(bool apply)
     if (m_isBusy)
         return;
     setBusy(true);
+    // The run that moves things: a quit asks, then waits for it.
+    if (apply)
+        m_work = RunningWork::begin({QStringLiteral("A run of ") + m_title,
+                                     [this] {
+                                         const QStringList lines = m_log.lines();
+                                         return lines.isEmpty() ? QString() : lines.last();
+                                     },
+                                     nullptr, nullptr});
     setLastExit(std::nullopt);
     setLastRunWasApply(apply);
     const QStringList arguments = apply ? m_applyArgs : m_dryArgs;
     setLog({QStringLiteral("$ sorvick ") + arguments.join(u' ')});
 
-    // Output lines and the closing step travel the same queued path to this object's
-    // thread, so every line is in the log before the closing line.
+    // Output lines wait in the feed (a console's tail of them) and are taken in batches on this
+    // object's thread; the closing step takes what still waits before its closing line.
     QPointer<TaskPane> self(this);
-    Continuation::after(runSorvick(arguments, [self](const QString &line) {
-        if (self)
-            QMetaObject::invokeMethod(
-                self, [self, line] { self->append(line); }, Qt::QueuedConnection);
+    auto holder = std::make_shared<std::weak_ptr<ConsoleFeed>>();
+    auto feed = std::make_shared<ConsoleFeed>([self, holder] {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self,
+            [self, holder] {
+                if (const std::shared_ptr<ConsoleFeed> waiting = holder->lock(); self && waiting)
+                    self->drain(waiting, kLineBatch);
+            },
+            Qt::QueuedConnection);
+    });
+    *holder = feed;
+    m_feed = feed;
+    Continuation::after(runSorvick(arguments, [feed](const QString &line) {
+        feed->push(line);
     })).then(this, [self](QFuture<int> future) {
         std::optional<int> status;
         QString error;
@@ -77,8 +100,34 @@ void TaskPane::run(bool apply)
     });
 }
 
+void TaskPane::drain(const std::shared_ptr<ConsoleFeed> &feed, qsizetype limit)
+{
+    if (feed != m_feed)
+        return;
+    const ConsoleFeed::Batch batch = feed->take(limit);
+    if (batch.dropped > 0)
+        addLine(ConsoleFeed::gapNote(batch.dropped));
+    for (const QString &line : batch.lines)
+        append(line);
+    // The rest after a turn of the event loop, so input and drawing go on meanwhile.
+    if (batch.more) {
+        QPointer<TaskPane> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, feed] {
+                if (self)
+                    self->drain(feed, kLineBatch);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 void TaskPane::finishRun(std::optional<int> status, const QString &error)
 {
+    if (m_feed) {
+        drain(m_feed, -1);
+        m_feed.reset();
+    }
     if (status) {
         setLastExit(status);
         addLine(*status == 0 ? QStringLiteral("[finished]")
@@ -101,9 +150,9 @@ void TaskPane::append(const QString &line)
     if (trimmed.isEmpty())
         return;
     // In place, never a copy of the log: a chatty script adds thousands of lines.
-    const QStringList &log = m_log.lines();
-    if (isProgressLine(trimmed) && !log.isEmpty() && isProgressLine(log.constLast())) {
-        if (log.constLast() == trimmed)
+    const QString last = m_log.last();
+    if (isProgressLine(trimmed) && isProgressLine(last)) {
+        if (last == trimmed)
             return;
         m_log.replaceLast(trimmed);
     } else {
@@ -135,6 +184,8 @@ void TaskPane::setBusy(bool busy)
 {
     if (m_isBusy == busy)
         return;
+    if (!busy)
+        m_work.end();
     m_isBusy = busy;
     emit isBusyChanged();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ConsoleFeed.h"
 #include "ConsoleLines.h"
+#include "RunningWork.h"
 
 #include <QAbstractItemModel>
 #include <QFuture>
@@ -8,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 // The model of a pane that runs the helper script as a preview or for real, with a live
@@ -73,6 +76,9 @@ protected:
 private:
     void finishRun(std::optional<int> status, const QString &error);
     void addLine(const QString &line);
+    // Appends at most limit of the lines waiting in feed (all with a negative limit), when it
+    // is the running one's.
+    void drain(const std::shared_ptr<ConsoleFeed> &feed, qsizetype limit);
 
     const QString m_title;
     const QString m_blurb;
@@ -80,7 +86,9 @@ private:
     const QStringList m_applyArgs;
     const QString m_applyLabel;
     ConsoleLines m_log;
+    std::shared_ptr<ConsoleFeed> m_feed; // the running script's lines on their way
     bool m_isBusy = false;
+    RunningWork::Registration m_work; // an apply run under way
     std::optional<int> m_lastExit;
     bool m_lastRunWasApply = false;
 };

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -37,6 +38,10 @@ constexpr qsizetype kForeignTail = 4;
 // The same in UTF-16, where any two bytes read as a character: the bytes a cell's start takes
 // (its lengths and row id, or an interior cell's child page and row id) read as text too.
 constexpr qsizetype kForeignTailUtf16 = 12;
+// The least of a record cut short, its last bytes perhaps another's left out, that tells it.
+constexpr qsizetype kEnoughOfCut = 16;
+// The least columns of a table whose records are read on a page another table owns now.
+constexpr qsizetype kNarrowFitColumns = 8;
 constexpr qint64 kMostCandidates = 20'000'000;
 constexpr int kMaxRecordColumns = 500;
 // The serial types a count of those a header may yet hold passes at a time.
@@ -205,9 +210,10 @@ struct PendingValues
 struct RecordRead
 {
     // Filled in from pending by decodeValues (until then, pending says what they are).
-    QStringList texts;                  // the text fields, in column order
-    QByteArray key;                     // RecordIdentity
-    QByteArray textsKey;                // the non-empty texts, UTF-8, joined by 0x1F
+    QStringList texts;            // the text fields, in column order
+    std::vector<int> textColumns; // by text: its column's place among the values read
+    QByteArray key;               // RecordIdentity
+    QByteArray textsKey;          // the non-empty texts, UTF-8, joined by 0x1F
     std::shared_ptr<const PendingValues> pending;
     const uchar *end = nullptr;         // where the cell ends on its page
     const uchar *headerStart = nullptr; // where its payload starts
@@ -261,11 +267,13 @@ void decodeValues(RecordRead &record, TextEncoding encoding)
     const std::shared_ptr<const PendingValues> pending = std::move(record.pending);
     record.pending.reset();
     record.texts.clear();
+    record.textColumns.clear();
     record.textsKey.clear();
     const uchar *body = pending->body;
     RecordIdentity identity;
     qint64 offset = 0;
-    for (const quint64 type : pending->columns) {
+    for (size_t column = 0; column < pending->columns.size(); ++column) {
+        const quint64 type = pending->columns[column];
         const qint64 size = serialSize(type);
         if (offset + size > pending->available) {
             if (isTextType(type)) {
@@ -277,6 +285,7 @@ void decodeValues(RecordRead &record, TextEncoding encoding)
                         record.textsKey += char(0x1F);
                     record.textsKey += text.toUtf8();
                     record.texts.append(std::move(text));
+                    record.textColumns.push_back(int(column));
                 }
             }
             break;
@@ -293,6 +302,7 @@ void decodeValues(RecordRead &record, TextEncoding encoding)
                     record.textsKey += char(0x1F);
                 record.textsKey += utf8;
                 record.texts.append(std::move(text));
+                record.textColumns.push_back(int(column));
             }
         } else if (type >= 12) {
             identity.addBlob(QByteArrayView(reinterpret_cast<const char *>(value), size));
@@ -332,8 +342,8 @@ bool fourCharacters(const uchar *s, qsizetype n, TextEncoding encoding)
 
 // The serial types of a record header in [types, typesEnd), each handed to onType in turn:
 // the bytes their values take in all, or -1 when they are no record's (a type cut off or
-// reserved, more columns than mostColumns or more bytes than a record is read with). Most
-// bytes that are no header fail here at once.
+// reserved, more columns than mostColumns or more bytes than a record is read with, or one
+// onType answers false to). Most bytes that are no header fail here at once.
 template<typename OnType>
 qint64 bodyOfTypes(const uchar *types, const uchar *typesEnd, const OnType &onType,
                    int mostColumns = kMaxRecordColumns)
@@ -347,7 +357,12 @@ qint64 bodyOfTypes(const uchar *types, const uchar *typesEnd, const OnType &onTy
         const qint64 size = serialSize(type->value);
         if (size < 0 || (bodySize += size) > kMaxRecordPayload)
             return -1;
-        onType(type->value);
+        if constexpr (std::is_same_v<decltype(onType(type->value)), bool>) {
+            if (!onType(type->value))
+                return -1;
+        } else {
+            onType(type->value);
+        }
         p += type->length;
     }
     return bodySize;
@@ -401,6 +416,17 @@ struct TypesRead
     }
 };
 
+// What a reader asks, type by type, of a header it reads for a caller that takes only the
+// database's records: whether one of them may still begin with the types so far. Most bytes
+// that read as a header are passed by after a few types.
+class HeaderPrefix
+{
+public:
+    virtual ~HeaderPrefix() = default;
+    virtual void restart() = 0;
+    [[nodiscard]] virtual bool mayGrowWith(char valueClass) = 0;
+};
+
 // Reads records from the bytes of one page, following overflow chains through the file and
 // its log.
 class RecordReader
@@ -428,6 +454,9 @@ public:
     void setOrigin(qint64 frame) { m_origin = frame; }
     // Whether a record may run past the end it is given, the bytes there overwritten.
     void setMayRunPast(bool may) { m_mayRunPast = may; }
+    // Asked of the headers read for a caller that takes no record past mostColumns (and so
+    // only the database's records); none: every header is read whole.
+    void setHeaderPrefix(HeaderPrefix *prefix) { m_prefix = prefix; }
     // Whether a record may be cut short at all (by the cell after it, or where its overflow
     // pages were used again): only where the database's shapes tell records from bytes that
     // merely look like one.
@@ -437,15 +466,25 @@ public:
     // header's own length, and perhaps a first type, may lie before types, overwritten), its
     // cell ending no later than end. payload, when known, must be the record's length.
     // overflowed says whether the record would have continued on overflow pages. A header of
-    // more than mostColumns types is none.
+    // more than mostColumns types is none, and so is one the header prefix refuses where the
+    // caller takes only the database's records (onlyTheDatabases).
     std::optional<RecordRead> read(const uchar *headerStart, const uchar *types,
                                    const uchar *typesEnd, const uchar *end, bool tableLeaf,
                                    std::optional<quint64> payload, bool *overflowed = nullptr,
-                                   int mostColumns = kMaxRecordColumns) const
+                                   int mostColumns = kMaxRecordColumns,
+                                   bool onlyTheDatabases = false) const
     {
         m_columnStore.clear();
+        HeaderPrefix *prefix = onlyTheDatabases ? m_prefix : nullptr;
+        if (prefix)
+            prefix->restart();
         const qint64 bodySize = bodyOfTypes(
-            types, typesEnd, [this](quint64 type) { m_columnStore.push_back(type); }, mostColumns);
+            types, typesEnd,
+            [this, prefix](quint64 type) {
+                m_columnStore.push_back(type);
+                return !prefix || prefix->mayGrowWith(classOf(type));
+            },
+            mostColumns);
         if (bodySize < 0)
             return std::nullopt;
         m_columns = m_columnStore;
@@ -464,8 +503,8 @@ public:
             return std::nullopt;
         m_columns = types.columns;
         m_typesRead = &types;
-        auto record = readTyped(headerStart, typesEnd, end, tableLeaf, std::nullopt,
-                                types.bodySize, overflowed);
+        auto record = readTyped(headerStart, typesEnd, end, tableLeaf, std::nullopt, types.bodySize,
+                                overflowed);
         m_typesRead = nullptr;
         return record;
     }
@@ -675,7 +714,8 @@ public:
     // A record whose header (its length, then the serial types) starts at header. A caller
     // that takes no record of more than mostColumns columns says so: where reading such a
     // header would spend nothing that counts (no overflow chain, see noOverflowFrom), it is
-    // read no further than that.
+    // read no further than that, and wherever it is, no further than the first type the header
+    // prefix says no record of the database begins with.
     std::optional<RecordRead> recordAt(const uchar *header, const uchar *end, bool tableLeaf,
                                        std::optional<quint64> payload,
                                        int mostColumns = kMaxRecordColumns) const
@@ -689,7 +729,8 @@ public:
         const bool spendsNothing =
             mostColumns < kMaxRecordColumns && tableLeaf && noOverflowFrom(header, end);
         return read(header, header + length->length, header + length->value, end, tableLeaf,
-                    payload, nullptr, spendsNothing ? mostColumns : kMaxRecordColumns);
+                    payload, nullptr, spendsNothing ? mostColumns : kMaxRecordColumns,
+                    mostColumns < kMaxRecordColumns);
     }
 
     // An intact cell at p: its payload's length, a row id when the b-tree has them, and a
@@ -894,6 +935,7 @@ private:
     qint64 m_origin = -1;
     bool m_mayRunPast = false;
     bool m_cutsAllowed = true;
+    HeaderPrefix *m_prefix = nullptr;
     mutable qint64 m_overflowReads = 0; // pages, for all chains of a file
     // The serial types of the record being read: a caller's, read once for all the header
     // ends it tries, or m_columnStore's.
@@ -920,19 +962,37 @@ private:
     mutable bool m_typesOnReset = false;
 };
 
+// The texts a record holds in one of its table's keys (LiveRecords::Shape::keys).
+struct KeyValue
+{
+    int table = -1;
+    int key = 0;
+    QByteArray texts; // joined by 0x1F
+    [[nodiscard]] QByteArray name() const
+    {
+        return QByteArray::number(table) + ':' + QByteArray::number(key) + ':' + texts;
+    }
+    // The same key by the first bytes that tell a record cut short in it.
+    [[nodiscard]] KeyValue start() const { return {table, key, texts.first(kEnoughOfCut)}; }
+};
+
 struct CarvedPiece
 {
     QStringList texts;
+    std::vector<int> textColumns; // by text: its column's place among the values read
     QByteArray key;
     QByteArray textsKey;
+    QByteArray classes; // each value's storage class, as read
     std::optional<qint64> rowId;
     std::vector<SourceId> sources;
     std::vector<SourceId> overflow;
     std::shared_ptr<const LocalPart> localPart;
     int columns = 0;
+    int table = -1; // the table whose b-tree page it was read on, when known
     bool lastIsInteger = false;
     bool cut = false; // its values after some point were lost
     bool indexEntry = false;
+    bool firstMayBeLost = false; // its first value may be one it lost with the cell's start
 };
 
 // The texts found in deleted space: one entry per record read whole, and the printable runs
@@ -943,6 +1003,8 @@ public:
     // unreadTables: the database has tables whose rows are not read (see
     // LiveRecords::tablesWithoutRowIds), so shapes may be empty while it says what its
     // records are.
+    RecordCollector(const RecordCollector &) = delete;
+    RecordCollector &operator=(const RecordCollector &) = delete;
     RecordCollector(const Header &header, const OverflowPages &pages,
                     QList<LiveRecords::Shape> shapes, qint64 bytes, bool unreadTables)
         : m_reader(header, pages), m_pageSize(header.pageSize), m_usableSize(header.usableSize),
@@ -950,6 +1012,7 @@ public:
           m_budget(std::min<qint64>(kMostCandidates, 64 * bytes + 65536))
     {
         m_reader.setCutsAllowed(!m_shapes.isEmpty());
+        m_reader.setHeaderPrefix(&m_prefix);
         // A printable run of bytes no record was read from may join the fields of two
         // records, or a record's field and its neighbour's header: where the database's tables
         // say what its records are, only records are read. Of a database SQLite can't read,
@@ -980,6 +1043,7 @@ public:
         m_table = -1;
         m_looseHere = loose;
         m_gapOfLivePage = false;
+        m_freedPage = false;
         m_reader.setOrigin(frame);
         m_reader.setPage(page, m_pageEnd);
         switch (page[firstPage ? 100 : 0]) {
@@ -1004,13 +1068,17 @@ public:
         for (qsizetype i = 0; i < m_shapes.size(); ++i) {
             const QByteArray &shape = m_shapes.at(i).columns;
             if ((owner < 0 || (m_shapes.at(i).table == owner && !m_shapes.at(i).index)) &&
-                classes.size() < shape.size() && suitsShape(classes, shape))
+                classes.size() < shape.size() && suitsShape(classes, shape) &&
+                !m_olderWidths[i].contains(int(classes.size()))) {
                 m_olderWidths[i].insert(int(classes.size()));
+                clearFitTables(); // made with the widths known before
+            }
         }
     }
 
     // Whether the bytes handed in next are the gaps and freeblocks of a b-tree page in use.
     void setGapOfLivePage(bool gap) { m_gapOfLivePage = gap; }
+    void setFreedPage(bool freed) { m_freedPage = freed; }
 
     // The table whose b-tree the page handed in belongs to (its place in the database's
     // tableRoots), when known.
@@ -1087,6 +1155,7 @@ public:
     void setPageOwners(const std::vector<int> &owners)
     {
         m_olderWidths.clear();
+        clearFitTables();
         QSet<QPair<int, QByteArray>> noted;
         for (const auto &[source, classes] : std::as_const(m_liveShapes)) {
             const bool inFile = source >= 1 && size_t(source) < owners.size();
@@ -1145,13 +1214,16 @@ public:
             if (read > begin) {
                 for (RecordRead &record : records)
                     addRecord(std::move(record));
+                // What the reading leaves may still hold a cell whose start is intact: a
+                // cell freed beside free space before it is taken into that block, whose
+                // header the block's start keeps.
                 if (end - read > 3)
-                    addLoose(read, end - read);
+                    scanCells(read, end);
                 return;
             }
         }
         if (end - begin > 4)
-            addLoose(begin + 4, end - begin - 4);
+            scanCells(begin + 4, end);
     }
 
     SQLite::DeletedFragments finish(const LiveRecords &database)
@@ -1175,7 +1247,8 @@ public:
         dropDamagedCopies(gone);
         dropLiveCopies(database, gone);
         dropOverwrittenEnds(database, gone);
-        out.earlierVersions = dropEarlierVersions(database, gone);
+        std::vector<bool> mayBeEarlier(size_t(m_pieces.size()), false);
+        out.earlierVersions = dropEarlierVersions(database, gone, mayBeEarlier);
 
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             const CarvedPiece &piece = m_pieces.at(i);
@@ -1186,6 +1259,7 @@ public:
             out.pieces.append(piece.texts);
             out.rowIds.append(piece.rowId ? QList<qint64>{*piece.rowId} : QList<qint64>());
             out.partial.append(piece.cut);
+            out.mayBeEarlier.append(mayBeEarlier[size_t(i)]);
         }
 
         // Loose texts are read only where SQLite can't read the database (see the
@@ -1211,6 +1285,7 @@ public:
             }
             out.pieces.append(QStringList{text});
             out.rowIds.append(QList<qint64>());
+            out.mayBeEarlier.append(false);
             // A run of bytes says nothing of where its record's field began or ended.
             out.partial.append(true);
         }
@@ -1222,7 +1297,7 @@ private:
     {
         auto record = m_reader.cellAt(p, end, true, mostAdmittedColumns());
         if (!record || !admit(*record))
-            record = m_reader.cellAt(p, end, false);
+            record = m_reader.cellAt(p, end, false, mostAdmittedColumns());
         if (record && !admit(*record))
             return std::nullopt;
         return record;
@@ -1276,9 +1351,13 @@ private:
         same.append(m_pieces.size());
         CarvedPiece piece;
         piece.texts = std::move(record.texts);
+        piece.textColumns = std::move(record.textColumns);
         piece.key = std::move(record.key);
         piece.textsKey = std::move(record.textsKey);
+        piece.classes = std::move(record.classes);
         piece.rowId = record.rowId;
+        piece.table = m_table;
+        piece.firstMayBeLost = record.firstMayBeLost;
         piece.sources.push_back(m_source);
         piece.columns = record.columns;
         piece.lastIsInteger = record.lastIsInteger;
@@ -1350,22 +1429,27 @@ private:
             // Only in the gap of a page in use, and only where a cell read from there fits
             // in the size the header gives it: elsewhere any two bytes may read as a size.
             const uchar *pageBegin = m_pageEnd - m_pageSize;
-            for (const uchar *q = begin; m_gapOfLivePage && end - q >= 8 && starts.size() < 64;
-                 ++q) {
+            for (const uchar *q = begin;
+                 (m_gapOfLivePage || m_freedPage) && end - q >= 8 && starts.size() < 64; ++q) {
                 const qint64 offset = q - pageBegin;
                 const qint64 next = be16(q);
                 const qint64 size = be16(q + 2);
                 if (size >= 8 && size <= end - q && (next == 0 || next >= offset + size) &&
                     next < qint64(m_pageSize) &&
                     std::find(starts.cbegin(), starts.cend(), q) == starts.cend() &&
-                    freedCellsAt(q, size))
+                    freedCellsAt(q, size, m_gapOfLivePage ? 0 : kNarrowFitColumns))
                     starts.push_back(q);
             }
             std::vector<RecordRead> records;
             const auto [start, read] = readCells(starts, end, records);
             if (read <= start)
                 break;
-            addLoose(begin, start - begin);
+            // The reading chosen reaches furthest; what lies before it may hold cells freed at
+            // another time, read on their own.
+            if (start - begin >= 8)
+                addBetween(begin, start);
+            else
+                addLoose(begin, start - begin);
             for (RecordRead &record : records)
                 addRecord(std::move(record));
             begin = read;
@@ -1422,6 +1506,8 @@ private:
             !m_reader.noOverflowFrom(p + 3, end) || !m_reader.noOverflowFrom(p + 2, end);
         qsizetype columns = 0;
         qint64 bodySize = 0;
+        GrowingFit growing(*this);
+        growing.restart(true);
         for (const uchar *at = types; at < end && at < types + 126 && m_budget > 0; --m_budget) {
             const auto type = readVarint(at, end);
             const qint64 size = type ? serialSize(type->value) : -1;
@@ -1429,8 +1515,10 @@ private:
                 return;
             at += type->length;
             bodySize += size;
-            if (++columns <= mostColumns)
+            if (++columns <= mostColumns) {
                 keepTo(at);
+                growing.add(classOf(type->value));
+            }
             if (columns > mostColumns && !mayOverflow) {
                 // No header end from here on can be taken or spend anything that counts: they
                 // are only counted, as many as there are types (up to one that is none).
@@ -1441,7 +1529,7 @@ private:
             // A header of columns no record of the database has is none of its records, and
             // reading it would spend nothing that counts (unless it may follow an overflow
             // chain): it is passed by.
-            if ((columns > mostColumns || !mayFit(read.classes, true)) &&
+            if ((columns > mostColumns || !growing.fits()) &&
                 (!mayOverflow || (!m_reader.mayReadOverflow(p + 3, bodySize, at, end) &&
                                   !m_reader.mayReadOverflow(p + 2, bodySize, at, end))))
                 continue;
@@ -1496,18 +1584,31 @@ private:
     // first one says: they read whole, none cut short, one after another up to the end of the
     // size it gives (but for a fragment of up to three bytes), the first one's lost start
     // read as that header. Two bytes of a text may read as any size; cells that fill it
-    // exactly rarely follow.
-    bool freedCellsAt(const uchar *p, qint64 size)
+    // exactly rarely follow, and a whole cell of the database's tables read from there rarely
+    // fits in it by chance.
+    // On a page freed whole, whose bytes nothing else says anything of, the first cell must be
+    // of leastColumns values or more: a small table's form fits much.
+    bool freedCellsAt(const uchar *p, qint64 size, qsizetype leastColumns = 0)
     {
         std::vector<RecordRead> records;
         const auto [start, read] = readCells({p}, p + size, records);
         // A freeblock too small for a cell may close the size (readCells leaves one at the
         // end unread): its header names the rest exactly.
+        if (start != p || records.empty() || records.front().oddStart || records.front().cut)
+            return false;
+        const qsizetype width = records.front().columns + (records.front().firstMayBeLost ? 1 : 0);
+        if (width < leastColumns)
+            return false;
         const qint64 rest = p + size - read;
         const bool closed = rest == 0 || (rest >= 4 && rest <= 9 && be16(read + 2) == rest);
-        return start == p && read > p && closed && !records.empty() && !records.front().oddStart &&
-               std::none_of(records.cbegin(), records.cend(),
-                            [](const RecordRead &record) { return record.cut; });
+        if (closed && std::none_of(records.cbegin(), records.cend(),
+                                   [](const RecordRead &record) { return record.cut; }))
+            return true;
+        // In the gap of a page in use, the cells freed after the first may have been written
+        // over since (the page wrote a cell there, and freed it again): the first, read whole
+        // within the size, is enough where it fits a table of many columns (a record of a few
+        // is as often bytes a few off that read as one).
+        return m_gapOfLivePage && width >= kNarrowFitColumns && records.front().end <= p + size;
     }
 
     // Whether the four bytes a cell's start lost can be the header SQLite wrote there when it
@@ -1860,6 +1961,8 @@ private:
                 continue;
             }
             piece.texts = piece.localPart->texts;
+            piece.textColumns.resize(
+                std::min(piece.textColumns.size(), size_t(piece.texts.size())));
             piece.key = piece.localPart->key;
             piece.textsKey = piece.localPart->textsKey;
             piece.cut = true;
@@ -1873,15 +1976,21 @@ private:
     // them.
     bool beginsWithCut(QByteArrayView texts, const CarvedPiece &cut) const
     {
-        constexpr qsizetype kEnough = 16;
-        if (cut.textsKey.isEmpty())
+        return beginsWithCut(texts, cut.textsKey,
+                             cut.texts.isEmpty() ? QStringView() : QStringView(cut.texts.last()));
+    }
+
+    // The same of what a record cut short says of some of its texts, joined: cutTexts, whose
+    // last (perhaps cut) text is last.
+    bool beginsWithCut(QByteArrayView texts, QByteArrayView cutTexts, QStringView last) const
+    {
+        if (cutTexts.isEmpty())
             return false;
-        if (texts.startsWith(cut.textsKey))
+        if (texts.startsWith(cutTexts))
             return true;
-        const QString last = cut.texts.isEmpty() ? QString() : cut.texts.last();
         const auto startsWithout = [&](qsizetype chop) {
-            const QByteArrayView start = QByteArrayView(cut.textsKey).chopped(chop);
-            return start.size() >= kEnough && texts.startsWith(start);
+            const QByteArrayView start = cutTexts.chopped(chop);
+            return start.size() >= kEnoughOfCut && texts.startsWith(start);
         };
         if (m_encoding == TextEncoding::Utf8) {
             const qsizetype bytes = last.toUtf8().size();
@@ -1975,142 +2084,200 @@ private:
         }
     }
 
-    // Takes out the records the database still holds: the same values as a live row, under
-    // the row id it was read with when one was (an older copy of a row with the same values, a
-    // cell a page kept after moving it). So are those with all of a live row's texts and
-    // numbers of their own: the last bytes of a copy a page kept are often written over by
-    // the cells written after it, and a number reads as one whatever its bytes (a version
-    // that changed only a number can't be told from such a copy, and would show the live
-    // row's texts as a trace). A record cut short is the database's when its texts are the
-    // start of a live row's. An older version of a row whose texts differ is a trace of its
-    // own, as is a deleted row whose row id a new row took.
+    // Takes out the records the database still holds as they are: the same values as a live
+    // row, under the row id it was read with when one was (an older copy of a row with the same
+    // values, a cell a page kept after moving it). Whether a record with other values is an
+    // earlier version of a live row is told by the row's key alone (dropEarlierVersions).
     void dropLiveCopies(const LiveRecords &database, std::vector<bool> &gone) const
     {
         if (!database.isOpen())
             return;
-        constexpr qsizetype kCutStart = 16;
         QHash<QByteArray, QList<qsizetype>> byKey;
-        QHash<QByteArray, QList<qsizetype>> byTexts;
-        // Records cut short are matched by their texts: the start of a live row's.
-        QHash<QByteArray, QList<qsizetype>> cutByStart;
-        QList<qsizetype> shortCut;
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
-            if (gone[size_t(i)])
-                continue;
-            const CarvedPiece &piece = m_pieces.at(i);
-            if (piece.cut) {
-                if (piece.textsKey.size() >= kCutStart)
-                    cutByStart[piece.textsKey.first(kCutStart)].append(i);
-                else
-                    shortCut.append(i);
-            } else {
-                byKey[piece.key].append(i);
-                if (!piece.textsKey.isEmpty())
-                    byTexts[piece.textsKey].append(i);
-            }
+            if (!gone[size_t(i)] && !m_pieces.at(i).cut)
+                byKey[m_pieces.at(i).key].append(i);
         }
-        const auto compatible = [this](qsizetype i, const LiveRecords::Record &live) {
-            const auto rowId = m_pieces.at(i).rowId;
-            return !rowId || !live.rowId || *rowId == *live.rowId;
-        };
-        const auto startsLive = [this](qsizetype i, const LiveRecords::Record &live) {
-            return beginsWithCut(live.texts, m_pieces.at(i));
-        };
         database.forEach([&](const LiveRecords::Record &live) {
-            if (const auto same = byKey.constFind(live.key); same != byKey.constEnd()) {
-                for (const qsizetype i : *same) {
-                    if (compatible(i, live))
-                        gone[size_t(i)] = true;
-                }
-            }
-            // An index's entries are the row's values again, and no copy of the row.
-            if (live.rowId && !live.texts.isEmpty()) {
-                if (const auto same = byTexts.constFind(live.texts); same != byTexts.constEnd()) {
-                    for (const qsizetype i : *same) {
-                        if (compatible(i, live))
-                            gone[size_t(i)] = true;
-                    }
-                }
-            }
-            if (live.texts.size() >= kCutStart) {
-                const auto cut = cutByStart.constFind(live.texts.first(kCutStart));
-                if (cut != cutByStart.constEnd()) {
-                    for (const qsizetype i : *cut) {
-                        if (compatible(i, live) && startsLive(i, live))
-                            gone[size_t(i)] = true;
-                    }
-                }
-            }
-            for (const qsizetype i : std::as_const(shortCut)) {
-                if (compatible(i, live) && startsLive(i, live))
+            const auto same = byKey.constFind(live.key);
+            if (same == byKey.constEnd())
+                return;
+            for (const qsizetype i : *same) {
+                const auto rowId = m_pieces.at(i).rowId;
+                if (!rowId || !live.rowId || *rowId == *live.rowId)
                     gone[size_t(i)] = true;
             }
         });
     }
 
-    // Takes out the earlier versions of rows the database still holds, and says how many:
-    // SQLite moves a row whose record changes size (a text field rewritten longer or
-    // shorter, say a message's service when the phone falls back to SMS) and leaves the old
-    // copy in the page's free space, its message unchanged. A record that holds a text only
-    // one live row holds (a guid, a message's text), under that row's row id when it was read
-    // with one, is such a copy. Texts many rows hold (a service's name, a text sent twice)
-    // tell no row, so a deletion that shares one with live rows stays a deletion. Of a record
-    // cut short, its last text may be cut: only those before it are compared.
-    qsizetype dropEarlierVersions(const LiveRecords &database, std::vector<bool> &gone) const
+    // Takes out the earlier versions of rows the database still holds, and says how many;
+    // marks in mayBeEarlier the records left that can't be told from one. SQLite moves a row
+    // whose record changes size (a message's service rewritten when the phone falls back to
+    // SMS, its text edited) and leaves the old copy in free space. A record is such a copy
+    // only when it is that same row by the row's own key: the row id it was read with, where
+    // the rows of one table alone fit it and no key it holds says another row took the id; or
+    // the texts of one of its table's keys (its guid column against the guid column; of a
+    // record cut short in that key, the start of exactly one live row's). A value that only
+    // points at a row (the guid of the message a reply answers, a handle, an account) names no
+    // row of its own, and a text another row holds too tells nothing. A record that lost its
+    // row id, of a table without a key (or of none SQLite reads), stays a deletion that may be
+    // such a copy.
+    qsizetype dropEarlierVersions(const LiveRecords &database, std::vector<bool> &gone,
+                                  std::vector<bool> &mayBeEarlier) const
     {
-        if (!database.isOpen())
-            return 0;
-        const auto comparedTexts = [](const CarvedPiece &piece) {
-            return piece.cut ? piece.texts.size() - 1 : piece.texts.size();
-        };
-        // The live rows that hold each text the pieces hold: none yet, one (its row id, when
-        // it has one), or several.
-        struct Holders
+        std::vector<KeysAsked> asked(size_t(m_pieces.size()));
+        QHash<QByteArray, bool> liveKeys; // by KeyValue::name(): whether a live row holds it
+        // By the name of a key cut short's first bytes: the live keys that begin with them.
+        QHash<QByteArray, QList<QByteArray>> liveKeyStarts;
+        // The live row of each table under each row id asked for: its keys, once found.
+        struct LiveRow
         {
-            int rows = 0;
-            std::optional<qint64> rowId;
+            bool found = false;
+            QList<QByteArray> keys;
         };
-        QHash<QByteArray, Holders> holders;
+        QHash<QPair<int, qint64>, LiveRow> liveRows;
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             if (gone[size_t(i)])
                 continue;
             const CarvedPiece &piece = m_pieces.at(i);
-            for (qsizetype t = 0; t < comparedTexts(piece); ++t)
-                holders.insert(piece.texts.at(t).toUtf8(), Holders());
-        }
-        if (holders.isEmpty())
-            return 0;
-        database.forEach([&holders](const LiveRecords::Record &live) {
-            // An index's entries hold the values of a row counted already.
-            if (live.indexEntry)
-                return;
-            QSet<QByteArray> counted;
-            for (const QString &field : live.textFields) {
-                const QByteArray text = field.toUtf8();
-                const auto it = holders.find(text);
-                if (it == holders.end() || counted.contains(text))
-                    continue;
-                counted.insert(text);
-                it->rowId = ++it->rows == 1 ? live.rowId : std::nullopt;
+            KeysAsked &mine = asked[size_t(i)] = keysAsked(piece);
+            for (const KeyValue &key : std::as_const(mine.keys))
+                liveKeys.insert(key.name(), false);
+            for (const KeyValue &key : std::as_const(mine.cutKeys))
+                liveKeyStarts.insert(key.start().name(), {});
+            if (piece.rowId) {
+                for (const int table : std::as_const(mine.tables))
+                    liveRows.insert({table, *piece.rowId}, LiveRow());
             }
-        });
+        }
+        if (database.isOpen() &&
+            (!liveKeys.isEmpty() || !liveKeyStarts.isEmpty() || !liveRows.isEmpty()))
+            database.forEach([&](const LiveRecords::Record &live) {
+                if (live.indexEntry)
+                    return;
+                if (live.rowId) {
+                    const auto row = liveRows.find({live.table, *live.rowId});
+                    if (row != liveRows.end())
+                        *row = LiveRow{true, live.keys};
+                }
+                for (int k = 0; k < live.keys.size(); ++k) {
+                    const KeyValue held{live.table, k, live.keys.at(k)};
+                    if (held.texts.isEmpty())
+                        continue;
+                    if (const auto key = liveKeys.find(held.name()); key != liveKeys.end())
+                        *key = true;
+                    if (held.texts.size() < kEnoughOfCut || liveKeyStarts.isEmpty())
+                        continue;
+                    const auto starts = liveKeyStarts.find(held.start().name());
+                    if (starts != liveKeyStarts.end())
+                        starts->append(held.texts);
+                }
+            });
         qsizetype dropped = 0;
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             if (gone[size_t(i)])
                 continue;
             const CarvedPiece &piece = m_pieces.at(i);
-            for (qsizetype t = 0; t < comparedTexts(piece); ++t) {
-                const Holders held = holders.value(piece.texts.at(t).toUtf8());
-                if (held.rows == 1 &&
-                    (!piece.rowId || !held.rowId || *piece.rowId == *held.rowId)) {
-                    gone[size_t(i)] = true;
-                    // One too little to be shown anyway is not counted either.
-                    dropped += piece.cut && piece.textsKey.size() < kMinCutText ? 0 : 1;
-                    break;
+            const KeysAsked &mine = asked[size_t(i)];
+            bool same = std::any_of(mine.keys.cbegin(), mine.keys.cend(), [&](const KeyValue &key) {
+                return liveKeys.value(key.name());
+            });
+            for (const KeyValue &key : mine.cutKeys) {
+                const QList<QByteArray> held = liveKeyStarts.value(key.start().name());
+                const auto begun = [&](const QByteArray &texts) {
+                    return beginsWithCut(texts, key.texts, piece.texts.last());
+                };
+                same = same || std::count_if(held.cbegin(), held.cend(), begun) == 1;
+            }
+            bool rowIdHeld = false;
+            if (piece.rowId) {
+                for (const int table : mine.tables) {
+                    const auto row = liveRows.constFind({table, *piece.rowId});
+                    if (row == liveRows.constEnd() || !row->found)
+                        continue;
+                    rowIdHeld = true;
+                    if (mine.tables.size() == 1)
+                        same = same || !keyDiffers(mine.keys, row->keys, table);
                 }
             }
+            if (same) {
+                gone[size_t(i)] = true;
+                // One too little to be shown anyway is not counted either.
+                dropped += piece.cut && piece.textsKey.size() < kMinCutText ? 0 : 1;
+                continue;
+            }
+            const bool keyed = !mine.keys.isEmpty() || !mine.cutKeys.isEmpty();
+            mayBeEarlier[size_t(i)] =
+                !keyed && (!piece.rowId || (rowIdHeld && mine.tables.size() > 1));
         }
         return dropped;
+    }
+
+    // What a record is asked about to tell whether it is a row the database still holds: the
+    // tables whose rows it fits, and the texts it holds in their keys under each way it fits.
+    struct KeysAsked
+    {
+        QList<KeyValue> keys;
+        QList<KeyValue> cutKeys; // a key of one column, the record cut short in it
+        QList<int> tables;
+    };
+    [[nodiscard]] KeysAsked keysAsked(const CarvedPiece &piece) const
+    {
+        KeysAsked mine;
+        // Of a record cut short, the last text may be cut: no whole key.
+        const qsizetype whole = piece.cut ? piece.texts.size() - 1 : piece.texts.size();
+        const auto ask = [&](int table, const QList<QList<int>> &keys, int first) {
+            if (!mine.tables.contains(table))
+                mine.tables.append(table);
+            for (int k = 0; k < keys.size(); ++k) {
+                const QList<int> &key = keys.at(k);
+                if (QByteArray texts = keyTexts(piece, whole, key, first); !texts.isEmpty()) {
+                    mine.keys.append({table, k, std::move(texts)});
+                } else if (piece.cut && key.size() == 1 && !piece.textColumns.empty() &&
+                           piece.textColumns.back() == key.first() - first) {
+                    QByteArray cut = piece.texts.last().toUtf8();
+                    if (cut.size() >= kEnoughOfCut)
+                        mine.cutKeys.append({table, k, std::move(cut)});
+                }
+            }
+        };
+        if (m_schemaTable >= 0 && maySchemaRow(piece.classes, piece.table) &&
+            namesSchemaObject(piece.texts))
+            ask(m_schemaTable, {{LiveRecords::kSchemaNameColumn}}, 0);
+        forEachFit(piece.classes, piece.firstMayBeLost, piece.table, true,
+                   [&ask](const LiveRecords::Shape &shape, int first) {
+                       if (!shape.index)
+                           ask(shape.table, shape.keys, first);
+                       return true;
+                   });
+        return mine;
+    }
+
+    // The texts of a record under a table's key, when its first `first` values were lost: joined
+    // by 0x1F, empty where a column of the key holds no text among its first `whole` ones.
+    static QByteArray keyTexts(const CarvedPiece &piece, qsizetype whole, const QList<int> &key,
+                               int first)
+    {
+        QByteArray joined;
+        const auto begin = piece.textColumns.cbegin();
+        const auto end = begin + std::min<qsizetype>(whole, qsizetype(piece.textColumns.size()));
+        for (const int column : key) {
+            const auto at = std::find(begin, end, column - first);
+            if (at == end)
+                return {};
+            if (!joined.isEmpty())
+                joined += char(0x1F);
+            joined += piece.texts.at(at - begin).toUtf8();
+        }
+        return joined;
+    }
+
+    // Whether a key of the table the record holds has other texts in the row (its keys' texts).
+    static bool keyDiffers(const QList<KeyValue> &keys, const QList<QByteArray> &row, int table)
+    {
+        return std::any_of(keys.cbegin(), keys.cend(), [&](const KeyValue &key) {
+            return key.table == table && key.key < row.size() && !row.at(key.key).isEmpty() &&
+                   row.at(key.key) != key.texts;
+        });
     }
 
     // Records read whole, without a row id, that are another record but for the last few
@@ -2264,25 +2431,32 @@ private:
             return Fit::None;
         if (m_anyRecord)
             return Fit::Row;
-        // A row of the schema: the kind of object, its name, its table's, its page, its SQL.
-        static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
-                                          QStringLiteral("view"), QStringLiteral("trigger")};
-        if (maySchemaRow(record.classes)) {
+        if (maySchemaRow(record.classes, m_table)) {
             RecordRead decoded;
             decoded.texts = record.texts;
             decoded.pending = record.pending;
             decodeValues(decoded, m_encoding);
-            if (!decoded.texts.isEmpty() && kinds.contains(decoded.texts.first()))
+            if (namesSchemaObject(decoded.texts))
                 return Fit::Row;
         }
         return fitOfClasses(record.classes, record.firstMayBeLost);
     }
 
-    // Whether a record of these classes may be a row of the schema (its first text says).
-    [[nodiscard]] bool maySchemaRow(QByteArrayView classes) const
+    // Whether a record of these classes, on a page of table owner (-1: not known), may be a
+    // row of the schema (its first text says).
+    [[nodiscard]] bool maySchemaRow(QByteArrayView classes, int owner) const
     {
-        return (m_table < 0 || m_table == m_schemaTable) && classes.size() == 5 &&
+        return (owner < 0 || owner == m_schemaTable) && classes.size() == 5 &&
                suitsShape(classes, "TTTIT");
+    }
+
+    // Whether a row's texts are a schema row's: the kind of object, its name, its table's, its
+    // SQL (its page is a number).
+    static bool namesSchemaObject(const QStringList &texts)
+    {
+        static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
+                                          QStringLiteral("view"), QStringLiteral("trigger")};
+        return !texts.isEmpty() && kinds.contains(texts.first());
     }
 
     // The most columns a record fit() admits may have (a row of the schema has five).
@@ -2293,46 +2467,236 @@ private:
                                                      kMaxRecordColumns));
     }
 
-    // Whether a record of these classes may be the database's: fit() before its texts are
-    // read, asked first of every header a reading tries.
-    [[nodiscard]] bool mayFit(QByteArrayView classes, bool firstMayBeLost) const
-    {
-        if (m_kind == PageKind::Index)
-            return false;
-        return m_anyRecord || maySchemaRow(classes) ||
-               fitOfClasses(classes, firstMayBeLost) != Fit::None;
-    }
-
     // What a record of these classes can be of the tables and indexes (fit() but for the
     // schema's rows).
     [[nodiscard]] Fit fitOfClasses(QByteArrayView classes, bool firstMayBeLost) const
     {
+        Fit found = Fit::None;
+        forEachFit(classes, firstMayBeLost, m_table, m_kind == PageKind::Table,
+                   [&found](const LiveRecords::Shape &shape, int) {
+                       found = shape.index ? Fit::IndexEntry : Fit::Row;
+                       return shape.index; // a table's row is all that is asked
+                   });
+        return found;
+    }
+
+    // Each way a record of these classes fits a table's rows or an index's entries: the shape,
+    // and how many values it lost before its first (0, or 1 where it may have lost the first
+    // with its cell's start), read on a page of table owner (-1: not known); on a table's page
+    // no index's. visit answers whether to go on.
+    template<typename Visit>
+    void forEachFit(QByteArrayView classes, bool firstMayBeLost, int owner, bool onTablePage,
+                    Visit visit) const
+    {
         // Most headers tried have more columns than any table.
         if (classes.size() > m_widestShape)
-            return Fit::None;
-        Fit found = Fit::None;
+            return;
         for (qsizetype i = 0; i < m_shapes.size(); ++i) {
-            // A page of a table's b-tree holds its rows: a record that would be another
-            // table's is bytes that only look like one (a small table's form fits much).
-            if (m_table >= 0 && m_shapes.at(i).table != m_table)
+            const LiveRecords::Shape &shape = m_shapes.at(i);
+            if (!shapeOnPage(shape, owner, onTablePage))
                 continue;
-            const QByteArray &shape = m_shapes.at(i).columns;
-            for (const qsizetype first : {0, 1}) {
+            const bool otherTable = owner >= 0 && shape.table != owner;
+            for (const int first : {0, 1}) {
                 if (first == 1 && !firstMayBeLost)
                     break;
-                const qsizetype width = first + classes.size();
-                const bool widthFits =
-                    width == shape.size() ||
-                    (width < shape.size() && m_olderWidths.value(i).contains(int(width)));
-                if (!widthFits || !suitsShape(classes, QByteArrayView(shape).sliced(first)) ||
-                    (m_kind == PageKind::Table && m_shapes.at(i).index))
-                    continue;
-                if (!m_shapes.at(i).index)
-                    return Fit::Row;
-                found = Fit::IndexEntry;
+                if (widthFits(i, first + classes.size(), otherTable) &&
+                    suitsShape(classes, QByteArrayView(shape.columns).sliced(first)) &&
+                    !visit(shape, first))
+                    return;
             }
         }
-        return found;
+    }
+
+    // The ways a record's values may fit the shapes a page's records may have (shape i's rows
+    // read whole: way 2i; its first value lost: way 2i + 1), as bits, for the values read one
+    // at a time: which ways each class at each place still leaves.
+    struct FitTable
+    {
+        qsizetype words = 0;     // of 64 ways each
+        qsizetype positions = 0; // the most values a way has
+        std::vector<quint64> start;
+        // By place and class (classIndex): the ways whose column at that place suits it.
+        std::vector<quint64> suits;
+        // By place: the ways whose records may end after the value there.
+        std::vector<quint64> endsAt;
+    };
+
+    void clearFitTables()
+    {
+        m_fitTables.clear();
+        m_lastFitTable = nullptr;
+    }
+
+    static int classIndex(char valueClass)
+    {
+        switch (valueClass) {
+        case 'N':
+            return 0;
+        case 'I':
+            return 1;
+        case 'R':
+            return 2;
+        case 'T':
+            return 3;
+        default:
+            return 4;
+        }
+    }
+
+    // The table of the place the bytes handed in lie on, made once for each owner and kind of
+    // page.
+    [[nodiscard]] const FitTable &fitTable() const
+    {
+        const int key = m_table * 4 + int(m_kind);
+        if (m_lastFitTable && m_lastFitKey == key)
+            return *m_lastFitTable;
+        if (const auto known = m_fitTables.find(key); known != m_fitTables.end()) {
+            m_lastFitKey = key;
+            return *(m_lastFitTable = &known->second);
+        }
+        FitTable table;
+        table.words = (2 * m_shapes.size() + 63) / 64;
+        table.positions = m_widestShape;
+        table.start.assign(size_t(table.words), 0);
+        table.suits.assign(size_t(table.positions * 5 * table.words), 0);
+        table.endsAt.assign(size_t(table.positions * table.words), 0);
+        for (qsizetype i = 0; i < m_shapes.size() && m_kind != PageKind::Index; ++i) {
+            const LiveRecords::Shape &shape = m_shapes.at(i);
+            if (!shapeOnPage(shape, m_table, m_kind == PageKind::Table))
+                continue;
+            const bool other = m_table >= 0 && shape.table != m_table;
+            for (const int first : {0, 1}) {
+                const qsizetype way = 2 * i + first;
+                const quint64 bit = quint64(1) << (way % 64);
+                table.start[size_t(way / 64)] |= bit;
+                for (qsizetype k = 0; first + k < shape.columns.size(); ++k) {
+                    for (int c = 0; c < 5; ++c) {
+                        if (suitsColumn("NIRTB"[c], shape.columns.at(first + k)))
+                            table.suits[size_t((k * 5 + c) * table.words + way / 64)] |= bit;
+                    }
+                    if (widthFits(i, first + k + 1, other))
+                        table.endsAt[size_t(k * table.words + way / 64)] |= bit;
+                }
+            }
+        }
+        m_lastFitKey = key;
+        return *(m_lastFitTable = &m_fitTables.emplace(key, std::move(table)).first->second);
+    }
+
+    // Whether a record of classes that grow one at a time may be the database's (fit() before
+    // its texts are read, asked of every header end a reading tries, each one class longer):
+    // which ways of fitting a shape the classes so far still suit is kept, so a header end
+    // looks only at those, never at every shape's columns again.
+    class GrowingFit
+    {
+    public:
+        explicit GrowingFit(const RecordCollector &collector) : m_collector(collector) {}
+
+        void restart(bool firstMayBeLost)
+        {
+            m_table = &m_collector.fitTable();
+            m_alive = m_table->start;
+            if (!firstMayBeLost) {
+                for (quint64 &word : m_alive)
+                    word &= 0x5555555555555555ULL; // the ways read whole
+            }
+            m_count = 0;
+            m_schema = m_collector.m_table < 0 || m_collector.m_table == m_collector.m_schemaTable;
+        }
+
+        void add(char value)
+        {
+            if (m_count < m_table->positions) {
+                const quint64 *suits =
+                    &m_table->suits[size_t((m_count * 5 + classIndex(value)) * m_table->words)];
+                for (qsizetype w = 0; w < m_table->words; ++w)
+                    m_alive[size_t(w)] &= suits[w];
+            } else {
+                std::fill(m_alive.begin(), m_alive.end(), 0);
+            }
+            // A row of the schema: five values of these classes.
+            constexpr QByteArrayView schemaRow = "TTTIT";
+            m_schema =
+                m_schema && m_count < schemaRow.size() && suitsColumn(value, schemaRow.at(m_count));
+            ++m_count;
+        }
+
+        // Whether the classes added may be a record of the database.
+        [[nodiscard]] bool fits() const
+        {
+            if (m_collector.m_kind == PageKind::Index)
+                return false;
+            if (m_collector.m_anyRecord || (m_schema && m_count == 5))
+                return true;
+            if (m_count < 1 || m_count > m_table->positions)
+                return false;
+            const quint64 *ends = &m_table->endsAt[size_t((m_count - 1) * m_table->words)];
+            for (qsizetype w = 0; w < m_table->words; ++w) {
+                if (m_alive[size_t(w)] & ends[w])
+                    return true;
+            }
+            return false;
+        }
+
+        // Whether a record of the database may begin with them.
+        [[nodiscard]] bool mayGrow() const
+        {
+            if (m_collector.m_kind == PageKind::Index)
+                return false;
+            return m_collector.m_anyRecord || m_schema ||
+                   std::any_of(m_alive.cbegin(), m_alive.cend(),
+                               [](quint64 word) { return word != 0; });
+        }
+
+    private:
+        const RecordCollector &m_collector;
+        const FitTable *m_table = nullptr;
+        std::vector<quint64> m_alive;
+        qsizetype m_count = 0;
+        bool m_schema = false;
+    };
+
+    // The prefix the reader asks of the headers it reads whole for this collector (their own
+    // first type intact).
+    class ShapePrefix : public HeaderPrefix
+    {
+    public:
+        explicit ShapePrefix(const RecordCollector &collector) : m_growing(collector) {}
+        void restart() override { m_growing.restart(false); }
+        bool mayGrowWith(char valueClass) override
+        {
+            m_growing.add(valueClass);
+            return m_growing.mayGrow();
+        }
+
+    private:
+        GrowingFit m_growing;
+    };
+
+    // Whether a record of shape may be read on a page of table owner (-1: not known), a table's
+    // page when onTablePage: no index's entries there, and another table's rows only where a
+    // record of it fits too narrowly to be anything else.
+    [[nodiscard]] bool shapeOnPage(const LiveRecords::Shape &shape, int owner,
+                                   bool onTablePage) const
+    {
+        // A page of a table's b-tree holds its rows: a record that would be another table's is
+        // bytes that only look like one (a small table's form fits much). But a page another
+        // table took after it was freed keeps that table's records (the guids of deleted
+        // messages, kept for syncing, take the pages the messages left): a record of a table of
+        // many columns, each of its kind, that many, fits so narrowly that it is one.
+        if (onTablePage && shape.index)
+            return false;
+        return owner < 0 || shape.table == owner || shape.columns.size() >= kNarrowFitColumns;
+    }
+
+    // Whether a record of width values (the first lost counted) has as many as a shape's records:
+    // all of its columns, or as many as records of it the database still holds have (written
+    // before columns were added; of a table the page is not, no such guess).
+    [[nodiscard]] bool widthFits(qsizetype shape, qsizetype width, bool otherTable = false) const
+    {
+        const qsizetype columns = m_shapes.at(shape).columns.size();
+        return width == columns ||
+               (!otherTable && width < columns && m_olderWidths.value(shape).contains(int(width)));
     }
 
     // Whether a record read can be the database's; an index's entry is marked as such.
@@ -2344,6 +2708,11 @@ private:
     }
 
     RecordReader m_reader;
+    ShapePrefix m_prefix{*this};
+    // By owner and kind of page (fitTable), the one asked last apart; a node's place holds.
+    mutable std::unordered_map<int, FitTable> m_fitTables;
+    mutable const FitTable *m_lastFitTable = nullptr;
+    mutable int m_lastFitKey = 0;
     quint32 m_pageSize = 0;
     quint32 m_usableSize = 0;
     TextEncoding m_encoding = TextEncoding::Utf8;
@@ -2354,6 +2723,7 @@ private:
     bool m_anyRecord = true; // nothing says what the database's records are
     bool m_looseHere = true;
     bool m_gapOfLivePage = false;
+    bool m_freedPage = false;
     enum class PageKind { Unknown, Table, Index };
     PageKind m_kind = PageKind::Unknown;
     QList<LiveRecords::Shape> m_shapes;
@@ -2621,6 +2991,8 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         // What a trunk holds past its entries is read for records only: its own first bytes
         // are gone, and whether it held cells or a payload's continuation with them.
         out.setPlace(number, -1, bytes, number == 1, !isTrunk[number]);
+        // Cells freed on it before it was freed whole keep the freeblock headers SQLite wrote.
+        out.setFreedPage(true);
         out.scanCells(bytes, bytes + pageSize);
     }
     SQLite::DeletedFragments found = out.finish(live);

@@ -34,6 +34,11 @@ constexpr qint64 kLeastStretchBytes = 8 * 1024 * 1024;
 // A stretch whose first run goes on longer than this is walked again by the scanner of the
 // whole, which holds one open run at a time: the stretches waiting to be taken hold little.
 constexpr qint64 kLongestHead = 1024 * 1024;
+// A stretch's scanner keeps at most about this many bytes of texts, and an open run about as
+// long as kLongestHead: past either, it stops, and the scanner of the whole walks the rest of
+// the stretch itself. Deleted space that is all distinct text (which the answer's cap stops
+// one walk in) so costs the stretches a bounded amount each, however large the file.
+constexpr qint64 kMostStretchTextBytes = 1024 * 1024;
 
 int usableProcessors()
 {
@@ -52,10 +57,11 @@ qint64 readPages(int fd, qint64 first, qint64 pages, quint32 pageSize, QByteArra
 }
 
 // The deleted space of pages [first, last] in file order, each stretch of it handed to
-// piece(begin, end): a b-tree page's unallocated gap and its freeblocks, free pages side by
-// side as one stretch. Read a chunk of whole pages at a time: memory stays flat however large
-// the file, and a file that shrinks while it is read only ends the walk early (a mapping would
-// fault). False when piece ended the walk; ended tells whether the file did.
+// piece(begin, end, page), page the number of the page it starts on: a b-tree page's
+// unallocated gap and its freeblocks, free pages side by side as one stretch. Read a chunk of
+// whole pages at a time: memory stays flat however large the file, and a file that shrinks
+// while it is read only ends the walk early (a mapping would fault). False when piece ended
+// the walk; ended tells whether the file did.
 template<typename OnPiece>
 bool walkDeletedSpace(int fd, qint64 first, qint64 last, quint32 pageSize,
                       const std::vector<bool> &isFree, bool &ended, OnPiece piece)
@@ -63,15 +69,18 @@ bool walkDeletedSpace(int fd, qint64 first, qint64 last, quint32 pageSize,
     const qint64 pagesPerChunk =
         std::max<qint64>(1, std::min(kTextChunkBytes / pageSize, last - first + 1));
     QByteArray chunk(pagesPerChunk * pageSize, Qt::Uninitialized);
-    const auto add = [&piece](const uchar *begin, const uchar *end) { return piece(begin, end); };
     for (qint64 from = first; from <= last; from += pagesPerChunk) {
         const qint64 pages = std::min(pagesPerChunk, last - from + 1);
         const qint64 whole = readPages(fd, from, pages, pageSize, chunk);
         const auto *data = reinterpret_cast<const uchar *>(chunk.constData());
         for (qint64 i = 0; i < whole;) {
             const uchar *page = data + i * pageSize;
-            if (!isFree[size_t(from + i)]) {
-                if (!walkBtreePage(page, pageSize, from + i == 1, add, add))
+            const qint64 number = from + i;
+            if (!isFree[size_t(number)]) {
+                const auto add = [&piece, number](const uchar *begin, const uchar *end) {
+                    return piece(begin, end, number);
+                };
+                if (!walkBtreePage(page, pageSize, number == 1, add, add))
                     return false;
                 ++i;
                 continue;
@@ -79,7 +88,7 @@ bool walkDeletedSpace(int fd, qint64 first, qint64 last, quint32 pageSize,
             qint64 next = i + 1;
             while (next < whole && isFree[size_t(from + next)])
                 ++next;
-            if (!piece(page, page + (next - i) * pageSize))
+            if (!piece(page, page + (next - i) * pageSize, number))
                 return false;
             i = next;
         }
@@ -97,9 +106,12 @@ struct Stretch
     QByteArray head;        // the bytes before that end
     bool headEnded = false; // whether a run end followed them
     QStringList texts;      // what the stretch's scanner kept
-    QByteArray open;        // the run open at the stretch's end
+    QByteArray open;        // the run open where its scanner stopped
     bool walkAgain = false; // its first run went on too long to be held
     bool fileEnded = false; // the file ended within the stretch
+    // The first page its scanner did not take, having kept as much as it may (0: it took them
+    // all): the scanner of the whole walks on from there.
+    qint64 resumeAt = 0;
 };
 
 Stretch scanStretch(int fd, qint64 first, qint64 last, quint32 pageSize,
@@ -108,40 +120,46 @@ Stretch scanStretch(int fd, qint64 first, qint64 last, quint32 pageSize,
     Stretch stretch;
     PrintableScanner scanner;
     qint64 pieces = 0;
-    walkDeletedSpace(
-        fd, first, last, pageSize, isFree, stretch.fileEnded,
-        [&](const uchar *begin, const uchar *end) {
-            if ((++pieces & 1023) == 0 && stop.load(std::memory_order_relaxed))
-                return false;
-            if (!stretch.headEnded) {
-                const qsizetype at = PrintableScanner::firstRunEnd(begin, end - begin);
-                stretch.head.append(reinterpret_cast<const char *>(begin),
-                                    at < 0 ? end - begin : at);
-                if (at < 0) {
-                    stretch.walkAgain = stretch.head.size() > kLongestHead;
-                    return !stretch.walkAgain;
-                }
-                stretch.headEnded = true;
-                begin += at + 1;
+    qint64 lastPage = 0; // of the pieces handed to the scanner
+    const auto take = [&](const uchar *begin, const uchar *end, qint64 page) {
+        if ((++pieces & 1023) == 0 && stop.load(std::memory_order_relaxed))
+            return false;
+        // Once it holds its most, the stretch stops before a page it has not begun.
+        if (stretch.headEnded && page != lastPage &&
+            (scanner.keptBytes() > kMostStretchTextBytes || scanner.openBytes() > kLongestHead)) {
+            stretch.resumeAt = page;
+            return false;
+        }
+        lastPage = page;
+        if (!stretch.headEnded) {
+            const qsizetype at = PrintableScanner::firstRunEnd(begin, end - begin);
+            stretch.head.append(reinterpret_cast<const char *>(begin), at < 0 ? end - begin : at);
+            if (at < 0) {
+                stretch.walkAgain = stretch.head.size() > kLongestHead;
+                return !stretch.walkAgain;
             }
-            return scanner.feed(reinterpret_cast<const char *>(begin), end - begin);
-        });
+            stretch.headEnded = true;
+            begin += at + 1;
+        }
+        return scanner.feed(reinterpret_cast<const char *>(begin), end - begin);
+    };
+    walkDeletedSpace(fd, first, last, pageSize, isFree, stretch.fileEnded, take);
     stretch.texts = scanner.texts();
     stretch.open = scanner.takeOpen();
     return stretch;
 }
 
 // The stretches after the first, scanned side by side on threads of their own while the
-// caller takes them in order; a few ahead of the one taken at most, so that what they hold
-// stays small.
+// caller takes them in order; no more than one a thread ahead of the one taken, scanned or
+// waiting, so that what they hold together is bounded by the number in flight.
 class StretchScans
 {
 public:
-    StretchScans(int fd, quint32 pageSize, const std::vector<bool> &isFree,
-                 qint64 pagesPerStretch, qint64 pageCount, int threads)
+    StretchScans(int fd, quint32 pageSize, const std::vector<bool> &isFree, qint64 pagesPerStretch,
+                 qint64 pageCount, int threads)
         : m_fd(fd), m_pageSize(pageSize), m_isFree(isFree), m_pagesPerStretch(pagesPerStretch),
           m_pageCount(pageCount), m_count((pageCount + pagesPerStretch - 1) / pagesPerStretch),
-          m_results(size_t(m_count)), m_ahead(2 * threads)
+          m_results(size_t(m_count)), m_ahead(threads)
     {
         for (int i = 0; i < threads; ++i)
             m_threads.emplace_back([this] { work(); });
@@ -192,8 +210,8 @@ private:
                     return;
                 stretch = m_next++;
             }
-            Stretch scanned = scanStretch(m_fd, firstPage(stretch), lastPage(stretch),
-                                          m_pageSize, m_isFree, m_stopScans);
+            Stretch scanned = scanStretch(m_fd, firstPage(stretch), lastPage(stretch), m_pageSize,
+                                          m_isFree, m_stopScans);
             {
                 const std::lock_guard lock(m_lock);
                 m_results[size_t(stretch)] = std::move(scanned);
@@ -225,7 +243,7 @@ private:
 bool scanDeletedSpace(int fd, qint64 pageCount, quint32 pageSize, const std::vector<bool> &isFree,
                       qint64 stretchBytes, PrintableScanner &scanner)
 {
-    const auto feed = [&scanner](const uchar *begin, const uchar *end) {
+    const auto feed = [&scanner](const uchar *begin, const uchar *end, qint64) {
         return scanner.feed(reinterpret_cast<const char *>(begin), end - begin);
     };
     bool ended = false;
@@ -255,6 +273,9 @@ bool scanDeletedSpace(int fd, qint64 pageCount, quint32 pageSize, const std::vec
             !scanner.feed(stretch.open.constData(), stretch.open.size()))
             return false;
         ended = stretch.fileEnded;
+        if (stretch.resumeAt > 0 && !walkDeletedSpace(fd, stretch.resumeAt, scans.lastPage(k),
+                                                      pageSize, isFree, ended, feed))
+            return false;
     }
     return true;
 }

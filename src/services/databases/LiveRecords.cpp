@@ -94,6 +94,23 @@ void addLiveText(LiveRecords::Record &record, sqlite3_stmt *statement, int colum
     record.textFields.append(QString::fromUtf8(text));
 }
 
+// A key's texts in a row, joined by 0x1F; empty where one of its columns holds no text.
+QByteArray keyTexts(sqlite3_stmt *statement, int first, const QList<int> &key)
+{
+    QByteArray joined;
+    for (const int column : key) {
+        if (sqlite3_column_type(statement, first + column) != SQLITE_TEXT)
+            return {};
+        const QByteArray text = liveColumnText(statement, first + column);
+        if (text.isEmpty())
+            return {};
+        if (!joined.isEmpty())
+            joined += char(0x1F);
+        joined += text;
+    }
+    return joined;
+}
+
 } // namespace
 
 LiveRecords::LiveRecords(const QString &path, SQLite::Links links)
@@ -150,8 +167,11 @@ LiveRecords::LiveRecords(const QString &path, SQLite::Links links)
             !livePrepared(m_db, "SELECT rowid FROM " + quotedName(name) + " LIMIT 0");
         if (keys == 1 && keyIsInteger && !table.withoutRowId)
             table.rowIdAlias = keyPosition;
-        if (!table.columns.isEmpty())
+        if (!table.columns.isEmpty()) {
+            table.keys = name == "sqlite_master" ? QList<QList<int>>{{kSchemaNameColumn}}
+                                                 : uniqueKeys(table);
             m_tables.append(table);
+        }
     }
     for (const auto &[index, tableName] : std::as_const(indexes)) {
         const LiveStatement info =
@@ -175,6 +195,32 @@ LiveRecords::LiveRecords(const QString &path, SQLite::Links links)
     }
 }
 
+// The table's UNIQUE constraints and indexes that hold for every row (not a partial index),
+// each as its columns' places; one on the row id or its alias, or on an expression, is none.
+QList<QList<int>> LiveRecords::uniqueKeys(const Table &table) const
+{
+    QList<QList<int>> keys;
+    const LiveStatement list =
+        livePrepared(m_db, "PRAGMA index_list(" + quotedName(table.name) + ")");
+    while (list && sqlite3_step(list.get()) == SQLITE_ROW) {
+        if (sqlite3_column_int(list.get(), 2) != 1 || sqlite3_column_int(list.get(), 4) != 0)
+            continue;
+        const LiveStatement info = livePrepared(
+            m_db, "PRAGMA index_info(" + quotedName(liveColumnText(list.get(), 1)) + ")");
+        QList<int> key;
+        bool usable = bool(info);
+        while (usable && sqlite3_step(info.get()) == SQLITE_ROW) {
+            // Column 1 is the table's column number: -1 the row id, -2 an expression.
+            const qsizetype at = table.cids.indexOf(sqlite3_column_int(info.get(), 1));
+            usable = at >= 0 && at != table.rowIdAlias;
+            key.append(int(at));
+        }
+        if (usable && !key.isEmpty() && !keys.contains(key))
+            keys.append(key);
+    }
+    return keys;
+}
+
 LiveRecords::~LiveRecords()
 {
     if (m_db)
@@ -194,7 +240,7 @@ QList<LiveRecords::Shape> LiveRecords::recordShapes() const
         for (QByteArray columns : observedShapes(table)) {
             if (table.rowIdAlias >= 0 && table.rowIdAlias < columns.size())
                 columns[table.rowIdAlias] = 'A';
-            shapes.append(Shape{columns, false, t});
+            shapes.append(Shape{columns, false, t, table.keys});
         }
         for (const QList<int> &index : table.indexes) {
             QByteArray columns;
@@ -202,7 +248,7 @@ QList<LiveRecords::Shape> LiveRecords::recordShapes() const
                 const qsizetype at = table.cids.indexOf(cid);
                 columns.append(at >= 0 ? table.affinities.at(at) : 'I');
             }
-            shapes.append(Shape{columns, true, t});
+            shapes.append(Shape{columns, true, t, {}});
         }
     }
     return shapes;
@@ -257,14 +303,14 @@ QList<QByteArray> LiveRecords::observedShapes(const Table &table) const
 
 void LiveRecords::forEach(const std::function<void(const Record &)> &visit) const
 {
-    for (const Table &table : m_tables)
-        visitTable(table, visit);
+    for (int place = 0; place < m_tables.size(); ++place)
+        visitTable(place, visit);
 }
 
 // The rows of one table and the entries of its indexes.
-void LiveRecords::visitTable(const Table &table,
-                             const std::function<void(const Record &)> &visit) const
+void LiveRecords::visitTable(int place, const std::function<void(const Record &)> &visit) const
 {
+    const Table &table = m_tables.at(place);
     QByteArray list;
     for (const QByteArray &name : table.columns)
         list += (list.isEmpty() ? "" : ", ") + quotedName(name);
@@ -302,8 +348,11 @@ void LiveRecords::visitTable(const Table &table,
             addLiveText(record, rows.get(), first + i);
         }
         record.key = identity.key();
+        record.table = place;
         if (withRowId)
             record.rowId = sqlite3_column_int64(rows.get(), 0);
+        for (const QList<int> &key : table.keys)
+            record.keys.append(keyTexts(rows.get(), first, key));
         visit(record);
         for (const QList<int> &index : std::as_const(indexes)) {
             Record entry;
@@ -314,6 +363,7 @@ void LiveRecords::visitTable(const Table &table,
                 addLiveText(entry, rows.get(), position);
             }
             entry.key = entryIdentity.key();
+            entry.table = place;
             visit(entry);
         }
     }

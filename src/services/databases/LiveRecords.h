@@ -25,12 +25,20 @@ public:
         std::optional<qint64> rowId; // none for an index entry or a table without row ids
         QStringList textFields;      // the same texts
         bool indexEntry = false;     // an index's entry: the values of a row again
+        int table = -1;              // its table's place in tableRoots()
+        // By the table's keys (Shape::keys): the key's texts, UTF-8, joined by 0x1F; empty where
+        // a column of it holds no text or an empty one. None for an index entry.
+        QList<QByteArray> keys;
     };
 
     LiveRecords(const QString &path, SQLite::Links links);
     ~LiveRecords();
     LiveRecords(const LiveRecords &) = delete;
     LiveRecords &operator=(const LiveRecords &) = delete;
+
+    // The schema's own rows are told apart by their object's name (SQLite keeps names unique):
+    // sqlite_master's key, its column of that place.
+    static constexpr int kSchemaNameColumn = 1;
 
     // False when SQLite can't read the database: then it holds nothing that could be told.
     [[nodiscard]] bool isOpen() const { return m_db != nullptr; }
@@ -46,6 +54,10 @@ public:
         QByteArray columns;
         bool index = false; // an index's entries rather than a table's rows
         int table = -1;     // the table's, or the indexed table's, place in tableRoots()
+        // A table's own keys: the columns (by place in its records) of each UNIQUE constraint
+        // or index that covers every row, the row id's alias left out (the row id is a key of
+        // its own). A row holding the values of one is that row, whatever else changed.
+        QList<QList<int>> keys;
     };
     [[nodiscard]] QList<Shape> recordShapes() const;
 
@@ -74,8 +86,10 @@ private:
         bool withoutRowId = false;
         quint32 rootPage = 0;
         QList<QList<int>> indexes;
+        QList<QList<int>> keys; // by place in columns (see Shape::keys)
     };
-    void visitTable(const Table &table, const std::function<void(const Record &)> &visit) const;
+    void visitTable(int place, const std::function<void(const Record &)> &visit) const;
+    [[nodiscard]] QList<QList<int>> uniqueKeys(const Table &table) const;
     [[nodiscard]] QList<QByteArray> observedShapes(const Table &table) const;
 
     sqlite3 *m_db = nullptr;

@@ -282,6 +282,7 @@ void PrintableScanner::keep(QByteArray bytes, const QString &text)
     // Different bytes may trim to the same text (non-ASCII blanks at the ends).
     if (m_seenTexts.contains(text))
         return;
+    m_keptBytes += bytes.size();
     m_seenBytes.insert(std::move(bytes));
     m_seenTexts.insert(text);
     m_texts.append(text);

@@ -22,8 +22,11 @@ public:
     // The texts kept, the open run judged first.
     QStringList finish();
     [[nodiscard]] bool full() const;
-    // The texts kept so far (the open run not yet judged).
+    // The texts kept so far (the open run not yet judged), and their bytes.
     [[nodiscard]] qsizetype count() const { return m_texts.size(); }
+    [[nodiscard]] qint64 keptBytes() const { return m_keptBytes; }
+    // The bytes of the run still open.
+    [[nodiscard]] qsizetype openBytes() const { return m_open.size(); }
     [[nodiscard]] const QStringList &texts() const { return m_texts; }
 
     // A stream scanned in stretches side by side, each by a scanner of its own from just after
@@ -50,4 +53,5 @@ private:
     QSet<QByteArray> m_seenBytes;
     QSet<QString> m_seenTexts;
     SeenRuns m_seenRuns;
+    qint64 m_keptBytes = 0;
 };

@@ -142,14 +142,14 @@ inline constexpr qsizetype kDeletedTextCap = 4000;
 // older copy a page kept of it) is one piece; two deletions of the same values are two. What
 // the database still holds as SQLite reads it with its log (a live row, under its row id with
 // its values, on any page and in any overflow chain; an older copy of one with the same
-// values; an earlier version of one, counted in earlierVersions; an index's entries) is no
-// piece, nor is a loose run that only copies records. Where
+// values; an earlier version of one by the row's key, counted in earlierVersions; an index's
+// entries) is no piece, nor is a loose run that only copies records. Where
 // SQLite can read the database, a record must suit the columns of one of its tables. read is
 // false when the file is missing, no regular file (reached through a link when links are
-// refused) or no database. At most 20000 pieces (cut says the list stopped there). rowIds and
-// partial have one entry per piece: the row id its record was read with (none for loose text
-// or a record whose first bytes the page overwrote), and whether the piece is less than its
-// record.
+// refused) or no database. At most 20000 pieces (cut says the list stopped there). rowIds,
+// partial and mayBeEarlier have one entry per piece: the row id its record was read with (none
+// for loose text or a record whose first bytes the page overwrote), whether the piece is less
+// than its record, and whether it may be an earlier version of a live row all the same.
 struct DeletedFragments
 {
     bool read = false;
@@ -158,10 +158,15 @@ struct DeletedFragments
     QList<bool> partial;
     bool cut = false;
     // Records left out as earlier versions of rows the database still holds: SQLite moves a
-    // row whose record changes size and leaves the old copy in free space. A record that
-    // shares a text only one live row holds (its guid, its message), under that row's row id
-    // when it was read with one, is such a copy, not a deletion.
+    // row whose record changes size and leaves the old copy in free space. A record is such a
+    // copy, not a deletion, only when it is that row by the row's own key: the row id it still
+    // carries, or the value of its table's own key column (a UNIQUE one, such as a message's
+    // guid), never a value that points at another row nor a text other rows hold too.
     qsizetype earlierVersions = 0;
+    // By piece: a record that lost its row id, of a table without a key column (or of none
+    // SQLite reads), so that nothing tells whether it is a deletion or an earlier version of
+    // a row that changed. It is given as a deletion all the same.
+    QList<bool> mayBeEarlier;
     // The tables whose deleted rows are not read: those declared WITHOUT ROWID, whose rows
     // are stored as an index's entries. What they held can't be told from here.
     QStringList unreadTables;

@@ -19,6 +19,7 @@ constexpr qint64 kMegabyte = qint64(1024) * 1024;
 //   JPEG 12 MP: baseline 0.6 s / 88 MB, progressive 1.0 s (1.5 M scan blocks);
 //     200 MP: baseline at an eighth 1.2 s / 88 MB, progressive 9.8 s / 588 MB (25 M blocks)
 //   HEIC at 1600: 12 MP 5.4 s / 167 MB, 48 MP 16.8 s / 446 MB; from its thumbnail 0.24 s
+//   AVIF at 1600: 12 MP 174 MB (its AV1 decoder's threads hold more than HEVC's)
 //   8K (33 MP): PNG 0.9 s / 15 MB, WebP 1.7 s / 196 MB, TIFF 5.6 s / 275 MB
 //   played, frames of 1600, per second of video: 4K60 10-bit HEVC 5.2 s / 331 MB, 4K ProRes
 //     4.9 s, 4K30 HEVC 4.0 s, 4K H.264 2.8 s, 1080p60 HEVC 1.7 s / 94 MB
@@ -45,11 +46,11 @@ constexpr int kVideoBaseMs = 3000;
 // process adds only a little room for libraries and threads to a picture's allowance
 // (HelperLimits), so the whole three times is here: a JPEG held 88 MB at 1600 pixels whatever
 // its size (12 or 200 MP, read at a half or an eighth), where its header accounts for 12; a
-// 12 MP HEIC 167 MB.
+// 12 MP HEIC 167 MB, a 12 MP AVIF 174 MB.
 constexpr qint64 kPictureSlack = 64 * kMegabyte;
 constexpr qint64 kJpegSlack = 208 * kMegabyte;
 constexpr qint64 kJpegWorkTimes = 3;
-constexpr qint64 kHeifBytesPerPixel = 34;
+constexpr qint64 kHeifBytesPerPixel = 38;
 constexpr qint64 kOtherBytesPerPixel = 25;
 // A video still: a frame and the decoder's tables, stand-in frames for the references of an
 // open group of pictures.

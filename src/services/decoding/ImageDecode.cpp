@@ -778,6 +778,23 @@ QString pixelBudgetRefusal(qint64 width, qint64 height, qint64 decodedPixels, bo
         .arg(sizeText(width, height), megapixels(budget));
 }
 
+bool readsAvif()
+{
+#ifdef KORVANE_HAVE_HEIF
+    static const bool reads = [] {
+#if LIBHEIF_HAVE_VERSION(1, 13, 0)
+        // Where libheif's decoders are plugins, this loads them; the count it keeps is never
+        // let down, so they stay for the process.
+        heif_init(nullptr);
+#endif
+        return heif_have_decoder_for_format(heif_compression_AV1) != 0;
+    }();
+    return reads;
+#else
+    return false;
+#endif
+}
+
 DecodedPicture decodeDevice(QIODevice *device, int largestSide, const PlanObserver &observer)
 {
     if (!device->seek(0))

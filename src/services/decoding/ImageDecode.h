@@ -83,6 +83,11 @@ using PlanObserver = std::function<void(const Plan &)>;
 [[nodiscard]] QImage fromFile(const QString &path, int largestSide);
 [[nodiscard]] QImage fromBytes(const QByteArray &bytes, int largestSide);
 
+// Whether AVIF pictures can be read: this build's libheif has an AV1 decoder (built in, or a
+// plugin of its that is installed). The decoding process reads them with this code and the
+// same libheif, so what this says holds there.
+[[nodiscard]] bool readsAvif();
+
 // Why a picture of this many pixels, decoded as it is, is refused; empty when it is within
 // the budget (heif: HEIC's own budget).
 [[nodiscard]] QString pixelBudgetRefusal(qint64 width, qint64 height, qint64 decodedPixels,

@@ -37,13 +37,17 @@ ItemStat itemFromStat(const struct stat &st)
 }
 
 #ifdef __linux__
+// The mount's number that is never given to another mount (Linux 6.8 on); older kernels ignore
+// the ask and give the number a later mount may take again.
+constexpr unsigned int kStatxUniqueMountId = 0x4000U;
+
 // statx tells, beside what stat does, whether the item is the root of a mount: the one way to
 // see a bind mount of the same file system, whose device number is that of its surroundings.
 std::optional<ItemStat> walkStatx(int dirFd, const char *name, int flags, int *error)
 {
     struct statx sx = {};
-    if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS,
-                &sx) != 0) {
+    if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_BASIC_STATS | STATX_MNT_ID | kStatxUniqueMountId, &sx) != 0) {
         if (errno != ENOSYS) {
             *error = errno;
             return std::nullopt;
@@ -64,6 +68,8 @@ std::optional<ItemStat> walkStatx(int dirFd, const char *name, int flags, int *e
     item.size = off_t(sx.stx_size);
     if (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
         item.mountRoot = (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    if (sx.stx_mask & (STATX_MNT_ID | kStatxUniqueMountId))
+        item.mountId = sx.stx_mnt_id;
     return item;
 }
 #endif

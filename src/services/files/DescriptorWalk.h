@@ -56,6 +56,9 @@ struct ItemStat
     // The item is the root of a mount (a bind mount of the same file system included), where
     // the kernel can tell; none where it can't.
     std::optional<bool> mountRoot;
+    // The kernel's number of the mount the item is reached through (a bind mount of the same
+    // file system has one of its own), where the kernel says; none where it can't.
+    std::optional<std::uint64_t> mountId;
 
     [[nodiscard]] bool isFolder() const;
     [[nodiscard]] bool isRegular() const;

@@ -67,48 +67,90 @@ QList<QByteArray> drivesBelow(const QByteArray &home, const char *mountinfo)
     return drives;
 }
 
-TrashFolder::Held open(const QByteArray &top)
+namespace {
+
+// The folder at top opened as the user reaches it (links on the way refused, mounts gone into),
+// held only when it is the top of a mount now.
+struct Top
 {
-    TrashFolder::Held none;
-    none.path = top;
-    none.missing = true;
+    DescriptorWalk::UniqueFd fd;
+    QString refusal; // a link or a file on the way
+};
+
+Top openTop(const QByteArray &top)
+{
+    Top opened;
     QByteArray name;
-    // A drive the user reaches below the home: links on the way are refused, mounts gone into.
     const LinkFreePath::Opened parent = LinkFreePath::openParentOfChosen(top, &name);
     if (!parent.usable()) {
-        none.refusal = parent.refusal;
-        none.missing = parent.refusal.isEmpty();
-        return none;
+        opened.refusal = parent.refusal;
+        return opened;
     }
-    const DescriptorWalk::UniqueFd topFd(
+    DescriptorWalk::UniqueFd topFd(
         ::openat(parent.fd.get(), name.constData(),
                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     // No drive there now (it was taken out, or a link or a plain folder stands in its place):
     // then there is no drive's Trash either.
-    if (!topFd.valid() || !isDriveTop(topFd.get(), parent.fd.get()))
+    if (topFd.valid() && isDriveTop(topFd.get(), parent.fd.get()))
+        opened.fd = std::move(topFd);
+    return opened;
+}
+
+TrashFolder::Held refused(const QByteArray &top, const QString &why)
+{
+    TrashFolder::Held held;
+    held.path = top;
+    held.refusal = why;
+    return held;
+}
+
+} // namespace
+
+TrashFolder::Held open(const QByteArray &top, std::optional<ListedItem::Identity> *drive)
+{
+    const Top opened = openTop(top);
+    if (!opened.fd.valid()) {
+        TrashFolder::Held none = refused(top, opened.refusal);
+        none.missing = opened.refusal.isEmpty();
         return none;
-    return TrashFolder::openOnDrive(topFd.get(), top, false);
+    }
+    if (drive)
+        *drive = ListedItem::ofDescriptor(opened.fd.get());
+    return TrashFolder::openOnDrive(opened.fd.get(), top, false);
 }
 
 std::vector<OnDrive> below(const QByteArray &home)
 {
     std::vector<OnDrive> trashes;
     for (const QByteArray &drive : drivesBelow(home)) {
-        TrashFolder::Held trash = open(drive);
+        std::optional<ListedItem::Identity> identity;
+        TrashFolder::Held trash = open(drive, &identity);
         if (trash.usable() || !trash.refusal.isEmpty())
-            trashes.push_back({drive, std::move(trash)});
+            trashes.push_back({drive, std::move(trash), identity});
     }
     return trashes;
 }
 
-std::optional<TrashFolder::Held> holding(const QByteArray &home, const QByteArray &files)
+TrashFolder::Held openListed(const Listed &drive, const ListedItem::Identity &files)
 {
-    const QByteArray wanted = withoutTrailingSlashes(files);
-    for (OnDrive &drive : below(home)) {
-        if (drive.trash.path + "/files" == wanted)
-            return std::move(drive.trash);
-    }
-    return std::nullopt;
+    const QString at = LinkFreePath::shownPath(drive.top);
+    const Top opened = openTop(drive.top);
+    if (!opened.refusal.isEmpty())
+        return refused(drive.top, opened.refusal);
+    if (!opened.fd.valid())
+        return refused(drive.top, QStringLiteral("no drive is mounted at %1 any more").arg(at));
+    const auto now = ListedItem::ofDescriptor(opened.fd.get());
+    if (!now || !drive.drive.sameAs(*now))
+        return refused(drive.top, QStringLiteral("the drive at %1 is not the one listed").arg(at));
+    TrashFolder::Held held = TrashFolder::openOnDrive(opened.fd.get(), drive.top, false);
+    if (!held.refusal.isEmpty())
+        return held;
+    const auto filesNow = held.usable() ? ListedItem::ofDescriptor(held.files.get()) : std::nullopt;
+    if (!filesNow || !files.sameAs(*filesNow))
+        return refused(
+            drive.top,
+            QStringLiteral("the Trash on the drive at %1 is not the one listed").arg(at));
+    return held;
 }
 
 } // namespace DriveTrashes

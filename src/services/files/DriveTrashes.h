@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListedItem.h"
 #include "TrashFolder.h"
 
 #include <QByteArray>
@@ -24,22 +25,35 @@ namespace DriveTrashes {
 
 // The Trash of the drive mounted at top (below the home folder), opened as Move to Trash opens
 // it, nothing made: top is opened with no link followed on its way and must be a mount's top
-// now; otherwise it is missing.
-[[nodiscard]] TrashFolder::Held open(const QByteArray &top);
+// now; otherwise it is missing. drive (when given) gets the identity of the drive's top.
+[[nodiscard]] TrashFolder::Held open(const QByteArray &top,
+                                     std::optional<ListedItem::Identity> *drive = nullptr);
 
-// A drive's Trash and the drive's top.
+// A drive's Trash, the drive's top and what that top was when it was listed.
 struct OnDrive
 {
     QByteArray top;
     TrashFolder::Held trash;
+    std::optional<ListedItem::Identity> drive; // the drive's top: its file system and mount
 };
 
 // The Trash of every drive mounted below home that has one: opened, or refused with why.
 [[nodiscard]] std::vector<OnDrive> below(const QByteArray &home);
 
-// The Trash among below(home) whose "files" folder is files, opened again (or refused with
-// why); none when no drive below home has that Trash.
-[[nodiscard]] std::optional<TrashFolder::Held> holding(const QByteArray &home,
-                                                       const QByteArray &files);
+// What a list saw of a drive below the home: where it was mounted and the drive it was.
+struct Listed
+{
+    QByteArray top;
+    ListedItem::Identity drive;
+
+    friend bool operator==(const Listed &, const Listed &) = default;
+};
+
+// The listed drive's Trash, opened again by the drive rule alone (never the path opened as a
+// folder in its place) and only when it is what was listed: the same drive at top, and a Trash
+// there whose "files" folder is files. Otherwise refused with why: "no drive is mounted at
+// ~/usb any more", "the drive at ~/usb is not the one listed", "the Trash on the drive at ~/usb
+// is not the one listed" (or what the drive rule refuses of its Trash).
+[[nodiscard]] TrashFolder::Held openListed(const Listed &drive, const ListedItem::Identity &files);
 
 } // namespace DriveTrashes

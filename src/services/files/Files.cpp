@@ -160,20 +160,48 @@ namespace {
 
 } // namespace
 
-TrashedInto moveBytesToTrashNow(const QByteArray &native, TrashPlace place)
+namespace {
+
+// The folder that holds an item the user reached by going through folders as their paths say:
+// opened as the path says, links and all.
+LinkFreePath::Opened openParentAsNamed(const QByteArray &native, QByteArray *name)
+{
+    const QByteArray folder = native.left(std::max<qsizetype>(native.lastIndexOf('/'), 1));
+    *name = native.mid(native.lastIndexOf('/') + 1);
+    if (!native.startsWith('/') || name->isEmpty() || *name == "." || *name == "..")
+        throw TrashError(QStringLiteral("Only a whole path can go to the Trash."));
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw TrashError(systemMessage(errno));
+    LinkFreePath::Opened opened;
+    opened.fd.reset(fd);
+    return opened;
+}
+
+// The one move to the Trash. With listed (what a list saw at the path, none when it saw
+// nothing), only that item is moved, looked at through the folder it is moved from; without
+// it, whatever stands at the path.
+TrashedInto trashNow(const QByteArray &native, TrashPlace place,
+                     const std::optional<ListedItem::Identity> *listed)
 {
     // The folder that holds the item is opened first, with no link followed below its root:
     // a cleared folder that is a link (or lies below one) leads elsewhere, and what is there
     // is not what the tool listed. Below the home folder, a mount where a tool's folder should
     // be is refused too; an item the user chose may lie on a drive mounted there.
     QByteArray name;
-    const LinkFreePath::Opened parent = place == TrashPlace::ChosenItem
-                                            ? LinkFreePath::openParentOfChosen(native, &name)
-                                            : LinkFreePath::openParent(native, &name);
+    const LinkFreePath::Opened parent =
+        place == TrashPlace::BrowsedItem  ? openParentAsNamed(native, &name)
+        : place == TrashPlace::ChosenItem ? LinkFreePath::openParentOfChosen(native, &name)
+                                          : LinkFreePath::openParent(native, &name);
     if (!parent.refusal.isEmpty())
         throw TrashError(parent.refusal + QStringLiteral(", so it was left where it is."));
     if (!parent.usable())
         throw TrashError(systemMessage(ENOENT));
+    if (listed) {
+        if (const QString other = ListedItem::refusal(*listed, parent.fd.get(), name, native);
+            !other.isEmpty())
+            throw TrashError(other + QStringLiteral(", so it was left where it is."));
+    }
 #ifdef __APPLE__
     // Every name there is text; bytes that aren't name nothing.
     if (!NativePath::isText(native))
@@ -193,44 +221,50 @@ TrashedInto moveBytesToTrashNow(const QByteArray &native, TrashPlace place)
 #endif
 }
 
+} // namespace
+
+TrashedInto moveBytesToTrashNow(const QByteArray &native, TrashPlace place,
+                                const std::optional<ListedItem::Identity> &listed)
+{
+    return trashNow(native, place, listed ? &listed : nullptr);
+}
+
 QFuture<void> moveBytesToTrash(const QByteArray &native, TrashPlace place)
 {
     return QtConcurrent::run(workPool(),
                              [native, place] { (void)moveBytesToTrashNow(native, place); });
 }
 
-QFuture<TrashedInto> moveBytesToTrashTelling(const QByteArray &native, TrashPlace place)
+QFuture<TrashedInto> moveBytesToTrashTelling(const QByteArray &native, TrashPlace place,
+                                             const std::optional<ListedItem::Identity> &listed)
 {
-    return QtConcurrent::run(workPool(),
-                             [native, place] { return moveBytesToTrashNow(native, place); });
+    return QtConcurrent::run(
+        workPool(), [native, place, listed] { return moveBytesToTrashNow(native, place, listed); });
+}
+
+TrashedInto moveListedToTrashNow(const QByteArray &native,
+                                 const std::optional<ListedItem::Identity> &listed,
+                                 TrashPlace place)
+{
+    return trashNow(native, place, &listed);
+}
+
+QFuture<void> moveListedToTrash(const QByteArray &native,
+                                const std::optional<ListedItem::Identity> &listed, TrashPlace place)
+{
+    return QtConcurrent::run(
+        workPool(), [native, place, listed] { (void)moveListedToTrashNow(native, listed, place); });
 }
 
 QFuture<void> moveToTrash(const QString &path)
 {
     // Its own task: the caller may await it from the GUI thread, and cancelling the caller's
-    // work must not leave a half-done move behind.
-    return QtConcurrent::run(workPool(), [path] {
-#ifndef __APPLE__
-        // The move and its record are the app's own (Qt writes a record's path unencoded,
-        // and follows links to a drive's Trash). The item is one the user named, so its
-        // folder is taken as the path says, links and all.
-        const QByteArray native =
-            QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-        const QByteArray folder = native.left(std::max<qsizetype>(native.lastIndexOf('/'), 1));
-        const QByteArray name = native.mid(native.lastIndexOf('/') + 1);
-        if (name.isEmpty() || name == "." || name == "..")
-            throw TrashError(QStringLiteral("Only a whole path can go to the Trash."));
-        const DescriptorWalk::UniqueFd parent(
-            ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (parent.get() < 0)
-            throw TrashError(systemMessage(errno));
-        if (trashFrom(parent.get(), name, native, madeHomeTrash()))
-            return;
-        trashOnItsDrive(parent.get(), folder, name, native);
-#else
-        trashWithQt(path);
-#endif
-    });
+    // work must not leave a half-done move behind. The move and its record are the app's own
+    // (Qt writes a record's path unencoded, and follows links to a drive's Trash).
+    const QByteArray native =
+        QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    return QtConcurrent::run(
+        workPool(), [native] { (void)moveBytesToTrashNow(native, TrashPlace::BrowsedItem); });
 }
 
 namespace {

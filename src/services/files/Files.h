@@ -2,6 +2,8 @@
 
 // The files family: files and folders, named by their bytes and opened without following links.
 
+#include "ListedItem.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFuture>
@@ -16,9 +18,11 @@
 
 // Where an item to be trashed comes from: a folder a tool lists to clear (its caches, its
 // logs), where another file system mounted in a folder's place below the home folder shows
-// other files than were listed and is refused; or the user's own choice (a large file, a
-// picture, an app), which may lie on a drive mounted anywhere.
-enum class TrashPlace { ToolFolder, ChosenItem };
+// other files than were listed and is refused; the user's own choice (a large file, a
+// picture, an app), which may lie on a drive mounted anywhere; or an item the user reached by
+// going through folders as their paths say (the file viewer, moveToTrash), whose folder is
+// opened as its path says, links and all.
+enum class TrashPlace { ToolFolder, ChosenItem, BrowsedItem };
 
 // The same for a path's own bytes, which need not be text (see NativePath.h): the folder that
 // holds the item is opened with no link followed below its root (see LinkFreePath.h), and a
@@ -34,12 +38,29 @@ enum class TrashPlace { ToolFolder, ChosenItem };
 // the top of the item's own drive, where its space stays taken until that Trash is emptied.
 enum class TrashedInto { HomeTrash, VolumeTrash };
 
-// moveBytesToTrash, saying where the item went.
+// moveBytesToTrash, saying where the item went. With listed, the item is moved only while it
+// is the one a list saw at that path (see ListedItem.h), looked at through the folder it is
+// moved from; another one there fails the future with a TrashError that says so.
 [[nodiscard]] QFuture<TrashedInto>
-moveBytesToTrashTelling(const QByteArray &nativePath, TrashPlace place = TrashPlace::ToolFolder);
+moveBytesToTrashTelling(const QByteArray &nativePath, TrashPlace place = TrashPlace::ToolFolder,
+                        const std::optional<ListedItem::Identity> &listed = std::nullopt);
 // The same move on the calling thread; throws TrashError. Blocking: never on the GUI thread.
 TrashedInto moveBytesToTrashNow(const QByteArray &nativePath,
-                                TrashPlace place = TrashPlace::ToolFolder);
+                                TrashPlace place = TrashPlace::ToolFolder,
+                                const std::optional<ListedItem::Identity> &listed = std::nullopt);
+
+// The move of an item a list listed earlier, minutes before (a picture, a report, a phone
+// backup, an app): only while the item at nativePath is the one the list saw there (listed,
+// see ListedItem.h), looked at through the folder it is moved from; a list that saw nothing
+// there moves nothing. Another item there fails the future with a TrashError that says
+// "“…” is not the one listed"; the path is never opened afresh in its place.
+[[nodiscard]] QFuture<void> moveListedToTrash(const QByteArray &nativePath,
+                                              const std::optional<ListedItem::Identity> &listed,
+                                              TrashPlace place = TrashPlace::ToolFolder);
+// The same move on the calling thread; throws TrashError. Blocking: never on the GUI thread.
+TrashedInto moveListedToTrashNow(const QByteArray &nativePath,
+                                 const std::optional<ListedItem::Identity> &listed,
+                                 TrashPlace place = TrashPlace::ToolFolder);
 
 // The disk space the item occupies as `du -sk` counts it, in bytes. 0 when nothing exists at
 // path or when it is a folder that holds no file at any depth (no process is started then:

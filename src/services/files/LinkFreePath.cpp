@@ -171,8 +171,10 @@ public:
     void leaveFolder(const DescriptorWalk::Entry &, int) override {}
     void visitItem(const DescriptorWalk::Entry &entry) override
     {
-        if (entry.stat.isRegular())
+        if (entry.stat.isRegular()) {
             m_files.paths.append(QByteArray::fromStdString(entry.path));
+            m_files.listed.append(ListedItem::of(entry.stat));
+        }
     }
     void otherFileSystem(const DescriptorWalk::Entry &) override { ++m_files.unreached; }
     void unreached(const std::string &, DescriptorWalk::Unreached, int) override
@@ -355,8 +357,14 @@ QString mountedThere(const QByteArray &path)
 
 QString shownPath(const QByteArray &path)
 {
-    return NativePath::readsAsItself(path) ? prettyPath(QFile::decodeName(path))
-                                           : NativePath::visible(path);
+    if (NativePath::readsAsItself(path))
+        return prettyPath(QFile::decodeName(path));
+    // Inside the home folder as any other path there is: "~/" and the rest, its bad bytes
+    // written out.
+    const QByteArray home = QFile::encodeName(homeFolder());
+    if (home.size() > 1 && path.startsWith(home + '/'))
+        return QStringLiteral("~/") + NativePath::visible(path.mid(home.size() + 1));
+    return NativePath::visible(path);
 }
 
 } // namespace LinkFreePath

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DescriptorWalk.h"
+#include "ListedItem.h"
 
 #include <QByteArray>
 #include <QList>
@@ -74,6 +75,8 @@ struct Opened
 struct Files
 {
     QList<QByteArray> paths; // each as the folder's path and the names below it
+    // What each of paths was as the walk met it (same order), for acting on it afterwards.
+    QList<ListedItem::Identity> listed;
     QString refusal;         // why the folder was not looked into (see Opened)
     qsizetype unreached = 0; // entries that could not be looked at or lie on another mount
 };
@@ -91,7 +94,8 @@ struct Files
 // without its end ("“~/Movies/nas” is another file system mounted there").
 [[nodiscard]] QString mountedThere(const QByteArray &path);
 
-// The folder's path as the user reads it ("~/Library/Logs"), bad bytes written out.
+// The folder's path as the user reads it ("~/Library/Logs", "~/caf\uFFFDE9/x"), bad bytes
+// written out.
 [[nodiscard]] QString shownPath(const QByteArray &path);
 
 } // namespace LinkFreePath

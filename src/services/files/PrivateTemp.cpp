@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,22 @@ namespace {
 
 using DescriptorWalk::UniqueFd;
 
+// How many names a private folder is looked for under in one place.
+constexpr int kNameAttempts = 9;
+
+// Whether the open folder fd is one of the user's alone: theirs, and closed to everyone else.
+bool isUsersClosedFolder(int fd)
+{
+    struct stat st = {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 0777) == 0700;
+}
+
 QMutex folderLock;
+
+// Set as the app goes, once its work has stopped: nothing new is made or written there after the
+// last clean-up.
+std::atomic<bool> privateFolderClosed{false};
 
 // A folder of the app's own opened for reading its entries: never through a link at its name,
 // never waiting on a pipe swapped in.
@@ -58,7 +74,8 @@ QString notOwnFolder(int parentFd, const QByteArray &name, const QByteArray &pat
 }
 
 // A folder we may use as it is, given by an open descriptor: a real folder, ours, closed to
-// everyone else (its mode is tightened when it is ours but looser). Empty when it is.
+// everyone else. Empty when it is. Its mode is never changed: one that is open to others was
+// not made by the app, which makes its folders closed (0700), and is not taken over.
 QString notOurs(int fd, const QByteArray &path)
 {
     struct stat st = {};
@@ -66,10 +83,27 @@ QString notOurs(int fd, const QByteArray &path)
         return quotedOwn(path) + QStringLiteral(" is not a folder");
     if (st.st_uid != ::getuid())
         return quotedOwn(path) + QStringLiteral(" belongs to someone else");
-    if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
-        return quotedOwn(path) + QStringLiteral(" can't be closed to others (%1)")
-                                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if ((st.st_mode & 077) != 0)
+        return quotedOwn(path) + QStringLiteral(" is open to others");
     return {};
+}
+
+// Whether the open folder fd carries the app's mark: a regular file of ours by that name, made
+// by the app in the folder it made.
+bool carriesMark(int fd)
+{
+    struct stat st = {};
+    return ::fstatat(fd, kPrivateFolderMark, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+}
+
+bool putMark(int fd)
+{
+    const int mark = ::openat(fd, kPrivateFolderMark,
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (mark < 0)
+        return false;
+    return ::close(mark) == 0;
 }
 
 // One of the app's folders, held open, or why it can't be used.
@@ -83,16 +117,24 @@ struct OwnFolder
     [[nodiscard]] bool usable() const { return fd.valid(); }
 };
 
+// Whether an own folder must carry the app's mark to be used: the private folder, which the
+// app clears, in a folder others' things may stand in too (the runtime folder may be any
+// folder of the user's, the temporary folder is everyone's).
+enum class Mark { NotNeeded, Needed };
+
 // The folder name inside the open folder parentFd (whose path is parent) as one of the app's
-// own: made with mode 0700 when missing and make is set, opened with no link followed, then
-// checked as notOurs() does. One made by someone else meanwhile is taken only if it passes.
-OwnFolder ownFolderIn(int parentFd, const QByteArray &parent, const QByteArray &name, bool make)
+// own: made with mode 0700 when missing and make is set (and then given the app's mark), opened
+// with no link followed, then checked as notOurs() does, and, where the mark is needed, taken
+// only when it carries it. One made by someone else meanwhile is taken only if it passes.
+OwnFolder ownFolderIn(int parentFd, const QByteArray &parent, const QByteArray &name, bool make,
+                      Mark mark = Mark::NotNeeded)
 {
     OwnFolder folder;
     folder.path = (parent == "/" ? QByteArray() : parent) + '/' + name;
     UniqueFd fd(::openat(parentFd, name.constData(), kOwnFolderFlags));
+    bool made = false;
     if (!fd.valid() && errno == ENOENT && make &&
-        (::mkdirat(parentFd, name.constData(), 0700) == 0 || errno == EEXIST))
+        ((made = ::mkdirat(parentFd, name.constData(), 0700) == 0) || errno == EEXIST))
         fd.reset(::openat(parentFd, name.constData(), kOwnFolderFlags));
     if (!fd.valid()) {
         const int code = errno;
@@ -103,22 +145,21 @@ OwnFolder ownFolderIn(int parentFd, const QByteArray &parent, const QByteArray &
         return folder;
     }
     folder.problem = notOurs(fd.get(), folder.path);
-    if (folder.problem.isEmpty())
-        folder.fd = std::move(fd);
+    if (!folder.problem.isEmpty())
+        return folder;
+    if (mark == Mark::Needed && !(made ? putMark(fd.get()) : carriesMark(fd.get()))) {
+        folder.problem = quotedOwn(folder.path) + QStringLiteral(" is not a folder the app made");
+        return folder;
+    }
+    folder.fd = std::move(fd);
     return folder;
 }
 
-QByteArray runtimeRoot()
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    return runtime.startsWith('/') ? runtime : QByteArray();
-}
-
 // The folder at path (no "." or ".." in it) as one of the app's own, held open. The folder that
-// holds it is the system's layout (the temporary folder, the runtime folder's parent) and is
-// opened as it stands, except the user's runtime folder, which must itself be a real folder of
-// ours, as it is for any session.
-OwnFolder openOwnFolder(const QByteArray &path, bool make)
+// holds it is the system's layout (the temporary folder) and is opened as it stands, except the
+// user's runtime folder, which must itself be a real folder of the user's closed to others,
+// as it is for any session; it is never changed.
+OwnFolder openOwnFolder(const QByteArray &path, bool make, Mark mark = Mark::NotNeeded)
 {
     OwnFolder folder;
     folder.path = path;
@@ -129,40 +170,47 @@ OwnFolder openOwnFolder(const QByteArray &path, bool make)
         folder.problem = quotedOwn(path) + QStringLiteral(" is not a plain path");
         return folder;
     }
-    const bool runtime = !runtimeRoot().isEmpty() && parent == runtimeRoot();
-    UniqueFd parentFd(::open(parent.constData(),
-                             runtime ? kOwnFolderFlags : O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    UniqueFd parentFd(::open(parent.constData(), parent == runtime
+                                                     ? kOwnFolderFlags
+                                                     : O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parentFd.valid()) {
         folder.problem = quotedOwn(parent) + QStringLiteral(" can't be opened (%1)")
                                                  .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return folder;
     }
-    if (runtime) {
-        folder.problem = notOurs(parentFd.get(), parent);
-        if (!folder.problem.isEmpty())
-            return folder;
+    if (parent == runtime && !isUsersClosedFolder(parentFd.get())) {
+        folder.problem = quotedOwn(parent) + QStringLiteral(" is not a runtime folder of the "
+                                                            "user's alone");
+        return folder;
     }
-    return ownFolderIn(parentFd.get(), parent, name, make);
+    return ownFolderIn(parentFd.get(), parent, name, make, mark);
 }
 
+// The private folder: "korvane" in the user's runtime folder, else "korvane-<uid>" in the
+// temporary folder, each one the app made and marked; where such a name holds a folder that is
+// not (the user's own, or one an earlier version left unmarked), the next of "<name>-2" ...
+// "<name>-9" that is. Failing those, a new randomly named one of this process's own.
 QByteArray resolveFolder()
 {
-    const QByteArray runtime = runtimeRoot();
-    if (!runtime.isEmpty()) {
-        const OwnFolder folder = openOwnFolder(runtime + "/korvane", true);
-        if (folder.usable())
-            return folder.path;
-    }
+    QList<QByteArray> bases;
+    const QString runtime = userRuntimeFolder();
+    if (!runtime.isEmpty())
+        bases.append(QFile::encodeName(runtime) + "/korvane");
     const QByteArray temp = QFile::encodeName(QDir::tempPath());
-    const OwnFolder shared =
-        openOwnFolder(temp + "/korvane-" + QByteArray::number(::getuid()), true);
-    if (shared.usable())
-        return shared.path;
-    // Someone else holds the predictable name: a random one of our own for this process.
+    bases.append(temp + "/korvane-" + QByteArray::number(::getuid()));
+    for (const QByteArray &base : std::as_const(bases)) {
+        for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
+            const QByteArray path = attempt == 1 ? base : base + '-' + QByteArray::number(attempt);
+            if (openOwnFolder(path, true, Mark::Needed).usable())
+                return path;
+        }
+    }
     QByteArray pattern = temp + "/korvane-XXXXXX";
-    if (mkdtemp(pattern.data()))
-        return pattern;
-    return {};
+    if (mkdtemp(pattern.data()) == nullptr)
+        return {};
+    const UniqueFd made(::open(pattern.constData(), kOwnFolderFlags));
+    return made.valid() && putMark(made.get()) ? pattern : QByteArray();
 }
 
 // The private folder on disk, "korvane/private" in the user's cache folder: every folder on
@@ -270,8 +318,10 @@ void clearHeldFolder(const OwnFolder &folder)
     int error = 0;
     if (!DescriptorWalk::readNames(folder.fd.get(), names, &error))
         return;
-    for (const std::string &name : names)
-        (void)removeEntryIn(folder.fd.get(), folder.path, QByteArray::fromStdString(name));
+    for (const std::string &name : names) {
+        if (name != kPrivateFolderMark)
+            (void)removeEntryIn(folder.fd.get(), folder.path, QByteArray::fromStdString(name));
+    }
 }
 
 // A new folder "<prefix>XXXXXX" inside one of the app's folders, made through its descriptor.
@@ -298,8 +348,19 @@ std::optional<QString> makeFolderIn(const OwnFolder &folder, const QString &pref
 
 } // namespace
 
+QString userRuntimeFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.startsWith('/'))
+        return {};
+    const UniqueFd fd(::open(runtime.constData(), kOwnFolderFlags));
+    return fd.valid() && isUsersClosedFolder(fd.get()) ? QFile::decodeName(runtime) : QString();
+}
+
 QString privateTempFolder()
 {
+    if (privateFolderClosed.load())
+        return {};
     QMutexLocker lock(&folderLock);
     static QByteArray folder;
     static QByteArray forRuntime;
@@ -309,7 +370,7 @@ QString privateTempFolder()
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     const QByteArray temp = qgetenv("TMPDIR");
     if (folder.isEmpty() || runtime != forRuntime || temp != forTemp ||
-        !openOwnFolder(folder, true).usable()) {
+        !openOwnFolder(folder, true, Mark::Needed).usable()) {
         folder = resolveFolder();
         forRuntime = runtime;
         forTemp = temp;
@@ -325,7 +386,7 @@ OwnFolder heldPrivateFolder()
     const QString folder = privateTempFolder();
     if (folder.isEmpty())
         return {};
-    return openOwnFolder(QFile::encodeName(folder), true);
+    return openOwnFolder(QFile::encodeName(folder), true, Mark::Needed);
 }
 
 } // namespace
@@ -365,6 +426,20 @@ void clearPrivateTempFolder()
     clearHeldFolder(openDiskFolder(false));
 }
 
+void closeAndClearPrivateTempFolder()
+{
+    const OwnFolder runtime = heldPrivateFolder();
+    const OwnFolder disk = openDiskFolder(false);
+    privateFolderClosed.store(true);
+    clearHeldFolder(runtime);
+    clearHeldFolder(disk);
+}
+
+void reopenPrivateTempFolder()
+{
+    privateFolderClosed.store(false);
+}
+
 std::optional<QString> makePrivateTempFolder(const QString &prefix)
 {
     return makeFolderIn(heldPrivateFolder(), prefix);
@@ -375,6 +450,8 @@ std::optional<QString> makePrivateTempFolder(const QString &prefix, qint64 bytes
     // Besides the bytes themselves: the index SQLite makes beside a copied log, and a margin
     // so the copy never fills a file system others use too.
     const qint64 needed = bytes + std::max<qint64>(qint64(8) << 20, bytes / 32);
+    if (privateFolderClosed.load())
+        return std::nullopt;
     const OwnFolder runtime = heldPrivateFolder();
     if (runtime.usable() && roomIn(QFile::decodeName(runtime.path)).value_or(0) >= needed)
         return makeFolderIn(runtime, prefix);
@@ -408,6 +485,8 @@ std::optional<QString> makePrivateTempFile(const QString &prefix, const QString 
 
 bool writePrivateFile(const QString &path, const QByteArray &bytes)
 {
+    if (privateFolderClosed.load())
+        return false;
     const QByteArray encoded = QFile::encodeName(path);
     const int fd =
         open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -423,7 +502,7 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes)
 
 bool isInPrivateTempFolder(const QString &path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || privateFolderClosed.load())
         return false;
     for (const QString &folder : {privateTempFolder(), existingPrivateDiskFolder()}) {
         if (folder.isEmpty())

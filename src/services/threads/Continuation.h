@@ -20,6 +20,14 @@
 // onFailed (or a follow-up that takes the QFuture itself), and the end converts to QFuture.
 // When the context is destroyed before the future finishes, the follow-up never runs and the
 // chain's future ends cancelled (Qt 6.4's would never end).
+//
+// Every chain ends with a failure step of its own by default: a failure that passes the last
+// step attached (no onFailed took it, or none of its type) is not dropped. It ends the run the
+// chain was built for (RunningWork: a chain built during a run's start, or in a step of one of
+// its chains, is that run's), with why, so no run waits for good on a step that never comes;
+// outside a run it is logged. Steps run within their chain's run.
+
+#include "RunningWork.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -38,6 +46,23 @@ namespace Continuation {
 template<typename T> class Chain;
 
 namespace detail {
+
+// What the steps of one chain share: the run it was built for, and how many steps it has, so
+// a failure can tell whether a later step will see it.
+struct Tail
+{
+    quint64 run = RunningWork::current();
+    int steps = 0;
+};
+
+// Called when the step at index of a chain ended failed: once the chain is built (at the next
+// turn of context's event loop), a failure no later step will see goes to the default step.
+void reportFailure(const std::shared_ptr<Tail> &tail, int index, std::exception_ptr failure,
+                   QObject *context);
+// The default failure step: ends the run with why, or logs it outside a run.
+void failedUnhandled(quint64 run, std::exception_ptr failure);
+// A failure as the end of a sentence: "there was not enough memory", ...
+QString describe(std::exception_ptr failure);
 
 template<typename T, typename F> decltype(auto) call(F &fn, QFuture<T> done)
 {
@@ -80,9 +105,13 @@ template<typename X> struct FutureValue<QFuture<X>> {
     using Type = X;
 };
 
-// Runs `step(done, promise)` on the context's thread once `future` has finished.
+template<typename T> std::exception_ptr failureOf(QFuture<T> done);
+
+// Runs `step(done, promise)` on the context's thread once `future` has finished, within the
+// chain's run; a step of a chain (tail given) that ends failed is reported.
 template<typename T, typename R, typename Step>
-QFuture<R> watch(const QFuture<T> &future, QObject *context, Step step)
+QFuture<R> watch(const QFuture<T> &future, QObject *context, Step step,
+                 std::shared_ptr<Tail> tail = {}, int index = 0)
 {
     auto promise = std::make_shared<QPromise<R>>();
     promise->start();
@@ -93,26 +122,29 @@ QFuture<R> watch(const QFuture<T> &future, QObject *context, Step step)
         promise->finish();
         return result;
     }
-    if (future.isFinished() && context->thread() == QThread::currentThread()) {
-        // As with Qt's own: a future that has ended already is followed up at once.
+    const auto run = [promise, tail, index, context](auto &stepNow, const QFuture<T> &done) {
+        const RunningWork::Scope scope(tail ? tail->run : RunningWork::current());
         try {
-            step(future, *promise);
+            stepNow(done, *promise);
         } catch (...) {
             promise->setException(std::current_exception());
         }
         promise->finish();
+        if (tail) {
+            if (const auto failure = failureOf(promise->future()))
+                reportFailure(tail, index, failure, context);
+        }
+    };
+    if (future.isFinished() && context->thread() == QThread::currentThread()) {
+        // As with Qt's own: a future that has ended already is followed up at once.
+        run(step, future);
         return result;
     }
     auto *watcher = new QFutureWatcher<T>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, promise, step = std::move(step)]() mutable {
+                     [watcher, run, step = std::move(step)]() mutable {
                          watcher->deleteLater();
-                         try {
-                             step(watcher->future(), *promise);
-                         } catch (...) {
-                             promise->setException(std::current_exception());
-                         }
-                         promise->finish();
+                         run(step, watcher->future());
                      });
     // A context destroyed first takes the watcher and the step with it; the last copy of the
     // promise then ends the chain's future cancelled.
@@ -156,8 +188,10 @@ template<typename R> void keep(QPromise<R> &promise, auto &&produce)
 template<typename T> class Chain
 {
 public:
-    explicit Chain(QFuture<T> future, QObject *context = nullptr)
-        : m_future(std::move(future)), m_context(context)
+    explicit Chain(QFuture<T> future, QObject *context = nullptr,
+                   std::shared_ptr<detail::Tail> tail = {})
+        : m_future(std::move(future)), m_context(context),
+          m_tail(tail ? std::move(tail) : std::make_shared<detail::Tail>())
     {}
 
     template<typename F> auto then(QObject *context, F &&fn) const
@@ -165,32 +199,35 @@ public:
         using Fn = std::decay_t<F>;
         using R = typename detail::Plain<detail::ResultOf<T, Fn>>::Type;
         constexpr bool takesFuture = std::is_invocable_v<Fn &, QFuture<T>>;
-        return Chain<R>(detail::watch<T, R>(m_future, context,
-                                            [fn = Fn(std::forward<F>(fn))](
-                                                QFuture<T> done, QPromise<R> &promise) mutable {
-                                                // A failure skips the step unless it
-                                                // takes the future and can look at it; a
-                                                // cancellation always does.
-                                                if (const auto failure = detail::failureOf(done)) {
-                                                    if (!takesFuture) {
-                                                        promise.setException(failure);
-                                                        return;
-                                                    }
-                                                } else if (done.isCanceled()) {
-                                                    promise.future().cancel();
-                                                    return;
-                                                }
-                                                detail::keep(promise, [&]() -> decltype(auto) {
-                                                    return detail::call<T>(fn, done);
-                                                });
-                                            }),
-                        context);
+        const int index = ++m_tail->steps;
+        return Chain<R>(
+            detail::watch<T, R>(
+                m_future, context,
+                [fn = Fn(std::forward<F>(fn))](QFuture<T> done, QPromise<R> &promise) mutable {
+                    // A failure skips the step unless it
+                    // takes the future and can look at it; a
+                    // cancellation always does.
+                    if (const auto failure = detail::failureOf(done)) {
+                        if (!takesFuture) {
+                            promise.setException(failure);
+                            return;
+                        }
+                    } else if (done.isCanceled()) {
+                        promise.future().cancel();
+                        return;
+                    }
+                    detail::keep(promise,
+                                 [&]() -> decltype(auto) { return detail::call<T>(fn, done); });
+                },
+                m_tail, index),
+            context, m_tail);
     }
 
     template<typename F> Chain<T> onFailed(QObject *context, F &&handler) const
     {
         using Fn = std::decay_t<F>;
         using Arg = typename detail::FirstArg<Fn>::Type;
+        const int index = ++m_tail->steps;
         return Chain<T>(
             detail::watch<T, T>(
                 m_future, context,
@@ -212,17 +249,19 @@ public:
                         }
                         // Any other exception goes on down the chain (watch() reports it).
                     }
-                }),
-            context);
+                },
+                m_tail, index),
+            context, m_tail);
     }
 
     template<typename F> Chain<T> onCanceled(QObject *context, F &&handler) const
     {
         using Fn = std::decay_t<F>;
+        const int index = ++m_tail->steps;
         return Chain<T>(detail::watch<T, T>(
                             m_future, context,
-                            [handler = Fn(std::forward<F>(handler))](
-                                QFuture<T> done, QPromise<T> &promise) mutable {
+                            [handler = Fn(std::forward<F>(handler))](QFuture<T> done,
+                                                                     QPromise<T> &promise) mutable {
                                 if (const auto failure = detail::failureOf(done)) {
                                     promise.setException(failure);
                                     return;
@@ -233,8 +272,9 @@ public:
                                 }
                                 detail::keep(promise,
                                              [&]() -> decltype(auto) { return handler(); });
-                            }),
-                        context);
+                            },
+                            m_tail, index),
+                        context, m_tail);
     }
 
     // For a step that returned a future: the chain goes on with that future's outcome.
@@ -245,26 +285,36 @@ public:
         promise->start();
         QFuture<Inner> result = promise->future();
         QObject *context = m_context;
-        detail::watch<T, void>(
-            m_future, context, [promise, context](QFuture<T> outer, QPromise<void> &) {
-                if (const auto failure = detail::failureOf(outer)) {
-                    promise->setException(failure);
-                } else if (outer.isCanceled() || outer.resultCount() == 0) {
-                    promise->future().cancel();
-                } else {
-                    detail::watch<Inner, void>(
-                        outer.result(), context, [promise](QFuture<Inner> inner, QPromise<void> &) {
-                            if (const auto failure = detail::failureOf(inner))
-                                promise->setException(failure);
-                            else
-                                detail::passOn(inner, *promise);
-                            promise->finish();
-                        });
-                    return;
-                }
-                promise->finish();
-            });
-        return Chain<Inner>(result, m_context);
+        const std::shared_ptr<detail::Tail> tail = m_tail;
+        const int index = ++tail->steps;
+        const auto failed = [promise, tail, index, context](std::exception_ptr failure) {
+            promise->setException(failure);
+            promise->finish();
+            detail::reportFailure(tail, index, failure, context);
+        };
+        detail::watch<T, void>(m_future, context,
+                               [promise, context, failed](QFuture<T> outer, QPromise<void> &) {
+                                   if (const auto failure = detail::failureOf(outer)) {
+                                       failed(failure);
+                                       return;
+                                   }
+                                   if (outer.isCanceled() || outer.resultCount() == 0) {
+                                       promise->future().cancel();
+                                       promise->finish();
+                                       return;
+                                   }
+                                   detail::watch<Inner, void>(
+                                       outer.result(), context,
+                                       [promise, failed](QFuture<Inner> inner, QPromise<void> &) {
+                                           if (const auto failure = detail::failureOf(inner)) {
+                                               failed(failure);
+                                               return;
+                                           }
+                                           detail::passOn(inner, *promise);
+                                           promise->finish();
+                                       });
+                               });
+        return Chain<Inner>(result, m_context, tail);
     }
 
     QFuture<T> future() const { return m_future; }
@@ -273,11 +323,20 @@ public:
 private:
     QFuture<T> m_future;
     QPointer<QObject> m_context;
+    std::shared_ptr<detail::Tail> m_tail;
 };
 
 template<typename T> Chain<T> after(QFuture<T> future)
 {
     return Chain<T>(std::move(future));
+}
+
+// Why a future that ended failed, as the end of a sentence ("there was not enough memory for
+// it"); empty when it did not fail. For a failure step that takes the future.
+template<typename T> QString failureText(QFuture<T> done)
+{
+    const auto failure = detail::failureOf(std::move(done));
+    return failure ? detail::describe(failure) : QString();
 }
 
 // A future that ends on context's thread once every one of futures has ended, however it

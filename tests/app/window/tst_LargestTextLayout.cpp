@@ -182,6 +182,16 @@ QStringList cutsThroughout(QQuickItem *root, const QString &where)
     return faults;
 }
 
+// The texts under root that another text or a control lies on (a title run into by what
+// stands beside it). Each as a fault of where.
+QStringList overlappedTexts(QQuickItem *root, const QString &where)
+{
+    QStringList faults;
+    for (const TextFit::Cut &cut : TextFit::overlappedTexts(root))
+        faults << where + QStringLiteral(": text ") + TextFit::describe(cut);
+    return faults;
+}
+
 // The cuts in every sheet the page declares, each opened over it in turn and closed again.
 // The database sheet shows something only for a database: it is given the one at database,
 // under a name as long as a phone's own.
@@ -210,8 +220,10 @@ QStringList sheetCuts(ScreenHarness &harness, QQuickItem *page, const QString &w
                 30000))
             faults << where + QStringLiteral(" sheet databaseSheet: no table shown");
         harness.settle(100);
-        faults << cutsThroughout(sheet->property("contentItem").value<QQuickItem *>(),
-                                 where + QStringLiteral(" sheet ") + sheet->objectName());
+        auto *inside = sheet->property("contentItem").value<QQuickItem *>();
+        const QString named = where + QStringLiteral(" sheet ") + sheet->objectName();
+        faults << overlappedTexts(inside, named);
+        faults << cutsThroughout(inside, named);
         QMetaObject::invokeMethod(sheet, "close");
         if (!QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, kTryLimitMs))
             faults << where + QStringLiteral(" sheet ") + sheet->objectName() +
@@ -393,11 +405,13 @@ QStringList overlappingControls(QQuickItem *root, const QString &where)
 }
 
 // The look of the page under root: no drawn line through a text, no two controls on each
-// other. Walking every item is the test's own work, not the page's hold.
+// other, no text under another or under a control. Walking every item is the test's own work,
+// not the page's hold.
 QStringList lookFaults(QQuickItem *root, const QString &where)
 {
     const StallWatchdog::Exempt looking;
-    return linesThroughText(root, where) << overlappingControls(root, where);
+    return linesThroughText(root, where) << overlappingControls(root, where)
+                                         << overlappedTexts(root, where);
 }
 
 // The texts under root, read at the standard size and again at the largest, that the largest

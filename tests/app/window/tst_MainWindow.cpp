@@ -1,4 +1,7 @@
+#include "AppExit.h"
 #include "AppModel.h"
+#include "ChooserDriver.h"
+#include "ChooserPanel.h"
 #include "DesktopKeys.h"
 #include "DeviceModel.h"
 #include "Appearance.h"
@@ -8,6 +11,7 @@
 #include "SecureWipeModel.h"
 #include "MotionBudget.h"
 #include "PermissionsModel.h"
+#include "QuitWatch.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "SourceScan.h"
@@ -108,20 +112,21 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // Closing the window quits the app: with a phone backup running it asks first. Keeping
-    // the backup leaves everything as it was; stopping it stops the run and quits.
+    // Closing the window quits the app: with a phone backup running it asks first, naming it.
+    // Keeping the backup leaves everything as it was; stopping it stops the run, and the app
+    // goes only once the run has ended.
     void closingDuringABackupAsksFirst()
     {
         TempHome home;
+        QuitWatch quit;
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
         KorvaneApp::instance()->finishOnboarding();
         QVERIFY(KorvaneApp::quitsWhenClosed());
         DeviceModel *vm = KorvaneApp::instance()->model()->deviceModel();
         vm->setBackingUp(true);
-        QSignalSpy quit(harness.engine(), &QQmlEngine::quit);
-        auto *question =
-            harness.window()->findChild<QObject *>(QStringLiteral("stopBackupOnClose"));
+        const auto endBackup = qScopeGuard([vm] { vm->setBackingUp(false); });
+        auto *question = harness.window()->findChild<QObject *>(QStringLiteral("quitQuestion"));
         QVERIFY(question);
 
         harness.window()->close();
@@ -132,8 +137,10 @@ private slots:
             QQuickItem *frame = content ? content->parentItem() : nullptr;
             return ScreenQuery::findItem(frame, QString::fromLatin1(name));
         };
+        QCOMPARE(question->property("message").toString(),
+                 QStringLiteral("A phone backup is running. Stop it and quit?"));
         QCOMPARE(button("confirmAction")->property("text").toString(),
-                 QStringLiteral("Stop Backup and Quit"));
+                 QStringLiteral("Stop and Quit"));
         harness.settle(200);
         QVERIFY(!harness.savePng(QStringLiteral("main-window-close-during-backup")).isEmpty());
 
@@ -141,27 +148,32 @@ private slots:
         QTRY_VERIFY(!question->property("opened").toBool());
         QVERIFY(harness.window()->isVisible());
         QVERIFY(vm->isBackingUp());
-        QCOMPARE(quit.count(), 0);
+        QVERIFY(!AppExit::instance()->isQuitting());
 
         harness.window()->close();
         QTRY_VERIFY(question->property("opened").toBool());
         QVERIFY(ScreenQuery::clickItem(harness.window(), button("confirmAction")));
-        QTRY_COMPARE(quit.count(), 1);
         // Nothing was saved to resume from, so Resume is not promised.
         QTRY_COMPARE(vm->backupDetail(), QStringLiteral("Stopping…"));
+        // Stopping, not gone: the run has not ended yet, and the question says what happens.
+        QVERIFY(AppExit::instance()->isQuitting());
+        QTRY_VERIFY(question->property("opened").toBool());
+        QCOMPARE(quit.exits(), 0);
         vm->setBackingUp(false);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 30000);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
     // Every way of quitting quits at once when nothing runs, and asks first while a phone
-    // backup or a wipe runs (either would be cut off mid-way): the desktop's quit key, the menu
-    // bar item's Quit (which brings the window back to ask when it was closed to the item), and
-    // closing the window. Answering "keep" leaves the job running and the app open.
+    // backup or a wipe runs (either would be cut off mid-way): the desktop's quit key, its close
+    // key with nothing on top, the menu bar item's Quit (which brings the window back to ask
+    // when it was closed to the item), and closing the window. Answering "keep" leaves the job
+    // running and the app open.
     void everyWayOfQuittingAsksFirstWhileAJobRuns_data()
     {
         QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("running");
-        for (const char *way : {"quit key", "menu bar item's Quit"}) {
+        for (const char *way : {"quit key", "close key", "menu bar item's Quit"}) {
             for (const char *running : {"nothing", "a phone backup", "a wipe"})
                 QTest::addRow("%s, %s running", way, running) << way << running;
         }
@@ -177,6 +189,7 @@ private slots:
         QFETCH(QString, way);
         QFETCH(QString, running);
         TempHome home;
+        QuitWatch quit;
         setAdminBackendForTesting([](const QString &) { return ShellResult{1, QString()}; });
         const auto restoreAdmin = qScopeGuard([] { setAdminBackendForTesting({}); });
         ScreenHarness harness;
@@ -197,6 +210,7 @@ private slots:
                 QVERIFY(finished.wait(60000));
             }
             wipe->setBeforeEntryForTesting({});
+            vm->setBackingUp(false);
         });
         if (running == "a phone backup") {
             vm->setBackingUp(true);
@@ -215,15 +229,15 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(entered->available() > 0, 30000);
             QVERIFY(wipe->isBusy());
         }
-        QSignalSpy quit(harness.engine(), &QQmlEngine::quit);
-        const char *questionName = running == "a wipe" ? "stopWipeOnQuit" : "stopBackupOnClose";
-        auto *question = harness.window()->findChild<QObject *>(QString::fromLatin1(questionName));
+        auto *question = harness.window()->findChild<QObject *>(QStringLiteral("quitQuestion"));
         QVERIFY(question);
 
         MenuBarItem item(model, nullptr);
         item.setMainWindow(harness.window());
         if (way == "quit key") {
             QTest::keySequence(harness.window(), QKeySequence(DesktopKeys::quitKeys().first()));
+        } else if (way == "close key") {
+            QTest::keySequence(harness.window(), QKeySequence(QKeySequence::Close));
         } else if (way == "menu bar item's Quit") {
             item.quit();
         } else if (way == "menu bar item's Quit, window closed") {
@@ -235,20 +249,24 @@ private slots:
             harness.window()->close();
         }
         if (running == "nothing") {
-            QTRY_COMPARE(quit.count(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 30000);
             QVERIFY(!question->property("opened").toBool());
             return;
         }
         QTRY_VERIFY(question->property("opened").toBool());
         QVERIFY(harness.window()->isVisible());
-        QCOMPARE(quit.count(), 0);
+        QCOMPARE(question->property("message").toString(),
+                 running == "a wipe" ? QStringLiteral("A wipe is running. Stop it and quit?")
+                                     : QStringLiteral("A phone backup is running. Stop it and "
+                                                      "quit?"));
+        QCOMPARE(quit.exits(), 0);
         QTest::keyClick(harness.window(), Qt::Key_Escape);
         QTRY_VERIFY(!question->property("opened").toBool());
-        QCOMPARE(quit.count(), 0);
+        QCOMPARE(quit.exits(), 0);
+        QVERIFY(!AppExit::instance()->isQuitting());
         QVERIFY(harness.window()->isVisible());
         if (running == "a phone backup") {
             QVERIFY(vm->isBackingUp());
-            vm->setBackingUp(false);
         } else {
             QVERIFY(wipe->isBusy());
             QVERIFY(!wipe->stopRequested());
@@ -258,57 +276,103 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // The app quits only where a running backup or wipe was asked about first: the window's
-    // own quit and its answers to those questions, a stop signal (which stops the backup
-    // itself), and the menu bar item when there is no window to ask in; or where no job can
-    // run yet: before the window exists (a developer switch, a window that failed to load),
-    // and the onboarding sheet's Quit & Reopen, which covers the window while it is shown. Any
-    // other place that quits outright would cut a backup or a wipe off mid-way.
-    void onlyPlacesThatAskFirstQuitTheApp()
+    // The app quits in one place, the one quit every way out goes through (it asks while work
+    // runs, stops it and clears the private folder before it exits); besides it only where no
+    // work can run yet: before the window exists (a developer switch, a window that failed to
+    // load), and in a child between its fork and its program. Any other place that quits or
+    // exits would cut a run off mid-way or leave what it decrypted behind.
+    void onlyTheOneQuitEndsTheApp()
     {
         const QRegularExpression quits(QStringLiteral(
-            R"(\bQt\.quit\s*\(|\b(QCoreApplication|QGuiApplication|QApplication)::quit\b|)"
-            R"(\bqApp->quit\b|::exit\s*\(|\bexit\s*\(\s*0\s*\))"));
+            R"(Qt\.(quit|exit)\s*\(|\b(QCoreApplication|QGuiApplication|QApplication)::(quit|exit)\b|)"
+            R"(\bqApp->(quit|exit)\b|::exit\s*\(|\b_exit\s*\(|\bquick_exit\b|\bexit\s*\(\s*\d+\s*\))"));
         // Each as its file and the call it makes there.
-        const QList<QPair<QString, QString>> asking = {
-            {QStringLiteral("app/window/Main.qml"), QStringLiteral("Qt.quit()")},
-            {QStringLiteral("app/KorvaneApp.cpp"), QStringLiteral("QCoreApplication::quit();")},
-            {QStringLiteral("app/menubar/MenuBarItem.cpp"),
-             QStringLiteral("QCoreApplication::quit();")},
+        const QList<QPair<QString, QString>> places = {
+            {QStringLiteral("app/AppExit.cpp"), QStringLiteral("QCoreApplication::exit(0);")},
             {QStringLiteral("main.cpp"), QStringLiteral("QCoreApplication::exit(1);")},
             {QStringLiteral("developer/DeveloperSwitches.cpp"), QStringLiteral("exit(0);")},
-            {QStringLiteral("app/PermissionsModel.cpp"), QStringLiteral("QCoreApplication::exit(0);")},
+            {QStringLiteral("services/children/Shell.cpp"), QStringLiteral("::_exit(127);")},
         };
-        const QStringList faults = linesNotExcepted(
-            sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h"),
-                                 QStringLiteral("*.qml"), QStringLiteral("*.js")},
-                                quits),
-            asking);
+        // The helper programs beside the app (helper/ folders) are programs of their own.
+        QStringList found = sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h"),
+                                                 QStringLiteral("*.qml"), QStringLiteral("*.js")},
+                                                quits);
+        found.removeIf([](const QString &line) {
+            return line.section(u':', 0, 0).contains(QStringLiteral("/helper/"));
+        });
+        const QStringList faults = linesNotExcepted(found, places);
         QVERIFY2(faults.isEmpty(),
-                 qPrintable(QStringLiteral("quits without asking about a running job:\n") +
+                 qPrintable(QStringLiteral("ends the app outside its one quit:\n") +
                             faults.join(u'\n')));
     }
 
-    // The desktop's close key closes the open sheet first, then the window itself.
-    void closeKeyClosesTheSheetThenTheWindow()
+    // The desktop's close key closes what is on top first, as Escape would: a sheet of the
+    // window, a confirmation of a tool's page, the file chooser; then the window itself, which
+    // quits (nothing runs here).
+    void closeKeyClosesWhatIsOnTopThenTheWindow_data()
     {
+        QTest::addColumn<QString>("onTop");
+        QTest::newRow("the settings sheet") << "settings";
+        QTest::newRow("the wipe's confirmation") << "wipe confirmation";
+        QTest::newRow("the file chooser") << "chooser";
+    }
+    void closeKeyClosesWhatIsOnTopThenTheWindow()
+    {
+        QFETCH(QString, onTop);
         TempHome home;
+        QuitWatch quit;
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
         KorvaneApp::instance()->finishOnboarding();
         AppModel *model = KorvaneApp::instance()->model();
-        model->setShowSettings(true);
-        auto *settings = harness.window()->findChild<QObject *>(QStringLiteral("settingsPopup"));
-        QVERIFY(settings);
-        QTRY_VERIFY(settings->property("opened").toBool());
+        SecureWipeModel *wipe = model->secureWipe();
+        const auto clearTargets = qScopeGuard([wipe] { wipe->clear(); });
+        std::function<bool()> shown;
+        if (onTop == "settings") {
+            model->setShowSettings(true);
+            auto *settings =
+                harness.window()->findChild<QObject *>(QStringLiteral("settingsPopup"));
+            QVERIFY(settings);
+            shown = [settings] { return settings->property("visible").toBool(); };
+        } else {
+            home.write(QStringLiteral("old/draft.txt"), "draft");
+            QSignalSpy checked(wipe, &SecureWipeModel::addChecked);
+            wipe->add({QUrl::fromLocalFile(home.file(QStringLiteral("old")))});
+            QVERIFY(!checked.isEmpty() || checked.wait(30000));
+            model->open(Module::SecureWipe);
+            if (onTop == "wipe confirmation") {
+                QVERIFY(ScreenQuery::clickItem(harness.window(),
+                                               ScreenQuery::awaitShownByProperty(
+                                                   harness.window(), "objectName", "wipeButton")));
+                auto confirm = ScreenQuery::awaitShownByProperty(harness.window(), "objectName",
+                                                                 "wipeConfirmButton");
+                QVERIFY(confirm);
+                shown = [confirm] { return confirm && confirm->property("visible").toBool(); };
+            } else {
+                QVERIFY(ScreenQuery::clickItem(
+                    harness.window(), ScreenQuery::awaitShownByProperty(
+                                          harness.window(), "objectName", "chooseTargets")));
+                QVERIFY(ScreenQuery::clickItem(
+                    harness.window(), ScreenQuery::awaitShownByProperty(
+                                          harness.window(), "objectName", "chooseFolder")));
+                auto chooser = ScreenQuery::findByProperty(harness.window()->contentItem(),
+                                                           "objectName", "folderChooser");
+                QVERIFY(chooser);
+                QPointer<ChooserPanel> panel = ChooserDriver::shownPanel(chooser);
+                QVERIFY(panel);
+                shown = [panel] { return panel && panel->isVisible(); };
+            }
+        }
+        QTRY_VERIFY(shown());
 
         QTest::keySequence(harness.window(), QKeySequence(QKeySequence::Close));
-        QTRY_VERIFY(!settings->property("visible").toBool());
+        QTRY_VERIFY(!shown());
         QVERIFY(!model->showSettings());
         QVERIFY(harness.window()->isVisible());
+        QCOMPARE(quit.exits(), 0);
 
         QTest::keySequence(harness.window(), QKeySequence(QKeySequence::Close));
-        QTRY_VERIFY(!harness.window()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 30000);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

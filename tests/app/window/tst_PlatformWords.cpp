@@ -18,7 +18,9 @@
 #include <QtTest>
 
 // Off macOS no text may say it is on a Mac, or send the user to what only a Mac has (Finder,
-// Console.app, Xcode, the App Store): what the app shows here says what this system does.
+// Console.app, Xcode, the App Store) or offer a command that runs only there (tccutil, a
+// Homebrew cask, softwareupdate): what the app shows here says what this system does. No name
+// is let off: a tool's, a card's or a step's title says "this computer" as any sentence does.
 namespace {
 
 // Words that name what only a Mac has: the system, its tools, its places and its settings.
@@ -26,28 +28,20 @@ const QRegularExpression macWords(
     QStringLiteral("\\bmacOS\\b|\\bFinder\\b|Console\\.app|\\bXcode\\b|\\bApp Store\\b|\\bAPFS\\b|"
                    "\\b(?:this|your|any|a|the|my) Mac\\b|\\bon Macs?\\b|\\bSpotlight\\b|"
                    "\\bkeychain\\b|\\bFull Disk Access\\b|\\bPhotos library\\b|\\bTime Machine\\b|"
-                   "\\bSystem Settings\\b"),
+                   "\\bSystem Settings\\b|\\btccutil\\b|--cask\\b|\\bsoftwareupdate\\b"),
     QRegularExpression::CaseInsensitiveOption);
 // The name alone ("Mac", a card's title), in its own capitals.
 const QRegularExpression macName(QStringLiteral("\\bMacs?\\b"));
 
-// The design's own names, which stay: a tool's and a card's title.
-const QStringList names{QStringLiteral("Mac Health"),
-                        QStringLiteral("What your Mac knows about you"),
-                        QStringLiteral("See what your Mac knows")};
-
 // Whether a sentence names what only a Mac has, as if this system had it. One that sets it
-// against this system ("… not available on this system") or says it was not checked is true.
+// against this system ("… not available on this system") does not; one that says a Mac-only
+// source was "Not checked" here still does, since this system never has it to check.
 bool claimsAMac(const QString &sentence)
 {
-    QString rest = sentence;
-    for (const QString &name : names)
-        rest.remove(name);
-    if (!rest.contains(macWords) && !rest.contains(macName))
+    if (!sentence.contains(macWords) && !sentence.contains(macName))
         return false;
-    return !rest.contains(QStringLiteral("this system")) &&
-           !rest.contains(QStringLiteral("this computer")) &&
-           !rest.contains(QStringLiteral("Not checked"));
+    return !sentence.contains(QStringLiteral("this system")) &&
+           !sentence.contains(QStringLiteral("this computer"));
 }
 
 // The texts of a list that say they are on a Mac, each prefixed by where. Tools' and cards'

@@ -1,6 +1,8 @@
 #include "AppModel.h"
 #include "Category.h"
+#include "CategoryAction.h"
 #include "Module.h"
+#include "Outcome.h"
 #include "PageWork.h"
 #include "RowShared.h"
 #include "ScreenHarness.h"
@@ -82,24 +84,18 @@ class TestToolNames : public QObject
 private slots:
     void init() { m_window.drop(); }
 
-    // One row per tool with a page. Three pages show no header here (the app list and the
-    // inspector open straight onto their content; without Homebrew its page only offers to
-    // install it); theirs is left out.
+    // One row per tool with a page: every page shows its name in every state (the app list
+    // and the inspector once they have read what they list, Homebrew's page without Homebrew).
     void everyToolHasOneName_data()
     {
         QTest::addColumn<Module>("module");
-        QTest::addColumn<bool>("hasHeader");
         for (const WindowPages::Page &page : WindowPages::all())
             if (page.module)
-                QTest::newRow(qPrintable(page.name))
-                    << *page.module
-                    << (*page.module != Module::Uninstaller && *page.module != Module::Inspector &&
-                        *page.module != Module::Homebrew);
+                QTest::newRow(qPrintable(page.name)) << *page.module;
     }
     void everyToolHasOneName()
     {
         QFETCH(Module, module);
-        QFETCH(bool, hasHeader);
         NamesWindow &w = window();
         QVERIFY(w.loaded);
         QQuickItem *root = w.harness.rootItem();
@@ -143,16 +139,35 @@ private slots:
         QVERIFY(WindowPages::show(w.model, root, {Modules::toRaw(module), Nav::toolkit(), module}));
         auto page = WindowPages::topPage(root);
         seen.append({QStringLiteral("loading frame"), loadingTitleOf(page.get())});
-        if (hasHeader) {
-            QString header;
-            QTRY_VERIFY_WITH_TIMEOUT(!(header = headerOf(WindowPages::topPage(root).get())).isEmpty(),
-                                     kTryLimitMs);
-            seen.append({QStringLiteral("page header"), header});
-        }
+        QString header;
+        QTRY_VERIFY_WITH_TIMEOUT(!(header = headerOf(WindowPages::topPage(root).get())).isEmpty(),
+                                 kTryLimitMs);
+        seen.append({QStringLiteral("page header"), header});
+        // And once the page has read what it shows.
+        QVERIFY(Outcome::waitFor([&] { return PageWork::atRest(w.model, root); }));
+        seen.append({QStringLiteral("page header at rest"),
+                     headerOf(WindowPages::topPage(root).get())});
 
         const QStringList faults = mismatches(name, seen);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         KORVANE_VERIFY_NO_QML_WARNINGS(w.harness);
+    }
+
+    // The onboarding sends the user to the Smart Sweep by the words of the button that runs
+    // it, the Pulse page's.
+    void onboardingUsesTheButtonsWords()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
+        const QString button = CategoryAction::titleFor(Category::SmartSweep);
+        QString hint;
+        QVERIFY(WindowPages::walkOnboarding(harness.window(), [&](QQuickItem *inside, int) {
+            if (auto found = ScreenQuery::findVisibleItem(inside, QStringLiteral("closingHint")))
+                hint = found->property("text").toString();
+        }));
+        QVERIFY2(hint.contains(u'“' + button + u'”'), qPrintable(hint));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
     // One row per category: its sidebar row, loading frame and page header.

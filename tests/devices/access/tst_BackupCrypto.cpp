@@ -1,5 +1,6 @@
 #include "BackupCrypto.h"
 #include "DecryptionStretches.h"
+#include "LittleMemory.h"
 
 #include "Plist.h"
 #include "SyntheticBackup.h"
@@ -772,6 +773,13 @@ private slots:
         QTest::newRow("0 bytes, size 5") << 0 << qint64(5) << -1;
         QTest::newRow("32 bytes, no size") << 32 << kNoSize << 32;
         QTest::newRow("17 bytes") << 17 << qint64(0) << -1;
+        // Only what the record needs is decrypted, and a block of padding past it is all a
+        // stored file may add.
+        QTest::newRow("32 bytes, size 10: one block of padding") << 32 << qint64(10) << 10;
+        QTest::newRow("32 bytes, size 16: a whole block of padding") << 32 << qint64(16) << 16;
+        QTest::newRow("48 bytes, size 20") << 48 << qint64(20) << 20;
+        QTest::newRow("48 bytes, size 16: two blocks past the record") << 48 << qint64(16) << -1;
+        QTest::newRow("64 bytes, size 10") << 64 << qint64(10) << -1;
         // Across the pieces a streamed decryption works in.
         QTest::newRow("9 MiB, cut inside the last piece")
             << 9 * 1024 * 1024 << qint64(9 * 1024 * 1024 - 7) << 9 * 1024 * 1024 - 7;
@@ -809,6 +817,63 @@ private slots:
             out.seek(0);
             QCOMPARE(out.readAll(), plain.left(expectedLength));
         }
+    }
+
+    // A stored file claims its own length, and a hole of any size costs it nothing: one far
+    // longer than its record, or one above what is read into memory when the record gives no
+    // size, is refused with why before anything is read or allocated for it (done here where
+    // the process may not grow by more than 64 MiB).
+    void aStoredFileTooLongIsRefusedUnread_data()
+    {
+        QTest::addColumn<qint64>("storedLength");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<bool>("streamed"); // the streamed road refuses it too
+        QTest::newRow("32 GiB behind a record of 1.2 MB")
+            << (qint64(32) << 30) << qint64(1'200'000)
+            << "its stored file is 34.36 GB, far longer than the 1.2 MB its record gives" << true;
+        QTest::newRow("3 GiB and no size in the record")
+            << (qint64(3) << 30) << kNoSize
+            << "it is 3.22 GB, more than the 2.15 GB read into memory at once" << false;
+        QTest::newRow("3 GiB and a record that says so")
+            << (qint64(3) << 30) << (qint64(3) << 30)
+            << "it is 3.22 GB, more than the 2.15 GB read into memory at once" << false;
+    }
+
+    void aStoredFileTooLongIsRefusedUnread()
+    {
+        QFETCH(qint64, storedLength);
+        QFETCH(qint64, size);
+        QFETCH(QString, why);
+        QFETCH(bool, streamed);
+        const QByteArray fileKey(32, 'h');
+        QTemporaryDir dir;
+        // Its first blocks real, the rest a hole.
+        const QString path = writeFile(dir, "stored", SB::encrypt(fileKey, pattern(4096), false));
+        QVERIFY(QFile::resize(path, storedLength));
+        const FileInfo info{3, SB::wrap(m_backup.classKey(3), fileKey),
+                            size == kNoSize ? std::nullopt : std::optional<qint64>(size), 0, 0};
+        // The words first, in this process (a child's are not seen here).
+        QString said;
+        QVERIFY(!decryptFile(path, info, m_unlocked, 0, &said));
+        QCOMPARE(said, why);
+        QVERIFY(succeedsWithLittleMemory(
+            [&] {
+                QString refusal;
+                const bool refused = !decryptFile(path, info, m_unlocked, 0, &refusal);
+                if (!refused)
+                    return false;
+                QFile out(dir.filePath(QStringLiteral("out")));
+                if (streamed) {
+                    QFile in(path);
+                    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::ReadWrite) ||
+                        decryptFileTo(in.handle(), out.handle(), info, m_unlocked) ||
+                        out.size() != 0)
+                        return false;
+                }
+                return refusal == why;
+            },
+            64 * 1024 * 1024));
     }
 
     void decryptPrefix_data()

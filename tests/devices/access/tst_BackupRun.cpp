@@ -5,6 +5,7 @@
 #include "DeviceModel.h"
 #include "DeviceNames.h"
 #include "FakeDevices.h"
+#include "FakePhones.h"
 #include "ProcessState.h"
 #include "Shell.h"
 #include "SleepBlocker.h"
@@ -86,12 +87,6 @@ public:
         model = std::make_unique<DeviceModel>();
         model->setToolFolders({fakes.folder()});
         model->setBackupTimings(quickTimings());
-        anna.udid = FakeDevices::kAnna;
-        anna.name = QStringLiteral("Anna's iPhone");
-        anna.product = QStringLiteral("iPhone15,2");
-        anna.deviceClass = QStringLiteral("iPhone");
-        anna.version = QStringLiteral("17.4.1");
-        anna.paired = true;
     }
     ~Bench() { setMountTestForTesting({}); }
 
@@ -115,7 +110,7 @@ public:
     FakeDevices fakes;
     QString drive;
     std::unique_ptr<DeviceModel> model;
-    Device anna;
+    Device anna = FakePhones::anna();
 };
 
 } // namespace

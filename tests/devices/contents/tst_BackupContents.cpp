@@ -907,8 +907,9 @@ private slots:
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/keep.txt")));
         QVERIFY(QFileInfo::exists(shared));
         QVERIFY(QFileInfo::exists(target));
-        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{QStringLiteral("keep.txt")});
+        QCOMPARE(
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList{QString::fromLatin1(kPrivateFolderMark), QStringLiteral("keep.txt")}));
         QFile::remove(shared);
         QVERIFY(!model.backupPath());
         QVERIFY(model.domains().isEmpty());

@@ -1,7 +1,10 @@
+#include "AppDataExtraction.h"
 #include "ArtifactData.h"
 #include "BackupDecryption.h"
 #include "DeviceModel.h"
 #include "FakeDevices.h"
+#include "Files.h"
+#include "LittleMemory.h"
 #include "PlainBackup.h"
 #include "Plist.h"
 #include "PrivateTemp.h"
@@ -38,10 +41,13 @@ template<typename T> bool waitFor(const QFuture<T> &future)
     return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
 }
 
+// What the private folder holds but the app's mark.
 QStringList privateEntries()
 {
-    return QDir(privateTempFolder())
-        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList entries =
+        QDir(privateTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    entries.removeAll(QString::fromLatin1(kPrivateFolderMark));
+    return entries;
 }
 
 // What the private folder and the one on disk hold, whichever a copy went to.
@@ -132,19 +138,6 @@ QString describe(const StateMap &states)
     for (auto it = states.cbegin(); it != states.cend(); ++it)
         parts << it.key() + u'=' + DeviceModel::toRaw(it.value());
     return parts.join(u' ');
-}
-
-// An encrypted backup whose keybag asks for many derivation rounds: time enough to cancel.
-void slowKeybag(const QString &folder)
-{
-    QVariantMap manifest = Plist::readFile(folder + QStringLiteral("/Manifest.plist"))->toMap();
-    QByteArray keybag = manifest.value(QStringLiteral("BackupKeyBag")).toByteArray();
-    keybag.replace(SyntheticBackup::tlv("DPIC", SyntheticBackup::uint32BE(100)),
-                   SyntheticBackup::tlv("DPIC", SyntheticBackup::uint32BE(40'000'000)));
-    manifest.insert(QStringLiteral("BackupKeyBag"), keybag);
-    QFile file(folder + QStringLiteral("/Manifest.plist"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(Plist::toXml(manifest));
 }
 
 QStringList messages;
@@ -264,7 +257,7 @@ private slots:
         SyntheticBackup backup(kPassword);
         backup.addFile({"HomeDomain", "Library/SMS/sms.db", "x"});
         QVERIFY(backup.write(folder));
-        slowKeybag(folder);
+        QVERIFY(SyntheticBackup::slowDown(folder));
         DeviceModel model;
         model.setToolFolders({fake.folder()});
         model.setBackupPath(folder);
@@ -277,6 +270,142 @@ private slots:
         QVERIFY(!model.nativeManifestDB());
         QVERIFY(fake.calls().isEmpty());
         QCOMPARE(privateEntries(), QStringList());
+    }
+
+    // A stored database far longer than its record (a hole of 32 GiB after its blocks) is
+    // refused unread: the run ends, saying which database and why, the others are decrypted,
+    // and a second decryption starts and ends the same way.
+    void aDatabaseFarLongerThanItsRecordIsNamedAndTheRunEnds()
+    {
+        TempHome home;
+        FakeDevices fake(home);
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        SyntheticBackup backup(kPassword);
+        const QByteArray sms = db("CREATE TABLE message(text); INSERT INTO message VALUES ('x');");
+        const QString smsID = backup.addFile({"HomeDomain", "Library/SMS/sms.db", sms});
+        backup.addFile({"HomeDomain", "Library/Safari/History.db", sms});
+        QVERIFY(backup.write(folder));
+        QVERIFY(QFile::resize(folder + u'/' + smsID.left(2) + u'/' + smsID, qint64(32) << 30));
+
+        DeviceModel model;
+        model.setToolFolders({fake.folder()});
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        const QString expected =
+            kNativeSuccess + QStringLiteral(" Messages (sms.db) was not decrypted: its stored "
+                                            "file is %1, far longer than the %2 its record gives.")
+                                 .arg(formatBytes(qint64(32) << 30), formatBytes(sms.size()));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QVERIFY(waitFor(model.decrypt(kPassword)));
+            QCOMPARE(model.status(), expected);
+            QVERIFY(!model.isDecrypting());
+            QCOMPARE(model.nativeDBs().keys(), QStringList{QStringLiteral("safari")});
+        }
+        model.closeBackup();
+        QCOMPARE(privateEntries(), QStringList());
+    }
+
+    // The memory for a database the record says is large can't be had: the native road
+    // ends with nothing written, and says so (here where the process may not grow by more
+    // than 64 MiB, for a record of 100 MiB).
+    void runningOutOfMemoryEndsTheNativeRoadWithNothingLeft()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        SyntheticBackup backup(kPassword);
+        const qint64 large = qint64(100) << 20;
+        const QByteArray head(4096, 's');
+        const QString smsID =
+            backup.addFile({"HomeDomain", "Library/SMS/sms.db", head, 3, 0, 0, true, large});
+        QVERIFY(backup.write(folder));
+        QVERIFY(QFile::resize(folder + u'/' + smsID.left(2) + u'/' + smsID, large));
+        QVERIFY(succeedsWithLittleMemory(
+            [&] {
+                BackupCrypto::CancelFlag cancel{false};
+                const auto result = BackupDecryption::decryptNatively(folder, kPassword, cancel);
+                return result.outOfMemory && !result.opened && result.copies.isEmpty() &&
+                       privateEntriesEverywhere().isEmpty();
+            },
+            64 * 1024 * 1024));
+        QCOMPARE(privateEntriesEverywhere(), QStringList());
+    }
+
+    // What was decrypted from a backup belongs to it: opening another one removes its file
+    // list, its databases and the copies made of its files, and coming back and decrypting
+    // again makes one set, not a second.
+    void decryptedCopiesGoWhenAnotherBackupOpens()
+    {
+        TempHome home;
+        FakeDevices fake(home);
+        const QString first = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        const QString second = home.file(QStringLiteral("Backup/00008110-BBBB"));
+        SyntheticBackup backup(kPassword);
+        const QByteArray sms = db("CREATE TABLE message(text); INSERT INTO message VALUES ('x');");
+        backup.addFile({"HomeDomain", "Library/SMS/sms.db", sms});
+        backup.addFile({"HomeDomain", "Library/SMS/sms.db-wal", "its log"});
+        backup.addFile({"HomeDomain", "Library/Notes/notes.db", sms});
+        QVERIFY(backup.write(first));
+        QVERIFY(SyntheticBackup(kPassword, 2).write(second));
+        DeviceModel model;
+        model.setToolFolders({fake.folder()});
+        QStringList afterFirst;
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(first))));
+            QVERIFY(waitFor(model.decrypt(kPassword)));
+            QCOMPARE(model.status(), kNativeSuccess);
+            const QFuture<std::optional<QString>> asked = model.nativeFile(
+                QStringLiteral("HomeDomain"), QStringLiteral("Library/Notes/notes.db"));
+            QVERIFY(waitFor(asked));
+            const std::optional<QString> onDemand = asked.result();
+            QVERIFY(onDemand && QFileInfo::exists(*onDemand));
+            const QStringList made = privateEntriesEverywhere();
+            // The file list's folder, the database with its log, the copy made on demand.
+            QCOMPARE(made.size(), 4);
+            if (round == 0)
+                afterFirst = made;
+            QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(second))));
+            QTRY_COMPARE_WITH_TIMEOUT(privateEntriesEverywhere(), QStringList(), 30000);
+        }
+        QCOMPARE(afterFirst.size(), 4);
+    }
+
+    // "Extract all" counts a file it could not decrypt, and names it with why; the files that
+    // did decrypt are extracted, and a stop between files says how far it got.
+    void extractionNamesAFileItCouldNotDecrypt()
+    {
+        TempHome home;
+        FakeDevices fake(home);
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        const QString domain = QStringLiteral("AppDomain-com.example.notes");
+        SyntheticBackup backup(kPassword);
+        backup.addFile({domain, "Documents/a.txt", "first"});
+        const QString broken = backup.addFile({domain, "Documents/b.db", "second"});
+        backup.addFile({domain, "Documents/c.txt", "third"});
+        QVERIFY(backup.write(folder));
+        QVERIFY(QFile::resize(folder + u'/' + broken.left(2) + u'/' + broken, qint64(1) << 30));
+        DeviceModel model;
+        model.setToolFolders({fake.folder()});
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(waitFor(model.decrypt(kPassword)));
+        const QString dest = home.file(QStringLiteral("Extracted/Notes"));
+        QVERIFY(waitFor(model.extractAppData(domain, dest)));
+        QCOMPARE(model.status(),
+                 QStringLiteral("Extracted 2 files from %1 to %2 · 1 file could not be decrypted "
+                                "(Documents/b.db: its stored file is %3, far longer than the "
+                                "%4 its record gives)")
+                     .arg(domain, dest, formatBytes(qint64(1) << 30), formatBytes(6)));
+        QCOMPARE(readAll(dest + QStringLiteral("/Documents/a.txt")), QByteArray("first"));
+        QCOMPARE(readAll(dest + QStringLiteral("/Documents/c.txt")), QByteArray("third"));
+        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("/Documents/b.db")));
+
+        // Stopped before its first file: nothing copied, and said so.
+        AppDataExtraction::StopFlag stop{true};
+        const AppDataExtraction::Tally tally =
+            AppDataExtraction::fromNative(*model.nativeManifestDB(), folder, *model.nativeKeybag(),
+                                          domain, home.file(QStringLiteral("Stopped")), &stop);
+        QVERIFY(tally.stopped);
+        QCOMPARE(tally.copied, 0);
+        QVERIFY(AppDataExtraction::statusText(tally, domain, home.file("Stopped"))
+                    .startsWith(QStringLiteral("Stopped after extracting 0 files")));
     }
 
     void deviceRoad_data()

@@ -2201,6 +2201,7 @@ private slots:
         report.messages = 1;
         report.messagesText << QStringLiteral("one deleted message");
         report.messagesEarlier = 7;
+        report.photosMayBeEarlier = 2;
         report.voicemailRead = report.photosRead = report.messagesRead = true;
         vm.setGhost(report);
         QTRY_VERIFY(isShown(findItem(root, "ghostRows")));
@@ -2210,6 +2211,12 @@ private slots:
                  QStringLiteral("Not counted as deleted: 7 earlier versions of rows Messages "
                                 "still holds. A database moves a row when it changes and leaves "
                                 "the old copy in free space; that copy is no deletion."));
+        // Traces that can't be told from old copies are counted, and said to be perhaps none.
+        QCOMPARE(textOf(root, "ghostMayBeEarlier"),
+                 QStringLiteral("May be earlier copies rather than deletions: 2 traces of Photos "
+                                "database. Their table has no key column of its own and these "
+                                "records lost their row ids, so nothing tells them from the old "
+                                "copy a database leaves in free space when a row changes."));
         auto voicemail = findItem(root, "ghostRow:Voicemail");
         auto photos = findItem(root, "ghostRow:Photos database");
         QVERIFY(isShown(voicemail) && isShown(findItem(root, "ghostRow:Messages")));
@@ -2253,6 +2260,7 @@ private slots:
         QTRY_VERIFY(isShown(findItem(root, "ghostClean")));
         QVERIFY(!isShown(findItem(root, "ghostRows")));
         QVERIFY(!isShown(findItem(root, "ghostEarlier")));
+        QVERIFY(!isShown(findItem(root, "ghostMayBeEarlier")));
         // Nothing deleted, only rows that changed: clean, and the old copies said apart.
         clean.messagesEarlier = 1;
         vm.setGhost(clean);

@@ -2,6 +2,7 @@
 #include "Sorvick.h"
 #include "TempHome.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -192,6 +193,59 @@ private slots:
         QSignalSpy apply(pane.get(), &TaskPane::lastRunWasApplyChanged);
         QVERIFY(runToEnd(*pane, false));
         QCOMPARE(apply.count(), 0);
+    }
+
+    // The console's rows past its bound: the oldest leave, the first row counts them, a line
+    // replaced in place changes its row, and every change is told to the views as it is made
+    // (QAbstractItemModelTester checks each against the rows).
+    void consoleRowsPastTheBound()
+    {
+        ConsoleLines lines;
+        QAbstractItemModelTester tester(&lines,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy counted(&lines, &ConsoleLines::countChanged);
+        for (int i = 0; i < 300; ++i) {
+            lines.append(QString(20000, QChar(char16_t(u'a' + i % 26))) + QString::number(i));
+            if (i % 7 == 0)
+                lines.replaceLast(QStringLiteral("%1% done").arg(i));
+        }
+        const QStringList shown = lines.lines();
+        QCOMPARE(lines.rowCount(), shown.size());
+        QVERIFY(shown.size() < 300);
+        QCOMPARE(shown.first(), ConsoleTail::droppedNote(300 - (shown.size() - 1)));
+        QVERIFY(shown.last().endsWith(QStringLiteral("n299")));
+        QCOMPARE(lines.index(0).data(int(ConsoleLines::Role::ShownLine)).toString(), shown.first());
+        QVERIFY(counted.count() > 0);
+        lines.reset({QStringLiteral("$ sorvick relocate-models")});
+        QCOMPARE(lines.lines(), QStringList{"$ sorvick relocate-models"});
+    }
+
+    // A script printing far more than a console keeps (30 MB here): the console holds its
+    // newest lines within its bound, its first row counts those let go, and its last rows are
+    // the script's last line and the closing line.
+    void aChattyScriptKeepsABoundedTail()
+    {
+        TempHome home;
+        home.installSorvick("yes 'copying shard of model weights to the archive drive, "
+                            "chunk after chunk after chunk' | head -n 300000\n"
+                            "echo 'the last line'\n");
+        auto pane = archivePane();
+        QVERIFY(runToEnd(*pane, false));
+        const QStringList log = pane->log();
+        QVERIFY2(log.first().startsWith(QStringLiteral("\u2026 ")) &&
+                     log.first().endsWith(QStringLiteral(" earlier lines not kept")),
+                 qPrintable(log.first()));
+        QCOMPARE(log.last(), QStringLiteral("[finished]"));
+        QCOMPARE(log.at(log.size() - 2), QStringLiteral("the last line"));
+        qsizetype characters = 0;
+        for (const QString &line : log)
+            characters += line.size();
+        QVERIFY2(characters * 2 <= ConsoleTail::kKeptBytes,
+                 qPrintable(QStringLiteral("%1 characters kept").arg(characters)));
+        QVERIFY2(log.size() > 10000, "it keeps what fits");
+        QCOMPARE(pane->logLines()->rowCount(), log.size());
+        const QModelIndex first = pane->logLines()->index(0, 0);
+        QCOMPARE(first.data(int(ConsoleLines::Role::ShownLine)).toString(), log.first());
     }
 };
 

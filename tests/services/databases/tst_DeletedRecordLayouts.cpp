@@ -10,9 +10,10 @@
 // rewritten in place, rows whose service alone was rewritten (moved by SQLite, the old copy left
 // in free space) in three schemas. Each piece the reader gives is one record's fields: a
 // deleted row, or an older version of a row deleted since, whole, or its start marked
-// partial; never a row SQLite still reads (however the page kept a copy of it) nor an earlier
-// version of one, never a record's fields joined to its neighbour's, never a record cut short
-// without saying so.
+// partial; never a row SQLite still reads (however the page kept a copy of it) nor, where
+// the table has a key, an earlier version of one; of a table without a key, an earlier version
+// that lost its row id only marked as perhaps one. Never a record's fields joined to its
+// neighbour's, never a record cut short without saying so.
 class TestDeletedRecordLayouts : public QObject
 {
     Q_OBJECT
@@ -41,9 +42,10 @@ private slots:
         QVERIFY(!found.cut);
         QCOMPARE(found.rowIds.size(), found.pieces.size());
         QCOMPARE(found.partial.size(), found.pieces.size());
+        QCOMPARE(found.mayBeEarlier.size(), found.pieces.size());
 
-        const DeletedRecordLayouts::PieceScore score =
-            DeletedRecordLayouts::scorePieces(made, found.pieces, found.rowIds, found.partial);
+        const DeletedRecordLayouts::PieceScore score = DeletedRecordLayouts::scorePieces(
+            made, found.pieces, found.rowIds, found.partial, found.mayBeEarlier);
         QVERIFY2(score.wrong() == 0,
                  qPrintable(QStringLiteral("%1 live, %2 cut unmarked, %3 of no one record, %4 "
                                            "given twice: %5")

@@ -40,6 +40,18 @@ QByteArray handMadeFile(int pages, quint32 pageSize = 512, int sizeField = -1)
     return bytes;
 }
 
+// A hand-made file of 64 KiB pages (the size field 1) whose page 2 is the free list's one
+// trunk, naming every page after it.
+QByteArray freePagesOf(int pages, quint32 size)
+{
+    QByteArray bytes = handMadeFile(pages, size, 1);
+    put32(bytes, 32, 2);
+    put32(bytes, size + 4, quint32(pages - 2));
+    for (int leaf = 3; leaf <= pages; ++leaf)
+        put32(bytes, size + 8 + 4 * (leaf - 3), quint32(leaf));
+    return bytes;
+}
+
 // A b-tree page header at the start of page `number` (1-based) of a 512-byte-page file.
 void putBtreeHeader(QByteArray &bytes, int number, uchar type, quint16 firstFreeblock,
                     quint16 cells, quint16 content)
@@ -442,13 +454,16 @@ private slots:
     // single walk gives, whatever the stretches: runs that go on from one stretch into the
     // next (one page a stretch, thousands of them), stretches no run ends in (held, or too
     // long to hold and walked again), a stretch that alone holds more distinct texts than the
-    // cap, texts in the log after the pages.
+    // cap, stretches that stop where they hold their most (distinct texts of a megabyte and
+    // more, a run too long to hold that begins within one) and leave the rest to the walk of
+    // the whole, texts in the log after the pages.
     void theAnswerIsTheSameWhateverTheStretches_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addRow("runs across every page") << QStringLiteral("pages.db");
         QTest::addRow("one text over many stretches") << QStringLiteral("unbroken.db");
         QTest::addRow("more texts than the cap") << QStringLiteral("many.db");
+        QTest::addRow("stretches that stop at their most") << QStringLiteral("distinct.db");
         QTest::addRow("real database with its log") << QStringLiteral("real.db");
     }
 
@@ -461,19 +476,34 @@ private slots:
         if (name == QLatin1String("pages.db")) {
             path = files.write(name, runsAcrossEveryPage());
         } else if (name == QLatin1String("unbroken.db")) {
-            // Large pages: one trunk lists them all. Nearly six megabytes of free pages hold
-            // one text, then pages hold texts of their own.
+            // Nearly six megabytes of free pages hold one text, then pages hold texts of their
+            // own.
             const quint32 size = 65536;
             const int pages = 100;
-            QByteArray bytes = handMadeFile(pages, size, 1);
-            put32(bytes, 32, 2);
-            put32(bytes, size + 4, quint32(pages - 2));
-            for (int leaf = 3; leaf <= pages; ++leaf)
-                put32(bytes, size + 8 + 4 * (leaf - 3), quint32(leaf));
+            QByteArray bytes = freePagesOf(pages, size);
             for (int leaf = 3; leaf <= pages - 8; ++leaf)
                 bytes.replace(qsizetype(leaf - 1) * size, size,
                               QByteArray(size, char('a' + leaf % 26)));
             for (int leaf = pages - 7; leaf <= pages; ++leaf)
+                putText(bytes, qsizetype(leaf - 1) * size + 7, "after " + QByteArray::number(leaf));
+            path = files.write(name, bytes);
+        } else if (name == QLatin1String("distinct.db")) {
+            // Pages of distinct texts of a kilobyte, then nearly two megabytes no run ends in,
+            // then short texts.
+            const quint32 size = 65536;
+            const int pages = 100;
+            QByteArray bytes = freePagesOf(pages, size);
+            int text = 0;
+            for (int leaf = 3; leaf <= 60; ++leaf) {
+                for (qsizetype at = 0; at + 1024 <= size; at += 1024, ++text) {
+                    QByteArray body = "distinct text " + QByteArray::number(text) + ' ';
+                    body += QByteArray(1000 - body.size(), char('a' + text % 26));
+                    putText(bytes, qsizetype(leaf - 1) * size + at, body);
+                }
+            }
+            for (int leaf = 61; leaf <= 90; ++leaf)
+                bytes.replace(qsizetype(leaf - 1) * size, size, QByteArray(size, 'r'));
+            for (int leaf = 91; leaf <= pages; ++leaf)
                 putText(bytes, qsizetype(leaf - 1) * size + 7, "after " + QByteArray::number(leaf));
             path = files.write(name, bytes);
         } else {
@@ -504,7 +534,7 @@ private slots:
             QCOMPARE(whole.size(), SQLite::kDeletedTextCap);
         if (name == QLatin1String("real.db"))
             QVERIFY(!whole.filter(QStringLiteral("only in the log")).isEmpty());
-        if (name == QLatin1String("unbroken.db"))
+        if (name == QLatin1String("unbroken.db") || name == QLatin1String("distinct.db"))
             QVERIFY(whole.contains(QStringLiteral("after 100")));
         for (const qint64 stretch : {512LL, 4096LL, 64LL * 1024, 2LL * 1024 * 1024}) {
             const QStringList texts = SQLite::deletedText(path, stretch);

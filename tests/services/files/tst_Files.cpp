@@ -640,6 +640,104 @@ private slots:
         QCOMPARE(QString::fromUtf8(said), answer);
     }
 
+    // A move of an item a list listed minutes before acts only on the item the list saw at its
+    // path. Whatever stands there by the time of the move instead (another folder, a link to
+    // the one listed, something where the list saw nothing, a drive mounted there, another
+    // folder bound there, the one listed bound over itself) is refused and named, never
+    // opened as the path; neither it, the one listed (wherever it is now) nor a decoy beside
+    // them changes. The one listed, still there, goes, also through a linked folder the user
+    // browsed into; nothing there any more is the file system's own message.
+    void aListedMoveActsOnlyOnWhatWasListed_data()
+    {
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<int>("place");
+        QTest::addColumn<QString>("answer"); // "moved", or the move's message
+        const QString refused =
+            QStringLiteral("“~/Stuff/Album” is not the one listed, so it was left where it is.");
+        const int tool = int(TrashPlace::ToolFolder);
+        const int chosen = int(TrashPlace::ChosenItem);
+        QTest::newRow("the one listed, still there") << "same" << tool << "moved";
+        QTest::newRow("the one listed, its folder browsed into through a link")
+            << "browsed through a link" << int(TrashPlace::BrowsedItem) << "moved";
+        QTest::newRow("another folder put in its place") << "another" << chosen << refused;
+        QTest::newRow("a link to the one listed put in its place") << "link" << tool << refused;
+        QTest::newRow("something where the list saw nothing")
+            << "nothing listed" << tool << refused;
+        QTest::newRow("nothing there any more") << "gone" << tool << "No such file or directory";
+        QTest::newRow("a drive mounted in its place") << "drive" << chosen << refused;
+        QTest::newRow("another folder bound in its place") << "bind another" << chosen << refused;
+        QTest::newRow("the one listed bound over itself") << "bind itself" << chosen << refused;
+    }
+    void aListedMoveActsOnlyOnWhatWasListed()
+    {
+        QFETCH(QString, now);
+        QFETCH(int, place);
+        QFETCH(QString, answer);
+        TempHome home;
+        home.write("Stuff/Album/a.jpg", "the listed picture");
+        home.write("Stuff/beside.txt", "a decoy beside it");
+        home.write("Other/theirs.txt", "another folder's");
+        QString item = home.file("Stuff/Album");
+        if (now == u"browsed through a link") {
+            QVERIFY(QFile::link(home.file("Stuff"), home.file("Linked")));
+            item = home.file("Linked/Album");
+        }
+        const QByteArray path = QFile::encodeName(item);
+        const bool mounts = now == u"drive" || now.startsWith(u"bind");
+        const auto run = [&]() -> std::string {
+            const std::optional<ListedItem::Identity> listed =
+                now == u"nothing listed" ? std::nullopt : ListedItem::ofPath(path);
+            if (now != u"nothing listed" && !listed)
+                return "the item was not seen";
+            const QByteArray album = QFile::encodeName(home.file("Stuff/Album"));
+            const QByteArray aside = QFile::encodeName(home.file("Stuff/Album.listed"));
+            if (now == u"another") {
+                ::rename(album.constData(), aside.constData());
+                home.write("Stuff/Album/b.jpg", "another picture");
+            } else if (now == u"link") {
+                ::rename(album.constData(), aside.constData());
+                if (::symlink(aside.constData(), album.constData()) != 0)
+                    return "no link could be made";
+            } else if (now == u"gone") {
+                ::rename(album.constData(), aside.constData());
+            } else if (now == u"drive") {
+                if (::mount("none", album.constData(), "tmpfs", 0, "mode=0755") != 0)
+                    return "skip: no drive can be mounted here";
+                home.write("Stuff/Album/on the drive.jpg", "the drive's");
+            } else if (now == u"bind another" || now == u"bind itself") {
+                const QByteArray shown =
+                    now == u"bind itself" ? album : QFile::encodeName(home.file("Other"));
+                if (::mount(shown.constData(), album.constData(), nullptr, MS_BIND, nullptr) != 0)
+                    return "skip: no bind mount can be made here";
+            }
+            // The Trash may be made ready for a move that then finds nothing to move.
+            const QStringList trash{QStringLiteral(".local")};
+            const QMap<QString, QString> before = treeState(home.path(), trash);
+            QString said = QStringLiteral("moved");
+            try {
+                (void)moveListedToTrashNow(path, listed, TrashPlace(place));
+            } catch (const TrashError &error) {
+                said = error.message();
+            }
+            if (said != u"moved") {
+                const QStringList changed =
+                    treeDifferences(before, treeState(home.path(), trash)) +
+                    QDir(trashFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+                if (!changed.isEmpty())
+                    return "refused, yet changed: " + changed.join(u' ').toStdString();
+            } else if (QFileInfo::exists(item) ||
+                       QFile(trashFolder() + "/Album/a.jpg").size() != 18 ||
+                       !QFileInfo::exists(home.file("Stuff/beside.txt"))) {
+                return "not moved as listed";
+            }
+            return said.toStdString();
+        };
+        const QByteArray said = mounts ? inMountNamespace(run) : QByteArray::fromStdString(run());
+        if (said.startsWith("skip: "))
+            QSKIP(said.constData());
+        QCOMPARE(QString::fromUtf8(said), answer);
+    }
+
     void moveToTrashPutsTheFileInTheTrashFolder()
     {
         TempHome home;

@@ -1,4 +1,5 @@
 #include "PrivateTemp.h"
+#include "SourceScan.h"
 #include "TempHome.h"
 #include "TreeSnapshot.h"
 #include "Volumes.h"
@@ -48,6 +49,15 @@ private:
     QByteArray m_oldTemp;
 };
 
+// What a private folder holds but the app's own mark.
+QStringList entriesBesideTheMark(const QString &folder)
+{
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                 QDir::NoDotAndDotDot);
+    entries.removeAll(QString::fromLatin1(kPrivateFolderMark));
+    return entries;
+}
+
 } // namespace
 
 class TestPrivateTemp : public QObject
@@ -74,15 +84,75 @@ private slots:
         QVERIFY(isInPrivateTempFolder(*sub));
     }
 
-    void looseFolderIsTightened()
+    // A runtime folder, and a "korvane" folder in it, that the app did not make are not its own:
+    // a runtime folder that is not already the user's alone (XDG_RUNTIME_DIR at a home open to
+    // others) is not used, and a "korvane" folder without the app's mark (the user's own, loose
+    // or closed) is neither used nor cleared; neither has its mode changed. The app's own folder
+    // from an earlier start, marked, is used and cleared.
+    void aFolderTheAppDidNotMakeIsNotItsOwn_data()
     {
-        RuntimeFolder runtime;
-        QVERIFY(QDir().mkdir(runtime.path() + QStringLiteral("/korvane")));
-        QFile::setPermissions(runtime.path() + QStringLiteral("/korvane"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                  QFileDevice::ExeOther);
-        QCOMPARE(modeOf(privateTempFolder()), 0700);
+        QTest::addColumn<int>("runtimeMode");
+        QTest::addColumn<int>("korvaneMode");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<QString>("privateIn"); // below the runtime folder, or "temp"
+        QTest::newRow("the home as the runtime folder, open to others, holding the user's korvane")
+            << 0755 << 0755 << false << "temp";
+        QTest::newRow("a runtime folder of the user's holding the user's korvane")
+            << 0700 << 0700 << false << "korvane-2";
+        QTest::newRow("the user's korvane, open to others") << 0700 << 0705 << false << "korvane-2";
+        QTest::newRow("the app's own korvane from an earlier start")
+            << 0700 << 0700 << true << "korvane";
+    }
+    void aFolderTheAppDidNotMakeIsNotItsOwn()
+    {
+        QFETCH(int, runtimeMode);
+        QFETCH(int, korvaneMode);
+        QFETCH(bool, marked);
+        QFETCH(QString, privateIn);
+        RuntimeFolder scratch;
+        const QString runtime = scratch.path() + QStringLiteral("/home");
+        const QString korvane = runtime + QStringLiteral("/korvane");
+        QVERIFY(QDir().mkpath(korvane + QStringLiteral("/sub")));
+        QVERIFY(writePrivateFile(korvane + QStringLiteral("/notes.txt"), "the user's notes"));
+        QVERIFY(writePrivateFile(korvane + QStringLiteral("/sub/more.txt"), "more"));
+        if (marked)
+            QVERIFY(writePrivateFile(korvane + u'/' + QString::fromLatin1(kPrivateFolderMark), {}));
+        QCOMPARE(::chmod(QFile::encodeName(korvane).constData(), mode_t(korvaneMode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), mode_t(runtimeMode)), 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const auto before = treeState(runtime, {QStringLiteral("korvane-2")});
+
+        QCOMPARE(userRuntimeFolder(), runtimeMode == 0700 ? runtime : QString());
+        const QString folder = privateTempFolder();
+        QCOMPARE(folder, privateIn == u"temp" ? scratch.path() + QStringLiteral("/korvane-") +
+                                                    QString::number(::getuid())
+                                              : runtime + u'/' + privateIn);
+        QCOMPARE(modeOf(folder), 0700);
+        QVERIFY(makePrivateTempFile(QStringLiteral("vxf_")));
+        clearPrivateTempFolder();
+        QCOMPARE(entriesBesideTheMark(folder), QStringList());
+
+        const QStringList changed =
+            treeDifferences(before, treeState(runtime, {QStringLiteral("korvane-2")}));
+        if (marked)
+            QCOMPARE(changed.size(), 3); // notes.txt, sub and more.txt went
+        else
+            QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+        QCOMPARE(modeOf(runtime), runtimeMode);
+        QCOMPARE(modeOf(korvane), korvaneMode);
+    }
+
+    // The rule over every place: the runtime folder is taken from one helper, which takes it
+    // only as it is (userRuntimeFolder); nothing else reads XDG_RUNTIME_DIR or asks Qt for it.
+    void theRuntimeFolderIsReadInOnePlace()
+    {
+        const QStringList readers = linesNotExcepted(
+            sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h"),
+                                 QStringLiteral("*.qml")},
+                                QRegularExpression(QStringLiteral("XDG_RUNTIME_DIR|RuntimeLocation"))),
+            {{QStringLiteral("services/files/PrivateTemp.cpp"), QStringLiteral("XDG_RUNTIME_DIR")},
+             {QStringLiteral("services/files/PrivateTemp.h"), QStringLiteral("XDG_RUNTIME_DIR")}});
+        QVERIFY2(readers.isEmpty(), qPrintable(readers.join(u'\n')));
     }
 
     void linkInItsPlaceIsNeverFollowed()
@@ -136,9 +206,7 @@ private slots:
         QVERIFY(QFileInfo::exists(keep));
 
         clearPrivateTempFolder();
-        QVERIFY(
-            QDir(privateTempFolder())
-                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(entriesBesideTheMark(privateTempFolder()), QStringList());
         QVERIFY(QFileInfo::exists(keep));
     }
 
@@ -192,9 +260,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(disk) ||
                 QDir(disk).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
                                    QDir::NoDotAndDotDot));
-        QVERIFY(
-            QDir(privateTempFolder())
-                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(entriesBesideTheMark(privateTempFolder()), QStringList());
         QCOMPARE(QFile(decoy).size(), qint64(6));
         QVERIFY(!asked.isEmpty());
     }

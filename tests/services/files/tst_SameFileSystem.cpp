@@ -133,6 +133,9 @@ private slots:
         const LinkFreePath::Files found = LinkFreePath::regularFilesBelow(h.bytes("Library/Logs"));
         QCOMPARE(found.refusal, QString());
         QCOMPARE(found.paths, QList<QByteArray>{h.bytes("Library/Logs/app.log")});
+        // Each file as the walk met it, for the moves that follow to act on that file alone.
+        QCOMPARE(found.listed,
+                 QList<ListedItem::Identity>{*ListedItem::ofPath(h.bytes("Library/Logs/app.log"))});
         QCOMPARE(found.unreached, 1);
 
         const int home = ::open(h.bytes("Library").constData(), O_RDONLY | O_DIRECTORY);

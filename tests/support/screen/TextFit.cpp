@@ -104,7 +104,123 @@ QList<QQuickItem *> textsOnScreen(QQuickItem *root)
     return texts;
 }
 
+// The part of an item's rectangle the window shows: cut by every ancestor that clips.
+QRectF shownPart(const QQuickItem *item, const QRectF &rect)
+{
+    QRectF box = item->mapRectToScene(rect);
+    for (const QQuickItem *p = item->parentItem(); p; p = p->parentItem())
+        if (p->clip())
+            box = box.intersected(p->mapRectToScene(p->clipRect()));
+    return box;
+}
+
+// Where a text item's letters are: its laid-out lines, placed by its padding and alignment.
+QRectF lettersOf(const QQuickItem *text)
+{
+    const qreal w = text->property("contentWidth").toReal();
+    const qreal h = text->property("contentHeight").toReal();
+    const qreal left = text->property("leftPadding").toReal();
+    const qreal right = text->property("rightPadding").toReal();
+    const qreal top = text->property("topPadding").toReal();
+    const qreal bottom = text->property("bottomPadding").toReal();
+    const int across = text->property("effectiveHorizontalAlignment").toInt();
+    const int upDown = text->property("verticalAlignment").toInt();
+    const qreal x = across == Qt::AlignRight     ? text->width() - right - w
+                    : across == Qt::AlignHCenter ? left + (text->width() - left - right - w) / 2
+                                                 : left;
+    const qreal y = upDown == Qt::AlignBottom    ? text->height() - bottom - h
+                    : upDown == Qt::AlignVCenter ? top + (text->height() - top - bottom - h) / 2
+                                                 : top;
+    return shownPart(text, QRectF(x, y, w, h));
+}
+
+// A control that draws itself (a button, a switch, a field, a picker), not an item that only
+// takes the keyboard or clicks over what is drawn, nor a scroll bar, which shows over the
+// content only while it is used.
+bool isControl(const QQuickItem *item)
+{
+    return (item->inherits("QQuickControl") || item->inherits("QQuickTextInput")) &&
+           !item->inherits("QQuickScrollBar") && !item->inherits("QQuickScrollIndicator");
+}
+
+bool isSymbol(const QQuickItem *item)
+{
+    return QString::fromLatin1(item->metaObject()->className()).startsWith(u"Symbol");
+}
+
+// Whether the item is drawn on a map: a pin, which moves under whatever floats over the map
+// (and under other pins) as the user pans it.
+bool onMap(const QQuickItem *item)
+{
+    for (const QQuickItem *p = item->parentItem(); p; p = p->parentItem())
+        if (QString::fromLatin1(p->metaObject()->className()).startsWith(u"MapCanvas"))
+            return true;
+    return false;
+}
+
+QString nameOf(const QQuickItem *item)
+{
+    const QString text = item->property("text").toString();
+    if (!text.isEmpty() && !isSymbol(item))
+        return u'"' + text.left(40) + u'"';
+    QString type = QString::fromLatin1(item->metaObject()->className());
+    type = type.left(type.indexOf(QStringLiteral("_QML")));
+    return item->objectName().isEmpty() ? type : item->objectName();
+}
+
 } // namespace
+
+QList<Cut> overlappedTexts(QQuickItem *root)
+{
+    const StallWatchdog::Exempt measuring;
+    struct Shown
+    {
+        QQuickItem *item;
+        QRectF box;
+        bool text;
+    };
+    QList<Shown> shown;
+    const auto walk = [&](auto &&self, QQuickItem *item) -> void {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return;
+        if (item->inherits("QQuickText") && onScreen(item) &&
+            !item->property("text").toString().trimmed().isEmpty())
+            shown.append({item, lettersOf(item), true});
+        else if (isControl(item) && onScreen(item))
+            shown.append({item, shownPart(item, item->boundingRect()), false});
+        const QList<QQuickItem *> children = item->childItems();
+        for (QQuickItem *child : children)
+            self(self, child);
+    };
+    if (root)
+        walk(walk, root);
+    QList<Cut> cuts;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const Shown &text = shown.at(i);
+        // A label's letters; a symbol is only ever the one on top.
+        if (!text.text || isSymbol(text.item) || onMap(text.item) || text.box.width() < 1 ||
+            text.box.height() < 1)
+            continue;
+        const QString words = text.item->property("text").toString();
+        for (qsizetype j = 0; j < shown.size(); ++j) {
+            const Shown &other = shown.at(j);
+            // Two texts on each other: named once, at the first.
+            if (j == i || (other.text && j < i && !isSymbol(other.item)) ||
+                other.item->isAncestorOf(text.item) || text.item->isAncestorOf(other.item))
+                continue;
+            // A text's own shadow: a copy of it a little offset.
+            if (other.text && other.item->property("text").toString() == words)
+                continue;
+            const QRectF overlap = text.box.intersected(other.box);
+            if (overlap.width() > 1 && overlap.height() > 1) {
+                cuts.append({text.item, text.item->property("text").toString(),
+                             QStringLiteral("overlapped by ") + nameOf(other.item)});
+                break;
+            }
+        }
+    }
+    return cuts;
+}
 
 // Both walks are the test's own work on the GUI thread, not the screen's: a page of many texts
 // takes them a good part of a second, laying each text out again to measure it.

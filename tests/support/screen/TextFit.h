@@ -33,6 +33,14 @@ struct Cut
 // hash) is broken only where there is no other place. Each with how "word broken: <word>".
 [[nodiscard]] QList<Cut> brokenWords(QQuickItem *root);
 
+// Every label on screen under root whose letters lie under or over another text's letters, a
+// symbol or a control they are not part of (a group's title run into by its own size and
+// buttons beside it): each with how "overlapped by <the other>". A text scrolled out of view
+// or clipped away counts only for the part shown; a text's own shadow (a copy of it), a map's
+// pins (which pan under what floats over the map) and a scroll bar (shown only while used) do
+// not count.
+[[nodiscard]] QList<Cut> overlappedTexts(QQuickItem *root);
+
 // "<how>: <text>" with the text's first 80 characters, for a test's message.
 [[nodiscard]] QString describe(const Cut &cut);
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "DescriptorWalk.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <sys/types.h>
+
+// What a list saw at a path when it listed it, for the click that acts on the row later: a
+// folder renamed away and another put in its place, a drive swapped for another at the same
+// mount point or a folder bound there show other things under the same path, and acting on the
+// path again would act on them. A row keeps the identity of what it listed and is refused,
+// with the reason, when what stands at its path now is another item; it never opens the path
+// afresh in its place. Blocking where it looks at the disk: call it off the GUI thread.
+namespace ListedItem {
+
+// An item as the kernel tells it apart: its file system, its inode and the mount it is
+// reached through (where the kernel says).
+struct Identity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::optional<std::uint64_t> mountId;
+
+    // The same item reached the same way: the mount numbers are compared where both are
+    // known.
+    [[nodiscard]] bool sameAs(const Identity &now) const;
+
+    friend bool operator==(const Identity &, const Identity &) = default;
+};
+
+[[nodiscard]] Identity of(const DescriptorWalk::ItemStat &seen);
+// The entry name of the open folder dirFd (a final link not followed), or what the open
+// descriptor fd stands for; none when it can't be looked at (errno in *error when given).
+[[nodiscard]] std::optional<Identity> ofEntry(int dirFd, const QByteArray &name,
+                                              int *error = nullptr);
+[[nodiscard]] std::optional<Identity> ofDescriptor(int fd);
+// The item at path, a final link not followed; none when nothing is there.
+[[nodiscard]] std::optional<Identity> ofPath(const QByteArray &path);
+
+// Why the entry name of the open folder dirFd (whose path is path) is not what was listed:
+// another item stands there now. Empty when it is the same one, or when nothing is there (what
+// acts on it then finds nothing to act on, and says so). A list that saw nothing at the path
+// (listed empty) listed nothing there: any item standing there now is not the one listed.
+[[nodiscard]] QString refusal(const std::optional<Identity> &listed, int dirFd,
+                              const QByteArray &name, const QByteArray &path);
+
+// What is said of a path that no longer leads to what was listed, one sentence without its end:
+// "“~/Library/Caches/big” is not the one listed".
+[[nodiscard]] QString notTheOneListed(const QByteArray &path);
+
+} // namespace ListedItem
