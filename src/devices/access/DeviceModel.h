@@ -660,8 +660,10 @@ public:
     // open in; never outside destination, never over a file already there. Reports through
     // isWorking, progress and status; nothing happens without an open backup.
     QFuture<void> extractAppData(const QString &domain, const QString &destination);
-    // The extraction, once the destination was found usable.
-    QFuture<void> extractInto(const QString &domain, const QString &destination);
+    // The extraction, once the destination was found usable; stop and end: the run's.
+    QFuture<void> extractInto(const QString &domain, const QString &destination,
+                              const std::shared_ptr<BackupCrypto::CancelFlag> &stop,
+                              const std::function<void()> &end);
     Q_INVOKABLE void startExtractAppData(const QString &domain, const QString &destination)
     {
         (void)extractAppData(domain, destination);

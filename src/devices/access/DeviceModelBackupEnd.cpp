@@ -81,10 +81,23 @@ void DeviceModel::failBackupRun(const QString &why)
     setStatus(QStringLiteral("The backup stopped: %1.").arg(why));
     setWorking(false);
     if (run)
-        run->done.finish();
+        finishBackupRun(run);
 }
 
 void DeviceModel::closeBackupRun(const std::shared_ptr<BackupRun> &run)
+{
+    // The folder the tool was handed goes with the run; the phone's folder stays held for
+    // reading what was written.
+    if (run)
+        discardToolFolder(run);
+    if (m_ticker)
+        m_ticker->stop();
+    setBackupProcess(nullptr);
+    setBackingUp(false);
+    m_run.reset();
+}
+
+void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status)
 {
     // What the tool left to go on from, and where its folder is now, are looked at first (on
     // workers), so that the run's end shows all at once and names Resume only where it is
@@ -103,19 +116,6 @@ void DeviceModel::closeBackupRun(const std::shared_ptr<BackupRun> &run)
 
 void DeviceModel::concludeBackupRun(const std::shared_ptr<BackupRun> &run, int status,
                                     bool resumable, const QString &runFolder)
-{
-    // The folder the tool was handed goes with the run; the phone's folder stays held for
-    // reading what was written.
-    if (run)
-        discardToolFolder(run);
-    if (m_ticker)
-        m_ticker->stop();
-    setBackupProcess(nullptr);
-    setBackingUp(false);
-    m_run.reset();
-}
-
-void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status)
 {
     closeBackupRun(run);
     // The time as it is now, not as the ticker last wrote it (or the previous run did).

@@ -20,42 +20,10 @@ QFuture<void> DeviceModel::extractAppData(const QString &domain, const QString &
     const bool native = m_nativeManifestDB && m_nativeFolder && m_nativeKeybag;
     if (!native && !m_decryptedPath && !m_backupPath)
         return QtFuture::makeReadyFuture();
-    // The destination is looked at on a worker (where it leads is read from the disk). The
-    // backup is never written: not by a destination chosen inside it (or inside the unpacked
-    // copy that stands for it).
-    const QList<std::optional<QString>> read{m_backupPath, m_nativeFolder, m_decryptedPath};
-    return Continuation::after(
-               QtConcurrent::run(workPool(),
-                                 [destination, read]() -> QString {
-                                     if (!usableDestination(destination))
-                                         return QStringLiteral(" can't be used.");
-                                     for (const auto &folder : read)
-                                         if (folder && isInsideFolder(destination, *folder))
-                                             return QStringLiteral(" is inside the backup, and a "
-                                                                   "backup is never written to.");
-                                     return {};
-                                 }))
-        .then(this,
-              [this, domain, destination](const QString &refused) {
-                  if (!refused.isEmpty()) {
-                      setStatus(QStringLiteral("Nothing was extracted: the destination folder ") +
-                                destination + refused);
-                      return QtFuture::makeReadyFuture();
-                  }
-                  return extractInto(domain, destination);
-              })
-        .unwrap();
-}
-
-QFuture<void> DeviceModel::extractInto(const QString &domain, const QString &destination)
-{
-    using namespace AppDataExtraction;
-    // The backup open now (checked again: it may have been closed meanwhile).
-    const bool native = m_nativeManifestDB && m_nativeFolder && m_nativeKeybag;
-    if (!native && !m_decryptedPath && !m_backupPath)
-        return QtFuture::makeReadyFuture();
     if (m_extractWork.isActive())
         return QtFuture::makeReadyFuture();
+    // The run counts (and a quit asks about it) from the press on, its check of the
+    // destination included.
     setWorking(true);
     // The domain comes from the backup: the lines say as much of it as a label shows.
     setProgress(QStringLiteral("Extracting ") + shownPart(domain) + QStringLiteral("…"));
@@ -75,6 +43,45 @@ QFuture<void> DeviceModel::extractInto(const QString &domain, const QString &des
                                 end();
                                 setStatus(QStringLiteral("The extraction stopped: ") + why + u'.');
                             }});
+    // The destination is looked at on a worker (where it leads is read from the disk). The
+    // backup is never written: not by a destination chosen inside it (or inside the unpacked
+    // copy that stands for it).
+    const QList<std::optional<QString>> read{m_backupPath, m_nativeFolder, m_decryptedPath};
+    return Continuation::after(
+               QtConcurrent::run(workPool(),
+                                 [destination, read]() -> QString {
+                                     if (!usableDestination(destination))
+                                         return QStringLiteral(" can't be used.");
+                                     for (const auto &folder : read)
+                                         if (folder && isInsideFolder(destination, *folder))
+                                             return QStringLiteral(" is inside the backup, and a "
+                                                                   "backup is never written to.");
+                                     return {};
+                                 }))
+        .then(this,
+              [this, domain, destination, stop, end](const QString &refused) {
+                  if (!refused.isEmpty()) {
+                      setStatus(QStringLiteral("Nothing was extracted: the destination folder ") +
+                                destination + refused);
+                      end();
+                      return QtFuture::makeReadyFuture();
+                  }
+                  return extractInto(domain, destination, stop, end);
+              })
+        .unwrap();
+}
+
+QFuture<void> DeviceModel::extractInto(const QString &domain, const QString &destination,
+                                       const std::shared_ptr<BackupCrypto::CancelFlag> &stop,
+                                       const std::function<void()> &end)
+{
+    using namespace AppDataExtraction;
+    // The backup open now (checked again: it may have been closed meanwhile).
+    const bool native = m_nativeManifestDB && m_nativeFolder && m_nativeKeybag;
+    if (!native && !m_decryptedPath && !m_backupPath) {
+        end();
+        return QtFuture::makeReadyFuture();
+    }
 
     QFuture<Tally> work;
     if (native) {
