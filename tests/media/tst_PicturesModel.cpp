@@ -140,10 +140,10 @@ void TestPicturesModel::groupsLargestTotalFirst()
 {
     QList<Picture> pictures;
     // One large file in Downloads, many smaller ones in Desktop that add up to more.
-    pictures.append({"/h/Downloads/big.jpg", 5000, "Downloads", false, {}});
+    pictures.append({"/h/Downloads/big.jpg", 5000, "Downloads", false, {}, {}});
     for (int i = 0; i < 401; ++i)
         pictures.append(
-            {QStringLiteral("/h/Desktop/%1.jpg").arg(i), 100 - i / 10, "Desktop", false, {}});
+            {QStringLiteral("/h/Desktop/%1.jpg").arg(i), 100 - i / 10, "Desktop", false, {}, {}});
     const QList<PicturesModel::Group> groups = PicturesModel::groupsOf(pictures);
     QCOMPARE(groups.size(), 2);
     QCOMPARE(groups.at(0).source, QStringLiteral("Desktop"));
@@ -164,7 +164,7 @@ void TestPicturesModel::ticks()
 {
     PicturesModel model;
     model.showPictures(
-        {{"/h/a.jpg", 300, "Desktop", false, {}}, {"/h/b.jpg", 200, "Desktop", false, {}}});
+        {{"/h/a.jpg", 300, "Desktop", false, {}, {}}, {"/h/b.jpg", 200, "Desktop", false, {}, {}}});
     QCOMPARE(model.selectedBytes(), qint64(0));
     model.setSelected("/h/a.jpg", true);
     model.setSelected("/h/gone.jpg", true); // no longer listed: adds nothing
@@ -236,7 +236,7 @@ void TestPicturesModel::trashReportsEachFailure()
 void TestPicturesModel::trashWithNothingTickedChangesNothing()
 {
     PicturesModel model;
-    model.showPictures({{"/h/a.jpg", 300, "Desktop", false, {}}});
+    model.showPictures({{"/h/a.jpg", 300, "Desktop", false, {}, {}}});
     model.setSelected("/h/not-listed.jpg", true);
     const QString before = model.status();
     model.trashSelected();

@@ -293,8 +293,9 @@ private slots:
                 const pid_t child = ::fork();
                 if (child == 0) {
                     sched_setaffinity(0, sizeof one, &one);
-                    for (volatile unsigned long spin = 0;; spin = spin + 1) {
-                    }
+                    volatile unsigned long spin = 0;
+                    for (;;)
+                        spin = spin + 1;
                 }
                 if (child > 0)
                     neighbours.push_back(child);
