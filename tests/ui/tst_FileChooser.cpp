@@ -332,7 +332,7 @@ private slots:
             } else if (step.startsWith(u"try:")) {
                 // A row that can't be chosen is not highlighted by a click.
                 QVERIFY(ChooserDriver::goTo(panel, panel->directory().path(), {what}));
-                QVERIFY2(!ChooserDriver::clickRow(panel, what), qPrintable(step));
+                QVERIFY2(ChooserDriver::clickLeavesRowUnchosen(panel, what), qPrintable(step));
             } else if (step.startsWith(u"return:")) {
                 ChooserDriver::pressKey(panel, Qt::Key_Return);
                 const QString folder = baseText + u'/' + what;
@@ -672,7 +672,7 @@ private slots:
                                                                            : Qt::NoModifier),
                          qPrintable(step));
             } else if (step.startsWith(u"try:")) {
-                QVERIFY2(!ChooserDriver::clickRow(panel, what), qPrintable(step));
+                QVERIFY2(ChooserDriver::clickLeavesRowUnchosen(panel, what), qPrintable(step));
             }
         }
 

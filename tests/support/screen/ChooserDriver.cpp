@@ -15,6 +15,8 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
 // A loaded machine can take seconds to show a dialog or list a folder.
@@ -130,12 +132,15 @@ int rowsShowing(ChooserPanel *panel, const QString &text)
     return int(indexesShowing(panel, text).size());
 }
 
-bool clickRow(ChooserPanel *panel, const QString &text, int nth, Qt::KeyboardModifiers modifiers)
+namespace {
+
+// The row that shows text (the n-th of them), scrolled into sight and laid out there.
+std::optional<QPersistentModelIndex> rowInSight(ChooserPanel *panel, const QString &text, int nth)
 {
     const QList<QModelIndex> found = indexesShowing(panel, text);
     QAbstractItemView *view = shownRows(panel);
     if (!view || nth >= found.size())
-        return false;
+        return std::nullopt;
     view->scrollTo(found.at(nth));
     const QPersistentModelIndex row(found.at(nth));
     // Where the row is once the list has laid itself out, which it does a moment later.
@@ -146,13 +151,38 @@ bool clickRow(ChooserPanel *panel, const QString &text, int nth, Qt::KeyboardMod
                        view->viewport()->rect().contains(box.center());
             },
             kPatience))
+        return std::nullopt;
+    return row;
+}
+
+bool isHighlighted(ChooserPanel *panel, const QPersistentModelIndex &row)
+{
+    return row.isValid() &&
+           shownRows(panel)->selectionModel()->isRowSelected(row.row(), row.parent());
+}
+
+} // namespace
+
+bool clickRow(ChooserPanel *panel, const QString &text, int nth, Qt::KeyboardModifiers modifiers)
+{
+    const std::optional<QPersistentModelIndex> row = rowInSight(panel, text, nth);
+    if (!row)
         return false;
-    clickAt(view->viewport(), view->visualRect(row).center(), modifiers);
-    return QTest::qWaitFor(
-        [&] {
-            return row.isValid() && view->selectionModel()->isRowSelected(row.row(), row.parent());
-        },
-        kPatience);
+    QAbstractItemView *view = shownRows(panel);
+    clickAt(view->viewport(), view->visualRect(*row).center(), modifiers);
+    return QTest::qWaitFor([&] { return isHighlighted(panel, *row); }, kPatience);
+}
+
+bool clickLeavesRowUnchosen(ChooserPanel *panel, const QString &text)
+{
+    const std::optional<QPersistentModelIndex> row = rowInSight(panel, text, 0);
+    if (!row)
+        return false;
+    QAbstractItemView *view = shownRows(panel);
+    // The click is delivered before mouseClick returns; what it posted is handled too.
+    clickAt(view->viewport(), view->visualRect(*row).center());
+    QCoreApplication::processEvents();
+    return !isHighlighted(panel, *row);
 }
 
 void pressKey(ChooserPanel *panel, int key, Qt::KeyboardModifiers modifiers)

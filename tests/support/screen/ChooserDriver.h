@@ -27,6 +27,10 @@ bool goTo(ChooserPanel *panel, const QString &folder, const QList<QString> &expe
 // to the rows highlighted where several can be).
 bool clickRow(ChooserPanel *panel, const QString &text, int nth = 0,
               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A click on the first row that shows text, once it is in sight, which leaves it unhighlighted:
+// false when the row is not shown or the click highlighted it. (A row that can't be chosen is
+// not selectable, so the click's own handling decides; nothing later can change it.)
+bool clickLeavesRowUnchosen(ChooserPanel *panel, const QString &text);
 // A key pressed in the dialog's window, reaching whatever has the focus there.
 void pressKey(ChooserPanel *panel, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Types into the path field as a user does (the keyboard there, its text selected and typed
