@@ -621,10 +621,14 @@ private slots:
         connect(&model, &DeviceModel::archiveProgressChanged, &model,
                 [&] { progress << model.archiveProgress(); });
         const QString stamp = DeviceNames::archiveStamp();
+        // The run is shown as going, then as done (on a loaded machine every step can have
+        // finished before runArchive returns, so the states are read as they change).
+        QList<bool> archiving;
+        connect(&model, &DeviceModel::isArchivingChanged, &model,
+                [&] { archiving << model.isArchiving(); });
         const QFuture<void> done = model.runArchive();
-        QVERIFY(model.isArchiving());
         QVERIFY(waitFor(done));
-        QVERIFY(!model.isArchiving());
+        QCOMPARE(archiving, QList<bool>({true, false}));
         QVERIFY(model.archiveProgress().isEmpty());
 
         const QStringList made = QDir(dest).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
