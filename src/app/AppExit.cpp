@@ -32,12 +32,25 @@ bool backgroundWorkDone()
 AppExit::AppExit(QObject *parent) : QObject(parent)
 {
     m_poll.setInterval(kPollMs);
-    // While the question is open the runs go on: it names them as they are now.
+    // While the question is open the runs go on: it names them as they are now. Once none
+    // is left that it asks about, the quit the user asked for goes on: nothing is cut off by
+    // it any more, and a question about work that has ended would say what is not so.
     const auto refresh = [this] {
-        if (!m_question.isEmpty() && !m_quitting) {
-            if (const QString now = RunningWork::instance().quitQuestion(); !now.isEmpty())
-                setQuestion(now);
+        if (m_question.isEmpty() || m_quitting)
+            return;
+        if (!RunningWork::instance().hasRunsToAskAbout()) {
+            // Not within the run's own end, which is still telling the record of it.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_question.isEmpty() && !m_quitting &&
+                        !RunningWork::instance().hasRunsToAskAbout())
+                        proceed();
+                },
+                Qt::QueuedConnection);
+            return;
         }
+        setQuestion(RunningWork::instance().quitQuestion());
     };
     connect(&RunningWork::instance(), &RunningWork::changed, this, refresh);
     m_refresh.setInterval(kRefreshMs);

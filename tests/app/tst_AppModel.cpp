@@ -5,6 +5,7 @@
 #include "ScreenHarness.h"
 #include "TaskPane.h"
 #include "QuitWatch.h"
+#include "RunningWork.h"
 #include "TempHome.h"
 #include "Volumes.h"
 
@@ -434,6 +435,36 @@ private slots:
         QTRY_VERIFY(busy != u"models" || !app.models()->isBusy());
         if (scanning.isValid())
             QTRY_VERIFY(scanning.isFinished());
+    }
+
+    void quitQuestionGoesOnOnceTheWorkHasEnded()
+    {
+        TempHome home;
+        QuitWatch quit;
+        AppExit *exit = AppExit::instance();
+        const auto entry = [](const QString &what, const QString &reached) {
+            return RunningWork::Entry{what, [reached] { return reached; }, [] {}, {}};
+        };
+        RunningWork::Registration backup =
+            RunningWork::begin(entry(QStringLiteral("A folder backup"),
+                                     QStringLiteral("Documents (1 of 3)")));
+        RunningWork::Registration wipe =
+            RunningWork::begin(entry(QStringLiteral("A wipe"), QString()));
+        exit->quit();
+        QVERIFY2(exit->question().contains(QStringLiteral("A folder backup is running")),
+                 qPrintable(exit->question()));
+        // One run ends while the user is asked: the question names the one left.
+        backup.end();
+        QVERIFY2(!exit->question().contains(QStringLiteral("folder backup")) &&
+                     exit->question().contains(QStringLiteral("A wipe")),
+                 qPrintable(exit->question()));
+        QVERIFY(!exit->isQuitting());
+        QCOMPARE(quit.exits(), 0);
+        // The last one ends: nothing is left to cut off, so the quit asked for goes on rather
+        // than asking about work that has ended.
+        wipe.end();
+        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 30000);
+        QCOMPARE(quit.codes(), QList<int>{0});
     }
 
     void runSmartScanFinishes()

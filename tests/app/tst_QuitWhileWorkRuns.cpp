@@ -526,6 +526,13 @@ private slots:
             connect(AppExit::instance(), &AppExit::stopping, this, running.onStopping,
                     Qt::SingleShotConnection);
 
+        // Whether the work had ended when the quit went on.
+        bool endedBeforeGoingOn = false;
+        const QMetaObject::Connection goingOn = connect(
+            AppExit::instance(), &AppExit::isQuittingChanged, this,
+            [&running, &endedBeforeGoingOn] { endedBeforeGoingOn = running.ended(); },
+            Qt::SingleShotConnection);
+        const auto forgetGoingOn = qScopeGuard([goingOn] { disconnect(goingOn); });
         MenuBarItem item(model, nullptr);
         item.setMainWindow(harness.window());
         if (way == "quit key")
@@ -547,12 +554,19 @@ private slots:
         if (asks) {
             QVERIFY2(AppExit::instance()->question().contains(what + QStringLiteral(" is running")),
                      qPrintable(AppExit::instance()->question()));
-            QVERIFY(!AppExit::instance()->isQuitting());
-            QTRY_VERIFY(question->property("opened").toBool());
-            auto *content = question->property("contentItem").value<QQuickItem *>();
-            QVERIFY(content);
-            QVERIFY(ScreenQuery::clickItem(
-                harness.window(), ScreenQuery::findItem(content->parentItem(), "confirmAction")));
+            // Work that ends by itself while the user is asked (a short scan) leaves nothing to
+            // cut off: the quit asked for goes on without the answer. Otherwise it waits for it.
+            const auto wentOn = [] { return AppExit::instance()->isQuitting(); };
+            QTRY_VERIFY(wentOn() || question->property("opened").toBool());
+            if (!wentOn()) {
+                auto *content = question->property("contentItem").value<QQuickItem *>();
+                QVERIFY(content);
+                QVERIFY(ScreenQuery::clickItem(harness.window(),
+                                               ScreenQuery::findItem(content->parentItem(),
+                                                                     "confirmAction")));
+            } else {
+                QVERIFY2(endedBeforeGoingOn, "the quit went on unanswered while the work ran");
+            }
         } else {
             QVERIFY(AppExit::instance()->question().isEmpty());
         }
