@@ -147,7 +147,10 @@ private slots:
         found = {row("npm", 3'000'000, "Package managers"),
                  row("pip", 1'000'000, "Package managers", ScanItem::Risk::Caution),
                  row("DerivedData", 9'000'000, "Xcode")};
-        QVERIFY(QTest::qWaitFor([&] { return list.scan().isFinished(); }, kTryLimitMs));
+        {
+            const QFuture<void> scanned = list.scan();
+            QVERIFY(QTest::qWaitFor([&] { return scanned.isFinished(); }, kTryLimitMs));
+        }
         QTRY_VERIFY(!list.isBusy());
         {
             // Opening it again starts no scan; the rows show in their group cards.
@@ -226,7 +229,10 @@ private slots:
         ScanListModel list(Module::LargeFiles, "Big files.", {}, [&found](const ScanOptionsMap &) {
             return QtFuture::makeReadyFuture(QList<ScanItem>(found));
         });
-        QVERIFY(QTest::qWaitFor([&] { return list.scan().isFinished(); }, kTryLimitMs));
+        {
+            const QFuture<void> scanned = list.scan();
+            QVERIFY(QTest::qWaitFor([&] { return scanned.isFinished(); }, kTryLimitMs));
+        }
         QTRY_VERIFY(!list.isBusy());
         QCOMPARE(list.selectedCount(), 0);
 

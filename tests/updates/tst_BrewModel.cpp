@@ -294,15 +294,16 @@ void TestBrewModel::withoutHomebrew()
         QSKIP("a real Homebrew is installed on this machine");
     BrewModel model;
     QFuture<void> done = model.load();
-    QVERIFY(done.isFinished());
+    QTRY_VERIFY(done.isFinished());
     QVERIFY(model.hasLoaded());
     QVERIFY(model.status().isEmpty());
     done = model.install(formula("wget"));
-    QVERIFY(done.isFinished());
+    QTRY_VERIFY(done.isFinished());
     QCOMPARE(model.status(), QStringLiteral("Homebrew is not installed."));
     QVERIFY(model.log().isEmpty());
     model.setStatus({});
     done = model.upgradeAll();
+    QTRY_VERIFY(done.isFinished());
     QVERIFY(model.status().isEmpty());
     qunsetenv("HOMEBREW_PREFIX");
 }

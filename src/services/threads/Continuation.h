@@ -8,8 +8,10 @@
 // when the work finishes on its worker thread while the follow-up is being attached, the
 // follow-up can run twice and crash (a quickly finishing task hits it every few tens of
 // thousands of attachments). Here the follow-up is attached through a QFutureWatcher, whose
-// signals Qt delivers once, on the context's thread (at once when the future has ended already
-// and the context lives on the calling thread); the chain behaves as Qt's does otherwise:
+// signals Qt delivers once, on the context's thread, always on a later turn of its event loop
+// (Qt's own runs a follow-up at once when the future has ended already, so whether a start
+// returns with its run going or already ended depends on how the threads were scheduled); the
+// chain behaves as Qt's does otherwise:
 //
 //   after(future).then(this, fn)            fn(result), fn(QFuture<T>) or fn() for void
 //   after(future).onFailed(this, handler)   handler(const E &) or handler(), on an exception
@@ -135,11 +137,10 @@ QFuture<R> watch(const QFuture<T> &future, QObject *context, Step step,
                 reportFailure(tail, index, failure, context);
         }
     };
-    if (future.isFinished() && context->thread() == QThread::currentThread()) {
-        // As with Qt's own: a future that has ended already is followed up at once.
-        run(step, future);
-        return result;
-    }
+    // Followed up on a later turn of the context's event loop, even when the future has ended
+    // already: whether work on another thread ended before its follow-up was attached is a
+    // matter of timing, and a start must not end its own run before it returns on one machine
+    // but not on another.
     auto *watcher = new QFutureWatcher<T>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, context,
                      [watcher, run, step = std::move(step)]() mutable {

@@ -177,16 +177,20 @@ private slots:
         QCOMPARE(ranOn, context.thread());
     }
 
-    void anEndedFutureIsFollowedUpAtOnce()
+    void anEndedFutureIsFollowedUpOnTheNextTurn()
     {
+        // Never inside the call that attaches it, ended or not: a start returns before its
+        // run's end on every machine.
         QObject context;
         bool ran = false;
         const QFuture<int> chain = after(QtFuture::makeReadyFuture(5)).then(&context, [&](int v) {
             ran = true;
             return v * 2;
         });
+        QVERIFY(!ran);
+        QVERIFY(!chain.isFinished());
+        QTRY_VERIFY(chain.isFinished());
         QVERIFY(ran);
-        QVERIFY(chain.isFinished());
         QCOMPARE(described(chain), QStringLiteral("value 10"));
     }
 
