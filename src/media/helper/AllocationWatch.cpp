@@ -8,14 +8,14 @@ namespace {
 
 std::atomic<bool> failedSinceReset = false;
 
-void *seen(void *allocated, size_t size)
+[[maybe_unused]] void *seen(void *allocated, size_t size)
 {
     if (!allocated && size > 0)
         failedSinceReset.store(true, std::memory_order_relaxed);
     return allocated;
 }
 
-bool powerOfTwo(size_t value)
+[[maybe_unused]] bool powerOfTwo(size_t value)
 {
     return value > 0 && (value & (value - 1)) == 0;
 }
@@ -38,6 +38,9 @@ bool failed()
 
 // The C library's allocator under its own names; the wrappers below take the public ones for
 // this program and every library it loads (the decoders call malloc and posix_memalign).
+// AddressSanitizer takes those names itself (a build with it watches every allocation its own
+// way), so there they are left to it.
+#if !defined(__SANITIZE_ADDRESS__)
 extern "C" {
 void *__libc_malloc(size_t size);
 void *__libc_calloc(size_t count, size_t size);
@@ -92,3 +95,4 @@ void *pvalloc(size_t size)
     return seen(__libc_pvalloc(size), size);
 }
 }
+#endif

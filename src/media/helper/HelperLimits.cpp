@@ -19,6 +19,13 @@ namespace HelperLimits {
 namespace {
 
 constexpr qint64 kMegabyte = qint64(1024) * 1024;
+// AddressSanitizer maps terabytes of shadow memory: under an address-space limit it dies at its
+// first allocation. A build with it is bounded by the other limits only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimited = false;
+#else
+constexpr bool kAddressSpaceLimited = true;
+#endif
 // Address space beyond a request's allowance, as much as its work needs: the libraries loaded
 // on first use of a format, the answer being written, and thread stacks (a video decoder
 // starts one per core; a picture's decoders a few). Any more is room a file that lies about
@@ -172,7 +179,7 @@ bool applyHard(const DecodeBudget::Limits &limits)
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && setLimit(RLIMIT_FSIZE, 0, 0) &&
            setLimit(RLIMIT_CORE, 0, 0) &&
            setLimit(RLIMIT_CPU, kLifetimeSeconds, RLIM_INFINITY) &&
-           setLimit(RLIMIT_AS, hardAddress, hardAddress);
+           (!kAddressSpaceLimited || setLimit(RLIMIT_AS, hardAddress, hardAddress));
 }
 
 void beginRequest(const DecodeBudget::Allowance &allowance, Work work)
@@ -199,7 +206,7 @@ void allow(const DecodeBudget::Allowance &allowance)
         seconds = std::min(seconds, kLifetimeSeconds);
     if (seconds != softCpu && setLimit(RLIMIT_CPU, seconds, RLIM_INFINITY))
         softCpu = seconds;
-    if (addressAtStart > 0) {
+    if (kAddressSpaceLimited && addressAtStart > 0) {
         // In steps of a megabyte: what the process holds moves by pages from one request to
         // the next.
         const rlim_t soft = std::min(
