@@ -152,6 +152,15 @@ bool press(ScreenHarness &harness, QQuickItem *item)
     return ScreenQuery::clickItem(harness.window(), item);
 }
 
+// The item of that name once it is shown (what a step shows may come a turn of the event loop
+// after the state the test waited for), pressed as above.
+bool press(ScreenHarness &harness, QQuickItem *root, const char *name)
+{
+    QObject *shown =
+        ScreenQuery::awaitShownByProperty(root, "objectName", QString::fromLatin1(name));
+    return press(harness, qobject_cast<QQuickItem *>(shown));
+}
+
 bool showsText(QQuickItem *root, const QString &text)
 {
     return ScreenQuery::shownTexts(root).contains(text);
@@ -574,7 +583,7 @@ private slots:
             QVERIFY2(right.x() <= harness.window()->width(), qPrintable(name));
         }
         QVERIFY(!harness.savePng("watch-largest-text").isEmpty());
-        QVERIFY(press(harness, shownItem(root, "watchItem_HealthDomain")));
+        QVERIFY(press(harness, root, "watchItem_HealthDomain"));
         WatchDetailState *state = nullptr;
         QTRY_VERIFY((state = detailState(root)) != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
@@ -654,7 +663,7 @@ private slots:
         QVERIFY(!harness.savePng("watch-window-unlocked").isEmpty());
 
         // Health & activity: reading, then the summary and its charts.
-        QVERIFY(press(harness, shownItem(root, "watchItem_HealthDomain")));
+        QVERIFY(press(harness, root, "watchItem_HealthDomain"));
         WatchDetailState *state = nullptr;
         QTRY_VERIFY((state = detailState(root)) != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
@@ -670,15 +679,15 @@ private slots:
         QVERIFY(showsText(root, "Reading health & activity…"));
         QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
         QCOMPARE(*state->dbPath(), copy);
-        QVERIFY(press(harness, shownItem(root, "browseFullDatabase")));
+        QVERIFY(press(harness, root, "browseFullDatabase"));
         QTRY_VERIFY(shownItem(root, "sheetTitle") != nullptr);
-        QVERIFY(press(harness, shownItem(root, "doneButton")));
+        QVERIFY(press(harness, root, "doneButton"));
         QTRY_VERIFY(shownItem(root, "sheetTitle") == nullptr);
-        QVERIFY(press(harness, shownItem(root, "detailDone")));
+        QVERIFY(press(harness, root, "detailDone"));
         QTRY_VERIFY(detailState(root) == nullptr);
 
         // Workouts and their route.
-        QVERIFY(press(harness, shownItem(root, "watchItem_workout")));
+        QVERIFY(press(harness, root, "watchItem_workout"));
         QTRY_VERIFY((state = detailState(root)) != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
         harness.settle(300);
@@ -686,7 +695,7 @@ private slots:
         QCOMPARE(shownNamed(root, "workoutRow").size(), WatchHealthFixture::kWorkouts);
         QVERIFY(routeFitted(shownItem(root, "routeMap"), WatchHealthFixture::kRoutePoints));
         QVERIFY(!harness.savePng("watch-window-workouts").isEmpty());
-        QVERIFY(press(harness, shownItem(root, "detailDone")));
+        QVERIFY(press(harness, root, "detailDone"));
         QTRY_VERIFY(detailState(root) == nullptr);
 
         // Another encrypted backup, unlocked in the device tool: its database has no samples.
@@ -700,20 +709,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(vm->selected()->path == empty &&
                                      shownItem(root, "watchItem_HealthDomain") != nullptr,
                                  30000);
-        QVERIFY(press(harness, shownItem(root, "watchItem_HealthDomain")));
+        QVERIFY(press(harness, root, "watchItem_HealthDomain"));
         QTRY_VERIFY((state = detailState(root)) != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
         harness.settle(100);
         QCOMPARE(state->content(), QStringLiteral("noSamples"));
         QVERIFY(!harness.savePng("watch-window-no-samples").isEmpty());
-        QVERIFY(press(harness, shownItem(root, "detailDone")));
+        QVERIFY(press(harness, root, "detailDone"));
         QTRY_VERIFY(detailState(root) == nullptr);
 
         // The plain backup: a settings kind.
         QVERIFY(press(harness, backupRow(root, "Ben's iPhone")));
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "watchItem_nano") != nullptr && !vm->isReading(),
                                  30000);
-        QVERIFY(press(harness, shownItem(root, "watchItem_nano")));
+        QVERIFY(press(harness, root, "watchItem_nano"));
         QTRY_VERIFY((state = detailState(root)) != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
         QCOMPARE(state->content(), QStringLiteral("settings"));

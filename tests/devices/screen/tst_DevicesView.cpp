@@ -125,6 +125,15 @@ bool press(ScreenHarness &harness, QObject *item)
     return ScreenQuery::clickItem(harness.window(), item);
 }
 
+// The item of that name once it is shown (what a step shows may come a turn of the event loop
+// after the state the test waited for), pressed as above.
+bool press(ScreenHarness &harness, QQuickItem *root, const char *name)
+{
+    QObject *shown =
+        ScreenQuery::awaitShownByProperty(root, "objectName", QString::fromLatin1(name));
+    return press(harness, qobject_cast<QQuickItem *>(shown));
+}
+
 // Whether the item's own tip is open now (the attached ToolTip answers for its item only).
 bool attachedToolTipShown(QQuickItem *item)
 {
@@ -1892,7 +1901,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "dataView:messages")->isEnabled(), 30000);
         QVERIFY(!shownItem(root, "dataView:whatsapp")->isEnabled());
 
-        QVERIFY(press(harness, shownItem(root, "dataView:messages")));
+        QVERIFY(press(harness, root, "dataView:messages"));
         QTRY_VERIFY_WITH_TIMEOUT(
             view->property("result").isValid() && !view->property("result").isNull(), 30000);
         QCOMPARE(textOf(root, "tableTitle"), QStringLiteral("Messages"));
@@ -1902,7 +1911,7 @@ private slots:
         harness.settle(400); // the scroll to the table ends
 
         // Contacts pressed, then an older answer for Messages comes late: it is not shown.
-        QVERIFY(press(harness, shownItem(root, "dataView:contacts")));
+        QVERIFY(press(harness, root, "dataView:contacts"));
         QCOMPARE(view->property("dataView").toString(), QStringLiteral("contacts"));
         SQLResult stale;
         stale.columns = {"When", "Text"};
@@ -1944,7 +1953,7 @@ private slots:
         auto reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
         QVERIFY(reportDialog);
         reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
-        QVERIFY(press(harness, shownItem(root, "saveReport")));
+        QVERIFY(press(harness, root, "saveReport"));
         ChooserPanel *reportPanel = ChooserDriver::shownPanel(reportDialog);
         QVERIFY(reportPanel);
         QCOMPARE(ChooserDriver::nameField(reportPanel), QStringLiteral("device-archive-report.md"));
@@ -1963,7 +1972,7 @@ private slots:
         QVERIFY(QFile::link(home.file("gone/contacts.vcf"), home.file("blocked/contacts.vcf")));
         reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.file("blocked")));
         QTRY_VERIFY(!reportDialog->property("visible").toBool());
-        QVERIFY(press(harness, shownItem(root, "saveReport")));
+        QVERIFY(press(harness, root, "saveReport"));
         reportPanel = ChooserDriver::shownPanel(reportDialog);
         QVERIFY(reportPanel);
         QVERIFY(ChooserDriver::pressAccept(reportPanel));
@@ -1975,7 +1984,7 @@ private slots:
         QTRY_VERIFY(!dialogButton(harness, "saveFailedAlert", "confirmCancel"));
 
         // A vCard that can't be written says so too.
-        QVERIFY(press(harness, shownItem(root, "dataView:contacts")));
+        QVERIFY(press(harness, root, "dataView:contacts"));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "export:vCard")), 30000);
         auto exportDialog = ScreenQuery::findByProperty(root, "objectName", "textExportDialog");
         exportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.file("blocked")));
@@ -2331,7 +2340,7 @@ private slots:
         vm.setDevices({phone(QStringLiteral("00008110-0000000000000001"), "Anna's iPhone")});
         QTRY_VERIFY(shownItem(root, "cleanupRemove")->isEnabled());
         QVERIFY(!isShown(findItem(root, "connectToDelete")));
-        QVERIFY(press(harness, shownItem(root, "cleanupRemove")));
+        QVERIFY(press(harness, root, "cleanupRemove"));
         QTRY_VERIFY(dialogButton(harness, "removeAppDialog", "confirmCancel"));
         QVERIFY(shows(harness.window()->contentItem(),
                       "Delete “" + first.name + "” and all its data?"));
@@ -2645,7 +2654,7 @@ private slots:
         harness.settle(400); // the scroll to the section ends
 
         // Closing the backup takes the section and the private copies away.
-        QVERIFY(press(harness, shownItem(root, "clearGathered")));
+        QVERIFY(press(harness, root, "clearGathered"));
         QTRY_VERIFY(!vm.backupPath().has_value());
         QTRY_VERIFY(!isShown(findItem(root, "media")));
         QVERIFY(!QFileInfo::exists(copy));
@@ -2769,7 +2778,7 @@ private slots:
             harness.settle(400); // the scroll to the table ends
         }
         // The location log shows its map; the backup has no WhatsApp.
-        QVERIFY(press(harness, shownItem(root, "dataView:locations")));
+        QVERIFY(press(harness, root, "dataView:locations"));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")), 30000);
         // The scroll brings the table's top, not the map's, to the top.
         QQuickItem *page =
@@ -2777,7 +2786,7 @@ private slots:
         QTRY_VERIFY(std::abs(findItem(root, "resultTable")->mapToItem(page, {0, 0}).y()) < 2);
         QVERIFY(!shownItem(root, "dataView:whatsapp")->isEnabled());
         QVERIFY(!harness.savePng("devices-window-location-log").isEmpty());
-        QVERIFY(press(harness, shownItem(root, "dataView:messages")));
+        QVERIFY(press(harness, root, "dataView:messages"));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "resultTable")) &&
                                      textOf(root, "tableTitle") == u"Messages",
                                  30000);
@@ -2800,7 +2809,7 @@ private slots:
         // The report, saved where chosen.
         auto reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
         reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(phones.home.path()));
-        QVERIFY(press(harness, shownItem(root, "saveReport")));
+        QVERIFY(press(harness, root, "saveReport"));
         ChooserPanel *reportPanel = ChooserDriver::shownPanel(reportDialog);
         QVERIFY(reportPanel);
         QVERIFY(ChooserDriver::pressAccept(reportPanel));
@@ -2809,7 +2818,7 @@ private slots:
 
         // The security scan runs and reaches a verdict: this backup holds no Safari history, so
         // that check is named as not run and the clean line is not given.
-        QVERIFY(press(harness, shownItem(root, "scanThreats")));
+        QVERIFY(press(harness, root, "scanThreats"));
         QTRY_VERIFY_WITH_TIMEOUT(vm->threatScanned() && !vm->isScanningThreats(), 30000);
         QTRY_VERIFY(isShown(findItem(root, "threatsNotChecked")));
         QVERIFY(!isShown(findItem(root, "threatsClean")));
@@ -2819,7 +2828,7 @@ private slots:
 
         // The deleted messages left in the database's free space, read in the fragments sheet:
         // filtered, then saved whole.
-        QVERIFY(press(harness, shownItem(root, "scanGhosts")));
+        QVERIFY(press(harness, root, "scanGhosts"));
         QTRY_VERIFY_WITH_TIMEOUT(vm->ghost().scanned && !vm->isGhostScanning(), 60000);
         QVERIFY(vm->ghost().messages > 0);
         auto messagesRow = findItem(root, "ghostRow:Messages");
@@ -2852,7 +2861,7 @@ private slots:
 
         // Clean-up: the sizes measured, the button gone, sizes in the rows.
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "measureSizes"), 30000);
-        QVERIFY(press(harness, shownItem(root, "measureSizes")));
+        QVERIFY(press(harness, root, "measureSizes"));
         QTRY_VERIFY_WITH_TIMEOUT(vm->appSizesReady() && !vm->isSizingApps(), 30000);
         QTRY_VERIFY(!isShown(findItem(root, "measureSizes")));
         QVERIFY(
@@ -2882,19 +2891,19 @@ private slots:
         QVERIFY(!harness.savePng("devices-window-largest-text-password").isEmpty());
         AppSettings::instance()->setTextScale(0);
         harness.settle(300);
-        QVERIFY(press(harness, shownItem(root, "backupPassword")));
+        QVERIFY(press(harness, root, "backupPassword"));
         ScreenQuery::typeText(harness.window(), "wrong");
         QTest::keyClick(harness.window(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptError")) && !vm->isDecrypting(),
                                  30000);
         QVERIFY(!harness.savePng("devices-window-wrong-password").isEmpty());
-        QVERIFY(press(harness, shownItem(root, "backupPassword")));
+        QVERIFY(press(harness, root, "backupPassword"));
         ScreenQuery::typeText(harness.window(), kPassword.toUtf8().constData());
-        QVERIFY(press(harness, shownItem(root, "decryptBackup")));
+        QVERIFY(press(harness, root, "decryptBackup"));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptedNote")), 30000);
         QVERIFY(!isShown(findItem(root, "decryptError")));
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "dataView:calls")->isEnabled(), 30000);
-        QVERIFY(press(harness, shownItem(root, "dataView:calls")));
+        QVERIFY(press(harness, root, "dataView:calls"));
         QTRY_VERIFY_WITH_TIMEOUT(textOf(root, "tableTitle") == u"Call & FaceTime log" &&
                                      isShown(findItem(root, "resultTable")),
                                  30000);
@@ -2921,7 +2930,7 @@ private slots:
         AppSettings::instance()->setTextScale(0);
 
         // Clearing closes it; the backup folders stay.
-        QVERIFY(press(harness, shownItem(root, "clearGathered")));
+        QVERIFY(press(harness, root, "clearGathered"));
         QTRY_VERIFY(!vm->backupPath().has_value());
         QVERIFY(QFileInfo::exists(locked + "/Manifest.db"));
         QVERIFY(QFileInfo::exists(plain + "/Manifest.db"));
@@ -2970,11 +2979,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             vm->backupPath() == first && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
         harness.waitForScreens();
-        QVERIFY(press(harness, shownItem(root, "dataView:locations")));
+        QVERIFY(press(harness, root, "dataView:locations"));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")) && shownItem(root, "pin:0"),
                                  30000);
         harness.settle(400); // the scroll to the table ends
-        QVERIFY(press(harness, shownItem(root, "scanGhosts")));
+        QVERIFY(press(harness, root, "scanGhosts"));
         QTRY_VERIFY_WITH_TIMEOUT(vm->ghost().scanned && !vm->isGhostScanning(), 60000);
         QTRY_VERIFY(isShown(findItem(root, "ghostRow:Messages")));
         QVERIFY(press(harness, findItem(root, "ghostRow:Messages")));
@@ -3010,7 +3019,7 @@ private slots:
         QVERIFY(!harness.savePng("devices-window-second-backup").isEmpty());
 
         // Its messages: the 2 MB one cut in its cell, the window drawing on.
-        QVERIFY(press(harness, shownItem(root, "dataView:messages")));
+        QVERIFY(press(harness, root, "dataView:messages"));
         QTRY_VERIFY_WITH_TIMEOUT(textOf(root, "tableTitle") == u"Messages" &&
                                      !itemsNamed(root, QStringLiteral("gridCell")).isEmpty(),
                                  30000);
@@ -3156,7 +3165,7 @@ private slots:
         QTRY_COMPARE(catcher.urls, (QList<QUrl>{parent, parent}));
 
         // A location pin: the newest geotagged photo opens in the preview, with its place.
-        QVERIFY(press(harness, shownItem(root, "dataView:locations")));
+        QVERIFY(press(harness, root, "dataView:locations"));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")), 30000);
         harness.settle(400);
         auto pin = shownItem(root, "pin:0");
@@ -3208,7 +3217,7 @@ private slots:
         const QString instagram = appName(*vm, kInstagram);
         for (const bool afterPhotos : {false, true}) {
             if (afterPhotos) {
-                QVERIFY(press(harness, shownItem(root, "source:photos")));
+                QVERIFY(press(harness, root, "source:photos"));
                 QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), 30000);
             }
             for (const bool byKeyboard : {false, true}) {
@@ -3281,7 +3290,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, locked)));
         QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "backupPassword"), 30000);
-        QVERIFY(press(harness, shownItem(root, "backupPassword")));
+        QVERIFY(press(harness, root, "backupPassword"));
         ScreenQuery::typeText(harness.window(), kPassword.toUtf8().constData());
         QTest::keyClick(harness.window(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptedNote")), 30000);
