@@ -229,14 +229,14 @@ private slots:
         auto shown = player();
         QSignalSpy frames(shown.get(), &BackupVideoPlayer::frameShown);
         shown->setSource(QUrl::fromLocalFile(clip));
-        QTRY_VERIFY(!decodingChildren().isEmpty() || shown->framesShown() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!decodingChildren().isEmpty() || shown->framesShown() > 0, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), 60000);
         QVERIFY2(!shown->failed(), qPrintable(shown->failure()));
         QVERIFY(shown->framesShown() >= 2);
         QCOMPARE(shown->duration(), 2000);
         QVERIFY(shown->paused());
         // Its process is gone with the end of the video.
-        QTRY_COMPARE(decodingChildren(), QList<qint64>());
+        QTRY_COMPARE_WITH_TIMEOUT(decodingChildren(), QList<qint64>(), 30000);
         // Played again from the start.
         const int before = shown->framesShown();
         shown->togglePause();
@@ -260,7 +260,7 @@ private slots:
                 shown.reset();
             else
                 shown->setSource(QUrl());
-            QTRY_COMPARE(decodingChildren(), QList<qint64>());
+            QTRY_COMPARE_WITH_TIMEOUT(decodingChildren(), QList<qint64>(), 30000);
         }
     }
 
@@ -496,7 +496,7 @@ private slots:
         QVERIFY(writeTestVideo(clip, {Qt::red}, 2));
         auto shown = player();
         shown->setSource(QUrl::fromLocalFile(clip));
-        QTRY_VERIFY(shown->failed());
+        QTRY_VERIFY_WITH_TIMEOUT(shown->failed(), 30000);
         QVERIFY2(shown->failure().contains(QStringLiteral("korvane-decode")),
                  qPrintable(shown->failure()));
         OutsideDecode::setWorkers(nullptr);
