@@ -36,7 +36,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
-#include <QThread>
 
 #include <exception>
 #include <memory>
