@@ -229,7 +229,15 @@ private slots:
         auto shown = player();
         QSignalSpy frames(shown.get(), &BackupVideoPlayer::frameShown);
         shown->setSource(QUrl::fromLocalFile(clip));
-        QTRY_VERIFY_WITH_TIMEOUT(!decodingChildren().isEmpty() || shown->framesShown() > 0, 30000);
+        // The process may decode so short a clip and end before a frame is shown, so seeing it
+        // once is kept: the wait's condition must not turn false again once it held.
+        bool processSeen = false;
+        const auto started = [&] {
+            processSeen = processSeen || !decodingChildren().isEmpty();
+            return processSeen || shown->framesShown() > 0 || shown->failed();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(started(), 30000);
+        QVERIFY2(!shown->failed(), qPrintable(shown->failure()));
         QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), 60000);
         QVERIFY2(!shown->failed(), qPrintable(shown->failure()));
         QVERIFY(shown->framesShown() >= 2);

@@ -875,9 +875,13 @@ private slots:
         DeviceModel m;
         m.setToolFolders({b.fakes.folder()});
         m.setBackupTimings(quickTimings());
+        // Held from its start to its end, which may both come between two looks: each change
+        // is kept as it comes.
+        bool wentInFlight = false;
+        connect(&m, &DeviceModel::autoArchiveInFlightChanged, &m,
+                [&] { wentInFlight = wentInFlight || m.autoArchiveInFlight(); });
         QVERIFY(waitFor(m.refreshDevices()));
-        QTRY_VERIFY(m.autoArchiveInFlight());
-        QTRY_VERIFY_WITH_TIMEOUT(!m.autoArchiveInFlight(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(wentInFlight && !m.autoArchiveInFlight(), 60000);
         QCOMPARE(b.backupCalls().size(), 1);
         QVERIFY2(m.status().startsWith(QStringLiteral("Backup complete in ")),
                  qPrintable(m.status()));
