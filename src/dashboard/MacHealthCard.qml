@@ -47,7 +47,7 @@ Card {
                 text: card.score >= 85 ? "Excellent" : card.score >= 70 ? "Good" : card.score >= 50 ? "Fair" : "Needs attention"
                 color: ring.tint
                 font: Theme.font(Appearance.Title3, Font.DemiBold)
-                elide: Text.ElideRight
+                wrapMode: Text.WordWrap
             }
             Text {
                 textFormat: Text.PlainText
@@ -57,9 +57,8 @@ Card {
                 text: Appearance.shownBody(card.snapshot.notes.join(" · "))
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
+                // Every line of advice, however many the machine's state gives: the card grows.
                 wrapMode: Text.WordWrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
             }
             Text {
                 textFormat: Text.PlainText

@@ -1,5 +1,6 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "Awaited.h"
 #include "DeviceModel.h"
 #include "ModuleRoutes.h"
 #include "Navigation.h"
@@ -11,6 +12,8 @@
 #include "SeededHome.h"
 #include "SqlFixture.h"
 #include "StallWatchdog.h"
+#include "SystemSampler.h"
+#include "SystemStatsModel.h"
 #include "TempHome.h"
 #include "TextFit.h"
 #include "TextScaleCheck.h"
@@ -453,6 +456,30 @@ std::optional<WindowPages::Page> pageNamed(const QString &name)
     return std::nullopt;
 }
 
+// A machine short of everything at once, as its sampler would read it: every advice line the
+// dashboard can give is shown, whatever the machine running the test is doing (a busy one
+// adds a line of its own, and a quiet one none).
+void sampleAStrainedMachine(AppModel &model)
+{
+    model.stats()->setSampler([] {
+        SystemSnapshot strained;
+        strained.cores = 8;
+        strained.loadAvg = 20;
+        strained.cpuUsage = 0.97;
+        strained.memTotal = qint64(16) << 30;
+        strained.memUsed = qint64(243) << 26; // 95 %
+        strained.swapUsed = qint64(6) << 30;
+        strained.diskTotal = qint64(500) << 30;
+        strained.diskFree = qint64(20) << 30;
+        strained.processes = 612;
+        strained.uptime = 400000;
+        strained.healthScore = SystemSampler::snapshotNotes(strained, strained.notes);
+        return QtFuture::makeReadyFuture(strained);
+    });
+    // Started after any sample the model took by itself, so it is the one kept.
+    awaited(model.stats()->refresh());
+}
+
 // The real window over a fresh home at a size and text scale, kept for the rows of a walk
 // over every page.
 struct Window
@@ -463,6 +490,7 @@ struct Window
     bool loaded = false;
     Window(QSize size, int textScale)
     {
+        sampleAStrainedMachine(model);
         AppSettings::instance()->setTextScale(textScale);
         loaded = harness.load(QStringLiteral("app/window/ContentView.qml"),
                               {{QStringLiteral("model"), QVariant::fromValue(&model)}}, size);
@@ -484,6 +512,7 @@ struct SeededWindow
     {
         if (!home.isComplete())
             return;
+        sampleAStrainedMachine(model);
         AppSettings::instance()->setTextScale(4);
         if (!harness.load(QStringLiteral("app/window/ContentView.qml"),
                           {{QStringLiteral("model"), QVariant::fromValue(&model)}},

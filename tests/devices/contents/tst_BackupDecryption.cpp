@@ -210,7 +210,10 @@ private slots:
         // Only by its own path: the Messages database lies elsewhere here.
         QCOMPARE(model.artifactStates().value(QStringLiteral("sms")), State::Absent);
 
-        // Closing leaves nothing decrypted behind.
+        // Closing leaves nothing decrypted behind. The row tests of the states work on copies
+        // of their own, each removed as its test ends, so the folder is read once every
+        // refresh the decryption started has ended.
+        QVERIFY(waitFor(model.refreshArtifactStates()));
         model.closeBackup();
         QCOMPARE(privateEntries(), QStringList());
     }
@@ -357,9 +360,11 @@ private slots:
             QVERIFY(waitFor(asked));
             const std::optional<QString> onDemand = asked.result();
             QVERIFY(onDemand && QFileInfo::exists(*onDemand));
+            // What the states' row tests copy for themselves lasts only while they run.
+            QVERIFY(waitFor(model.refreshArtifactStates()));
             const QStringList made = privateEntriesEverywhere();
             // The file list's folder, the database with its log, the copy made on demand.
-            QCOMPARE(made.size(), 4);
+            QVERIFY2(made.size() == 4, qPrintable(made.join(QStringLiteral(", "))));
             if (round == 0)
                 afterFirst = made;
             QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(second))));

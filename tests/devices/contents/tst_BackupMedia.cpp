@@ -135,8 +135,8 @@ QByteArray readAll(const QString &path)
 }
 
 // Opens the media content in one of the three forms a backup is read in.
-bool openForm(const QString &form, const TempHome &home, DeviceModel &model,
-              const QList<Content> &content = mediaContent())
+bool openBackupInForm(const QString &form, const TempHome &home, DeviceModel &model,
+                      const QList<Content> &content)
 {
     const QString folder = home.file(QStringLiteral("Backup/phone"));
     if (form == QLatin1String("native")) {
@@ -163,6 +163,15 @@ bool openForm(const QString &form, const TempHome &home, DeviceModel &model,
     model.setBackupPath(folder);
     model.setDecryptedPath(unpacked);
     return true;
+}
+
+// A backup opened in one form, with the refreshes of its states ended: their row tests work on
+// private copies of their own while they run, which the tests' counts of what is left in the
+// private folder must not meet.
+bool openForm(const QString &form, const TempHome &home, DeviceModel &model,
+              const QList<Content> &content = mediaContent())
+{
+    return openBackupInForm(form, home, model, content) && waitFor(model.refreshArtifactStates());
 }
 
 void addForms()
