@@ -286,6 +286,7 @@ struct NibbleTables
     // powers[h] is that bit. A block's byte picks its row by its sign (its high nibble's top
     // bit) and its bit by its high nibble.
     unsigned int exactPairs = 0;
+    unsigned int testedPairs = 0; // those with a first test of their judge's
     int exactCount[8] = {};
     qsizetype exactAt[8][2] = {};
     alignas(32) unsigned char exactLow[8][2][32] = {};
@@ -306,6 +307,8 @@ struct NibbleTables
             firstFits[p] = tests[p] ? fitsOne[p] : nullptr;
             if (count[p] > 0 || tests[p])
                 exactPairs |= 1u << p;
+            if (tests[p])
+                testedPairs |= 1u << p;
             for (int f = 0; f < count[p]; ++f) {
                 exactAt[p][f] = at[p][f];
                 for (int b = 0; b < 256; ++b) {
@@ -364,6 +367,27 @@ inline void quietOver(const HeaderSearch::QuietPairs *quiet, qsizetype i, qsizet
         else
             whole |= static_cast<unsigned char>(1u << quiet->pair[k]);
     }
+}
+
+// Of the places left to pair p among the 32 from block on (as bits; block[-8, 64) readable),
+// those its judge's own first test turns down: one or two (a run of one family's headers
+// mostly leaves so few) asked one by one, more all 32 at once.
+inline quint32 firstTestTurnsDown(const NibbleTables &t, int p, const unsigned char *block,
+                                  quint32 left)
+{
+    if (left == 0)
+        return 0;
+    quint32 takes = 0;
+    const quint32 others = left & (left - 1);
+    if (t.firstFits[p] && (others & (others - 1)) == 0) {
+        for (quint32 b = left; b; b &= b - 1) {
+            const int k = __builtin_ctz(b);
+            takes |= quint32(t.firstFits[p](block + k)) << k;
+        }
+    } else {
+        takes = t.firstTest[p](block);
+    }
+    return left & ~takes;
 }
 
 template<typename OnPair>
@@ -434,6 +458,22 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
                                                _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble))));
             }
             mask = _mm512_test_epi8_mask(both, both);
+            // The judges' own first tests, as the 256-bit search asks them, of each half of the
+            // block: the tables above only ask about a byte or two, so headers that vary in
+            // the bytes after those (an archive entry's fields, a JPEG's first segment) would
+            // each be handed on.
+            if (mask && i >= 8 && i + 96 <= size) {
+                for (unsigned int tested = t.testedPairs; tested; tested &= tested - 1) {
+                    const int p = __builtin_ctz(tested);
+                    const quint64 left =
+                        _mm512_test_epi8_mask(both, _mm512_set1_epi8(char(1u << p))) & mask;
+                    const quint64 killed =
+                        firstTestTurnsDown(t, p, bytes + i, quint32(left)) |
+                        quint64(firstTestTurnsDown(t, p, bytes + i + 32, quint32(left >> 32)))
+                            << 32;
+                    mask &= ~killed;
+                }
+            }
             if (!mask && ++turnedDown >= kTurnedDownBlocks / 2) {
                 turnedDown = 0;
                 mask = pairs & (0 - pairs);
@@ -537,25 +577,11 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
                     const __m256i taken = _mm256_cmpeq_epi8(_mm256_and_si256(row, want), want);
                     both = _mm256_andnot_si256(_mm256_andnot_si256(taken, bit), both);
                 }
-                // The judge's own first test, of the places the tables above left the pair:
-                // one or two (a run of one family's headers mostly leaves so few) one by one,
-                // more for all 32 places at once.
+                // The judge's own first test, of the places the tables above left the pair.
                 if (t.firstTest[p] && i >= 8 && i + 64 <= size) {
-                    const quint32 left = quint32(_mm256_movemask_epi8(
-                        _mm256_cmpeq_epi8(_mm256_and_si256(both, bit), bit)));
-                    if (left == 0)
-                        continue;
-                    quint32 takes = 0;
-                    const quint32 others = left & (left - 1);
-                    if (t.firstFits[p] && (others & (others - 1)) == 0) {
-                        for (quint32 b = left; b; b &= b - 1) {
-                            const int k = __builtin_ctz(b);
-                            takes |= quint32(t.firstFits[p](bytes + i + k)) << k;
-                        }
-                    } else {
-                        takes = t.firstTest[p](bytes + i);
-                    }
-                    killed |= left & ~takes;
+                    killed |= firstTestTurnsDown(t, p, bytes + i,
+                                                 quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+                                                     _mm256_and_si256(both, bit), bit))));
                 }
             }
             const quint32 left =
