@@ -266,6 +266,9 @@ struct NibbleTables
     int distances = 0;
     qsizetype distance[8] = {};
     qsizetype farthest = 0;
+    // Per distance, the pairs whose judges ask there (as bits): the others pass whatever byte
+    // lies there, so a block holding none of them needs no look at that distance.
+    unsigned char askedAt[8] = {};
     alignas(64) unsigned char followLow[8][64] = {};
     alignas(64) unsigned char followHigh[8][64] = {};
 
@@ -331,6 +334,10 @@ struct NibbleTables
         for (int d = 0; d < count; ++d) {
             distance[d] = at[d];
             farthest = std::max(farthest, at[d]);
+            unsigned char passAll = 0xFF;
+            for (int n = 0; n < 16; ++n)
+                passAll &= static_cast<unsigned char>(lows[d][n] & highs[d][n]);
+            askedAt[d] = static_cast<unsigned char>(~passAll);
             for (int lane = 0; lane < 64; lane += 16) {
                 std::memcpy(followLow[d] + lane, lows[d], 16);
                 std::memcpy(followHigh[d] + lane, highs[d], 16);
@@ -448,7 +455,15 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
         quint64 mask = _mm512_test_epi8_mask(both, both);
         const quint64 pairs = mask;
         if (mask && t.distances > 0 && i + 64 + t.farthest <= size) {
+            // Only the distances where a pair the block holds is asked about.
+            quint64 any = quint64(_mm512_reduce_or_epi64(both));
+            any |= any >> 32;
+            any |= any >> 16;
+            any |= any >> 8;
+            const auto held = static_cast<unsigned char>(any);
             for (int d = 0; d < t.distances; ++d) {
+                if (!(t.askedAt[d] & held))
+                    continue;
                 const __m512i v = _mm512_loadu_si512(bytes + i + t.distance[d]);
                 both = _mm512_and_si512(
                     both, _mm512_and_si512(_mm512_shuffle_epi8(_mm512_load_si512(t.followLow[d]),
@@ -463,7 +478,7 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
             // the bytes after those (an archive entry's fields, a JPEG's first segment) would
             // each be handed on.
             if (mask && i >= 8 && i + 96 <= size) {
-                for (unsigned int tested = t.testedPairs; tested; tested &= tested - 1) {
+                for (unsigned int tested = t.testedPairs & held; tested; tested &= tested - 1) {
                     const int p = __builtin_ctz(tested);
                     const quint64 left =
                         _mm512_test_epi8_mask(both, _mm512_set1_epi8(char(1u << p))) & mask;
