@@ -1363,8 +1363,11 @@ bool Run::provesAFile(qint64 offset, const Candidate &like)
 {
     ZipWalkMemory scratch;
     m_source.watchForStop(true);
+    // Only whether it passes its checks is asked: what its walk passed over goes unlisted.
+    m_source.listPayloads(false);
     const std::optional<CarveFound> found =
         carve({offset, like.sig, like.order}, scratch);
+    m_source.listPayloads(true);
     m_source.watchForStop(false);
     return found && passesItsChecks(found->end);
 }
