@@ -68,6 +68,7 @@ HeaderSearch::HeaderSearch(QList<QByteArray> patterns, QList<Judge> judges)
             continue;
         m_firstTest[pair] = m_judges[tested].firstTest;
         m_firstFits[pair] = m_judges[tested].firstFits;
+        m_firstTest64[pair] = m_judges[tested].firstTest64;
     }
 
     // For the wide search, per pair: at each distance every pattern of the pair asks about,
@@ -297,10 +298,12 @@ struct NibbleTables
     alignas(32) unsigned char powers[32] = {};
     quint32 (*firstTest[8])(const unsigned char *block) = {};
     bool (*firstFits[8])(const unsigned char *header) = {};
+    quint64 (*firstTest64[8])(const unsigned char *block) = {};
 
     void exact(int pairs, const int *count, const qsizetype (*at)[2],
                const quint64 (*fits)[2][4], quint32 (*const *tests)(const unsigned char *),
-               bool (*const *fitsOne)(const unsigned char *))
+               bool (*const *fitsOne)(const unsigned char *),
+               quint64 (*const *tests64)(const unsigned char *))
     {
         for (int h = 0; h < 32; ++h)
             powers[h] = static_cast<unsigned char>(1u << (h & 7));
@@ -308,6 +311,7 @@ struct NibbleTables
             exactCount[p] = count[p];
             firstTest[p] = tests[p];
             firstFits[p] = tests[p] ? fitsOne[p] : nullptr;
+            firstTest64[p] = tests[p] ? tests64[p] : nullptr;
             if (count[p] > 0 || tests[p])
                 exactPairs |= 1u << p;
             if (tests[p])
@@ -379,7 +383,7 @@ inline void quietOver(const HeaderSearch::QuietPairs *quiet, qsizetype i, qsizet
 // Of the places left to pair p among the 32 from block on (as bits; block[-8, 64) readable),
 // those its judge's own first test turns down: one or two (a run of one family's headers
 // mostly leaves so few) asked one by one, more all 32 at once.
-inline quint32 firstTestTurnsDown(const NibbleTables &t, int p, const unsigned char *block,
+__attribute__((always_inline)) inline quint32 firstTestTurnsDown(const NibbleTables &t, int p, const unsigned char *block,
                                   quint32 left)
 {
     if (left == 0)
@@ -477,11 +481,21 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
             // block: the tables above only ask about a byte or two, so headers that vary in
             // the bytes after those (an archive entry's fields, a JPEG's first segment) would
             // each be handed on.
+            // A test of all 64 places at once where the judge has one; one or two places left
+            // are asked one by one.
             if (mask && i >= 8 && i + 96 <= size) {
                 for (unsigned int tested = t.testedPairs & held; tested; tested &= tested - 1) {
                     const int p = __builtin_ctz(tested);
                     const quint64 left =
                         _mm512_test_epi8_mask(both, _mm512_set1_epi8(char(1u << p))) & mask;
+                    if (left == 0)
+                        continue;
+                    const quint64 others = left & (left - 1);
+                    const bool few = t.firstFits[p] && (others & (others - 1)) == 0;
+                    if (t.firstTest64[p] && !few && i + 128 <= size) {
+                        mask &= ~(left & ~t.firstTest64[p](bytes + i));
+                        continue;
+                    }
                     const quint64 killed =
                         firstTestTurnsDown(t, p, bytes + i, quint32(left)) |
                         quint64(firstTestTurnsDown(t, p, bytes + i + 32, quint32(left >> 32)))
@@ -677,7 +691,8 @@ void HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPair, bo
         NibbleTables t(m_first, m_second, m_pairs);
         if (judged) {
             t.follow(m_followDistances, m_followDistance, m_followLow, m_followHigh);
-            t.exact(m_pairs, m_exactCount, m_exactAt, m_exactFits, m_firstTest, m_firstFits);
+            t.exact(m_pairs, m_exactCount, m_exactAt, m_exactFits, m_firstTest, m_firstFits,
+                    m_firstTest64);
         }
         return t;
     };

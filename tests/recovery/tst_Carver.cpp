@@ -861,6 +861,71 @@ private slots:
         QVERIFY(turnedDown > 0);
     }
 
+    // The 512-bit search's first tests, 64 places at once, answer at every place as the
+    // 256-bit ones (proven against the judges above) answer for each half of the block: over
+    // the same headers and bytes around them, and a JPEG's first segments, planted at every
+    // distance from the block's middle, where the two halves meet.
+    void firstTestsOf64PlacesAreThoseOf32_data()
+    {
+        wideFirstTestsLetThroughWhatTheJudgeTakes_data();
+        QTest::newRow("JPEG") << QByteArray::fromHex("FFD8FF")
+                              << jpeg(40, jpegSegment(0xFE, "a comment")).left(24)
+                              << QByteArray::fromHex("FFD8FEDBC4C0E0E1F7000102141520446141") << 4;
+    }
+
+    void firstTestsOf64PlacesAreThoseOf32()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (!__builtin_cpu_supports("avx512bw"))
+            QSKIP("this processor lacks those instructions");
+#endif
+        QFETCH(QByteArray, sample);
+        QFETCH(QByteArray, alphabet);
+        QFETCH(int, family);
+        using Test = quint32 (*)(const unsigned char *);
+        using Test64 = quint64 (*)(const unsigned char *);
+        const Test tests[] = {CarveHeaderCheck::pdfFirstTest, CarveHeaderCheck::zipFirstTest,
+                              CarveHeaderCheck::pngFirstTest, CarveHeaderCheck::isoMediaFirstTest,
+                              CarveHeaderCheck::jpegFirstTest};
+        const Test64 tests64[] = {CarveHeaderCheck::pdfFirstTest64,
+                                  CarveHeaderCheck::zipFirstTest64,
+                                  CarveHeaderCheck::pngFirstTest64,
+                                  CarveHeaderCheck::isoMediaFirstTest64,
+                                  CarveHeaderCheck::jpegFirstTest64};
+        QRandomGenerator rng(121);
+        constexpr int before = 8;
+        unsigned char bytes[before + 128] = {};
+        unsigned char *block = bytes + before;
+        quint64 letThrough = 0;
+        quint64 turnedDown = 0;
+        for (int round = 0; round < 100000; ++round) {
+            for (unsigned char &byte : bytes)
+                byte = static_cast<unsigned char>(alphabet[int(rng.bounded(alphabet.size()))]);
+            for (int planted = int(rng.bounded(1, 4)); planted > 0; --planted) {
+                const int at = int(rng.bounded(64));
+                std::memcpy(block + at, sample.constData(),
+                            size_t(std::min<qsizetype>(sample.size(), 128 - at)));
+                if (family == 3)
+                    std::memcpy(block + at - 4, "\0\0\0\x18", 4);
+                const int k = at + int(rng.bounded(int(sample.size())));
+                if (k < 128)
+                    block[k] = static_cast<unsigned char>(alphabet[int(rng.bounded(alphabet.size()))]);
+            }
+            const quint64 halves =
+                tests[family](block) | quint64(tests[family](block + 32)) << 32;
+            const quint64 whole = tests64[family](block);
+            if (whole != halves)
+                QFAIL(qPrintable(QStringLiteral("round %1: places %2 answered apart")
+                                     .arg(round)
+                                     .arg(whole ^ halves, 16, 16, QLatin1Char('0'))));
+            letThrough |= whole;
+            turnedDown |= ~whole;
+        }
+        // Every place was let through somewhere, and turned down somewhere.
+        QCOMPARE(letThrough, ~quint64(0));
+        QCOMPARE(turnedDown, ~quint64(0));
+    }
+
     void carvesAsTheTableSays_data()
     {
         QTest::addColumn<QByteArray>("source");
