@@ -325,6 +325,11 @@ __attribute__((target("avx2"))) quint32 isoMediaFirstTest(const unsigned char *b
     return Places32::isoMediaTest(block);
 }
 
+__attribute__((target("avx2"))) quint32 gifFirstTest(const unsigned char *block)
+{
+    return Places32::gifTest(block);
+}
+
 __attribute__((target("avx512f,avx512bw"))) quint64 jpegFirstTest64(const unsigned char *block)
 {
     return Places64::jpegTest(block);
@@ -348,6 +353,11 @@ __attribute__((target("avx512f,avx512bw"))) quint64 pngFirstTest64(const unsigne
 __attribute__((target("avx512f,avx512bw"))) quint64 isoMediaFirstTest64(const unsigned char *block)
 {
     return Places64::isoMediaTest(block);
+}
+
+__attribute__((target("avx512f,avx512bw"))) quint64 gifFirstTest64(const unsigned char *block)
+{
+    return Places64::gifTest(block);
 }
 #else
 // Asked only where the processor has the wide instructions: elsewhere nothing is turned down,
@@ -401,6 +411,16 @@ quint64 pngFirstTest64(const unsigned char *)
 }
 
 quint64 isoMediaFirstTest64(const unsigned char *)
+{
+    return ~quint64(0);
+}
+
+quint32 gifFirstTest(const unsigned char *)
+{
+    return ~quint32(0);
+}
+
+quint64 gifFirstTest64(const unsigned char *)
 {
     return ~quint64(0);
 }
