@@ -417,6 +417,10 @@ qsizetype pairsInBlock(qsizetype i, quint64 mask, qsizetype width, OnPair &onPai
 // from where onPair says (pairsInBlock). Returns where the wide blocks ended (-1 when onPair
 // stopped), the rest being left to the plain loop. The loops carry their instruction set, so
 // the table loads stay out of them.
+// GCC 12's 512-bit intrinsics start some results from a value left undefined on purpose, and
+// its flow analysis then warns of it wherever they are inlined: a false alarm in its own headers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template<typename OnPair>
 __attribute__((target("avx512f,avx512bw"))) qsizetype
 scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, OnPair &onPair,
@@ -514,6 +518,8 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
     }
     return i;
 }
+
+#pragma GCC diagnostic pop
 
 template<typename OnPair>
 __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, qsizetype size,
