@@ -51,11 +51,15 @@ constexpr size_t kMostPayloads = 1 << 20;
 class Payloads
 {
 public:
-    explicit Payloads(qint64 start) : m_start(start) {}
+    // None listed where the source says its walks list none (CarveSource::listPayloads).
+    Payloads(const CarveSource &source, qint64 start)
+        : m_start(start), m_listed(source.listsPayloads())
+    {
+    }
 
     void add(qint64 from, qint64 to)
     {
-        if (to - from < kSmallestHeld)
+        if (!m_listed || to - from < kSmallestHeld)
             return;
         if (m_list.size() >= kMostPayloads) {
             m_list.back().to = to - m_start;
@@ -76,6 +80,7 @@ public:
 
 private:
     qint64 m_start;
+    bool m_listed;
     std::vector<CarveStretch> m_list;
 };
 
@@ -526,7 +531,7 @@ std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64
             whole = directory.size >= 4 && std::memcmp(directory.data, "PK\1\2", 4) == 0;
         }
     }
-    Payloads payloads(start);
+    Payloads payloads(source, start);
     // A record placing its archive's first byte further on ends an archive that begins there:
     // this one was written over from there on (or is a header and nothing more).
     if (begins > start && begins < record) {
@@ -577,7 +582,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
     // The three header bytes turn up by chance; a second segment where the first one's length
     // led shows a JPEG.
     int segments = 0;
-    Payloads payloads(start);
+    Payloads payloads(source, start);
     // Before any picture data nothing says a JPEG begins here; after it, the file is cut short
     // where its structure breaks off or the source ends.
     const auto brokenAt = [&](qint64 position) -> std::optional<CarveEnd> {
@@ -670,7 +675,7 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
     CarveCursor cursor(source, start + 8); // past the signature
     bool first = true;
     qint64 confirmed = cursor.position(); // past the last chunk header that read as one
-    Payloads payloads(start);
+    Payloads payloads(source, start);
     // The eight-byte signature and the header chunk show a PNG.
     const auto cut = [&](qint64 position) {
         return std::optional(cutAt(start, position, confirmed, true, payloads));
@@ -739,7 +744,7 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
     if (std::memcmp(cursor.data(), "GIF87a", 6) != 0 &&
         std::memcmp(cursor.data(), "GIF89a", 6) != 0)
         return std::nullopt;
-    Payloads payloads(start);
+    Payloads payloads(source, start);
     const auto skipColourTable = [&cursor, &payloads](unsigned char flags) {
         if (flags & 0x80) {
             const qint64 size = 3 << ((flags & 7) + 1);
@@ -821,7 +826,7 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
     // Read as structure: the header, and before each end marker the trailer that is searched
     // for the cross-reference offset; what lies between is the document's own objects.
     constexpr qint64 kTrailer = 96;
-    Payloads payloads(start);
+    Payloads payloads(source, start);
     const std::optional<qint64> marker = findEnd(source, start, endMarker, maxLength);
     if (!marker) {
         // No end marker in reach: the document's end was written over (or lies past the
@@ -934,7 +939,7 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     // shows an archive.
     int headers = 0;
     std::vector<qint64> entries; // where each local entry begins (the first so many)
-    Payloads payloads(start);
+    Payloads payloads(source, start);
     // An archive names each entry once: the first name met again begins another archive,
     // written over this one from there (as the next of a chain of archives does), unless the
     // end record the walk comes to says this archive runs on through it.
@@ -1188,7 +1193,7 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     // Nor is a database header inside it a piece of it: one on a sector of its pages is a new
     // database written over it.
     constexpr qint64 kSector = 512;
-    Payloads payloads(start);
+    Payloads payloads(source, start);
     payloads.add(start + pageSize, start + length);
     CarveEnd end{length, false, pageCount * pageSize > maxLength, -1, 16, payloads.take(), true, {}};
     end.ownFormatCutsEvery = kSector;
@@ -1328,7 +1333,7 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     // In order, those that overlap taken as one (an item's data inside the meta box).
     std::sort(held.begin(), held.end(),
               [](const CarveStretch &a, const CarveStretch &b) { return a.from < b.from; });
-    Payloads payloads(start);
+    Payloads payloads(source, start);
     for (size_t i = 0; i < held.size();) {
         CarveStretch joined = held[i];
         for (++i; i < held.size() && held[i].from < joined.to; ++i)

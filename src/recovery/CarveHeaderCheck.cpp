@@ -227,167 +227,164 @@ bool jpegFirstSegmentFits(const unsigned char *header)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-#define KORVANE_AVX2 __attribute__((target("avx2")))
-// As firstSegmentFits, byte for byte over 32 places: the marker's kind, the length's bounds and
-// the first data byte's class, each a compare of all places at once.
+// The first tests' vocabulary for 32 places, with the 256-bit instructions: a truth at each place
+// is a byte of all ones or zeros.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace Places32 {
+
+struct Lanes
+{
+    using Bytes = __m256i;
+    using Test = __m256i;
+    using Places = quint32;
+
+    static Bytes load(const unsigned char *block, int at)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + at));
+    }
+    static Bytes splat(int c) { return _mm256_set1_epi8(char(c)); }
+    static Test is(Bytes a, int c) { return _mm256_cmpeq_epi8(a, splat(c)); }
+    // Unsigned byte compares.
+    static Test atMost(Bytes a, int c) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, splat(c)), a); }
+    static Test atLeast(Bytes a, int c) { return _mm256_cmpeq_epi8(_mm256_max_epu8(a, splat(c)), a); }
+    static Test within(Bytes a, int lo, int hi) { return atMost(minus(a, lo), hi - lo); }
+    static Bytes minus(Bytes a, int c) { return _mm256_sub_epi8(a, splat(c)); }
+    static Bytes bits(Bytes a, int mask) { return _mm256_and_si256(a, splat(mask)); }
+    static Bytes withBits(Bytes a, int mask) { return _mm256_or_si256(a, splat(mask)); }
+    static Test both(Test a, Test b) { return _mm256_and_si256(a, b); }
+    static Test either(Test a, Test b) { return _mm256_or_si256(a, b); }
+    static Test butNot(Test a, Test b) { return _mm256_andnot_si256(b, a); }
+    static Test all() { return splat(0xFF); }
+    // Where t holds, ifSo's; elsewhere ifNot's (bytes or truths alike).
+    static Bytes pick(Test t, Bytes ifSo, Bytes ifNot) { return _mm256_blendv_epi8(ifNot, ifSo, t); }
+    static Places places(Test t) { return Places(_mm256_movemask_epi8(t)); }
+};
+
+#include "CarveFirstTests.inc"
+
+} // namespace Places32
+#pragma GCC pop_options
+
+// And for 64 places, with the 512-bit instructions: a truth at each place is a bit of a mask.
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw")
+namespace Places64 {
+
+struct Lanes
+{
+    using Bytes = __m512i;
+    using Test = __mmask64;
+    using Places = quint64;
+
+    static Bytes load(const unsigned char *block, int at) { return _mm512_loadu_si512(block + at); }
+    static Bytes splat(int c) { return _mm512_set1_epi8(char(c)); }
+    static Test is(Bytes a, int c) { return _mm512_cmpeq_epi8_mask(a, splat(c)); }
+    static Test atMost(Bytes a, int c) { return _mm512_cmple_epu8_mask(a, splat(c)); }
+    static Test atLeast(Bytes a, int c) { return _mm512_cmpge_epu8_mask(a, splat(c)); }
+    static Test within(Bytes a, int lo, int hi) { return atMost(minus(a, lo), hi - lo); }
+    static Bytes minus(Bytes a, int c) { return _mm512_sub_epi8(a, splat(c)); }
+    static Bytes bits(Bytes a, int mask) { return _mm512_and_si512(a, splat(mask)); }
+    static Bytes withBits(Bytes a, int mask) { return _mm512_or_si512(a, splat(mask)); }
+    static Test both(Test a, Test b) { return a & b; }
+    static Test either(Test a, Test b) { return a | b; }
+    static Test butNot(Test a, Test b) { return a & ~b; }
+    static Test all() { return ~Test(0); }
+    static Bytes pick(Test t, Bytes ifSo, Bytes ifNot) { return _mm512_mask_blend_epi8(t, ifNot, ifSo); }
+    static Test pick(Test t, Test ifSo, Test ifNot) { return (t & ifSo) | (~t & ifNot); }
+    static Places places(Test t) { return t; }
+};
+
+#include "CarveFirstTests.inc"
+
+} // namespace Places64
+#pragma GCC pop_options
+
 __attribute__((target("avx2"))) quint32 jpegFirstTest(const unsigned char *block)
 {
-    const auto load = [block](int at) KORVANE_AVX2 {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + at));
-    };
-    const auto is = [](__m256i a, int c)
-                        KORVANE_AVX2 { return _mm256_cmpeq_epi8(a, _mm256_set1_epi8(char(c))); };
-    const auto atMost = [](__m256i a, int c) KORVANE_AVX2 {
-        return _mm256_cmpeq_epi8(_mm256_min_epu8(a, _mm256_set1_epi8(char(c))), a);
-    };
-    const auto atLeast = [](__m256i a, int c) KORVANE_AVX2 {
-        return _mm256_cmpeq_epi8(_mm256_max_epu8(a, _mm256_set1_epi8(char(c))), a);
-    };
-    const auto both = [](__m256i a, __m256i b) KORVANE_AVX2 { return _mm256_and_si256(a, b); };
-    const auto either = [](__m256i a, __m256i b) KORVANE_AVX2 { return _mm256_or_si256(a, b); };
-    const auto butNot = [](__m256i a, __m256i b) KORVANE_AVX2 { return _mm256_andnot_si256(b, a); };
-    const __m256i m = load(3);
-    const __m256i high = load(4); // the length's bytes
-    const __m256i low = load(5);
-    const __m256i d = load(6);
-    const __m256i row = _mm256_and_si256(m, _mm256_set1_epi8(char(0xF0)));
-    const __m256i application = is(row, 0xE0);
-    const __m256i comment = is(m, 0xFE);
-    const __m256i tables = either(is(m, 0xDB), is(m, 0xC4));
-    const __m256i frame = either(
-        butNot(butNot(butNot(is(row, 0xC0), is(m, 0xC4)), is(m, 0xC8)), is(m, 0xCC)), is(m, 0xF7));
-    const __m256i letter = atMost(
-        _mm256_sub_epi8(_mm256_or_si256(d, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a')), 25);
-    const __m256i text = butNot(atLeast(d, 0x20), is(d, 0xFF));
-    const __m256i shortHigh = is(high, 0);
-    const __m256i lengthTwo = both(shortHigh, is(low, 2));
-    const __m256i overTwo = butNot(_mm256_set1_epi8(char(0xFF)), both(shortHigh, atMost(low, 2)));
-    const __m256i tablesLength = either(atMost(high, 3), both(is(high, 4), atMost(low, 0x46)));
-    const __m256i frameLength = both(shortHigh, atMost(low, 20));
-    const __m256i fits = either(
-        either(both(application, both(letter, overTwo)), both(comment, either(text, lengthTwo))),
-        either(both(tables, both(atMost(d, 0x13), tablesLength)),
-               both(frame, both(both(atLeast(d, 2), atMost(d, 16)), frameLength))));
-    return quint32(_mm256_movemask_epi8(fits));
+    return Places32::jpegTest(block);
 }
 
-namespace {
-
-__attribute__((target("avx2"))) inline __m256i loadAt(const unsigned char *block, int at)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + at));
-}
-
-__attribute__((target("avx2"))) inline __m256i byteIs(__m256i a, int c)
-{
-    return _mm256_cmpeq_epi8(a, _mm256_set1_epi8(char(c)));
-}
-
-// Unsigned byte compares: a <= c, and lo <= a <= hi.
-__attribute__((target("avx2"))) inline __m256i byteAtMost(__m256i a, int c)
-{
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(a, _mm256_set1_epi8(char(c))), a);
-}
-
-__attribute__((target("avx2"))) inline __m256i byteWithin(__m256i a, int lo, int hi)
-{
-    return byteAtMost(_mm256_sub_epi8(a, _mm256_set1_epi8(char(lo))), hi - lo);
-}
-
-// isPdfBlank, 32 bytes at once: a space, or a control from tab to carriage return but the
-// vertical tab.
-__attribute__((target("avx2"))) inline __m256i pdfBlank(__m256i a)
-{
-    return _mm256_or_si256(byteIs(a, ' '),
-                           _mm256_andnot_si256(byteIs(a, 0x0B), byteWithin(a, '\t', '\r')));
-}
-
-} // namespace
-
-// As pdf() begins, over 32 places: the version ("1." or "2." and a digit, perhaps two), the
-// blank after it, and the byte after that, which begins a comment, the first object's number
-// or more blanks.
 __attribute__((target("avx2"))) quint32 pdfFirstTest(const unsigned char *block)
 {
-    const __m256i major = loadAt(block, 5);
-    const __m256i dot = loadAt(block, 6);
-    const __m256i minor = loadAt(block, 7);
-    const __m256i b8 = loadAt(block, 8);
-    const __m256i b9 = loadAt(block, 9);
-    const __m256i b10 = loadAt(block, 10);
-    const __m256i version =
-        _mm256_and_si256(_mm256_and_si256(byteWithin(major, '1', '2'), byteIs(dot, '.')),
-                         byteWithin(minor, '0', '9'));
-    const __m256i twoDigits = byteWithin(b8, '0', '9');
-    // The blank after the version, and the byte after the blank.
-    const __m256i blank = _mm256_blendv_epi8(pdfBlank(b8), pdfBlank(b9), twoDigits);
-    const __m256i next = _mm256_blendv_epi8(b9, b10, twoDigits);
-    const __m256i goesOn = _mm256_or_si256(_mm256_or_si256(pdfBlank(next), byteIs(next, '%')),
-                                           byteWithin(next, '0', '9'));
-    return quint32(
-        _mm256_movemask_epi8(_mm256_and_si256(version, _mm256_and_si256(blank, goesOn))));
+    return Places32::pdfTest(block);
 }
 
-// As zip() begins, over 32 places, where an entry's header lies ("PK" 3 4): the version needed
-// and its system, the flags' reserved bits, the method. Places where another record of the
-// same first two bytes lies are all let through.
 __attribute__((target("avx2"))) quint32 zipFirstTest(const unsigned char *block)
 {
-    const __m256i entry = _mm256_and_si256(byteIs(loadAt(block, 2), 3), byteIs(loadAt(block, 3), 4));
-    const __m256i version = byteAtMost(loadAt(block, 4), 100);
-    const __m256i system = byteAtMost(loadAt(block, 5), 20);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i flags = _mm256_and_si256(
-        byteIs(_mm256_and_si256(loadAt(block, 6), _mm256_set1_epi8(char(0x80))), 0),
-        _mm256_cmpeq_epi8(_mm256_and_si256(loadAt(block, 7), _mm256_set1_epi8(char(0xD7))), zero));
-    // The methods zip() knows: 0-6, 8-10, 12, 14, 18-20, 93-99, their high byte zero.
-    const __m256i m = loadAt(block, 8);
-    const __m256i known = _mm256_or_si256(
-        _mm256_or_si256(_mm256_or_si256(byteAtMost(m, 6), byteWithin(m, 8, 10)),
-                        _mm256_or_si256(byteIs(m, 12), byteIs(m, 14))),
-        _mm256_or_si256(byteWithin(m, 18, 20), byteWithin(m, 93, 99)));
-    const __m256i method = _mm256_and_si256(known, byteIs(loadAt(block, 9), 0));
-    const __m256i fits = _mm256_and_si256(_mm256_and_si256(version, system),
-                                          _mm256_and_si256(flags, method));
-    return ~quint32(_mm256_movemask_epi8(_mm256_andnot_si256(fits, entry)));
+    return Places32::zipTest(block);
 }
 
-// As png() begins, over 32 places: the header chunk's length and name, and its colour type and
-// methods.
 __attribute__((target("avx2"))) quint32 pngFirstTest(const unsigned char *block)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i chunk = _mm256_and_si256(
-        _mm256_and_si256(byteIs(loadAt(block, 8), 0), byteIs(loadAt(block, 9), 0)),
-        _mm256_and_si256(byteIs(loadAt(block, 10), 0), byteIs(loadAt(block, 11), 13)));
-    const __m256i name = _mm256_and_si256(
-        _mm256_and_si256(byteIs(loadAt(block, 12), 'I'), byteIs(loadAt(block, 13), 'H')),
-        _mm256_and_si256(byteIs(loadAt(block, 14), 'D'), byteIs(loadAt(block, 15), 'R')));
-    const __m256i colour = loadAt(block, 25);
-    const __m256i colourFits = _mm256_andnot_si256(
-        _mm256_or_si256(byteIs(colour, 1), byteIs(colour, 5)), byteAtMost(colour, 6));
-    const __m256i methods = _mm256_and_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(loadAt(block, 26), zero),
-                         _mm256_cmpeq_epi8(loadAt(block, 27), zero)),
-        byteAtMost(loadAt(block, 28), 1));
-    return quint32(_mm256_movemask_epi8(_mm256_and_si256(
-        _mm256_and_si256(chunk, name), _mm256_and_si256(colourFits, methods))));
+    return Places32::pngTest(block);
 }
 
-// As isoMedia() begins, over 32 places at "ftyp": the box's size before it (at most 1,024, a
-// multiple of four) and the major brand's text.
 __attribute__((target("avx2"))) quint32 isoMediaFirstTest(const unsigned char *block)
 {
-    const __m256i size = _mm256_and_si256(
-        _mm256_and_si256(byteIs(loadAt(block, -4), 0), byteAtMost(loadAt(block, -3), 4)),
-        byteIs(_mm256_and_si256(loadAt(block, -1), _mm256_set1_epi8(3)), 0));
-    __m256i brand = size;
-    for (int at = 4; at < 8; ++at)
-        brand = _mm256_and_si256(brand, byteWithin(loadAt(block, at), 0x20, 0x7E));
-    return quint32(_mm256_movemask_epi8(brand));
+    return Places32::isoMediaTest(block);
 }
-#undef KORVANE_AVX2
+
+__attribute__((target("avx2"))) quint32 gifFirstTest(const unsigned char *block)
+{
+    return Places32::gifTest(block);
+}
+
+__attribute__((target("avx512f,avx512bw"))) quint64 jpegFirstTest64(const unsigned char *block)
+{
+    return Places64::jpegTest(block);
+}
+
+__attribute__((target("avx512f,avx512bw"))) quint64 pdfFirstTest64(const unsigned char *block)
+{
+    return Places64::pdfTest(block);
+}
+
+__attribute__((target("avx512f,avx512bw"))) quint64 zipFirstTest64(const unsigned char *block)
+{
+    return Places64::zipTest(block);
+}
+
+__attribute__((target("avx512f,avx512bw"))) quint64 pngFirstTest64(const unsigned char *block)
+{
+    return Places64::pngTest(block);
+}
+
+__attribute__((target("avx512f,avx512bw"))) quint64 isoMediaFirstTest64(const unsigned char *block)
+{
+    return Places64::isoMediaTest(block);
+}
+
+__attribute__((target("avx512f,avx512bw"))) quint64 gifFirstTest64(const unsigned char *block)
+{
+    return Places64::gifTest(block);
+}
 #else
+// Asked only where the processor has the wide instructions: elsewhere nothing is turned down,
+// but for a JPEG's test, made place by place.
+quint32 jpegFirstTest(const unsigned char *block)
+{
+    quint32 takes = 0;
+    for (int k = 0; k < 32; ++k)
+        takes |= quint32(firstSegmentFits(block + k)) << k;
+    return takes;
+}
+
+quint64 jpegFirstTest64(const unsigned char *block)
+{
+    return jpegFirstTest(block) | quint64(jpegFirstTest(block + 32)) << 32;
+}
+
+quint32 pdfFirstTest(const unsigned char *)
+{
+    return ~quint32(0);
+}
+
+quint32 zipFirstTest(const unsigned char *)
+{
+    return ~quint32(0);
+}
+
 quint32 pngFirstTest(const unsigned char *)
 {
     return ~quint32(0);
@@ -398,24 +395,34 @@ quint32 isoMediaFirstTest(const unsigned char *)
     return ~quint32(0);
 }
 
-quint32 jpegFirstTest(const unsigned char *block)
+quint64 pdfFirstTest64(const unsigned char *)
 {
-    quint32 takes = 0;
-    for (int k = 0; k < 32; ++k)
-        takes |= quint32(firstSegmentFits(block + k)) << k;
-    return takes;
+    return ~quint64(0);
 }
 
-// Asked only where the processor has the 256-bit instructions: elsewhere nothing is turned
-// down.
-quint32 pdfFirstTest(const unsigned char *)
+quint64 zipFirstTest64(const unsigned char *)
+{
+    return ~quint64(0);
+}
+
+quint64 pngFirstTest64(const unsigned char *)
+{
+    return ~quint64(0);
+}
+
+quint64 isoMediaFirstTest64(const unsigned char *)
+{
+    return ~quint64(0);
+}
+
+quint32 gifFirstTest(const unsigned char *)
 {
     return ~quint32(0);
 }
 
-quint32 zipFirstTest(const unsigned char *)
+quint64 gifFirstTest64(const unsigned char *)
 {
-    return ~quint32(0);
+    return ~quint64(0);
 }
 #endif
 

@@ -60,6 +60,18 @@ inline constexpr qsizetype kLookBefore = 8;
 // size before it: block[-4, 64) readable).
 [[nodiscard]] quint32 pngFirstTest(const unsigned char *block);
 [[nodiscard]] quint32 isoMediaFirstTest(const unsigned char *block);
+// And a GIF's version and the byte after its screen descriptor, where its colour table is none
+// or small enough that the byte lies in reach; the others are let through.
+[[nodiscard]] quint32 gifFirstTest(const unsigned char *block);
+// Each of those tests of the 64 places from block on at once, as bits (block[-8, 128)
+// readable), with the 512-bit instructions: the same test, asked by the 512-bit search only
+// where the processor has them.
+[[nodiscard]] quint64 jpegFirstTest64(const unsigned char *block);
+[[nodiscard]] quint64 pdfFirstTest64(const unsigned char *block);
+[[nodiscard]] quint64 zipFirstTest64(const unsigned char *block);
+[[nodiscard]] quint64 pngFirstTest64(const unsigned char *block);
+[[nodiscard]] quint64 isoMediaFirstTest64(const unsigned char *block);
+[[nodiscard]] quint64 gifFirstTest64(const unsigned char *block);
 
 // The bytes each of those asks about first, at their distance from the header's first byte
 // (CarveHeaderCheck::firstLooks): the header search asks them of tables, in its wide search and

@@ -108,6 +108,12 @@ public:
     void watchForStop(bool watch) { m_watching = watch; }
     [[nodiscard]] bool stopped() const { return m_stop && m_stop->stopped(); }
 
+    // Whether the walks over it list what their rules passed over (CarveEnd::payloads). A
+    // walk asked only whether a file passes its checks needs no list, and over a long walk
+    // (sub-blocks of a few bytes for megabytes) growing it cost more than the walk itself.
+    void listPayloads(bool list) { m_listsPayloads = list; }
+    [[nodiscard]] bool listsPayloads() const { return m_listsPayloads; }
+
     // As many of size bytes as the file gives from position (EINTR retried); -1 when reading
     // failed before any byte came.
     static qint64 readAt(int fd, qint64 position, char *into, qint64 size);
@@ -149,6 +155,7 @@ private:
     std::vector<std::unique_ptr<char[]>> m_sliceBuffers;
     CarveStop *m_stop = nullptr;
     bool m_watching = false;
+    bool m_listsPayloads = true;
 };
 
 // Walks forward through the source from a position, reading blocks that grow as the walk goes

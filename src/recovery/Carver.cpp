@@ -129,7 +129,8 @@ const QList<Sig> &signatures()
          Kind::Jpeg,
          40 * MiB,
          {CarveHeaderCheck::jpeg, CarveHeaderCheck::jpegLooks(), nullptr,
-          CarveHeaderCheck::jpegFirstTest, CarveHeaderCheck::jpegFirstSegmentFits}},
+          CarveHeaderCheck::jpegFirstTest, CarveHeaderCheck::jpegFirstSegmentFits,
+          CarveHeaderCheck::jpegFirstTest64}},
         {QStringLiteral("PNG"),
          QStringLiteral("png"),
          Category::Image,
@@ -137,14 +138,15 @@ const QList<Sig> &signatures()
          Kind::Png,
          80 * MiB,
          {CarveHeaderCheck::png, CarveHeaderCheck::pngLooks(), nullptr,
-          CarveHeaderCheck::pngFirstTest}},
+          CarveHeaderCheck::pngFirstTest, nullptr, CarveHeaderCheck::pngFirstTest64}},
         {QStringLiteral("GIF"),
          QStringLiteral("gif"),
          Category::Image,
          QByteArray("GIF8"),
          Kind::Gif,
          30 * MiB,
-         {CarveHeaderCheck::gif, CarveHeaderCheck::gifLooks()}},
+         {CarveHeaderCheck::gif, CarveHeaderCheck::gifLooks(), nullptr,
+          CarveHeaderCheck::gifFirstTest, nullptr, CarveHeaderCheck::gifFirstTest64}},
         {QStringLiteral("PDF"),
          QStringLiteral("pdf"),
          Category::Pdf,
@@ -152,7 +154,7 @@ const QList<Sig> &signatures()
          Kind::Pdf,
          200 * MiB,
          {CarveHeaderCheck::pdf, CarveHeaderCheck::pdfLooks(), nullptr,
-          CarveHeaderCheck::pdfFirstTest}},
+          CarveHeaderCheck::pdfFirstTest, nullptr, CarveHeaderCheck::pdfFirstTest64}},
         {QStringLiteral("ZIP/Office"),
          QStringLiteral("zip"),
          Category::Office,
@@ -160,7 +162,7 @@ const QList<Sig> &signatures()
          Kind::Zip,
          300 * MiB,
          {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks(), CarveHeaderCheck::zipNextEntry,
-          CarveHeaderCheck::zipFirstTest}},
+          CarveHeaderCheck::zipFirstTest, nullptr, CarveHeaderCheck::zipFirstTest64}},
         {QStringLiteral("SQLite"),
          QStringLiteral("db"),
          Category::Database,
@@ -1022,7 +1024,8 @@ ScanResult Run::scan(const Hooks &hooks)
     m_ftypPattern = int(patterns.size());
     patterns.append(kFtyp);
     judges.append({CarveHeaderCheck::isoMedia, CarveHeaderCheck::isoMediaLooks(), nullptr,
-                   CarveHeaderCheck::isoMediaFirstTest});
+                   CarveHeaderCheck::isoMediaFirstTest, nullptr,
+                   CarveHeaderCheck::isoMediaFirstTest64});
     // The end markers the format rules search for ahead of a file are found in the same pass:
     // a search for one asks the pass (CarveSource::Index) instead of reading again.
     patterns.append(CarveFormats::endMarkers());
@@ -1363,8 +1366,11 @@ bool Run::provesAFile(qint64 offset, const Candidate &like)
 {
     ZipWalkMemory scratch;
     m_source.watchForStop(true);
+    // Only whether it passes its checks is asked: what its walk passed over goes unlisted.
+    m_source.listPayloads(false);
     const std::optional<CarveFound> found =
         carve({offset, like.sig, like.order}, scratch);
+    m_source.listPayloads(true);
     m_source.watchForStop(false);
     return found && passesItsChecks(found->end);
 }

@@ -68,6 +68,7 @@ HeaderSearch::HeaderSearch(QList<QByteArray> patterns, QList<Judge> judges)
             continue;
         m_firstTest[pair] = m_judges[tested].firstTest;
         m_firstFits[pair] = m_judges[tested].firstFits;
+        m_firstTest64[pair] = m_judges[tested].firstTest64;
     }
 
     // For the wide search, per pair: at each distance every pattern of the pair asks about,
@@ -266,6 +267,9 @@ struct NibbleTables
     int distances = 0;
     qsizetype distance[8] = {};
     qsizetype farthest = 0;
+    // Per distance, the pairs whose judges ask there (as bits): the others pass whatever byte
+    // lies there, so a block holding none of them needs no look at that distance.
+    unsigned char askedAt[8] = {};
     alignas(64) unsigned char followLow[8][64] = {};
     alignas(64) unsigned char followHigh[8][64] = {};
 
@@ -286,6 +290,7 @@ struct NibbleTables
     // powers[h] is that bit. A block's byte picks its row by its sign (its high nibble's top
     // bit) and its bit by its high nibble.
     unsigned int exactPairs = 0;
+    unsigned int testedPairs = 0; // those with a first test of their judge's
     int exactCount[8] = {};
     qsizetype exactAt[8][2] = {};
     alignas(32) unsigned char exactLow[8][2][32] = {};
@@ -293,10 +298,12 @@ struct NibbleTables
     alignas(32) unsigned char powers[32] = {};
     quint32 (*firstTest[8])(const unsigned char *block) = {};
     bool (*firstFits[8])(const unsigned char *header) = {};
+    quint64 (*firstTest64[8])(const unsigned char *block) = {};
 
     void exact(int pairs, const int *count, const qsizetype (*at)[2],
                const quint64 (*fits)[2][4], quint32 (*const *tests)(const unsigned char *),
-               bool (*const *fitsOne)(const unsigned char *))
+               bool (*const *fitsOne)(const unsigned char *),
+               quint64 (*const *tests64)(const unsigned char *))
     {
         for (int h = 0; h < 32; ++h)
             powers[h] = static_cast<unsigned char>(1u << (h & 7));
@@ -304,8 +311,11 @@ struct NibbleTables
             exactCount[p] = count[p];
             firstTest[p] = tests[p];
             firstFits[p] = tests[p] ? fitsOne[p] : nullptr;
+            firstTest64[p] = tests[p] ? tests64[p] : nullptr;
             if (count[p] > 0 || tests[p])
                 exactPairs |= 1u << p;
+            if (tests[p])
+                testedPairs |= 1u << p;
             for (int f = 0; f < count[p]; ++f) {
                 exactAt[p][f] = at[p][f];
                 for (int b = 0; b < 256; ++b) {
@@ -328,6 +338,10 @@ struct NibbleTables
         for (int d = 0; d < count; ++d) {
             distance[d] = at[d];
             farthest = std::max(farthest, at[d]);
+            unsigned char passAll = 0xFF;
+            for (int n = 0; n < 16; ++n)
+                passAll &= static_cast<unsigned char>(lows[d][n] & highs[d][n]);
+            askedAt[d] = static_cast<unsigned char>(~passAll);
             for (int lane = 0; lane < 64; lane += 16) {
                 std::memcpy(followLow[d] + lane, lows[d], 16);
                 std::memcpy(followHigh[d] + lane, highs[d], 16);
@@ -366,6 +380,27 @@ inline void quietOver(const HeaderSearch::QuietPairs *quiet, qsizetype i, qsizet
     }
 }
 
+// Of the places left to pair p among the 32 from block on (as bits; block[-8, 64) readable),
+// those its judge's own first test turns down: one or two (a run of one family's headers
+// mostly leaves so few) asked one by one, more all 32 at once.
+__attribute__((always_inline)) inline quint32 firstTestTurnsDown(const NibbleTables &t, int p, const unsigned char *block,
+                                  quint32 left)
+{
+    if (left == 0)
+        return 0;
+    quint32 takes = 0;
+    const quint32 others = left & (left - 1);
+    if (t.firstFits[p] && (others & (others - 1)) == 0) {
+        for (quint32 b = left; b; b &= b - 1) {
+            const int k = __builtin_ctz(b);
+            takes |= quint32(t.firstFits[p](block + k)) << k;
+        }
+    } else {
+        takes = t.firstTest[p](block);
+    }
+    return left & ~takes;
+}
+
 template<typename OnPair>
 qsizetype pairsInBlock(qsizetype i, quint64 mask, qsizetype width, OnPair &onPair)
 {
@@ -382,6 +417,10 @@ qsizetype pairsInBlock(qsizetype i, quint64 mask, qsizetype width, OnPair &onPai
 // from where onPair says (pairsInBlock). Returns where the wide blocks ended (-1 when onPair
 // stopped), the rest being left to the plain loop. The loops carry their instruction set, so
 // the table loads stay out of them.
+// GCC 12's 512-bit intrinsics start some results from a value left undefined on purpose, and
+// its flow analysis then warns of it wherever they are inlined: a false alarm in its own headers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template<typename OnPair>
 __attribute__((target("avx512f,avx512bw"))) qsizetype
 scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, OnPair &onPair,
@@ -424,7 +463,15 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
         quint64 mask = _mm512_test_epi8_mask(both, both);
         const quint64 pairs = mask;
         if (mask && t.distances > 0 && i + 64 + t.farthest <= size) {
+            // Only the distances where a pair the block holds is asked about.
+            quint64 any = quint64(_mm512_reduce_or_epi64(both));
+            any |= any >> 32;
+            any |= any >> 16;
+            any |= any >> 8;
+            const auto held = static_cast<unsigned char>(any);
             for (int d = 0; d < t.distances; ++d) {
+                if (!(t.askedAt[d] & held))
+                    continue;
                 const __m512i v = _mm512_loadu_si512(bytes + i + t.distance[d]);
                 both = _mm512_and_si512(
                     both, _mm512_and_si512(_mm512_shuffle_epi8(_mm512_load_si512(t.followLow[d]),
@@ -434,6 +481,32 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
                                                _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble))));
             }
             mask = _mm512_test_epi8_mask(both, both);
+            // The judges' own first tests, as the 256-bit search asks them, of each half of the
+            // block: the tables above only ask about a byte or two, so headers that vary in
+            // the bytes after those (an archive entry's fields, a JPEG's first segment) would
+            // each be handed on.
+            // A test of all 64 places at once where the judge has one; one or two places left
+            // are asked one by one.
+            if (mask && i >= 8 && i + 96 <= size) {
+                for (unsigned int tested = t.testedPairs & held; tested; tested &= tested - 1) {
+                    const int p = __builtin_ctz(tested);
+                    const quint64 left =
+                        _mm512_test_epi8_mask(both, _mm512_set1_epi8(char(1u << p))) & mask;
+                    if (left == 0)
+                        continue;
+                    const quint64 others = left & (left - 1);
+                    const bool few = t.firstFits[p] && (others & (others - 1)) == 0;
+                    if (t.firstTest64[p] && !few && i + 128 <= size) {
+                        mask &= ~(left & ~t.firstTest64[p](bytes + i));
+                        continue;
+                    }
+                    const quint64 killed =
+                        firstTestTurnsDown(t, p, bytes + i, quint32(left)) |
+                        quint64(firstTestTurnsDown(t, p, bytes + i + 32, quint32(left >> 32)))
+                            << 32;
+                    mask &= ~killed;
+                }
+            }
             if (!mask && ++turnedDown >= kTurnedDownBlocks / 2) {
                 turnedDown = 0;
                 mask = pairs & (0 - pairs);
@@ -445,6 +518,8 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
     }
     return i;
 }
+
+#pragma GCC diagnostic pop
 
 template<typename OnPair>
 __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, qsizetype size,
@@ -537,25 +612,11 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
                     const __m256i taken = _mm256_cmpeq_epi8(_mm256_and_si256(row, want), want);
                     both = _mm256_andnot_si256(_mm256_andnot_si256(taken, bit), both);
                 }
-                // The judge's own first test, of the places the tables above left the pair:
-                // one or two (a run of one family's headers mostly leaves so few) one by one,
-                // more for all 32 places at once.
+                // The judge's own first test, of the places the tables above left the pair.
                 if (t.firstTest[p] && i >= 8 && i + 64 <= size) {
-                    const quint32 left = quint32(_mm256_movemask_epi8(
-                        _mm256_cmpeq_epi8(_mm256_and_si256(both, bit), bit)));
-                    if (left == 0)
-                        continue;
-                    quint32 takes = 0;
-                    const quint32 others = left & (left - 1);
-                    if (t.firstFits[p] && (others & (others - 1)) == 0) {
-                        for (quint32 b = left; b; b &= b - 1) {
-                            const int k = __builtin_ctz(b);
-                            takes |= quint32(t.firstFits[p](bytes + i + k)) << k;
-                        }
-                    } else {
-                        takes = t.firstTest[p](bytes + i);
-                    }
-                    killed |= left & ~takes;
+                    killed |= firstTestTurnsDown(t, p, bytes + i,
+                                                 quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+                                                     _mm256_and_si256(both, bit), bit))));
                 }
             }
             const quint32 left =
@@ -636,7 +697,8 @@ void HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPair, bo
         NibbleTables t(m_first, m_second, m_pairs);
         if (judged) {
             t.follow(m_followDistances, m_followDistance, m_followLow, m_followHigh);
-            t.exact(m_pairs, m_exactCount, m_exactAt, m_exactFits, m_firstTest, m_firstFits);
+            t.exact(m_pairs, m_exactCount, m_exactAt, m_exactFits, m_firstTest, m_firstFits,
+                    m_firstTest64);
         }
         return t;
     };

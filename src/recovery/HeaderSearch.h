@@ -51,6 +51,9 @@ public:
         // The same test of one place (header[0, 32) readable), asked instead where the tables
         // left the pair only one or two places of a block.
         bool (*firstFits)(const unsigned char *header) = nullptr;
+        // The same test of 64 places at once (block[-8, 128) readable), for the 512-bit search:
+        // asked, where the processor has those instructions, instead of firstTest of each half.
+        quint64 (*firstTest64)(const unsigned char *block) = nullptr;
     };
 
     // Patterns of at least two bytes; at most sixteen, beginning with at most eight different
@@ -274,6 +277,7 @@ private:
     // pairs a block holds, so what it passes on is just what the tables above let through.
     quint32 (*m_firstTest[8])(const unsigned char *block) = {};
     bool (*m_firstFits[8])(const unsigned char *header) = {};
+    quint64 (*m_firstTest64[8])(const unsigned char *block) = {};
     int m_exactCount[8] = {};
     qsizetype m_exactAt[8][2] = {};
     quint64 m_exactFits[8][2][4] = {};

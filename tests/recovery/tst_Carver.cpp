@@ -760,8 +760,8 @@ private slots:
         QVERIFY(taken > 0);
     }
 
-    // The wide search's first tests of a document's, an archive entry's, a PNG's and an ISO
-    // media box's header let through every place their judge takes, and the places where the
+    // The wide search's first tests of a document's, an archive entry's, a PNG's, an ISO media
+    // box's and a GIF's header let through every place their judge takes, and the places where the
     // archive's end record lies (its first two bytes are the entry header's): over headers whose
     // bytes around the signature are drawn from those the judges tell apart, each test turning
     // down some.
@@ -786,6 +786,11 @@ private slots:
         QTest::newRow("ISO media") << QByteArray("ftyp")
                                    << QByteArray("ftypisom\0\0\0\0isommp41\0\0\0\x08free", 28)
                                    << QByteArray::fromHex("0000000001040510181C7F8020") << 3;
+        QTest::newRow("GIF") << QByteArray("GIF8")
+                             << QByteArray::fromHex("474946383961010001008000000000"
+                                                    "00FFFFFF21F90400000000002C0000000001"
+                                                    "0001000002024401003B")
+                             << QByteArray::fromHex("37396100018081870721F9FE01FF2C3B47") << 4;
     }
 
     void wideFirstTestsLetThroughWhatTheJudgeTakes()
@@ -801,9 +806,11 @@ private slots:
         using Test = quint32 (*)(const unsigned char *);
         using Judge = bool (*)(const unsigned char *, qsizetype, qsizetype);
         const Test tests[] = {CarveHeaderCheck::pdfFirstTest, CarveHeaderCheck::zipFirstTest,
-                              CarveHeaderCheck::pngFirstTest, CarveHeaderCheck::isoMediaFirstTest};
+                              CarveHeaderCheck::pngFirstTest, CarveHeaderCheck::isoMediaFirstTest,
+                              CarveHeaderCheck::gifFirstTest};
         const Judge judges[] = {CarveHeaderCheck::pdf, CarveHeaderCheck::zip,
-                                CarveHeaderCheck::png, CarveHeaderCheck::isoMedia};
+                                CarveHeaderCheck::png, CarveHeaderCheck::isoMedia,
+                                CarveHeaderCheck::gif};
         const QByteArray endRecord = QByteArray::fromHex("504B0506");
         QRandomGenerator rng(112);
         // The block read from 8 bytes on: a test may read a little before it.
@@ -859,6 +866,72 @@ private slots:
         }
         QVERIFY(taken > 0);
         QVERIFY(turnedDown > 0);
+    }
+
+    // The 512-bit search's first tests, 64 places at once, answer at every place as the
+    // 256-bit ones (proven against the judges above) answer for each half of the block: over
+    // the same headers and bytes around them, and a JPEG's first segments, planted at every
+    // distance from the block's middle, where the two halves meet.
+    void firstTestsOf64PlacesAreThoseOf32_data()
+    {
+        wideFirstTestsLetThroughWhatTheJudgeTakes_data();
+        QTest::newRow("JPEG") << QByteArray::fromHex("FFD8FF")
+                              << jpeg(40, jpegSegment(0xFE, "a comment")).left(24)
+                              << QByteArray::fromHex("FFD8FEDBC4C0E0E1F7000102141520446141") << 5;
+    }
+
+    void firstTestsOf64PlacesAreThoseOf32()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (!__builtin_cpu_supports("avx512bw"))
+            QSKIP("this processor lacks those instructions");
+#endif
+        QFETCH(QByteArray, sample);
+        QFETCH(QByteArray, alphabet);
+        QFETCH(int, family);
+        using Test = quint32 (*)(const unsigned char *);
+        using Test64 = quint64 (*)(const unsigned char *);
+        const Test tests[] = {CarveHeaderCheck::pdfFirstTest, CarveHeaderCheck::zipFirstTest,
+                              CarveHeaderCheck::pngFirstTest, CarveHeaderCheck::isoMediaFirstTest,
+                              CarveHeaderCheck::gifFirstTest, CarveHeaderCheck::jpegFirstTest};
+        const Test64 tests64[] = {CarveHeaderCheck::pdfFirstTest64,
+                                  CarveHeaderCheck::zipFirstTest64,
+                                  CarveHeaderCheck::pngFirstTest64,
+                                  CarveHeaderCheck::isoMediaFirstTest64,
+                                  CarveHeaderCheck::gifFirstTest64,
+                                  CarveHeaderCheck::jpegFirstTest64};
+        QRandomGenerator rng(121);
+        constexpr int before = 8;
+        unsigned char bytes[before + 128] = {};
+        unsigned char *block = bytes + before;
+        quint64 letThrough = 0;
+        quint64 turnedDown = 0;
+        for (int round = 0; round < 100000; ++round) {
+            for (unsigned char &byte : bytes)
+                byte = static_cast<unsigned char>(alphabet[int(rng.bounded(alphabet.size()))]);
+            for (int planted = int(rng.bounded(1, 4)); planted > 0; --planted) {
+                const int at = int(rng.bounded(64));
+                std::memcpy(block + at, sample.constData(),
+                            size_t(std::min<qsizetype>(sample.size(), 128 - at)));
+                if (family == 3)
+                    std::memcpy(block + at - 4, "\0\0\0\x18", 4);
+                const int k = at + int(rng.bounded(int(sample.size())));
+                if (k < 128)
+                    block[k] = static_cast<unsigned char>(alphabet[int(rng.bounded(alphabet.size()))]);
+            }
+            const quint64 halves =
+                tests[family](block) | quint64(tests[family](block + 32)) << 32;
+            const quint64 whole = tests64[family](block);
+            if (whole != halves)
+                QFAIL(qPrintable(QStringLiteral("round %1: places %2 answered apart")
+                                     .arg(round)
+                                     .arg(whole ^ halves, 16, 16, QLatin1Char('0'))));
+            letThrough |= whole;
+            turnedDown |= ~whole;
+        }
+        // Every place was let through somewhere, and turned down somewhere.
+        QCOMPARE(letThrough, ~quint64(0));
+        QCOMPARE(turnedDown, ~quint64(0));
     }
 
     void carvesAsTheTableSays_data()
