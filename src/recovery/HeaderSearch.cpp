@@ -380,17 +380,24 @@ inline void quietOver(const HeaderSearch::QuietPairs *quiet, qsizetype i, qsizet
     }
 }
 
+// Whether pair p's places left (as bits) are so few, one or two (a run of one family's headers
+// mostly leaves so few), that its judge's test of one place is asked of each rather than its
+// test of a whole block.
+inline bool askedOneByOne(const NibbleTables &t, int p, quint64 left)
+{
+    const quint64 others = left & (left - 1);
+    return t.firstFits[p] && (others & (others - 1)) == 0;
+}
+
 // Of the places left to pair p among the 32 from block on (as bits; block[-8, 64) readable),
-// those its judge's own first test turns down: one or two (a run of one family's headers
-// mostly leaves so few) asked one by one, more all 32 at once.
-__attribute__((always_inline)) inline quint32 firstTestTurnsDown(const NibbleTables &t, int p, const unsigned char *block,
-                                  quint32 left)
+// those its judge's own first test turns down: a few one by one, more all 32 at once.
+__attribute__((always_inline)) inline quint32
+firstTestTurnsDown(const NibbleTables &t, int p, const unsigned char *block, quint32 left)
 {
     if (left == 0)
         return 0;
     quint32 takes = 0;
-    const quint32 others = left & (left - 1);
-    if (t.firstFits[p] && (others & (others - 1)) == 0) {
+    if (askedOneByOne(t, p, left)) {
         for (quint32 b = left; b; b &= b - 1) {
             const int k = __builtin_ctz(b);
             takes |= quint32(t.firstFits[p](block + k)) << k;
@@ -494,9 +501,7 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
                         _mm512_test_epi8_mask(both, _mm512_set1_epi8(char(1u << p))) & mask;
                     if (left == 0)
                         continue;
-                    const quint64 others = left & (left - 1);
-                    const bool few = t.firstFits[p] && (others & (others - 1)) == 0;
-                    if (t.firstTest64[p] && !few && i + 128 <= size) {
+                    if (t.firstTest64[p] && !askedOneByOne(t, p, left) && i + 128 <= size) {
                         mask &= ~(left & ~t.firstTest64[p](bytes + i));
                         continue;
                     }
