@@ -5,6 +5,7 @@
 #include "HeaderSearch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace CarveFormats {
@@ -761,13 +762,25 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
     const auto cut = [&](qint64 position) {
         return std::optional(cutAt(start, position, confirmed, true, payloads));
     };
+    // The last block's sub-blocks are listed only once the next block's introducer reads as
+    // one. A GIF cut short lists none past where its structure was confirmed (a file found
+    // there cuts it whatever lies there), so a header met by chance whose walk runs on for
+    // megabytes over sub-blocks of random sizes lists nothing. Their sizes wait here; a block
+    // of more sub-blocks than that (an image of over a megabyte) is walked again.
+    struct Unlisted
+    {
+        qint64 from = -1; // where the first one's size stands
+        int count = 0;
+        std::array<unsigned char, 4096> sizes;
+    } unlisted;
     enum class Blocks { Done, Ended, TooLong };
     const auto subBlocks = [&]() {
         for (;;) {
             if (!cursor.need(1))
                 return Blocks::Ended;
             const unsigned char size = cursor.data()[0];
-            payloads.add(cursor.position() + 1, cursor.position() + 1 + size);
+            if (unlisted.from >= 0 && unlisted.count++ < int(unlisted.sizes.size()))
+                unlisted.sizes[size_t(unlisted.count - 1)] = size;
             cursor.skip(1 + size);
             if (size == 0)
                 return Blocks::Done;
@@ -775,12 +788,36 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
                 return Blocks::TooLong;
         }
     };
+    const auto listSubBlocks = [&](qint64 until) {
+        if (unlisted.count <= int(unlisted.sizes.size())) {
+            qint64 at = unlisted.from;
+            for (int i = 0; i < unlisted.count; ++i) {
+                payloads.add(at + 1, at + 1 + unlisted.sizes[size_t(i)]);
+                at += 1 + unlisted.sizes[size_t(i)];
+            }
+        } else {
+            CarveCursor again(source, unlisted.from);
+            while (again.position() < until && again.need(1)) {
+                const unsigned char size = again.data()[0];
+                payloads.add(again.position() + 1, again.position() + 1 + size);
+                again.skip(1 + size);
+            }
+            cursor.forget(); // the source read elsewhere meanwhile
+        }
+        unlisted.from = -1;
+    };
     for (;;) {
         if (cursor.position() - start > maxLength)
             return std::nullopt;
         if (!cursor.need(1))
             return cut(cursor.position());
         const unsigned char introducer = cursor.data()[0];
+        if (unlisted.from >= 0 &&
+            (introducer == 0x21 || introducer == 0x2C || introducer == 0x3B)) {
+            listSubBlocks(cursor.position());
+            if (!cursor.need(1))
+                return cut(cursor.position());
+        }
         if (introducer == 0x21 || introducer == 0x2C)
             confirmed = cursor.position() + 1;
         if (introducer == 0x3B) {
@@ -807,6 +844,10 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
             cursor.skip(1);
         } else {
             return cut(cursor.position());
+        }
+        if (source.listsPayloads()) {
+            unlisted.from = cursor.position();
+            unlisted.count = 0;
         }
         switch (subBlocks()) {
         case Blocks::Done:

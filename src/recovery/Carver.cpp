@@ -429,13 +429,13 @@ private:
     // Follows the file a header begins, by its format's rule. zipWalks: what walks over archive
     // entries learned, for the walks after (ZipWalkMemory).
     std::optional<CarveFound> carve(const Candidate &candidate, ZipWalkMemory &zipWalks);
-    std::optional<CarveFound> carve(const Candidate &candidate)
-    {
-        return carve(candidate, m_zipWalks);
-    }
+    // In turn: the walk a proof made of the header, when it made one for this (provesAFile).
+    std::optional<CarveFound> carve(const Candidate &candidate);
     // Whether the header like's at offset begins a file that passes its format's checks
-    // (passesItsChecks): tried out of turn, so teaching the walks after it nothing.
-    bool provesAFile(qint64 offset, const Candidate &like);
+    // (passesItsChecks): tried out of turn, so teaching the walks after it nothing. One that is
+    // carved in turn whatever it proves (a run's last) keeps its walk whole for that carve:
+    // over a long file, the walk is the carve's cost.
+    bool provesAFile(qint64 offset, const Candidate &like, bool carvedAfter = false);
     // Of headers of a run past its limit, from first to last (headerFrom gives the first at or
     // after a place, last when none is before it): those tried at distances that double from
     // the first, and the last. None when each gives no file that passes its checks (a crafted
@@ -528,6 +528,14 @@ private:
     std::vector<std::unique_ptr<Chunk>> m_spare;
     // Bytes searched again (searchAgain).
     std::unique_ptr<char[]> m_again;
+    // The last walk a proof kept for the carve in turn (provesAFile), and where it began.
+    struct Proved
+    {
+        qint64 offset = -1;
+        int sig = 0;
+        std::optional<CarveFound> found;
+    };
+    Proved m_proved;
     qint64 m_nextPosition = 0;
 };
 
@@ -1362,17 +1370,30 @@ bool Run::makeRoom(Rank rank, ScanResult &result, const Hooks &hooks)
     return true;
 }
 
-bool Run::provesAFile(qint64 offset, const Candidate &like)
+bool Run::provesAFile(qint64 offset, const Candidate &like, bool carvedAfter)
 {
     ZipWalkMemory scratch;
     m_source.watchForStop(true);
-    // Only whether it passes its checks is asked: what its walk passed over goes unlisted.
-    m_source.listPayloads(false);
-    const std::optional<CarveFound> found =
-        carve({offset, like.sig, like.order}, scratch);
+    // Only whether it passes its checks is asked: what its walk passed over goes unlisted,
+    // unless the walk serves the carve after.
+    m_source.listPayloads(carvedAfter);
+    std::optional<CarveFound> found = carve({offset, like.sig, like.order}, scratch);
     m_source.listPayloads(true);
     m_source.watchForStop(false);
-    return found && passesItsChecks(found->end);
+    const bool proves = found && passesItsChecks(found->end);
+    if (carvedAfter && !m_source.stopped())
+        m_proved = {offset, like.sig, std::move(found)};
+    return proves;
+}
+
+std::optional<CarveFound> Run::carve(const Candidate &candidate)
+{
+    if (m_proved.offset == candidate.offset && m_proved.sig == candidate.sig)
+        return std::move(std::exchange(m_proved, {}).found);
+    // Past it, its header was passed over after all (a piece of a file before it).
+    if (m_proved.offset >= 0 && m_proved.offset < candidate.offset)
+        m_proved = {};
+    return carve(candidate, m_zipWalks);
 }
 
 std::optional<qint64> Run::turnsIntoFiles(const Candidate &like, qint64 first, qint64 last,
@@ -1383,7 +1404,8 @@ std::optional<qint64> Run::turnsIntoFiles(const Candidate &like, qint64 first, q
         const qint64 header = at < last ? std::min(headerFrom(at), last) : last;
         if (m_stop.heard())
             return std::nullopt;
-        if (provesAFile(header, like))
+        // The last is carved in turn whatever it proves.
+        if (provesAFile(header, like, header >= last))
             return before;
         if (header >= last)
             return std::nullopt;

@@ -1022,6 +1022,27 @@ private slots:
         QTest::newRow("GIF data holding 00 3B runs on to the real trailer")
             << (QByteArray(2, 'x') + picture + QByteArray::fromHex("003B") + QByteArray(6, '\0'))
             << all() << QList<Expected>{{"GIF", "gif", 2, picture.size()}};
+        // A small picture inside one of a GIF's sub-blocks is part of it while its blocks go on
+        // as a GIF's do; past where they broke off, the picture was written over it and cuts it.
+        const QByteArray inner = png(10);
+        const QByteArray holder = gif(inner + QByteArray(120, 'g'));
+        const qint64 innerAt = holder.indexOf(inner);
+        QTest::newRow("a picture in a whole GIF's sub-block is part of it")
+            << (holder + QByteArray(8, '\0')) << all()
+            << QList<Expected>{{"GIF", "gif", 0, holder.size()}};
+        QTest::newRow("a picture in a broken-off GIF's last sub-blocks cuts it")
+            << (holder.chopped(1) + QByteArray(8, 'x')) << all()
+            << QList<Expected>{{"GIF", "gif", 0, innerAt, true},
+                               {"PNG", "png", innerAt, inner.size()}};
+        // The same over megabytes of sub-blocks, more than the source holds in memory at once.
+        const QByteArray longHolder = gif(QByteArray(9 * MiB, 'g') + inner + QByteArray(333, 'g'));
+        QTest::newRow("a picture in a 9 MiB GIF's sub-block is part of it")
+            << (longHolder + QByteArray(5, '\0')) << all()
+            << QList<Expected>{{"GIF", "gif", 0, longHolder.size()}};
+        const QByteArray longGif = gif(QByteArray(9 * MiB + 333, 'g'));
+        QTest::newRow("a 9 MiB GIF cut short by the source's end")
+            << longGif.left(longGif.size() - 1000) << all()
+            << QList<Expected>{{"GIF", "gif", 0, longGif.size() - 1000, true}};
 
         QByteArray bigPages = sqliteHeader(1, 3);
         bigPages += QByteArray(3 * 65536 - bigPages.size() + 100, '\0');
@@ -1884,6 +1905,8 @@ private slots:
              jpeg(3000, jpegSegment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14)))},
             {"PNG", Crafted::Png, png(300)},
             {"GIF", Crafted::Gif, gif(QByteArray(400, 'g'))},
+            // What the walk that proved it passed over holds what lies there as its own.
+            {"GIF holding a picture", Crafted::Gif, gif(png(10) + QByteArray(120, 'g'))},
             {"PDF", Crafted::Pdf, pdf()},
             {"ZIP", Crafted::Zip, zip({{"notes.txt", QByteArray(500, 'n')}})},
             {"SQLite", Crafted::Sqlite, sqliteHeader(4096, 2).leftJustified(8192, 'd')},
@@ -1918,6 +1941,9 @@ private slots:
         QFile written(real->path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), file);
+        QVERIFY(std::none_of(result.files.cbegin(), result.files.cend(), [&](const auto &f) {
+            return f.offset > size && f.offset < size + file.size();
+        }));
     }
 
     // Small files back to back, far more of one family than a run's headers the pass lists (a
