@@ -1160,6 +1160,7 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     // time (a library's jar holds thousands).
     constexpr qint64 kDirectoryReadOn = 64 * 1024;
     const qint64 directory = position;
+    qint64 lowest = -1; // the least offset a record gives its entry's header
     for (;;) {
         if (position - start > maxLength)
             return std::nullopt;
@@ -1173,6 +1174,9 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
         }
         const qint64 next = position + 46 + qint64(littleEndian16(record.data + 28)) +
                             littleEndian16(record.data + 30) + littleEndian16(record.data + 32);
+        const quint32 offset = littleEndian32(record.data + 42);
+        if (offset != 0xFFFFFFFF && (lowest < 0 || offset < lowest))
+            lowest = offset;
         payloads.add(position + 46, next);
         position = next;
         confirmed = position;
@@ -1208,6 +1212,13 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
     if (nameMetAgain >= 0 && begins != start)
         return cutAtName();
     payloads.add(position + 22, start + length); // its comment
+    // Its directory places an entry before where the walk began: the walk began at a later
+    // entry of an archive whose first ones were written over (by another archive, written into
+    // it, which ended before this one does). What is left of it, entries and directory, is
+    // written cut short.
+    if (lowest >= 0 && begins + lowest < start)
+        return withPieces(CarveEnd{length, false, true, -1, length, payloads.take(), false, {}},
+                          entries, start);
     // Offsets counted from another first byte (data put in front of the archive) make its
     // start a guess; its walk still shows all of it is this archive.
     return withPieces(

@@ -105,7 +105,9 @@ namespace CarveFormats {
 // this archive's first byte. Nothing else splits archives: where the names don't (archives
 // naming their entries apart, written one over the other, their directories gone), no byte
 // says where one ends, and they stay one, cut short where the one whose end record the walk
-// came to begins. Entries whose sizes come only after their data can't be walked:
+// came to begins. A directory that places entries before where the walk began shows the rest
+// of an archive another was written into: it is cut short. Entries whose sizes come only after
+// their data can't be walked:
 // then to the first end record, whole when that places its central directory right before it
 // in this archive, cut short where it places another archive's first entry. memory carries
 // what one walk learned to the next (ZipWalkMemory).

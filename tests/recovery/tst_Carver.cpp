@@ -2015,6 +2015,28 @@ private slots:
                             {512 + firstData + 50, second.size(), false}};
         landing.last = second;
         QTest::newRow("a walk that lands on the next archive's second entry") << landing;
+        // An archive written into another from one of its entries, ending before the other
+        // does: the other's entries and directory after it are written too, cut short, since
+        // the directory places its first entries before them.
+        QList<std::pair<QByteArray, QByteArray>> outerEntries;
+        for (int j = 0; j < 12; ++j)
+            outerEntries.append({"outer/file" + QByteArray::number(j) + ".txt",
+                                 QByteArray(200 + 10 * j, char('a' + j))});
+        const QByteArray outer = zip(outerEntries);
+        const QByteArray inner = zip({{"inner/one.txt", QByteArray(300, 'i')},
+                                      {"inner/two.txt", QByteArray(250, 'j')}});
+        const qint64 into = 2 * 30 + 2 * 15 + 200 + 210; // where the outer's third entry begins
+        QByteArray nested = QByteArray(512, '\0') + outer + QByteArray(512, '\0');
+        nested.replace(512 + into, inner.size(), inner);
+        const qint64 rest = nested.indexOf("PK\3\4", 512 + into + inner.size());
+        const qint64 outerEnd = 512 + outer.size();
+        CarvedFiles::ArchiveChain within;
+        within.bytes = nested;
+        within.archives = {{512, into, true},
+                           {512 + into, inner.size(), false},
+                           {rest, outerEnd - rest, true}};
+        within.last = nested.mid(rest, outerEnd - rest);
+        QTest::newRow("an archive written into another, ending before it") << within;
     }
 
     void archiveChainsAreWrittenArchiveByArchive()
