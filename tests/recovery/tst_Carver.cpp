@@ -350,6 +350,17 @@ QStringList carveIntoMountInChild(const QString &source, const QString &output,
     return QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// Each family's first tests of 32 and of 64 places, in the order the tests' rows number them
+// (a JPEG's last, as only the 64-place comparison asks it).
+constexpr quint32 (*kFirstTests[])(const unsigned char *) = {
+    CarveHeaderCheck::pdfFirstTest, CarveHeaderCheck::zipFirstTest,
+    CarveHeaderCheck::pngFirstTest, CarveHeaderCheck::isoMediaFirstTest,
+    CarveHeaderCheck::gifFirstTest, CarveHeaderCheck::jpegFirstTest};
+constexpr quint64 (*kFirstTests64[])(const unsigned char *) = {
+    CarveHeaderCheck::pdfFirstTest64, CarveHeaderCheck::zipFirstTest64,
+    CarveHeaderCheck::pngFirstTest64, CarveHeaderCheck::isoMediaFirstTest64,
+    CarveHeaderCheck::gifFirstTest64, CarveHeaderCheck::jpegFirstTest64};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Expected)
@@ -803,11 +814,7 @@ private slots:
         QFETCH(QByteArray, sample);
         QFETCH(QByteArray, alphabet);
         QFETCH(int, family);
-        using Test = quint32 (*)(const unsigned char *);
         using Judge = bool (*)(const unsigned char *, qsizetype, qsizetype);
-        const Test tests[] = {CarveHeaderCheck::pdfFirstTest, CarveHeaderCheck::zipFirstTest,
-                              CarveHeaderCheck::pngFirstTest, CarveHeaderCheck::isoMediaFirstTest,
-                              CarveHeaderCheck::gifFirstTest};
         const Judge judges[] = {CarveHeaderCheck::pdf, CarveHeaderCheck::zip,
                                 CarveHeaderCheck::png, CarveHeaderCheck::isoMedia,
                                 CarveHeaderCheck::gif};
@@ -838,7 +845,7 @@ private slots:
             const int endAt = (at + 7) % 32;
             if (family == 1 && rng.bounded(8) == 0)
                 std::memcpy(block + endAt, endRecord.constData(), 4);
-            const quint32 takes = tests[family](block);
+            const quint32 takes = kFirstTests[family](block);
             for (int k = 0; k < 32; ++k) {
                 const bool here =
                     std::memcmp(block + k, pattern.constData(), size_t(pattern.size())) == 0;
@@ -889,17 +896,6 @@ private slots:
         QFETCH(QByteArray, sample);
         QFETCH(QByteArray, alphabet);
         QFETCH(int, family);
-        using Test = quint32 (*)(const unsigned char *);
-        using Test64 = quint64 (*)(const unsigned char *);
-        const Test tests[] = {CarveHeaderCheck::pdfFirstTest, CarveHeaderCheck::zipFirstTest,
-                              CarveHeaderCheck::pngFirstTest, CarveHeaderCheck::isoMediaFirstTest,
-                              CarveHeaderCheck::gifFirstTest, CarveHeaderCheck::jpegFirstTest};
-        const Test64 tests64[] = {CarveHeaderCheck::pdfFirstTest64,
-                                  CarveHeaderCheck::zipFirstTest64,
-                                  CarveHeaderCheck::pngFirstTest64,
-                                  CarveHeaderCheck::isoMediaFirstTest64,
-                                  CarveHeaderCheck::gifFirstTest64,
-                                  CarveHeaderCheck::jpegFirstTest64};
         QRandomGenerator rng(121);
         constexpr int before = 8;
         unsigned char bytes[before + 128] = {};
@@ -920,8 +916,8 @@ private slots:
                     block[k] = static_cast<unsigned char>(alphabet[int(rng.bounded(alphabet.size()))]);
             }
             const quint64 halves =
-                tests[family](block) | quint64(tests[family](block + 32)) << 32;
-            const quint64 whole = tests64[family](block);
+                kFirstTests[family](block) | quint64(kFirstTests[family](block + 32)) << 32;
+            const quint64 whole = kFirstTests64[family](block);
             if (whole != halves)
                 QFAIL(qPrintable(QStringLiteral("round %1: places %2 answered apart")
                                      .arg(round)
