@@ -84,16 +84,20 @@ void holdFor(std::chrono::milliseconds worked)
 }
 
 // Ends a wait of the GUI thread from a thread of its own, once the watchdog has noticed the
-// hold or four times the limit has passed: however loaded the machine, the wait is long
-// enough, and under a watchdog that does not see waits it still ends (and its test fails).
+// hold and sampled the thread in it, or four times the limit has passed: however loaded the
+// machine, the wait is long enough (the watcher may notice a hold before it samples it, and a
+// wait ended in between has no sample to show where it was), and under a watchdog that does
+// not see waits it still ends (and its test fails).
 class Releaser
 {
 public:
     explicit Releaser(std::function<void()> release)
-        : m_thread([before = StallWatchdog::holdsNoticed(),
+        : m_thread([noticed = StallWatchdog::holdsNoticed(),
+                    sampled = StallWatchdog::holdsSampled(),
                     end = std::chrono::steady_clock::now() + 4 * StallWatchdog::limit(),
                     release = std::move(release)] {
-              while (StallWatchdog::holdsNoticed() == before &&
+              while ((StallWatchdog::holdsNoticed() == noticed ||
+                      StallWatchdog::holdsSampled() == sampled) &&
                      std::chrono::steady_clock::now() < end)
                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
               release();
