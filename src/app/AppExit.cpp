@@ -61,6 +61,8 @@ AppExit::~AppExit()
 {
     if (m_stopper)
         m_stopper->wait();
+    if (m_clearer)
+        m_clearer->wait();
 }
 
 AppExit *AppExit::instance()
@@ -150,9 +152,13 @@ void AppExit::waitForRuns()
     m_poll.stop();
     // A run without a stop of its own (an install, an erase) has had its time: its tools end
     // with the others.
-    if (RunningWork::instance().hasRunsToAskAbout())
-        qCInfo(lcAppExit).noquote()
+    if (RunningWork::instance().hasRunsToAskAbout()) {
+        qCWarning(lcAppExit).noquote()
             << "still running after the wait:" << RunningWork::instance().quitQuestion();
+        for (const RunningWork::Shown &run : RunningWork::instance().runs())
+            if (run.asksBeforeQuit)
+                m_cutOff.append(run.what);
+    }
     // What is still running, the tools of reads and scans above all, is ended now, off the GUI
     // thread (it waits for them to go); nothing new starts, and queued work never starts.
     m_refused = std::make_unique<ChildrenRefused>();
@@ -161,9 +167,13 @@ void AppExit::waitForRuns()
     m_stopper->start();
     m_since.start();
     disconnect(&m_poll, nullptr, this, nullptr);
+    // A run is over when its end is recorded, which its owner does a turn or two after its
+    // tools and threads have gone: the exit waits for that too, so every run has said how far
+    // it got before the app goes.
     connect(&m_poll, &QTimer::timeout, this, [this] {
         const bool childrenGone = m_stopper && m_stopper->isFinished();
-        if ((childrenGone && backgroundWorkDone()) || m_since.hasExpired(m_workGraceMs))
+        if ((childrenGone && backgroundWorkDone() && RunningWork::instance().isEmpty()) ||
+            m_since.hasExpired(m_workGraceMs))
             finish();
     });
     m_poll.start();
@@ -175,8 +185,21 @@ void AppExit::finish()
     disconnect(&m_poll, nullptr, this, nullptr);
     if (!backgroundWorkDone())
         qCWarning(lcAppExit) << "background work still running as the app goes";
+    for (const RunningWork::Shown &run : RunningWork::instance().runs()) {
+        qCWarning(lcAppExit).noquote() << "not ended as the app goes:" << run.what;
+        if (!m_cutOff.contains(run.what))
+            m_cutOff.append(run.what);
+    }
     // Closed first: work that is still going can make nothing new there once it is cleared.
-    closeAndClearPrivateTempFolder();
+    // Cleared off the GUI thread (removing a large decrypted copy from a busy disk takes
+    // seconds), and the app exits once it is done.
+    m_clearer.reset(QThread::create([] { closeAndClearPrivateTempFolder(); }));
+    connect(m_clearer.get(), &QThread::finished, this, &AppExit::exitNow, Qt::QueuedConnection);
+    m_clearer->start();
+}
+
+void AppExit::exitNow()
+{
     if (const std::function<void()> then = std::exchange(m_then, nullptr))
         then();
     if (m_exit)
@@ -213,8 +236,12 @@ void AppExit::resetForTesting()
     if (m_stopper)
         m_stopper->wait();
     m_stopper.reset();
+    if (m_clearer)
+        m_clearer->wait();
+    m_clearer.reset();
     m_refused.reset();
     m_then = nullptr;
+    m_cutOff.clear();
     setQuestion(QString());
     if (m_quitting) {
         m_quitting = false;

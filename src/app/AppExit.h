@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -63,6 +64,9 @@ public:
     // Tests: the exit itself (an empty function puts QCoreApplication::exit back), the bounds,
     // and a fresh start after a quit the test made.
     void setExitForTesting(std::function<void(int)> exit);
+    // The runs the last quit did not see end: still running when its wait for them was over,
+    // or not yet recorded as ended when it went (each named in the log too).
+    [[nodiscard]] QStringList cutOffForTesting() const { return m_cutOff; }
     void setGraceForTesting(int runsMs, int workMs);
     void resetForTesting();
 
@@ -82,9 +86,11 @@ private:
     void proceed();
     void waitForRuns();
     void finish();
+    void exitNow();
     void setQuestion(const QString &question);
 
     QString m_question;
+    QStringList m_cutOff;
     bool m_quitting = false;
     std::function<void()> m_then;
     std::function<void(int)> m_exit;
@@ -96,4 +102,6 @@ private:
     // While the app goes: no child starts, and every one still running is ended.
     std::unique_ptr<ChildrenRefused> m_refused;
     std::unique_ptr<QThread> m_stopper;
+    // Clears the private folder once everything has stopped.
+    std::unique_ptr<QThread> m_clearer;
 };

@@ -390,6 +390,9 @@ QFuture<void> ScanListModel::clean()
     run->rows = std::move(ticked);
     run->sinceShown.start();
     run->promise.start();
+    // A stop ends the command a row runs as well, not only the rows after it.
+    auto control = std::make_shared<ProcessControl>();
+    m_cleanControl = control;
     m_cleanWork =
         RunningWork::begin({cleanName(),
                             [run] {
@@ -397,7 +400,10 @@ QFuture<void> ScanListModel::clean()
                                     .arg(run->doneIds.size())
                                     .arg(run->rows.size());
                             },
-                            [run] { run->stopAsked = true; },
+                            [run, control] {
+                                run->stopAsked = true;
+                                control->terminate();
+                            },
                             [this, run](const QString &why) {
                                 run->ended = true;
                                 showCleanedRows(*run);
@@ -554,15 +560,16 @@ void ScanListModel::cleanRow(const ScanItem &row, const RowDone &rowDone)
     switch (row.action) {
     case ScanItem::Action::Command:
         appendLog({QStringLiteral("$ ") + row.command});
-        Continuation::after(runShellAsync(row.command))
+        Continuation::after(runShellAsync(row.command, m_cleanControl))
             .then(this,
-                  [this, row, done](const ShellResult &result) {
+                  [this, row, done, control = m_cleanControl](const ShellResult &result) {
                       if (result.status == 0) {
                           noteUnreported(row.command);
                           return done(true);
                       }
                       appendLog(lastNonEmptyLines(result.output, 4));
-                      if (!row.adminFallback.isEmpty())
+                      // A command the stop ended is not tried again as the administrator.
+                      if (!row.adminFallback.isEmpty() && !control->stopRequested())
                           return runAdmin(row.adminFallback, done);
                       done(false);
                   })
@@ -571,7 +578,7 @@ void ScanListModel::cleanRow(const ScanItem &row, const RowDone &rowDone)
     case ScanItem::Action::CommandThenTrash:
         appendLog({QStringLiteral("$ ") + row.command});
         // Only the Trash step decides: the command's outcome is not looked at.
-        Continuation::after(runShellAsync(row.command))
+        Continuation::after(runShellAsync(row.command, m_cleanControl))
             .then(this,
                   [this, row, rowDone](const ShellResult &) { trashRow(row, false, rowDone); })
             .onFailed(this, [this, row, rowDone] { trashRow(row, false, rowDone); });

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class ProcessControl;
 class ScanItemListModel;
 
 Q_DECLARE_LOGGING_CATEGORY(lcScan)
@@ -240,6 +241,7 @@ private:
     bool m_isBusy = false;
     // The clean under way, in the record of running work.
     RunningWork::Registration m_cleanWork;
+    std::shared_ptr<ProcessControl> m_cleanControl; // the clean under way's commands
     bool m_hasScanned = false;
     QString m_status;
     ConsoleTail m_log;

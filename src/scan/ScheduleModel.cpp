@@ -117,8 +117,12 @@ void ScheduleModel::setRunning(bool running)
 {
     // A clean run now: a quit asks, then waits for it.
     if (running && !m_work.isActive())
-        m_work = RunningWork::begin(
-            {QStringLiteral("A daily clean"), [this] { return m_status; }, nullptr, nullptr});
+        m_work = RunningWork::begin({QStringLiteral("A daily clean"), [this] { return m_status; },
+                                     [control = m_runControl] {
+                                         if (control)
+                                             control->terminate();
+                                     },
+                                     nullptr});
     else if (!running)
         m_work.end();
     assign(this, m_isRunning, running, &ScheduleModel::isRunningChanged);
@@ -376,6 +380,9 @@ QFuture<void> ScheduleModel::runNow()
         setStatus(problem);
         return reload();
     }
+    // A stop ends the clean's shell line and everything it started.
+    auto control = std::make_shared<ProcessControl>();
+    m_runControl = control;
     setRunning(true);
     setStatus(QStringLiteral("Running…"));
     const QString log = logPath();
@@ -384,13 +391,14 @@ QFuture<void> ScheduleModel::runNow()
     // run appends to that very file; a shell's ">>" would open the name again, links and all.
     return Continuation::after(
                QtConcurrent::run(processPool(),
-                                 [log, daily] {
+                                 [log, daily, control] {
                                      QString problem;
                                      const int fd = OwnFiles::openForAppend(log, &problem);
                                      if (fd < 0)
                                          return std::pair(ShellResult{}, problem);
                                      ProcessOptions options;
                                      options.inheritedDescriptors = {fd};
+                                     options.control = control;
                                      const ShellResult result = runCollected(
                                          QStringLiteral("/bin/zsh"),
                                          {QStringLiteral("-lc"), dailyLogCommand(daily, fd)},

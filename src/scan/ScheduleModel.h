@@ -7,8 +7,11 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 #include <QtQml/qqmlregistration.h>
+
+class ProcessControl;
 
 // The daily clean: the helper script run once a day by a per-user launch agent, with its
 // output appended to a log. Holds the chosen time and switches, writes, loads and removes the
@@ -145,5 +148,6 @@ private:
     QString m_status;
     bool m_isRunning = false;
     RunningWork::Registration m_work; // the run under way
+    std::shared_ptr<ProcessControl> m_runControl; // its shell line, to stop it
     quint64 m_loadGeneration = 0;
 };

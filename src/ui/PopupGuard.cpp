@@ -76,17 +76,29 @@ void PopupFocusReturn::aboutToShow()
 {
     QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
     const auto *item = m_popup->property("contentItem").value<QQuickItem *>();
-    const bool inside = focused && item && item->parentItem() &&
-                        (focused == item->parentItem() || item->parentItem()->isAncestorOf(focused));
+    const bool inside =
+        focused && item && item->parentItem() &&
+        (focused == item->parentItem() || item->parentItem()->isAncestorOf(focused));
     if (!inside)
         m_focusBefore = focused;
 }
 
-// Only when the keyboard fell back to the window's root: a popup that handed it on (another
-// popup, a field it opened) keeps that choice.
+// A popup also closes as it is destroyed: within its window's destruction when the window
+// goes with the popup open (the quit question is kept open until the app exits). Nothing of
+// the window may be touched then, so the keyboard is given back on a later turn of the event
+// loop, which a popup destroyed meanwhile (and this watch with it) never reaches, nor does a
+// window whose loop has ended.
 void PopupFocusReturn::closed()
 {
-    if (!m_window || !m_focusBefore)
+    QMetaObject::invokeMethod(this, &PopupFocusReturn::returnFocus, Qt::QueuedConnection);
+}
+
+// Only when the keyboard fell back to the window's root: a popup that handed it on (another
+// popup, a field it opened) keeps that choice.
+void PopupFocusReturn::returnFocus()
+{
+    // Opened again meanwhile: where the keyboard was then is kept for its next close.
+    if (!m_window || !m_focusBefore || m_popup->property("visible").toBool())
         return;
     QQuickItem *now = m_window->activeFocusItem();
     const bool fellBack = !now || now == m_window->contentItem();

@@ -58,6 +58,8 @@ private slots:
     void closed();
 
 private:
+    void returnFocus();
+
     QObject *m_popup;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_focusBefore;

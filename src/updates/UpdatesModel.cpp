@@ -413,10 +413,10 @@ QFuture<void> UpdatesModel::check(bool includeSystem)
     const Sources sources = m_sources;
     return Continuation::after(QtConcurrent::run(processPool(),
                                                  [brew, mas, includeSystem, sources] {
-                                                     return gather(brew, mas, includeSystem,
-                                                                   QStringLiteral(
-                                                                       "/usr/sbin/softwareupdate"),
-                                                                   sources);
+                                                     return gather(
+                                                         brew, mas, includeSystem,
+                                                         QStringLiteral("/usr/sbin/softwareupdate"),
+                                                         sources);
                                                  }))
         .then(this, [this, check](const Gathered &found) {
             // A check overtaken by a newer one leaves the list to it.
@@ -447,10 +447,10 @@ QFuture<void> UpdatesModel::update(const Update &entry)
         return QtFuture::makeReadyFuture();
     setBusy(true);
     setStatus(QStringLiteral("Updating ") + entry.name + QStringLiteral("…"));
-    m_work = RunningWork::begin(
-        {QStringLiteral("An update"), [this] { return m_status; }, nullptr, nullptr});
+    beginWork();
     appendLog({QStringLiteral("$ ") + *entry.command});
-    return Continuation::after(runShellAsync(*entry.command + QStringLiteral(" 2>&1")))
+    return Continuation::after(
+               runShellAsync(*entry.command + QStringLiteral(" 2>&1"), m_runControl))
         .then(this, [this, entry](const ShellResult &result) {
             if (result.status != 0) {
                 // A failed update stays listed: it is still pending.
@@ -479,8 +479,7 @@ QFuture<void> UpdatesModel::updateAll()
 {
     setBusy(true);
     setStatus(QStringLiteral("Updating everything…"));
-    m_work = RunningWork::begin(
-        {QStringLiteral("An update"), [this] { return m_status; }, nullptr, nullptr});
+    beginWork();
     setLog({});
     auto run = std::make_shared<Run>();
     if (const std::optional<QString> brew = findBrew()) {
@@ -518,7 +517,7 @@ void UpdatesModel::runStep(const std::shared_ptr<Run> &run)
     const QString command = step.second;
     // The log names the command that really runs.
     appendLog({QStringLiteral("$ ") + command});
-    Continuation::after(runShellAsync(command + QStringLiteral(" 2>&1")))
+    Continuation::after(runShellAsync(command + QStringLiteral(" 2>&1"), m_runControl))
         .then(this, [this, run, name](const ShellResult &result) {
             appendLog(lastLines(result.output, 10));
             if (result.status != 0)
@@ -527,15 +526,24 @@ void UpdatesModel::runStep(const std::shared_ptr<Run> &run)
         });
 }
 
+void UpdatesModel::beginWork()
+{
+    // One control for the run's every command: a stop ends the one running, and no later one
+    // starts.
+    auto control = std::make_shared<ProcessControl>();
+    m_runControl = control;
+    m_work = RunningWork::begin({QStringLiteral("An update"), [this] { return m_status; },
+                                 [control] { control->terminate(); }, nullptr});
+}
+
 QFuture<void> UpdatesModel::installMas()
 {
     setBusy(true);
     setStatus(QStringLiteral("Installing the App Store updater (mas)…"));
-    m_work = RunningWork::begin(
-        {QStringLiteral("An update"), [this] { return m_status; }, nullptr, nullptr});
+    beginWork();
     const std::optional<QString> brew = findBrew();
     QFuture<ShellResult> install =
-        brew ? runShellAsync(shellQuoted(*brew) + QStringLiteral(" install mas 2>&1"))
+        brew ? runShellAsync(shellQuoted(*brew) + QStringLiteral(" install mas 2>&1"), m_runControl)
              : QtFuture::makeReadyFuture(ShellResult{});
     return Continuation::after(install)
         .then(this,

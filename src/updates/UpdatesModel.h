@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class ProcessControl;
+
 // Pending updates of Homebrew packages and apps, store apps (through mas) and macOS (through
 // softwareupdate): check, update one, update everything, install mas. GUI thread only.
 class UpdatesModel : public QObject
@@ -163,6 +165,8 @@ private:
     struct Run;
 
     void runStep(const std::shared_ptr<Run> &run);
+    // Records an install or update run, with a stop that ends its commands.
+    void beginWork();
     void setBusy(bool busy);
     void setStatus(const QString &status);
     void setLog(const QStringList &log);
@@ -173,6 +177,7 @@ private:
     QList<Update> m_updates;
     bool m_isBusy = false;
     RunningWork::Registration m_work; // an install or update under way
+    std::shared_ptr<ProcessControl> m_runControl; // its commands, to stop them
     bool m_hasChecked = false;
     QString m_status =
         QStringLiteral("Check for updates to your apps, Homebrew packages and macOS.");

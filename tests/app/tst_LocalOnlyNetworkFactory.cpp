@@ -122,9 +122,10 @@ private slots:
         QQmlEngine engine;
         const std::unique_ptr<QObject> window = markupWindow(engine, beacon);
         QVERIFY(window);
-        QTRY_VERIFY(!beacon.requests().isEmpty());
-        QVERIFY2(beacon.requests().constFirst().startsWith("GET /beacon.png"),
-                 qPrintable(beacon.requests().constFirst()));
+        // The request is read once its line has come whole, not at the connection.
+        QTRY_VERIFY_WITH_TIMEOUT(!beacon.wholeRequests().isEmpty(), 30000);
+        QVERIFY2(beacon.wholeRequests().constFirst().startsWith("GET /beacon.png"),
+                 qPrintable(beacon.wholeRequests().constFirst()));
     }
 };
 

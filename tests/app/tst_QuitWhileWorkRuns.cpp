@@ -18,6 +18,7 @@
 #include "SettingsStore.h"
 #include "Shell.h"
 #include "SourceScan.h"
+#include "StallWatchdog.h"
 #include "SyntheticBackup.h"
 #include "SystemJunkScanner.h"
 #include "TempHome.h"
@@ -483,8 +484,9 @@ private slots:
         QFETCH(QString, way);
         TempHome home;
         QuitWatch quit;
-        // Runs that only end once their tools are ended are waited for briefly.
-        AppExit::instance()->setGraceForTesting(3000, 60000);
+        // Every run has a stop that ends its tools: the waits are only bounds far above what
+        // a stop takes on a loaded machine, and no run may be left to them.
+        AppExit::instance()->setGraceForTesting(120000, 120000);
         QString relaunched;
         PermissionsModel::setRelauncherForTesting(
             [&relaunched](const QString &program, const QStringList &) { relaunched = program; });
@@ -502,6 +504,8 @@ private slots:
         QVERIFY(!runtime.isEmpty());
         // A row that fails leaves no work running into the next.
         const auto stopLeftovers = qScopeGuard([] {
+            // The test's own clean-up, not the app's: not under the app's watchdog.
+            const StallWatchdog::Exempt ownCleanUp;
             RunningWork::instance().stopAll();
             stopAllChildren(2000);
         });
@@ -561,9 +565,9 @@ private slots:
             if (!wentOn()) {
                 auto *content = question->property("contentItem").value<QQuickItem *>();
                 QVERIFY(content);
-                QVERIFY(ScreenQuery::clickItem(harness.window(),
-                                               ScreenQuery::findItem(content->parentItem(),
-                                                                     "confirmAction")));
+                QVERIFY(ScreenQuery::clickItem(
+                    harness.window(),
+                    ScreenQuery::findItem(content->parentItem(), "confirmAction")));
             } else {
                 QVERIFY2(endedBeforeGoingOn, "the quit went on unanswered while the work ran");
             }
@@ -571,9 +575,11 @@ private slots:
             QVERIFY(AppExit::instance()->question().isEmpty());
         }
         QVERIFY(AppExit::instance()->isQuitting());
-        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 300000);
 
-        // The work ended before the app went, and says how far it got.
+        // The work ended before the app went, by its stop, not by the end of the wait for it,
+        // and says how far it got.
+        QCOMPARE(AppExit::instance()->cutOffForTesting(), QStringList());
         QVERIFY2(running.ended(), "the work was still running when the app exited");
         QVERIFY(!RunningWork::instance().hasRunsToAskAbout());
         // What it reached is said as it ended (a tool's list read again after its command may

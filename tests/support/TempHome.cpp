@@ -3,6 +3,7 @@
 #include "ProcessRuntimeFolder.h"
 #include "SettingsStore.h"
 #include "Shell.h"
+#include "StallWatchdog.h"
 #include "SystemRoot.h"
 #include "TryLimit.h"
 
@@ -48,6 +49,8 @@ TempHome::~TempHome()
     // they are gone ("could not start"), or making folders in this home again once it is
     // removed. What the runners' pool still holds ends first, starting nothing.
     {
+        // The test's own clean-up, however long the disk takes to read /proc: no screen's hold.
+        const StallWatchdog::Exempt ownCleanUp;
         const ChildrenRefused refused;
         stopAllChildren(500);
         processPool()->waitForDone(kTryLimitMs);

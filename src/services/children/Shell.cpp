@@ -314,8 +314,8 @@ int execFailure(int readEnd)
     int error = 0;
     qsizetype got = 0;
     while (got < qsizetype(sizeof error)) {
-        const ssize_t n = ::read(readEnd, reinterpret_cast<char *>(&error) + got,
-                                 sizeof error - size_t(got));
+        const ssize_t n =
+            ::read(readEnd, reinterpret_cast<char *>(&error) + got, sizeof error - size_t(got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -413,15 +413,14 @@ bool runInOwnGroup(QProcess &process, const QString &program, const QStringList 
     QStringList startedArguments = arguments;
     if (!guard.isEmpty()) {
         started = guard;
-        startedArguments = QStringList{QString::number(::getpid()),
-                                       QString::number(failurePipe[1]), program} +
-                           arguments;
+        startedArguments =
+            QStringList{QString::number(::getpid()), QString::number(failurePipe[1]), program} +
+            arguments;
         inheritedDescriptors.append(failurePipe[1]);
     }
     // Runs in the child between fork and exec: only async-signal-safe calls.
     process.setChildProcessModifier(
-        [inherited = inheritedDescriptors, input = options.standardInput,
-         app = ::getpid()] {
+        [inherited = inheritedDescriptors, input = options.standardInput, app = ::getpid()] {
             // Killed with the app, however it ends; an app already gone by now is seen here.
             // (The runner's thread waits for the child as long as it runs, so the thread's
             // end, which the kernel counts as the parent's, never comes first.)
@@ -474,8 +473,8 @@ bool runInOwnGroup(QProcess &process, const QString &program, const QStringList 
         if (const int error = execFailure(failurePipe[0]); error != 0) {
             process.waitForFinished(-1);
             control->markFinished();
-            *errorString = QStringLiteral("execve: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(error)));
+            *errorString =
+                QStringLiteral("execve: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
             return false;
         }
     }
@@ -788,6 +787,17 @@ QFuture<ShellResult> runShellAsync(const QString &command, qint64 outputCap)
 {
     return QtConcurrent::run(processPool(),
                              [command, outputCap] { return runShellBlocking(command, outputCap); });
+}
+
+QFuture<ShellResult> runShellAsync(const QString &command, std::shared_ptr<ProcessControl> control,
+                                   qint64 outputCap)
+{
+    return QtConcurrent::run(processPool(), [command, control, outputCap] {
+        ProcessOptions options;
+        options.control = control;
+        options.outputCap = outputCap;
+        return runCollected(kZsh, {QStringLiteral("-lc"), command}, options);
+    });
 }
 
 namespace {

@@ -194,6 +194,10 @@ int runProcess(const QString &executable, const QStringList &arguments,
 // Runs a command line with /bin/zsh -lc, keeping at most outputCap bytes of its output.
 [[nodiscard]] QFuture<ShellResult> runShellAsync(const QString &command,
                                                  qint64 outputCap = kDefaultOutputCap);
+// The same, stopped through control (the shell and every part of its command line).
+[[nodiscard]] QFuture<ShellResult> runShellAsync(const QString &command,
+                                                 std::shared_ptr<ProcessControl> control,
+                                                 qint64 outputCap = kDefaultOutputCap);
 [[nodiscard]] ShellResult runShellBlocking(const QString &command,
                                            qint64 outputCap = kDefaultOutputCap);
 

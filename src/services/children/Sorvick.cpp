@@ -57,10 +57,19 @@ QString sorvickScriptProblem()
 
 QFuture<int> runSorvick(const QStringList &arguments, std::function<void(const QString &)> onLine)
 {
+    return runSorvick(arguments, std::move(onLine), nullptr);
+}
+
+QFuture<int> runSorvick(const QStringList &arguments, std::function<void(const QString &)> onLine,
+                        std::shared_ptr<ProcessControl> control)
+{
     // zsh would start and merely complain about a missing file; a script that isn't there,
     // or can't be trusted, is not started at all, and the callers report it as such.
     if (const QString problem = sorvickScriptProblem(); !problem.isEmpty())
         return QtFuture::makeExceptionalFuture<int>(LaunchError(problem));
+    ProcessOptions options;
+    options.control = std::move(control);
     return shell(QStringLiteral("/bin/zsh"),
-                 QStringList{sorvickScriptURL().toLocalFile()} + arguments, std::move(onLine));
+                 QStringList{sorvickScriptURL().toLocalFile()} + arguments, std::move(onLine),
+                 std::move(options));
 }

@@ -5,6 +5,9 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+
+class ProcessControl;
 
 // Where the helper script lives: beside the app's executable when it is installed there,
 // otherwise in its checkout under ~/Documents/GitHub. The fallback is not checked here.
@@ -21,3 +24,7 @@
 // exit status; fails with LaunchError when zsh can't start or the script can't be run.
 [[nodiscard]] QFuture<int> runSorvick(const QStringList &arguments,
                                       std::function<void(const QString &)> onLine);
+// The same, stopped through control (the script and all it started).
+[[nodiscard]] QFuture<int> runSorvick(const QStringList &arguments,
+                                      std::function<void(const QString &)> onLine,
+                                      std::shared_ptr<ProcessControl> control);

@@ -2,6 +2,7 @@
 
 #include "Continuation.h"
 #include "LaunchError.h"
+#include "Shell.h"
 #include "Sorvick.h"
 
 #include <QPointer>
@@ -52,14 +53,16 @@ void TaskPane::run(bool apply)
     if (m_isBusy)
         return;
     setBusy(true);
-    // The run that moves things: a quit asks, then waits for it.
+    auto control = std::make_shared<ProcessControl>();
+    // The run that moves things: a quit asks, then ends the script (and all it started) and
+    // waits for it.
     if (apply)
         m_work = RunningWork::begin({QStringLiteral("A run of ") + m_title,
                                      [this] {
                                          const QStringList lines = m_log.lines();
                                          return lines.isEmpty() ? QString() : lines.last();
                                      },
-                                     nullptr, nullptr});
+                                     [control] { control->terminate(); }, nullptr});
     setLastExit(std::nullopt);
     setLastRunWasApply(apply);
     const QStringList arguments = apply ? m_applyArgs : m_dryArgs;
@@ -82,22 +85,23 @@ void TaskPane::run(bool apply)
     });
     *holder = feed;
     m_feed = feed;
-    Continuation::after(runSorvick(arguments, [feed](const QString &line) {
-        feed->push(line);
-    })).then(this, [self](QFuture<int> future) {
-        std::optional<int> status;
-        QString error;
-        try {
-            status = future.result();
-        } catch (const LaunchError &e) {
-            error = e.message();
-        } catch (const std::exception &e) {
-            error = QString::fromLocal8Bit(e.what());
-        }
-        // Queued behind any output lines still on their way.
-        QMetaObject::invokeMethod(
-            self, [self, status, error] { self->finishRun(status, error); }, Qt::QueuedConnection);
-    });
+    Continuation::after(runSorvick(
+                            arguments, [feed](const QString &line) { feed->push(line); }, control))
+        .then(this, [self](QFuture<int> future) {
+            std::optional<int> status;
+            QString error;
+            try {
+                status = future.result();
+            } catch (const LaunchError &e) {
+                error = e.message();
+            } catch (const std::exception &e) {
+                error = QString::fromLocal8Bit(e.what());
+            }
+            // Queued behind any output lines still on their way.
+            QMetaObject::invokeMethod(
+                self, [self, status, error] { self->finishRun(status, error); },
+                Qt::QueuedConnection);
+        });
 }
 
 void TaskPane::drain(const std::shared_ptr<ConsoleFeed> &feed, qsizetype limit)

@@ -846,7 +846,9 @@ private slots:
         b.script(1, script);
         DeviceModel &m = *b.model;
         DeviceModel::BackupTimings timings = quickTimings();
-        timings.stopGraceMs = 300;
+        // A tool that ignores the stop is forced at once; one that heeds it has far longer than
+        // a loaded machine takes to end it, so only the first is ever said to be forced.
+        timings.stopGraceMs = ignoresStop ? 300 : 60000;
         timings.stallSeconds = 600;
         m.setBackupTimings(timings);
         const QFuture<void> done = m.startBackup(b.anna);

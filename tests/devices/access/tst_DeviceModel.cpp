@@ -431,12 +431,12 @@ private slots:
         // Tools that hang are stopped at their time limit and said so; the scan comes back.
         QTest::newRow("lister hangs")
             << "hanging" << QStringList{}
-            << "The device tools didn't answer: idevice_id didn't answer within 1 second and "
-               "was stopped. Unplug the device, plug it in again, unlock it, and scan again.";
+            << "The device tools didn't answer: idevice_id didn't answer within 10 seconds "
+               "and was stopped. Unplug the device, plug it in again, unlock it, and scan again.";
         QTest::newRow("values hang")
             << "hanging-info" << QStringList{a}
             << "1 device connected. Some details of iOS device couldn't be read: ideviceinfo "
-               "didn't answer within 1 second and was stopped.";
+               "didn't answer within 10 seconds and was stopped.";
     }
 
     void discovery()
@@ -449,7 +449,8 @@ private slots:
         fakes.setScenario(scenario);
         DeviceModel model;
         model.setToolFolders({fakes.folder()});
-        model.setQueryTimeLimit(1000);
+        // Far above what the stand-ins take on a loaded machine: only the hanging ones meet it.
+        model.setQueryTimeLimit(10000);
         const QFuture<void> done = model.refreshDevices();
         QVERIFY(model.isWorking());
         QCOMPARE(model.progress(), QStringLiteral("Looking for devices…"));

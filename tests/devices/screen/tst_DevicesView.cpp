@@ -1693,7 +1693,7 @@ private slots:
         // Its values hang: the pairing test is never run, so trust reads as not checked. The
         // limit is short enough to end the hanging values soon, long enough for the lister
         // that answers on a busy machine.
-        vm->setQueryTimeLimit(3000);
+        vm->setQueryTimeLimit(10000);
         phones.fakes.setScenario(QStringLiteral("hanging-info"));
         QVERIFY(press(harness, findItem(root, "scanDevices")));
         QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking() && vm->status().contains("couldn't be read"),

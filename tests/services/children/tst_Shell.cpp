@@ -577,7 +577,9 @@ private slots:
         const QString script =
             home.installScript(QStringLiteral("korvane-hanger"), "#!/bin/sh\n" + body);
         ProcessOptions options;
-        options.timeLimitMs = 500;
+        // Far above the time a loaded machine takes to start the script and print its line: the
+        // hanging rows are killed by the limit, never before their first line.
+        options.timeLimitMs = 5000;
         options.control = std::make_shared<ProcessControl>();
         QStringList lines;
         const int status = runProcess(

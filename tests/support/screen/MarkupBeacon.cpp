@@ -26,14 +26,27 @@ void MarkupBeacon::take()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         const qsizetype at = m_requests.size();
-        m_requests << QStringLiteral("a connection");
+        m_requests << QString::fromLatin1(kConnectionOnly);
         socket->setParent(&m_server);
+        // A request line may come in pieces: it is kept once it is whole (or as long as a
+        // request line is ever let be).
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, at] {
-            const QByteArray line = socket->readLine(200).trimmed();
-            if (!line.isEmpty() && at < m_requests.size())
+            if (at >= m_requests.size() || m_requests.at(at) != kConnectionOnly)
+                return;
+            if (!socket->canReadLine() && socket->bytesAvailable() < kLongestLine)
+                return;
+            const QByteArray line = socket->readLine(kLongestLine).trimmed();
+            if (!line.isEmpty())
                 m_requests[at] = QString::fromLatin1(line);
         });
     }
+}
+
+QStringList MarkupBeacon::wholeRequests()
+{
+    QStringList whole = requests();
+    whole.removeAll(QString::fromLatin1(kConnectionOnly));
+    return whole;
 }
 
 QStringList MarkupBeacon::requests()

@@ -23,6 +23,12 @@ public:
     // Every connection made so far, each as the first line of what it sent (or "a connection"
     // when it sent nothing yet); connections still waiting to be taken are taken first.
     [[nodiscard]] QStringList requests();
+    // Only the connections whose request line has come whole, each as that line.
+    [[nodiscard]] QStringList wholeRequests();
+
+    // What requests() says of a connection that has sent no whole line yet.
+    static constexpr char kConnectionOnly[] = "a connection";
+    static constexpr qint64 kLongestLine = 200;
 
 private:
     void take();
