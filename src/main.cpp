@@ -11,6 +11,7 @@
 #include "TerminationSignals.h"
 #include "UrlRelay.h"
 #include "WindowIdentity.h"
+#include "WorkPool.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -20,7 +21,15 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 Q_IMPORT_QML_PLUGIN(KorvanePlugin)
+
+namespace {
+// How long the background work still running once the event loop has ended is waited for.
+constexpr int kLeftWorkGraceMs = 5000;
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -99,5 +108,16 @@ int main(int argc, char *argv[])
     if (!link.isEmpty())
         korvane->model()->handle(link);
 
-    return app.exec();
+    const int status = app.exec();
+    // Nothing holds the process once its window is gone: work still running in the pool after
+    // the quit cancelled and waited for it (a read stuck in a file call) is waited for a
+    // little, then the process ends without it, everything it must leave done already (every
+    // child ended, the private folder cleared).
+    mainWindow->hide();
+    if (!workPool()->waitForDone(kLeftWorkGraceMs)) {
+        qWarning("Background work still running as the app ends: not waited for.");
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

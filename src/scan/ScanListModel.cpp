@@ -265,6 +265,7 @@ QFuture<void> ScanListModel::scan()
 
     QFuture<QList<ScanItem>> found =
         m_scanner ? m_scanner(optionsMap()) : QtFuture::makeReadyFuture(QList<ScanItem>());
+    RunningWork::instance().cancelOnQuit(found);
     // A scanner reports rows; one that could not look, or failed, found nothing and says so
     // (an empty list would read as "already clean"); a cancelled one found nothing.
     // Each row keeps what stood at its path as it was listed, noted off the GUI thread: a

@@ -381,7 +381,7 @@ private slots:
         // The relaunch quits as every way out does; the new copy starts as the app goes.
         QuitWatch quit;
         app.handle(QUrl(QStringLiteral("korvane://relaunch")));
-        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, kTryLimitMs);
         QCOMPARE(quit.codes(), QList<int>{0});
         QCOMPARE(program, QStringLiteral("/bin/sh"));
         QVERIFY(AppSettings::instance()->resumeAtPermissions());
@@ -463,7 +463,7 @@ private slots:
         // The last one ends: nothing is left to cut off, so the quit asked for goes on rather
         // than asking about work that has ended.
         wipe.end();
-        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, kTryLimitMs);
         QCOMPARE(quit.codes(), QList<int>{0});
     }
 

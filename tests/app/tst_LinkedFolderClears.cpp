@@ -39,7 +39,7 @@ using Swap = std::function<void()>;
 
 bool waitFor(const QFuture<void> &future)
 {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+    return QTest::qWaitFor([&] { return future.isFinished(); }, kTryLimitMs);
 }
 
 void sized(const TempHome &home, const QString &relative, int kilobytes)

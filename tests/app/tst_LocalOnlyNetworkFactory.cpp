@@ -123,7 +123,7 @@ private slots:
         const std::unique_ptr<QObject> window = markupWindow(engine, beacon);
         QVERIFY(window);
         // The request is read once its line has come whole, not at the connection.
-        QTRY_VERIFY_WITH_TIMEOUT(!beacon.wholeRequests().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!beacon.wholeRequests().isEmpty(), kTryLimitMs);
         QVERIFY2(beacon.wholeRequests().constFirst().startsWith("GET /beacon.png"),
                  qPrintable(beacon.wholeRequests().constFirst()));
     }

@@ -172,7 +172,7 @@ private slots:
         // as it goes.
         QuitWatch quit;
         PermissionsModel::relaunch();
-        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, kTryLimitMs);
         PermissionsModel::setRelauncherForTesting({});
         QVERIFY(AppSettings::instance()->resumeAtPermissions());
         QCOMPARE(program, QStringLiteral("/bin/sh"));

@@ -54,7 +54,7 @@ private slots:
                 return items.isEmpty() ? nullptr : items.constLast();
             };
             QQuickItem *focusable = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((focusable = lastFocusable()) != nullptr, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT((focusable = lastFocusable()) != nullptr, kTryLimitMs);
             focusable->forceActiveFocus(Qt::TabFocusReason);
             QTRY_COMPARE(window->activeFocusItem(), focusable);
 
@@ -64,7 +64,7 @@ private slots:
             AppExit::instance()->quit();
             auto *question = window->findChild<QObject *>(QStringLiteral("quitQuestion"));
             QVERIFY(question);
-            QTRY_VERIFY_WITH_TIMEOUT(question->property("opened").toBool(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(question->property("opened").toBool(), kTryLimitMs);
             QVERIFY(!AppExit::instance()->isQuitting());
 
             // The work ends by itself: the quit asked for goes on, and the app exits through

@@ -298,10 +298,10 @@ class TestQuitWhileWorkRuns : public QObject
             });
             QSignalSpy checked(wipe, &SecureWipeModel::addChecked);
             wipe->add({QUrl::fromLocalFile(home.file(QStringLiteral("old")))});
-            if (checked.isEmpty() && !checked.wait(30000))
+            if (checked.isEmpty() && !checked.wait(kTryLimitMs))
                 return false;
             wipe->wipe();
-            if (!QTest::qWaitFor([&] { return entered->available() > 0; }, 30000))
+            if (!QTest::qWaitFor([&] { return entered->available() > 0; }, kTryLimitMs))
                 return false;
             // The file being wiped is done with as the quit stops the run.
             running.onStopping = [gate] { gate->release(1000); };

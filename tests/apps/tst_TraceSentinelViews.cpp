@@ -81,7 +81,7 @@ private slots:
         ScreenQuery::typeText(harness.window(), "zqvendor");
         QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "searchButton")));
         TraceSearchModel *vm = model.traces();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBusy() && vm->results()->hasScanned(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBusy() && vm->results()->hasScanned(), kTryLimitMs);
         harness.settle(300);
         QVERIFY(vm->status().endsWith(" traces of “zqvendor”"));
         QVERIFY(!findItem(root, "statusText")->property("truncated").toBool());
@@ -188,7 +188,7 @@ private slots:
             // Return searches, and the new rows take the old ones' place below the field:
             // the next key still lands in it.
             QTest::keyClick(harness.window(), Qt::Key_Return);
-            QTRY_VERIFY_WITH_TIMEOUT(model.traces()->status().endsWith(" traces of “tool”"), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(model.traces()->status().endsWith(" traces of “tool”"), kTryLimitMs);
             harness.settle();
             // The list may have made its header, and so the field, anew.
             input = findItem(harness.window()->contentItem(), field);
@@ -218,7 +218,7 @@ private slots:
             return corner.x() <= 980 && corner.y() <= 640;
         };
         vm.startSearch();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.isBusy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isBusy(), kTryLimitMs);
         QTRY_VERIFY(showsText(root, "com.zqvendor.tool"));
         QVERIFY(removeInside());
         harness.settle(200);
@@ -226,7 +226,7 @@ private slots:
 
         vm.setQuery("nothing-like-this");
         vm.startSearch();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.isBusy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isBusy(), kTryLimitMs);
         QTRY_VERIFY(showsText(root, "No traces"));
         QVERIFY(showsText(root, onThisSystem("Nothing on this Mac mentions “nothing-like-this”.",
                                              "Nothing on this computer mentions "
@@ -256,7 +256,7 @@ private slots:
                              QSize(1200, 800)));
         QQuickItem *root = harness.rootItem();
         vm.startSearch();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.isBusy() && vm.results()->hasScanned(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isBusy() && vm.results()->hasScanned(), kTryLimitMs);
         harness.settle(200);
         QVERIFY2(vm.status().endsWith(" · 1 file with a name that can't be shown was left out"),
                  qPrintable(vm.status()));

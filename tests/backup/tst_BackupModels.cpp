@@ -52,7 +52,7 @@ bool runSync(MacFolderSyncModel &model)
 bool refreshed(BackupModel &pane)
 {
     const QFuture<void> done = pane.refresh();
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(kTryLimitMs);
     while (!done.isFinished() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return done.isFinished();
@@ -730,7 +730,7 @@ private slots:
         BackupModel pane;
         QSignalSpy finished(&pane, &TaskPane::finished);
         pane.run(false);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kTryLimitMs));
         QVERIFY(pane.lastExit() && *pane.lastExit() != 0);
         QVERIFY(pane.isMounted());
     }

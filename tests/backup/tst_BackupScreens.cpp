@@ -232,7 +232,7 @@ private slots:
         ScreenQuery::scrollIntoView(preview);
         harness.settle();
         QVERIFY(clickItem(harness.window(), preview));
-        QTRY_VERIFY_WITH_TIMEOUT(app.backup()->lastExit().has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.backup()->lastExit().has_value(), kTryLimitMs);
         QTRY_VERIFY(!app.backup()->isBusy());
         harness.settle();
         QVERIFY(shownTexts(root).contains(

@@ -425,7 +425,7 @@ private slots:
             brew.installTool("brew", "#!/bin/sh\nexit 0\n");
             brew.installTool("mas", "#!/bin/sh\nexit 0\n");
             const QFuture<void> checked = app.updates()->check(false);
-            QTRY_VERIFY_WITH_TIMEOUT(checked.isFinished(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(checked.isFinished(), kTryLimitMs);
         }
         SystemSnapshot sample;
         sample.memTotal = 16000000000;
@@ -499,7 +499,7 @@ private slots:
         QTRY_VERIFY(findVisibleItem(root, "heroButton"));
         QCOMPARE(textOf(root, "heroHeadline"), QStringLiteral("Your weekly computer checkup"));
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "heroButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(app.overview()->hasScanned(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.overview()->hasScanned(), kTryLimitMs);
         QTRY_VERIFY(findVisibleItem(root, "scannedSections"));
         harness.settle(200);
         QVERIFY(!app.overview()->checkups().isEmpty());

@@ -390,7 +390,7 @@ private slots:
 
         QFuture<QString> text = QtConcurrent::run(
             [&] { return InspectorModel::folderLogText(home.file("logs"), entries, 14, 4000); });
-        QTRY_VERIFY_WITH_TIMEOUT(text.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(text.isFinished(), kTryLimitMs);
         QCOMPARE(text.result(),
                  "Folder: " + home.file("logs") + "\n\n=== real.log ===\nreal entry\n\n\n");
     }

@@ -247,7 +247,7 @@ private slots:
             QVERIFY(clickItem(harness.window(), findVisibleItem(root, "row-dashboard")));
             QTRY_VERIFY(findVisibleItem(root, "heroButton"));
             QVERIFY(clickItem(harness.window(), findVisibleItem(root, "heroButton")));
-            QTRY_VERIFY_WITH_TIMEOUT(model.overview()->hasScanned(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(model.overview()->hasScanned(), kTryLimitMs);
             QTRY_VERIFY(findVisibleItem(root, "scannedSections"));
             harness.settle(200);
             const QStringList dashboard = shownTexts(root);

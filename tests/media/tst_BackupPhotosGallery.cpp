@@ -198,11 +198,11 @@ private slots:
         gallery.loadMore();
         QVERIFY(gallery.loadingMore());
         gallery.loadMore(); // a second press while pending adds nothing
-        QTRY_VERIFY_WITH_TIMEOUT(!gallery.loadingMore(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gallery.loadingMore(), kTryLimitMs);
         QCOMPARE(gallery.rowCount(), 400);
         QCOMPARE(gallery.remaining(), 50);
         gallery.loadMore();
-        QTRY_VERIFY_WITH_TIMEOUT(!gallery.loadingMore(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gallery.loadingMore(), kTryLimitMs);
         QCOMPARE(gallery.visibleCount(), 600);
         QCOMPARE(gallery.rowCount(), 450);
         QCOMPARE(gallery.remaining(), 0);
@@ -284,7 +284,7 @@ private slots:
 
         gallery.setCat(Cat::Videos);
         gallery.loadMore();
-        QTRY_VERIFY_WITH_TIMEOUT(!gallery.loadingMore(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gallery.loadingMore(), kTryLimitMs);
 
         // Same count: everything stays.
         vm.setBackupPhotos(photoList(
@@ -437,7 +437,7 @@ private slots:
         QVERIFY(writeGeoTaggedJpeg(path, PhotoPosition{-33.86, -70.5, 520.0}, 48));
         BackupPhotoDetails details;
         details.load(fileBytes(path), "geo.jpg", 1200);
-        QTRY_VERIFY_WITH_TIMEOUT(!details.sections().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!details.sections().isEmpty(), kTryLimitMs);
         QCOMPARE(details.image().size(), QSize(48, 48));
         QVERIFY(details.hasLocation());
         QCOMPARE(details.coordinateText(), QStringLiteral("-33.86000, -70.50000"));
@@ -446,7 +446,7 @@ private slots:
 
         BackupPhotoDetails broken;
         broken.load(QByteArray("not a picture at all"), "x.jpg", 1200);
-        QTRY_VERIFY_WITH_TIMEOUT(broken.sections().size() == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(broken.sections().size() == 1, kTryLimitMs);
         QVERIFY(broken.hasMeta());
         QVERIFY(!broken.hasLocation());
         QVERIFY(broken.image().isNull());
@@ -467,11 +467,11 @@ private slots:
         viewer.step(1);
         QTRY_VERIFY(reads.asked("b"));
         QVERIFY(reads.answer("b", jpegBytes(30, 10, Qt::blue)));
-        QTRY_VERIFY_WITH_TIMEOUT(!viewer.details()->image().isNull(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer.details()->image().isNull(), kTryLimitMs);
         QSignalSpy items(&viewer, &PhotoGalleryViewerModel::itemChanged);
         QSignalSpy images(viewer.details(), &BackupPhotoDetails::imageChanged);
         QVERIFY(reads.answer("a", jpegBytes(10, 30, Qt::red)));
-        QTRY_VERIFY_WITH_TIMEOUT(!viewer.details()->sections().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer.details()->sections().isEmpty(), kTryLimitMs);
         QCoreApplication::processEvents();
         QCOMPARE(items.size(), 0);
         QCOMPARE(images.size(), 0);
@@ -536,7 +536,7 @@ private slots:
 
         gallery.prepareSaveAll();
         gallery.saveChosen(QUrl::fromLocalFile(target));
-        QTRY_VERIFY_WITH_TIMEOUT(vm.status().startsWith(QStringLiteral("Saved ")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm.status().startsWith(QStringLiteral("Saved ")), kTryLimitMs);
         QCOMPARE(vm.status(), QStringLiteral("Saved 2 photos to ") + target);
         QCOMPARE(fileBytes(target + "/a.jpg"), QByteArray("mine"));
         QCOMPARE(fileBytes(target + "/a (2).jpg"), jpegBytes(8, 8));
@@ -585,7 +585,7 @@ private slots:
         QVERIFY(reads.answer("v", QByteArray(64, 'x')));
         QTRY_VERIFY(viewer->item().isValid());
         // The still's own copy is gone once the still is tried.
-        QTRY_VERIFY_WITH_TIMEOUT(viewer->details()->imageDone(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->details()->imageDone(), kTryLimitMs);
 
         viewer->playVideo();
         QVERIFY(viewer->playing());
@@ -612,7 +612,7 @@ private slots:
         QTRY_VERIFY(reads.asked("w"));
         QVERIFY(reads.answer("w", QByteArray(64, 'y')));
         QTRY_VERIFY(viewer->item().isValid());
-        QTRY_VERIFY_WITH_TIMEOUT(viewer->details()->imageDone(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->details()->imageDone(), kTryLimitMs);
         viewer->playVideo();
         QVERIFY(viewer->playerSource().toLocalFile().endsWith(".mov"));
         viewer.reset(); // closing removes it as well

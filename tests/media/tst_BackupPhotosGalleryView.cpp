@@ -124,12 +124,12 @@ private slots:
         auto model = galleryModel(root);
         QVERIFY(model);
         // The broken file fails and leaves: 1 located photo, 1 video, 6 plain pictures.
-        QTRY_COMPARE_WITH_TIMEOUT(model->property("mediaCount").toInt(), 8, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(model->property("mediaCount").toInt(), 8, kTryLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(shownTexts(root).contains(QStringLiteral("Photos & Videos · 8")),
-                                 30000);
+                                 kTryLimitMs);
         QVERIFY(shownTexts(root).contains(QStringLiteral("Videos 1")));
         QVERIFY(shownTexts(root).contains(QStringLiteral("Load icons (2)")));
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "playBadge"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "playBadge"), kTryLimitMs);
         harness.settle(300);
         QVERIFY(!harness.savePng("backup-gallery").isEmpty());
 
@@ -147,8 +147,8 @@ private slots:
         QVERIFY(clickItem(harness.window(), first, Qt::RightButton));
         QTRY_VERIFY(findVisibleItem(content, "menuInfo"));
         QVERIFY(clickItem(harness.window(), findVisibleItem(content, "menuInfo")));
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "locationCard"), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "section:GPS"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "locationCard"), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "section:GPS"), kTryLimitMs);
         const QStringList sheet = shownTexts(content);
         QVERIFY(sheet.contains(QStringLiteral("Camera Roll (Photos)")));
         QVERIFY(sheet.contains(QStringLiteral("-33.86880, 151.20930")));
@@ -168,26 +168,26 @@ private slots:
         // copy that goes when the viewer closes.
         QVERIFY(clickItem(harness.window(), first));
         QTRY_VERIFY(findVisibleItem(content, "viewerCounter"));
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "viewerPicture"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "viewerPicture"), kTryLimitMs);
         QCOMPARE(findVisibleItem(content, "viewerCounter")->property("text").toString(),
                  QStringLiteral("1 of 10"));
         QTest::keyClick(harness.window(), Qt::Key_Left);
         QCOMPARE(findVisibleItem(content, "viewerCounter")->property("text").toString(),
                  QStringLiteral("1 of 10"));
         QVERIFY(!findVisibleItem(content, "viewerPrevious")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "viewerMap"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "viewerMap"), kTryLimitMs);
         harness.settle(300);
         QVERIFY(!harness.savePng("backup-gallery-viewer").isEmpty());
         QTest::keyClick(harness.window(), Qt::Key_Right);
         QCOMPARE(findVisibleItem(content, "viewerCounter")->property("text").toString(),
                  QStringLiteral("2 of 10"));
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "playOverlay"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "playOverlay"), kTryLimitMs);
         QVERIFY(shownTexts(content).contains(QStringLiteral("Download this video")));
         QVERIFY(!findVisibleItem(content, "viewerNoLocation"));
         QVERIFY(clickItem(harness.window(), findVisibleItem(content, "playOverlay")));
         QTRY_VERIFY(findVisibleItem(content, "viewerPlayer"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            findVisibleItem(content, "viewerPlayer")->property("framesShown").toInt() > 0, 30000);
+            findVisibleItem(content, "viewerPlayer")->property("framesShown").toInt() > 0, kTryLimitMs);
         QCOMPARE(QDir(privateTempFolder()).entryList({"vxplay_*"}, QDir::Files).size(), 1);
         QVERIFY(shownTexts(content).contains(QStringLiteral("Stop")));
         harness.settle(200);
@@ -299,7 +299,7 @@ private slots:
             // The outcome, not the "Loading…" on the way to it: that may come and go between
             // two looks on a loaded machine.
             QTRY_VERIFY_WITH_TIMEOUT(
-                shownTexts(root).contains(QStringLiteral("Load 200 more · 50 remaining")), 30000);
+                shownTexts(root).contains(QStringLiteral("Load 200 more · 50 remaining")), kTryLimitMs);
             harness.settle(200);
         }
         QVERIFY(!harness.savePng("backup-gallery-paged").isEmpty());
@@ -324,7 +324,7 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QQuickItem *content = harness.window()->contentItem();
         auto model = galleryModel(root);
-        QTRY_COMPARE_WITH_TIMEOUT(model->property("mediaCount").toInt(), 32, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(model->property("mediaCount").toInt(), 32, kTryLimitMs);
         harness.settle(300);
         for (const char *name : {"downloadAll", "iconsButton", "galleryTitle"}) {
             auto item = findVisibleItem(root, name);
@@ -335,7 +335,7 @@ private slots:
         QVERIFY(!harness.savePng("backup-gallery-largest-text").isEmpty());
 
         QMetaObject::invokeMethod(model, "requestInfo", Q_ARG(int, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "section:GPS"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "section:GPS"), kTryLimitMs);
         auto done = findVisibleItem(content, "previewDone");
         auto sheet = findVisibleItem(content, "previewScroll");
         QVERIFY(done->mapRectToScene(done->boundingRect()).right() <= harness.window()->width());
@@ -347,7 +347,7 @@ private slots:
         QTRY_VERIFY(!findVisibleItem(content, "previewScroll"));
 
         root->setProperty("galleryStart", QVariantMap{{"id", "x"}, {"index", 1}});
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "viewerDownload"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "viewerDownload"), kTryLimitMs);
         auto download = findVisibleItem(content, "viewerDownload");
         QVERIFY(download->mapRectToScene(download->boundingRect()).right() <=
                 harness.window()->width());
@@ -390,13 +390,13 @@ private slots:
                                                      QVariant::fromValue(fileRecord(good))}}},
             QSize(1000, 660)));
         QQuickItem *content = harness.window()->contentItem();
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "viewerPlay"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "viewerPlay"), kTryLimitMs);
         for (int attempt = 0; attempt < 2; ++attempt) {
             QVERIFY(clickItem(harness.window(), findVisibleItem(content, "viewerPlay")));
             auto player = findVisibleItem(content, "viewerPlayer");
             QVERIFY(player);
             QTRY_VERIFY_WITH_TIMEOUT(
-                player->property("failed").toBool() || player->property("ended").toBool(), 30000);
+                player->property("failed").toBool() || player->property("ended").toBool(), kTryLimitMs);
             QVERIFY(player->property("failed").toBool());
             QVERIFY(findVisibleItem(content, "playerFailure"));
             const QStringList texts = shownTexts(content);
@@ -410,19 +410,19 @@ private slots:
         QVERIFY(!harness.savePng("backup-gallery-video-failed").isEmpty());
 
         QTest::keyClick(harness.window(), Qt::Key_Right);
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "playOverlay"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "playOverlay"), kTryLimitMs);
         QVERIFY(clickItem(harness.window(), findVisibleItem(content, "viewerPlay")));
         auto player = findVisibleItem(content, "viewerPlayer");
         QVERIFY(player);
         QTRY_VERIFY_WITH_TIMEOUT(
-            player->property("ended").toBool() || player->property("failed").toBool(), 30000);
+            player->property("ended").toBool() || player->property("failed").toBool(), kTryLimitMs);
         QVERIFY(!player->property("failed").toBool());
         QVERIFY(shownTexts(content).contains(QStringLiteral("Stop")));
         const int shown = player->property("framesShown").toInt();
         QMetaObject::invokeMethod(player, "seek",
                                   Q_ARG(qint64, player->property("duration").toLongLong()));
         QVERIFY(findVisibleItem(content, "viewerSpinner"));
-        QTRY_VERIFY_WITH_TIMEOUT(player->property("framesShown").toInt() > shown, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->property("framesShown").toInt() > shown, kTryLimitMs);
         QVERIFY(!findVisibleItem(content, "viewerSpinner"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
@@ -457,21 +457,21 @@ private slots:
         QQuickItem *root = harness.window()->contentItem();
         DeviceModel *vm = app.deviceModel();
         const QFuture<void> opened = vm->openBackupFolder(folder);
-        QTRY_VERIFY_WITH_TIMEOUT(opened.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(opened.isFinished(), kTryLimitMs);
         // The camera roll's button in the open backup's row of data buttons.
         QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "source:photos") &&
                                      findVisibleItem(root, "source:photos")->isEnabled(),
-                                 30000);
+                                 kTryLimitMs);
         auto viewPhotos = findVisibleItem(root, "source:photos");
         // The phone page may still grow above the button after one scroll.
         QTRY_VERIFY_WITH_TIMEOUT((scrollIntoView(viewPhotos), centreInWindow(viewPhotos)), 10000);
         harness.settle(300);
         QTRY_VERIFY((scrollIntoView(viewPhotos), centreInWindow(viewPhotos)));
         QVERIFY(clickItem(harness.window(), viewPhotos));
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "galleryTitle"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "galleryTitle"), kTryLimitMs);
         // 208 files; the broken one leaves once its tile has tried.
         QTRY_VERIFY_WITH_TIMEOUT(shownTexts(root).contains(QStringLiteral("Photos & Videos · 207")),
-                                 30000);
+                                 kTryLimitMs);
         QVERIFY(shownTexts(root).contains(QStringLiteral("Load 200 more · 7 remaining")));
         // The page has brought the gallery's top to its own top, however much the grid grew.
         auto scroll = findItem(root, "devicesScroll");
@@ -490,15 +490,15 @@ private slots:
         scrollIntoView(more);
         harness.settle(300);
         QVERIFY(clickItem(harness.window(), more));
-        QTRY_VERIFY_WITH_TIMEOUT(!findVisibleItem(root, "loadMore"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!findVisibleItem(root, "loadMore"), kTryLimitMs);
 
         // The info sheet of the located photo, from the gallery's own action.
         auto model = galleryModel(root);
         QMetaObject::invokeMethod(model, "requestInfo", Q_ARG(int, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "locationCard"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "locationCard"), kTryLimitMs);
         QVERIFY(shownTexts(root).contains(QStringLiteral("Camera Roll (Photos)")));
         QVERIFY(shownTexts(root).contains(QStringLiteral("Media/DCIM/100APPLE")));
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "previewPicture"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "previewPicture"), kTryLimitMs);
         QVERIFY(!findVisibleItem(root, "previewPlaceholder"));
         harness.settle(300);
         QVERIFY(!harness.savePng("backup-gallery-preview-in-window").isEmpty());
@@ -508,15 +508,15 @@ private slots:
         scrollIntoView(video);
         harness.settle(300);
         QVERIFY(clickItem(harness.window(), video));
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "playOverlay"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "playOverlay"), kTryLimitMs);
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "viewerPlay")));
         QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("Stop")));
         QTRY_VERIFY_WITH_TIMEOUT(
-            findVisibleItem(root, "viewerPlayer")->property("framesShown").toInt() > 0, 30000);
+            findVisibleItem(root, "viewerPlayer")->property("framesShown").toInt() > 0, kTryLimitMs);
         QTest::keyClick(harness.window(), Qt::Key_Left);
         QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("1 of 207")));
         QCOMPARE(QDir(privateTempFolder()).entryList({"vxplay_*"}, QDir::Files), QStringList());
-        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "viewerMap"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "viewerMap"), kTryLimitMs);
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "viewerClose")));
         QTRY_VERIFY(!findVisibleItem(root, "viewerCounter"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);

@@ -236,7 +236,7 @@ private slots:
             processSeen = processSeen || !decodingChildren().isEmpty();
             return processSeen || shown->framesShown() > 0 || shown->failed();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(started(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(started(), kTryLimitMs);
         QVERIFY2(!shown->failed(), qPrintable(shown->failure()));
         QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), 60000);
         QVERIFY2(!shown->failed(), qPrintable(shown->failure()));
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(shown->duration(), 2000);
         QVERIFY(shown->paused());
         // Its process is gone with the end of the video.
-        QTRY_COMPARE_WITH_TIMEOUT(decodingChildren(), QList<qint64>(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(decodingChildren(), QList<qint64>(), kTryLimitMs);
         // Played again from the start.
         const int before = shown->framesShown();
         shown->togglePause();
@@ -268,7 +268,7 @@ private slots:
                 shown.reset();
             else
                 shown->setSource(QUrl());
-            QTRY_COMPARE_WITH_TIMEOUT(decodingChildren(), QList<qint64>(), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(decodingChildren(), QList<qint64>(), kTryLimitMs);
         }
     }
 
@@ -504,7 +504,7 @@ private slots:
         QVERIFY(writeTestVideo(clip, {Qt::red}, 2));
         auto shown = player();
         shown->setSource(QUrl::fromLocalFile(clip));
-        QTRY_VERIFY_WITH_TIMEOUT(shown->failed(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->failed(), kTryLimitMs);
         QVERIFY2(shown->failure().contains(QStringLiteral("korvane-decode")),
                  qPrintable(shown->failure()));
         OutsideDecode::setWorkers(nullptr);

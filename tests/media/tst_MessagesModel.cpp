@@ -89,7 +89,7 @@ QStringList texts(const QList<MessageItem> &messages)
 
 bool waitFor(QSignalSpy &spy)
 {
-    return !spy.isEmpty() || spy.wait(30000);
+    return !spy.isEmpty() || spy.wait(kTryLimitMs);
 }
 
 // Messages itself, still running: its connection keeps the newest rows in the write-ahead

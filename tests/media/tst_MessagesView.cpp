@@ -84,7 +84,7 @@ QString textOf(QQuickItem *root, const char *name)
 
 bool waitForSignal(QSignalSpy &spy)
 {
-    return !spy.isEmpty() || spy.wait(30000);
+    return !spy.isEmpty() || spy.wait(kTryLimitMs);
 }
 
 // The row of the conversation with that name.

@@ -82,7 +82,7 @@ private slots:
         auto *info = qobject_cast<PictureMetadata *>(
             findByProperty(harness.rootItem(), "objectName", "pictureMetadata"));
         QVERIFY(info);
-        QTRY_VERIFY_WITH_TIMEOUT(info->hasSections(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(info->hasSections(), kTryLimitMs);
         harness.settle(100);
         // File, Image and XMP titles and every row.
         QCOMPARE(info->rows()->rowCount(), kRows + 3 + 1 + info->sections().first().rows.size());
@@ -127,7 +127,7 @@ private slots:
         OutsideDecode::setWorkers(&workers);
         BackupPhotoDetails details;
         details.load(QByteArray("stands in for a photo"), QStringLiteral("IMG_0001.PNG"), 1200);
-        QTRY_VERIFY_WITH_TIMEOUT(!details.sections().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!details.sections().isEmpty(), kTryLimitMs);
         QVERIFY(details.imageDone());
         QCOMPARE(details.imageFailure(), QStringLiteral("Can't be shown: it is a stand-in."));
         MetadataListModel *rows = details.rows();

@@ -193,7 +193,7 @@ void TestPicturesModel::scanClearsTicksAndSummarises()
     const StatusRecord status(model);
     model.scan();
     QCOMPARE(model.selectedCount(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), kTryLimitMs);
     QVERIFY(busy.wentBusy());
     QCOMPARE(status.values().value(0), QStringLiteral("Scanning for pictures…"));
     QVERIFY(model.hasScanned());
@@ -211,7 +211,7 @@ void TestPicturesModel::trashReportsEachFailure()
          {"Pictures/one.jpg", "Pictures/two.jpg", "Pictures/three.jpg", "Pictures/kept.jpg"})
         home.write(name, QByteArray(1000, 'x'));
     model.scan();
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), kTryLimitMs);
     QCOMPARE(model.pictureCount(), 4);
     for (const char *name : {"Pictures/one.jpg", "Pictures/two.jpg", "Pictures/three.jpg"})
         model.setSelected(home.file(name), true);
@@ -219,7 +219,7 @@ void TestPicturesModel::trashReportsEachFailure()
     QVERIFY(QFile::remove(home.file("Pictures/two.jpg")));
     const BusyRecord busy(model);
     model.trashSelected();
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), kTryLimitMs);
     QVERIFY(busy.wentBusy());
     QCOMPARE(named(model.pictures()).size(), 2);
     QVERIFY(named(model.pictures()).contains("two.jpg@Pictures"));
@@ -262,7 +262,7 @@ void TestPicturesModel::namesThatAreNotTextAreListedByTheirBytes()
 
     PicturesModel model;
     model.scan();
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), kTryLimitMs);
     QCOMPARE(model.status(), QStringLiteral("4 pictures · ") + formatBytes(4 * picture.size()));
     QList<QByteArray> found;
     QSet<QString> ids;
@@ -287,7 +287,7 @@ void TestPicturesModel::namesThatAreNotTextAreListedByTheirBytes()
     model.setSelected(latin1Picture->id(), true);
     QCOMPARE(model.selectedBytes(), qint64(picture.size()));
     model.trashSelected();
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), kTryLimitMs);
     QCOMPARE(model.status(),
              QStringLiteral("Moved ") + formatBytes(picture.size()) + " of pictures to the Trash");
     QCOMPARE(model.pictureCount(), 3);

@@ -155,7 +155,7 @@ void TestPicturesView::scanTilesTicksAndTrash()
     QVERIFY(!harness.savePng("pictures-first-scan").isEmpty());
 
     QFile::remove(home.file("hold"));
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), kTryLimitMs);
     harness.settle(200);
     QCOMPARE(findItem(root, "picturesTile")->property("value").toString(), QStringLiteral("403"));
     // Desktop's 401 files add up to most: its card comes first, with 400 tiles and the note.
@@ -189,7 +189,7 @@ void TestPicturesView::scanTilesTicksAndTrash()
     QTRY_VERIFY(dialog && dialog->property("opened").toBool());
     QVERIFY(clickItem(harness.window(), findByProperty(harness.window()->contentItem(),
                                                        "objectName", "moveToTrashButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy() && model.pictureCount() == 402, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy() && model.pictureCount() == 402, kTryLimitMs);
     harness.settle(200);
     QVERIFY(list->property("contentY").toReal() - list->property("originY").toReal() >
             scrolled - 400);
@@ -242,17 +242,17 @@ void TestPicturesView::thumbnails()
     ScreenHarness harness;
     QVERIFY(harness.load("media/PicturesView.qml", {{"vm", QVariant::fromValue(&model)}},
                          QSize(1000, 560)));
-    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), kTryLimitMs);
     QQuickItem *root = harness.window()->contentItem();
     const auto loaded = [&](const char *name) {
         auto tile = tileNamed(root, QString::fromLatin1(name));
         return tile && childNamed(tile, "thumbImage")->isVisible() &&
                !childNamed(tile, "thumbPlaceholder")->isVisible();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(loaded("photo.jpg") && loaded("drawing.png"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded("photo.jpg") && loaded("drawing.png"), kTryLimitMs);
     // A "#" or "?" in a name is part of the name: the thumbnail reads that file, and Quick
     // Look opens it, not a file named up to that sign.
-    QTRY_VERIFY_WITH_TIMEOUT(loaded("trip #3?.jpg"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded("trip #3?.jpg"), kTryLimitMs);
     QVERIFY(clickItem(harness.window(), tileNamed(root, "trip #3?.jpg"), Qt::RightButton));
     QQuickItem *quickLook = nullptr;
     QTRY_VERIFY((quickLook = findVisibleItem(root, "quickLookItem")));
@@ -260,9 +260,9 @@ void TestPicturesView::thumbnails()
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().toLocalFile(), oddName);
     if (heif)
-        QTRY_VERIFY_WITH_TIMEOUT(loaded("phone.heic"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded("phone.heic"), kTryLimitMs);
     // The video shows its frame with the play badge on top.
-    QTRY_VERIFY_WITH_TIMEOUT(loaded("clip.MOV"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded("clip.MOV"), kTryLimitMs);
     QVERIFY(childNamed(tileNamed(root, "clip.MOV"), "playBadge")->isVisible());
     QVERIFY(!childNamed(tileNamed(root, "photo.jpg"), "playBadge")->isVisible());
     // A damaged picture keeps its placeholder, the photo symbol.
@@ -293,7 +293,7 @@ void TestPicturesView::aNameThatIsNotTextIsActedOnByItsBytes()
     ScreenHarness harness;
     QVERIFY(harness.load("media/PicturesView.qml", {{"vm", QVariant::fromValue(&model)}},
                          QSize(1000, 560)));
-    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), kTryLimitMs);
     QCOMPARE(model.pictureCount(), 2);
     QQuickItem *root = harness.window()->contentItem();
     QQuickItem *movie = nullptr;
@@ -347,14 +347,14 @@ void TestPicturesView::metadataSheet()
     ScreenHarness harness;
     QVERIFY(harness.load("media/PicturesView.qml", {{"vm", QVariant::fromValue(&model)}},
                          QSize(1000, 720)));
-    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), kTryLimitMs);
     harness.settle();
     QQuickItem *root = harness.window()->contentItem();
     QVERIFY(clickItem(harness.window(), childNamed(tileNamed(root, "odd.jpg"), "infoButton")));
     QObject *sheet = nullptr;
     QTRY_VERIFY(
         (sheet = findByProperty(harness.window()->contentItem(), "objectName", "pictureMetadata")));
-    QTRY_VERIFY_WITH_TIMEOUT(sheet->property("hasSections").toBool(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->property("hasSections").toBool(), kTryLimitMs);
     harness.settle(200);
     QQuickItem *popup = qobject_cast<QQuickItem *>(
         findByProperty(harness.window()->contentItem(), "objectName", "summaryGrid"));
@@ -426,7 +426,7 @@ void TestPicturesView::externalSwitch()
     ScreenHarness harness;
     QVERIFY(harness.load("media/PicturesView.qml", {{"vm", QVariant::fromValue(&model)}},
                          QSize(1000, 600)));
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), kTryLimitMs);
     harness.rootItem()->setProperty("externalDrives", drives);
     harness.settle();
     auto option = findItem(harness.window()->contentItem(), "includeExternalSwitch");
@@ -448,7 +448,7 @@ void TestPicturesView::onePictureInTheSingular()
     ScreenHarness harness;
     QVERIFY(harness.load("media/PicturesView.qml", {{"vm", QVariant::fromValue(&model)}},
                          QSize(1000, 600)));
-    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), kTryLimitMs);
     QCOMPARE(model.pictureCount(), 1);
     harness.settle();
     QQuickItem *root = harness.window()->contentItem();
@@ -481,7 +481,7 @@ void TestPicturesView::largestTextAtTheSmallestWindow()
     ScreenHarness harness;
     QVERIFY(harness.load("media/PicturesView.qml", {{"vm", QVariant::fromValue(&model)}},
                          QSize(760, 600)));
-    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), kTryLimitMs);
     harness.settle(200);
     QQuickItem *root = harness.window()->contentItem();
     for (const char *name : {"scanNowButton", "deleteTickedButton"}) {
@@ -521,7 +521,7 @@ void TestPicturesView::inTheRealWindow()
                          {{QStringLiteral("model"), QVariant::fromValue(&app)}}, QSize(1200, 800)));
     app.open(Module::Pictures);
     PicturesModel *model = app.pictures();
-    QTRY_VERIFY_WITH_TIMEOUT(model->hasScanned() && !model->isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(model->hasScanned() && !model->isBusy(), kTryLimitMs);
     harness.settle(200);
     QQuickItem *root = harness.window()->contentItem();
     QCOMPARE(model->pictureCount(), 2); // keep.jpg is under 20 KB
@@ -532,7 +532,7 @@ void TestPicturesView::inTheRealWindow()
     QTRY_VERIFY((confirm = findShownByProperty(harness.window()->contentItem(), "objectName",
                                                "moveToTrashButton")));
     QVERIFY(clickItem(harness.window(), confirm));
-    QTRY_VERIFY_WITH_TIMEOUT(!model->isBusy() && model->pictureCount() == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isBusy() && model->pictureCount() == 1, kTryLimitMs);
     QVERIFY(!QFileInfo::exists(home.file("Downloads/big.png")));
     // The info sheet of the one left, then Scan Now.
     QVERIFY(clickItem(harness.window(), childNamed(tileNamed(root, "bigger.png"), "infoButton")));
@@ -544,7 +544,7 @@ void TestPicturesView::inTheRealWindow()
     QTRY_VERIFY(
         !findShownByProperty(harness.window()->contentItem(), "objectName", "metadataDone"));
     QVERIFY(clickItem(harness.window(), findVisibleItem(root, "scanNowButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(!model->isBusy() && model->pictureCount() == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isBusy() && model->pictureCount() == 1, kTryLimitMs);
     harness.settle(200);
     QVERIFY(shownTexts(root).contains("Pictures"));
     QVERIFY(!harness.savePng("pictures-in-window").isEmpty());

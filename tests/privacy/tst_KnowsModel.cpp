@@ -506,12 +506,12 @@ void TestKnowsModel::specialAndHugeHistories()
     home.write(".bash_history", QByteArray(3 << 20, 'x') + "\nls\nwhoami\n");
 
     QFuture<void> reload = model.reload();
-    QTRY_VERIFY_WITH_TIMEOUT(reload.isFinished(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(reload.isFinished(), kTryLimitMs);
     QCOMPARE(model.shellCount(), 2);
     QCOMPARE(model.shellRecent(), (QStringList{"whoami", "ls"}));
 
     QFuture<void> clear = model.clearShellHistory();
-    QTRY_VERIFY_WITH_TIMEOUT(clear.isFinished(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(clear.isFinished(), kTryLimitMs);
     QCOMPARE(QFileInfo(home.file(".bash_history")).size(), 0);
     struct stat info = {};
     QCOMPARE(::lstat(QFile::encodeName(home.file(".zsh_history")).constData(), &info), 0);

@@ -245,7 +245,7 @@ void TestPrivacyView::inTheRealWindow()
     harness.settle();
     QQuickItem *root = harness.window()->contentItem();
     QVERIFY(clickItem(harness.window(), findVisibleItem(root, "scanButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(!app.privacy()->inventory()->isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.privacy()->inventory()->isBusy(), kTryLimitMs);
     QVERIFY(clickItem(harness.window(), findVisibleItem(root, "refreshClipboardButton")));
     harness.settle();
     QVERIFY(shownTexts(root).contains("Privacy"));

@@ -260,7 +260,7 @@ private slots:
         connect(&model, &MacRecoveryModel::trashStatusChanged, this,
                 [&] { said << model.trashStatus(); });
         QFuture<void> scan = model.scanTrash();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         QCOMPARE(said.first(), QStringLiteral("Reading the Trash…"));
         QVERIFY(!model.isScanningTrash());
         QCOMPARE(model.trashStatus(),
@@ -268,7 +268,7 @@ private slots:
 
         home.write(".local/share/Trash/files/one.txt", "1");
         scan = model.scanTrash();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         QCOMPARE(model.trashStatus(), QStringLiteral("1 item in the Trash."));
     }
 
@@ -311,10 +311,10 @@ private slots:
         MacRecoveryModel model;
         model.setVolumeRoots({});
         QFuture<void> scan = model.scanTrash();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         QCOMPARE(model.trashItems().size(), 1);
         QFuture<void> moved = model.restore(model.trashItems().first(), desktop);
-        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), kTryLimitMs);
 
         QCOMPARE(model.status(), said);
         QFile restored(desktop + u'/' + expected);
@@ -327,7 +327,7 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(info));
         // The Trash is read again and no longer holds it.
-        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().isEmpty() && !model.isScanningTrash(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().isEmpty() && !model.isScanningTrash(), kTryLimitMs);
     }
 
     void failedRestoreLeavesTheItem()
@@ -338,10 +338,10 @@ private slots:
         MacRecoveryModel model;
         model.setVolumeRoots({});
         QFuture<void> scan = model.scanTrash();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         const QList<MacRecoveryModel::TrashItem> before = model.trashItems();
         QFuture<void> moved = model.restore(before.first(), notAFolder);
-        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), kTryLimitMs);
         QVERIFY2(model.status().startsWith(QStringLiteral("Couldn't recover “keep.txt”: ")),
                  qPrintable(model.status()));
         QVERIFY(model.status().size() > QStringLiteral("Couldn't recover “keep.txt”: ").size());
@@ -574,7 +574,7 @@ private slots:
         MacRecoveryModel model;
         model.setVolumeRoots({home.file("media")});
         QFuture<void> scan = model.scanTrash();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         QCOMPARE(model.trashItems().size(), 1);
         const MacRecoveryModel::TrashItem listed = model.trashItems().first();
         QCOMPARE(listed.name, name);
@@ -583,13 +583,13 @@ private slots:
                  place.isEmpty() ? model.desktopFolder() : NativePath::toUrl(top + "/Photos"));
 
         QFuture<void> moved = model.restore(listed, back);
-        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), kTryLimitMs);
         QCOMPARE(NativePath::namesIn(back), QList<QByteArray>{name.toUtf8()});
         QCOMPARE(TempHome::readNative(back + '/' + name.toUtf8()), QByteArray("the item"));
         const QStringList changed =
             treeDifferences(before, treeState(home.path(), {"media/stick", "Back"}));
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), kTryLimitMs);
     }
 
     void restoreAcrossVolumesCopiesAFolder()
@@ -610,9 +610,9 @@ private slots:
         MacRecoveryModel model;
         model.setVolumeRoots({});
         QFuture<void> scan = model.scanTrash();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         QFuture<void> moved = model.restore(model.trashItems().first(), elsewhere.path());
-        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), kTryLimitMs);
         QCOMPARE(model.status(), QStringLiteral("Recovered “Album” to ") +
                                      QFileInfo(elsewhere.path()).fileName() + u'.');
         QCOMPARE(QFileInfo(elsewhere.filePath("Album/sub/two.jpg")).size(), 200);
@@ -661,7 +661,7 @@ private slots:
         MacRecoveryModel model;
         model.setVolumeRoots({});
         QFuture<void> scan = model.scanTrash();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         QCOMPARE(model.trashItems().size(), 2);
         QCOMPARE(model.trashItems().first().nativePath, lookAlike);
         const MacRecoveryModel::TrashItem item = model.trashItems().last();
@@ -671,7 +671,7 @@ private slots:
         QCOMPARE(item.deleted, QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
 
         model.restoreItem(item.id, NativePath::toUrl(folder));
-        QTRY_VERIFY_WITH_TIMEOUT(model.restoreMessage().startsWith("Recovered"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.restoreMessage().startsWith("Recovered"), kTryLimitMs);
         QCOMPARE(model.restoreMessage(),
                  QStringLiteral("Recovered “photo-\uFFFDFF.jpg” to Kept-\uFFFDFE."));
         QCOMPARE(TempHome::readNative(folder + '/' + name), QByteArray("the named photo"));
@@ -679,7 +679,7 @@ private slots:
         QVERIFY(!TempHome::readNative(record));
         QCOMPARE(TempHome::readNative(lookAlike), decoy);
         QCOMPARE(TempHome::readNative(lookAlikeRecord), decoyRecord);
-        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(), kTryLimitMs);
         QCOMPARE(model.trashItems().first().nativePath, lookAlike);
     }
 
@@ -728,7 +728,7 @@ private slots:
         MacRecoveryModel model;
         model.setVolumeRoots({});
         QFuture<void> scan = model.scanTrash();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         // A copy: each restore reads the Trash again and replaces the model's list.
         const QList<MacRecoveryModel::TrashItem> items = model.trashItems();
         QCOMPARE(items.size(), 3);
@@ -736,9 +736,9 @@ private slots:
             if (TempHome::readNative(item.nativePath) == "the text name, again")
                 continue;
             QFuture<void> moved = model.restore(item, back);
-            QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), kTryLimitMs);
             QVERIFY2(model.status().startsWith("Recovered"), qPrintable(model.status()));
-            QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), kTryLimitMs);
         }
         QCOMPARE(TempHome::readNative(back + "/caf%E9.bin"), QByteArray("the text name"));
         QCOMPARE(TempHome::readNative(back + "/caf\xE9.bin"), QByteArray("the byte name"));
@@ -770,7 +770,7 @@ private slots:
         MacRecoveryModel model;
         model.setVolumeRoots({});
         QFuture<void> scan = model.scanTrash();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         QCOMPARE(model.trashItems().size(), 1);
         const MacRecoveryModel::TrashItem listed = model.trashItems().first();
 
@@ -786,7 +786,7 @@ private slots:
         }
         const QMap<QString, QString> before = treeState(decoy);
         scan = model.scanTrash();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         QVERIFY(model.trashItems().isEmpty());
         QVERIFY2(model.trashStatus().startsWith(QStringLiteral("“~/.local/share/Trash/files” ")),
                  qPrintable(model.trashStatus()));
@@ -794,7 +794,7 @@ private slots:
                  qPrintable(model.trashStatus()));
 
         QFuture<void> moved = model.restore(listed, desktop);
-        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), kTryLimitMs);
         QVERIFY2(model.restoreMessage().startsWith(QStringLiteral("Couldn't recover “mine.txt”: ")),
                  qPrintable(model.restoreMessage()));
         QVERIFY(QDir(desktop).isEmpty());
@@ -828,7 +828,7 @@ private slots:
         MacRecoveryModel model;
         model.setVolumeRoots({});
         QFuture<void> scan = model.scanTrash();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         const QList<MacRecoveryModel::TrashItem> items = model.trashItems();
         QCOMPARE(items.size(), 3);
         const auto bySlot = [&items](const QByteArray &slot) {
@@ -856,16 +856,16 @@ private slots:
             QCOMPARE(item.originalPath.left(item.originalPath.lastIndexOf('/')), documents);
             QFuture<void> moved =
                 model.restore(item, NativePath::fromUrl(model.recoverFolderFor(item.id)));
-            QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), kTryLimitMs);
             QCOMPARE(model.restoreMessage(), QStringLiteral("Recovered “") + item.displayName() +
                                                  QStringLiteral("” to Documents."));
-            QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), kTryLimitMs);
         }
         QCOMPARE(TempHome::readNative(same), QByteArray("second"));
         QCOMPARE(TempHome::readNative(longPath), QByteArray("long"));
         QCOMPARE(NativePath::namesIn(documents).size(), 3); // decoy, same.txt, the long name
         QCOMPARE(TempHome::readNative(decoy), QByteArray("the decoy's own"));
-        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(), kTryLimitMs);
         QCOMPARE(model.trashItems().first().slot, QByteArray("same.txt"));
     }
 
@@ -899,7 +899,7 @@ private slots:
         MacRecoveryModel model;
         model.setVolumeRoots({});
         QFuture<void> scan = model.scanTrash();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         QCOMPARE(model.trashItems().size(), 1);
         const MacRecoveryModel::TrashItem listed = model.trashItems().first();
         QCOMPARE(listed.nativePath, item);
@@ -912,7 +912,7 @@ private slots:
 
         const QByteArray back = QFile::encodeName(home.mkdir("Back"));
         QFuture<void> moved = model.restore(listed, back);
-        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), kTryLimitMs);
         QVERIFY2(model.status().startsWith("Recovered"), qPrintable(model.status()));
         QCOMPARE(TempHome::readNative(back + "/holiday.jpg"), QByteArray("the photo"));
         QCOMPARE(NativePath::namesIn(back).size(), 1);
@@ -1021,7 +1021,7 @@ private slots:
         connect(&model, &MacRecoveryModel::snapshotStatusChanged, this,
                 [&] { said << model.snapshotStatus(); });
         QFuture<void> scan = model.scanSnapshots();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
 #ifdef Q_OS_MACOS
         QCOMPARE(said.first(), QStringLiteral("Listing APFS restore points…"));
 #else
@@ -1080,13 +1080,13 @@ private slots:
         model.setFileOpener([&opened](const QString &path) { opened << path; });
         model.setRestorePointProvider(provider);
         QFuture<void> scan = model.scanSnapshots();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
 
         QStringList said;
         connect(&model, &MacRecoveryModel::snapshotStatusChanged, this,
                 [&] { said << model.snapshotStatus(); });
         QFuture<void> mounted = model.mount(model.snapshots().first());
-        QTRY_VERIFY_WITH_TIMEOUT(mounted.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(mounted.isFinished(), kTryLimitMs);
         QCOMPARE(said.first(),
                  "Mounting " + name +
                      onThisSystem(" read-only… (macOS will ask for your password)",
@@ -1116,25 +1116,25 @@ private slots:
         QCOMPARE(commands.size(), 1);
         QCOMPARE(opened.size(), 2);
         scan = model.scanSnapshots();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         QCOMPARE(model.snapshots().first().mountPoint, folder);
 
         // A cancelled and a failed unmount leave it mounted and say so.
         next = {1, QString::fromLatin1(kAdminCancelledText)};
         QFuture<void> unmounted = model.unmount(model.snapshots().first());
-        QTRY_VERIFY_WITH_TIMEOUT(unmounted.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(unmounted.isFinished(), kTryLimitMs);
         QCOMPARE(commands.last(), (QStringList{"/sbin/umount", folder}));
         QCOMPARE(model.snapshotStatus(), "Unmount cancelled. " + name + " is still mounted.");
         QCOMPARE(model.snapshots().first().mountPoint, folder);
         next = {1, "umount: " + folder + ": Resource busy"};
         unmounted = model.unmount(model.snapshots().first());
-        QTRY_VERIFY_WITH_TIMEOUT(unmounted.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(unmounted.isFinished(), kTryLimitMs);
         QCOMPARE(model.snapshotStatus(), "Unmount failed: umount: " + folder + ": Resource busy");
         QVERIFY(QFileInfo(folder).isDir());
 
         next = {0, QString()};
         unmounted = model.unmount(model.snapshots().first());
-        QTRY_VERIFY_WITH_TIMEOUT(unmounted.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(unmounted.isFinished(), kTryLimitMs);
         QCOMPARE(model.snapshotStatus(), QStringLiteral("Unmounted."));
         QVERIFY(!model.snapshots().first().mountPoint);
         QVERIFY(!QFileInfo::exists(folder));
@@ -1160,7 +1160,7 @@ private slots:
         MacRecoveryModel model;
         model.setRestorePointProvider(provider);
         QFuture<void> scan = model.scanSnapshots();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         QVERIFY(model.mount(model.snapshots().first()).isFinished());
         QCOMPARE(model.snapshotStatus(),
                  QStringLiteral("Couldn't find the boot device to mount from."));
@@ -1185,12 +1185,12 @@ private slots:
         model.setFileOpener([](const QString &) {});
         model.setRestorePointProvider(provider);
         QFuture<void> scan = model.scanSnapshots();
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         // A copy: each mount's wait runs the event loop, where the model may replace its list.
         const QList<MacRecoverySnapshot> snapshots = model.snapshots();
         for (const MacRecoverySnapshot &snapshot : snapshots) {
             QFuture<void> mounted = model.mount(snapshot);
-            QTRY_VERIFY_WITH_TIMEOUT(mounted.isFinished(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(mounted.isFinished(), kTryLimitMs);
         }
         const QStringList folders = {commands[0].last(), commands[1].last()};
         commands.clear();
@@ -1416,9 +1416,9 @@ private slots:
         });
         QVERIFY(!model.hintText().contains(QLatin1String("encrypted")));
         model.refreshOnShow();
-        QTRY_VERIFY_WITH_TIMEOUT(model.hintText().contains(QLatin1String("is encrypted")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.hintText().contains(QLatin1String("is encrypted")), kTryLimitMs);
         model.refreshOnShow();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningDrives(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningDrives(), kTryLimitMs);
         QCOMPARE(asked, 1);
     }
 
@@ -1431,7 +1431,7 @@ private slots:
         MacRecoveryModel model;
         QFuture<void> scan = model.scanDrives();
         QVERIFY(model.isScanningDrives());
-        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), kTryLimitMs);
         QVERIFY(!model.isScanningDrives());
         QCOMPARE(model.drives().size(), 1);
         QCOMPARE(model.drives().first().name, QStringLiteral("STICK"));
@@ -1480,7 +1480,7 @@ private slots:
         QVERIFY(model.isCarving());
         QCOMPARE(model.carveStatus(), QStringLiteral("Scanning card.img…"));
         QCOMPARE(model.carveTotal(), image.size());
-        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), kTryLimitMs);
         QVERIFY(!model.isCarving());
         QCOMPARE(model.carveStatus(), QString(expected).replace(QStringLiteral("%1"), folder));
         QCOMPARE(reveals, revealed ? QStringList{folder} : QStringList{});
@@ -1606,7 +1606,7 @@ private slots:
         model.setCarveSource(source);
         model.setCarveOutput(blocker);
         QFuture<void> run = model.carve();
-        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), kTryLimitMs);
         QCOMPARE(model.carveStatus(),
                  "Found 2 files, but none could be written to " + blocker +
                      ": something that is not a folder stands where the recovery folder should "
@@ -1631,7 +1631,7 @@ private slots:
         model.setCarveSource(home.file("gone.img"));
         QFuture<void> run = model.carve(0, QStringLiteral("Old card"));
         QCOMPARE(model.carveStatus(), QStringLiteral("Scanning Old card…"));
-        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), kTryLimitMs);
         QCOMPARE(model.carveStatus(),
                  QStringLiteral("Couldn't open Old card for reading. Nothing was scanned."));
     }
@@ -1659,7 +1659,7 @@ private slots:
         model.stopCarving();
         QCOMPARE(model.carveStatus(), QStringLiteral("Stopping…"));
         QVERIFY(model.isCarving()); // the run ends through its own poll
-        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), kTryLimitMs);
         const qsizetype found = model.recovered().size();
         QVERIFY(found < pictures);
         QCOMPARE(QDir(home.file("out")).entryList(QDir::Files).size(), found);
@@ -1721,7 +1721,7 @@ private slots:
         model.setRevealer([](const QString &) {});
         QFuture<void> run = model.carveDrive({device, "CARD", "/media/CARD", device, 30, true});
         QCOMPARE(model.carveStatus(), QStringLiteral("Scanning CARD…"));
-        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), kTryLimitMs);
         QVERIFY(!asked);
         QCOMPARE(model.carveSource(), device);
         QCOMPARE(model.recoveredCount(), 1);
@@ -1762,7 +1762,7 @@ private slots:
         connect(&model, &MacRecoveryModel::carveStatusChanged, this,
                 [&] { said << model.carveStatus(); });
         QFuture<void> run = model.carveDrive({device, "CARD", "/media/CARD", device, 0, true});
-        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), kTryLimitMs);
 #ifdef Q_OS_MACOS
         QCOMPARE(said.first(), QStringLiteral("Asking macOS for permission to read CARD…"));
 #else

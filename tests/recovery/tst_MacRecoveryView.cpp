@@ -178,7 +178,7 @@ private slots:
                                  QSize(980, 1400)));
             QTRY_VERIFY_WITH_TIMEOUT(vm.drives().size() == 2 && !vm.isScanningTrash() &&
                                          !vm.isScanningSnapshots() && !vm.isScanningDrives(),
-                                     30000);
+                                     kTryLimitMs);
             harness.settle(200);
         }
         QQuickItem *root = harness.window()->contentItem();
@@ -243,7 +243,7 @@ private slots:
                              QSize(980, 640)));
         QTRY_VERIFY_WITH_TIMEOUT(!vm.isScanningTrash() && !vm.isScanningSnapshots() &&
                                      !vm.isScanningDrives() && !vm.snapshotStatus().isEmpty(),
-                                 30000);
+                                 kTryLimitMs);
         harness.settle(200);
         QQuickItem *root = harness.window()->contentItem();
         QVERIFY(ScreenQuery::isShown(findItem(root, "hintCard")));
@@ -299,7 +299,7 @@ private slots:
         ScreenHarness harness;
         QVERIFY(harness.load("recovery/MacRecoveryView.qml", {{"vm", QVariant::fromValue(&vm)}},
                              QSize(980, 1200)));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.isScanningDrives() && !vm.isScanningSnapshots(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isScanningDrives() && !vm.isScanningSnapshots(), kTryLimitMs);
         QQuickItem *root = harness.window()->contentItem();
 
         QVERIFY(press(harness, findItem(root, "startCarving")));
@@ -310,7 +310,7 @@ private slots:
         QVERIFY(!findItem(root, "chooseSource")->isEnabled());
         QVERIFY(ScreenQuery::isShown(findItem(root, "stopCarving")));
         QVERIFY(findItem(root, "carveStatus")->property("text").toString().endsWith(" found"));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.isCarving(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isCarving(), kTryLimitMs);
         harness.settle(300);
 
         QCOMPARE(vm.recoveredCount(), 5);
@@ -331,7 +331,7 @@ private slots:
                        return p->property("status").toInt() == int(CarveThumbImage::Status::Ready);
                    });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(allDrawn(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(allDrawn(), kTryLimitMs);
         harness.settle(100);
         QVERIFY(!harness.savePng("mac-recovery-results").isEmpty());
 
@@ -356,7 +356,7 @@ private slots:
         ScreenHarness harness;
         QVERIFY(harness.load("recovery/MacRecoveryView.qml", {{"vm", QVariant::fromValue(&vm)}},
                              QSize(780, 640)));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.isScanningDrives() && !vm.isScanningSnapshots(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isScanningDrives() && !vm.isScanningSnapshots(), kTryLimitMs);
         harness.settle(200);
         QQuickItem *root = harness.window()->contentItem();
         QCOMPARE(findItem(root, "sourceLine")->property("text").toString(),
@@ -401,7 +401,7 @@ private slots:
         QVERIFY(press(harness, card));
         QTRY_VERIFY_WITH_TIMEOUT(findItem(root, "recoveryScroll") && !vm->isScanningTrash() &&
                                      vm->trashItems().size() == 1,
-                                 30000);
+                                 kTryLimitMs);
         harness.settle(200);
 
         // Put the Trash item back through the folder panel.
@@ -411,16 +411,16 @@ private slots:
         QCOMPARE(dialog->property("title").toString(),
                  QStringLiteral("Choose where to put “holiday\u240Asnap.jpg”"));
         QVERIFY(ChooserDriver::choose(dialog, desktop));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(desktop + "/holiday\nsnap.jpg"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(desktop + "/holiday\nsnap.jpg"), kTryLimitMs);
         QTRY_COMPARE(findItem(root, "restoreMessage")->property("text").toString(),
                      QStringLiteral("Recovered “holiday\u240Asnap.jpg” to Desktop."));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->trashItems().isEmpty() && !vm->isScanningTrash(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->trashItems().isEmpty() && !vm->isScanningTrash(), kTryLimitMs);
 
         // A card image carved into a folder of the test.
         vm->setCarveSource(home.write("card.img", cardImage()));
         vm->setCarveOutput(home.file("Recovered"));
         QVERIFY(press(harness, findItem(root, "startCarving")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isCarving(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isCarving(), kTryLimitMs);
         QTRY_COMPARE(shownNamed(root, "photoCell").size(), 4);
         QVERIFY(press(harness, shownNamed(root, "otherResult").first()));
         QCOMPARE(opened.size(), 1);
@@ -436,7 +436,7 @@ private slots:
         QVERIFY(vm->isCarving());
         harness.settle(20);
         QVERIFY(press(harness, findItem(root, "stopCarving")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isCarving(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isCarving(), kTryLimitMs);
         QTRY_VERIFY(
             findItem(root, "carveStatus")->property("text").toString().startsWith("Stopped"));
         QVERIFY(vm->carveScanned() < vm->carveTotal());
@@ -447,7 +447,7 @@ private slots:
         vm->setCarveSource(home.file("card.img"));
         vm->setCarveOutput(blocker);
         QVERIFY(press(harness, findItem(root, "startCarving")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isCarving(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isCarving(), kTryLimitMs);
         QTRY_COMPARE(findItem(root, "carveStatus")->property("text").toString(),
                      "Found 5 files, but none could be written to " + blocker +
                          ": something that is not a folder stands where the recovery folder "

@@ -63,7 +63,7 @@ bool waitFinished(WatchRecoveryModel &model, const std::function<void()> &start)
 {
     QSignalSpy finished(&model, &WatchRecoveryModel::finished);
     start();
-    return !finished.isEmpty() || finished.wait(30000);
+    return !finished.isEmpty() || finished.wait(kTryLimitMs);
 }
 
 } // namespace
@@ -318,7 +318,7 @@ private slots:
         const auto run = [&](WatchDetailState &state) {
             QSignalSpy finished(&state, &WatchDetailState::finished);
             state.load();
-            return !finished.isEmpty() || finished.wait(30000);
+            return !finished.isEmpty() || finished.wait(kTryLimitMs);
         };
         WatchItem health{"HealthDomain", "Health & activity", "", 12, "heart.fill"};
         WatchItem workout{"workout", "Workouts", "", 4, "figure.run"};
@@ -380,7 +380,7 @@ private slots:
         late.start();
         late.addResult(std::optional<QString>(full));
         late.finish();
-        QVERIFY(ended.wait(30000));
+        QVERIFY(ended.wait(kTryLimitMs));
         QCoreApplication::processEvents();
         QCOMPARE(*state.dbPath(), empty);
         QCOMPARE(state.content(), QStringLiteral("noSamples"));
@@ -398,11 +398,11 @@ private slots:
         state.setBackupPath(home.file("Backup/00008"));
         QSignalSpy finished(&state, &WatchDetailState::finished);
         state.load();
-        QVERIFY(!finished.isEmpty() || finished.wait(30000));
+        QVERIFY(!finished.isEmpty() || finished.wait(kTryLimitMs));
         QCOMPARE(state.content(), QStringLiteral("settings"));
         finished.clear();
         device.setBackupPath(home.file("Backup/00009"));
-        QVERIFY(!finished.isEmpty() || finished.wait(30000));
+        QVERIFY(!finished.isEmpty() || finished.wait(kTryLimitMs));
         QCOMPARE(state.content(), QStringLiteral("settings"));
     }
     void backupsAreFoundNewestFirst()

@@ -272,7 +272,7 @@ private slots:
                          QSize(980, 900)));
         QQuickItem *root = harness.window()->contentItem();
         // Shown with nothing listed: one scan, whose outcome stands in the card.
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isScanning() && !vm->status().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isScanning() && !vm->status().isEmpty(), kTryLimitMs);
         harness.settle(100);
         QVERIFY(vm->status().startsWith("No iPhone backup found automatically."));
         QVERIFY(ScreenQuery::isShown(findItem(root, "backupsStatus")));
@@ -286,9 +286,9 @@ private slots:
         QVERIFY(!plainBackup(home, kRoot + "00007-PLAIN", true, now.addDays(-3)).isEmpty());
         QVERIFY(!plainBackup(home, kRoot + "00006-OLD", false, now.addDays(-40)).isEmpty());
         QVERIFY(press(harness, findItem(root, "rescanBackups")));
-        QTRY_VERIFY_WITH_TIMEOUT(shownNamed(root, "backupRow").size() == 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownNamed(root, "backupRow").size() == 3, kTryLimitMs);
         // A scan while one is selected keeps it; here nothing was, so the newest is.
-        QTRY_VERIFY_WITH_TIMEOUT(vm->selected() && !vm->isReading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->selected() && !vm->isReading(), kTryLimitMs);
         harness.settle(100);
         QCOMPARE(vm->selected()->path, locked);
         QVERIFY(!ScreenQuery::isShown(findItem(root, "backupsStatus")));
@@ -310,7 +310,7 @@ private slots:
         QVERIFY(press(harness, backupRow(root, "Ben's iPhone")));
         QTRY_VERIFY_WITH_TIMEOUT(vm->selected()->deviceName == "Ben's iPhone" && !vm->isReading() &&
                                      !vm->watchItems().isEmpty(),
-                                 30000);
+                                 kTryLimitMs);
         harness.settle(100);
         QCOMPARE(childNamed(backupRow(root, "Ben's iPhone"), "handOverButton")
                      ->property("text")
@@ -327,7 +327,7 @@ private slots:
         // A backup without Watch data.
         QVERIFY(press(harness, backupRow(root, "Old iPhone")));
         QTRY_VERIFY_WITH_TIMEOUT(vm->selected()->deviceName == "Old iPhone" && !vm->isReading(),
-                                 30000);
+                                 kTryLimitMs);
         harness.settle(100);
         QVERIFY(ScreenQuery::isShown(findItem(root, "noWatchData")));
         QVERIFY(!ScreenQuery::isShown(findItem(root, "fileListUnread")));
@@ -340,7 +340,7 @@ private slots:
         QVERIFY(QFile::rename(oldList, home.file("elsewhere.db")));
         QVERIFY(QFile::link(home.file("elsewhere.db"), oldList));
         vm->select(vm->selected()->id);
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isReading() && !vm->fileListProblem().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isReading() && !vm->fileListProblem().isEmpty(), kTryLimitMs);
         harness.settle(100);
         QVERIFY(!ScreenQuery::isShown(findItem(root, "noWatchData")));
         QVERIFY(ScreenQuery::isShown(findItem(root, "fileListUnread")));
@@ -382,7 +382,7 @@ private slots:
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(notBackup));
         QVERIFY(press(harness, findItem(root, "openBackupFolder")));
         QVERIFY(ChooserDriver::choose(dialog, notBackup));
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::isShown(findItem(root, "openProblem")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::isShown(findItem(root, "openProblem")), kTryLimitMs);
         QCOMPARE(findItem(root, "openProblem")->property("text").toString(),
                  QStringLiteral("That folder isn't an iPhone backup (no Info.plist / "
                                 "Manifest.plist)."));
@@ -401,7 +401,7 @@ private slots:
                 vm->selected()->path == picked + "/Copy" && !vm->isReading(),
             qPrintable(vm->status() + " | " + (vm->selected() ? vm->selected()->path : QString()) +
                        " | " + dialog->property("chosenUrl").toUrl().toString()),
-            30000);
+            kTryLimitMs);
         QVERIFY(!ScreenQuery::isShown(findItem(root, "openProblem")));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
@@ -437,7 +437,7 @@ private slots:
             QQuickItem *root = harness.window()->contentItem();
             WatchDetailState *state = detailState(root);
             QVERIFY(state);
-            QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), kTryLimitMs);
             harness.settle(1200); // the rings' growth
             QCOMPARE(state->content(), QStringLiteral("summary"));
             QVERIFY(state->dbPath());
@@ -494,7 +494,7 @@ private slots:
             QVERIFY(open(harness, itemOf("workout", "Workouts", 1, "figure.run"), full));
             QQuickItem *root = harness.window()->contentItem();
             WatchDetailState *state = detailState(root);
-            QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), kTryLimitMs);
             harness.settle(200);
             QCOMPARE(state->content(), QStringLiteral("workouts"));
             QCOMPARE(findItem(root, "workoutsHeader")->property("text").toString(),
@@ -524,11 +524,11 @@ private slots:
                 open(harness, itemOf("HealthDomain", "Health & activity", 2, "heart.fill"), empty));
             QQuickItem *root = harness.window()->contentItem();
             WatchDetailState *state = detailState(root);
-            QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), kTryLimitMs);
             QCOMPARE(state->content(), QStringLiteral("settings"));
             // Unlocking it in the device tool loads it again: no samples in it.
             QVERIFY(unlock(device, empty));
-            QTRY_VERIFY_WITH_TIMEOUT(!state->loading() && state->dbPath(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!state->loading() && state->dbPath(), kTryLimitMs);
             harness.settle(100);
             QCOMPARE(state->content(), QStringLiteral("noSamples"));
             QVERIFY(showsText(root, "No readable samples"));
@@ -546,7 +546,7 @@ private slots:
             QVERIFY(open(harness, itemOf("nano", "Watch apps & faces", 37, "applewatch"), empty));
             QQuickItem *root = harness.window()->contentItem();
             WatchDetailState *state = detailState(root);
-            QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), kTryLimitMs);
             QCOMPARE(state->content(), QStringLiteral("settings"));
             QVERIFY(findItem(root, "settingsText")
                         ->property("text")
@@ -573,7 +573,7 @@ private slots:
                              QSize(980, 640)));
         model.open(Module::RecoveryWatch);
         QQuickItem *root = harness.window()->contentItem();
-        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "watchItem_HealthDomain") != nullptr, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "watchItem_HealthDomain") != nullptr, kTryLimitMs);
         harness.settle(200);
         // The buttons stay inside the window.
         for (const char *name : {"openBackupFolder", "rescanBackups", "handOverButton"}) {
@@ -586,7 +586,7 @@ private slots:
         QVERIFY(press(harness, root, "watchItem_HealthDomain"));
         WatchDetailState *state = nullptr;
         QTRY_VERIFY((state = detailState(root)) != nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), kTryLimitMs);
         harness.settle(1200);
         auto done = shownItem(root, "detailDone");
         QVERIFY(done);
@@ -636,7 +636,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findItem(root, "watchScroll") && !vm->isScanning() &&
                                      vm->backups().size() == 3 && vm->selected() &&
                                      !vm->isReading(),
-                                 30000);
+                                 kTryLimitMs);
         harness.settle(200);
         QCOMPARE(vm->selected()->path, locked);
         QVERIFY(ScreenQuery::isShown(findItem(root, "lockedNote")));
@@ -644,7 +644,7 @@ private slots:
 
         // Handed to the device tool, which opens it; its password is entered there.
         QVERIFY(press(harness, childNamed(backupRow(root, "Ana's iPhone"), "handOverButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(device->backupPath() == locked && !device->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(device->backupPath() == locked && !device->isWorking(), kTryLimitMs);
         QTRY_VERIFY(!ScreenQuery::isShown(findVisibleItem(root, "watchScroll")));
         QCOMPARE(model.path().last(), Module::Devices);
         QVERIFY(unlock(*device, locked));
@@ -653,7 +653,7 @@ private slots:
         // listed already, so nothing is scanned.
         QSignalSpy scans(vm, &WatchRecoveryModel::isScanningChanged);
         QVERIFY(openTool());
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::isShown(findItem(root, "unlockedLabel")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::isShown(findItem(root, "unlockedLabel")), kTryLimitMs);
         harness.settle(200);
         QCOMPARE(scans.count(), 0);
         QCOMPARE(childNamed(backupRow(root, "Ana's iPhone"), "handOverButton")
@@ -666,7 +666,7 @@ private slots:
         QVERIFY(press(harness, root, "watchItem_HealthDomain"));
         WatchDetailState *state = nullptr;
         QTRY_VERIFY((state = detailState(root)) != nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), kTryLimitMs);
         harness.settle(1200);
         QCOMPARE(state->content(), QStringLiteral("summary"));
         checkCharts(root, *state->dbPath());
@@ -677,7 +677,7 @@ private slots:
         QMetaObject::invokeMethod(state, "load");
         QCOMPARE(state->content(), QStringLiteral("reading"));
         QVERIFY(showsText(root, "Reading health & activity…"));
-        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), kTryLimitMs);
         QCOMPARE(*state->dbPath(), copy);
         QVERIFY(press(harness, root, "browseFullDatabase"));
         QTRY_VERIFY(shownItem(root, "sheetTitle") != nullptr);
@@ -689,7 +689,7 @@ private slots:
         // Workouts and their route.
         QVERIFY(press(harness, root, "watchItem_workout"));
         QTRY_VERIFY((state = detailState(root)) != nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), kTryLimitMs);
         harness.settle(300);
         QCOMPARE(state->content(), QStringLiteral("workouts"));
         QCOMPARE(shownNamed(root, "workoutRow").size(), WatchHealthFixture::kWorkouts);
@@ -708,10 +708,10 @@ private slots:
         QVERIFY(press(harness, emptyRow));
         QTRY_VERIFY_WITH_TIMEOUT(vm->selected()->path == empty &&
                                      shownItem(root, "watchItem_HealthDomain") != nullptr,
-                                 30000);
+                                 kTryLimitMs);
         QVERIFY(press(harness, root, "watchItem_HealthDomain"));
         QTRY_VERIFY((state = detailState(root)) != nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), kTryLimitMs);
         harness.settle(100);
         QCOMPARE(state->content(), QStringLiteral("noSamples"));
         QVERIFY(!harness.savePng("watch-window-no-samples").isEmpty());
@@ -721,10 +721,10 @@ private slots:
         // The plain backup: a settings kind.
         QVERIFY(press(harness, backupRow(root, "Ben's iPhone")));
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "watchItem_nano") != nullptr && !vm->isReading(),
-                                 30000);
+                                 kTryLimitMs);
         QVERIFY(press(harness, root, "watchItem_nano"));
         QTRY_VERIFY((state = detailState(root)) != nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), kTryLimitMs);
         QCOMPARE(state->content(), QStringLiteral("settings"));
         // Escape closes the sheet as Done does.
         QTest::keyClick(harness.window(), Qt::Key_Escape);

@@ -71,7 +71,7 @@ private slots:
         // The switch: nothing here is older than 90 days.
         model.ai()->setOptionOn("staleOnly", true);
         model.ai()->startScan();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.ai()->isBusy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.ai()->isBusy(), kTryLimitMs);
         QTRY_COMPARE(model.ai()->itemCount(), 0);
         harness.settle(100);
         QVERIFY(!harness.savePng("ai-caches-list-stale-only").isEmpty());

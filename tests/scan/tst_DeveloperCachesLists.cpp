@@ -53,7 +53,7 @@ print '{"tier":"file","label":"run.log","path":"%1/run.log","kb":1,"cmd":"rm -f 
 bool scanned(ScanListModel *list)
 {
     QFuture<void> future = list->scan();
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+    return QTest::qWaitFor([&] { return future.isFinished(); }, kTryLimitMs);
 }
 
 bool isInside(const QString &path, const QString &folder)
@@ -140,7 +140,7 @@ private slots:
         app.open(module);
         ScanListModel *list = app.scanList(module);
         // The screen scans by itself the first time it is shown.
-        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), kTryLimitMs);
         harness.settle();
         QCOMPARE(list->itemCount(), rows);
         QCOMPARE(list->selectedCount(), ticked);
@@ -149,7 +149,7 @@ private slots:
 
         QVERIFY(
             clickItem(harness.window(), findShownByProperty(harness.root(), "text", "Scan Now")));
-        QTRY_VERIFY_WITH_TIMEOUT(!list->isBusy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isBusy(), kTryLimitMs);
         harness.settle();
         QCOMPARE(list->itemCount(), rows);
         QCOMPARE(app.path(), QList<Module>{module});
@@ -167,7 +167,7 @@ private slots:
                              QSize(980, 640)));
         app.open(Module::DevCaches);
         ScanListModel *list = app.devCaches();
-        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), kTryLimitMs);
         harness.settle();
         QCOMPARE(list->itemCount(), 0);
         QVERIFY(findShownByProperty(harness.root(), "text", "Not available"));

@@ -522,7 +522,7 @@ private slots:
             }
             return !app.posture()->controlList().isEmpty();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(everyRowMade(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(everyRowMade(), kTryLimitMs);
         harness.settle();
         QCOMPARE(app.posture()->currentLevel(), PostureLevel::Safe);
         // A re-check that finds a setting changed updates its card in place, and keeps the

@@ -374,7 +374,7 @@ private slots:
 
         // Flying ends where it was sent.
         surface->flyTo(-33.87, 151.21, 9);
-        QTRY_VERIFY_WITH_TIMEOUT(!surface->flying(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!surface->flying(), kTryLimitMs);
         QVERIFY(std::abs(surface->centerLatitude() - -33.87) < 1e-6);
         QVERIFY(std::abs(surface->centerLongitude() - 151.21) < 1e-6);
         QCOMPARE(surface->zoom(), 9.0);

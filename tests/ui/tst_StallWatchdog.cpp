@@ -84,17 +84,18 @@ void holdFor(std::chrono::milliseconds worked)
 }
 
 // Ends a wait of the GUI thread from a thread of its own, once the watchdog has noticed the
-// hold and sampled the thread in it, or four times the limit has passed: however loaded the
-// machine, the wait is long enough (the watcher may notice a hold before it samples it, and a
-// wait ended in between has no sample to show where it was), and under a watchdog that does
-// not see waits it still ends (and its test fails).
+// hold and sampled the thread in it: however loaded the machine, the wait is long enough (the
+// watcher may notice a hold before it samples it, and a wait ended in between has no sample to
+// show where it was; a watcher kept from a processor may take seconds to sample). Under a
+// watchdog that does not see waits it still ends, at a bound far above any sampling's time
+// (and its test fails).
 class Releaser
 {
 public:
     explicit Releaser(std::function<void()> release)
         : m_thread([noticed = StallWatchdog::holdsNoticed(),
                     sampled = StallWatchdog::holdsSampled(),
-                    end = std::chrono::steady_clock::now() + 4 * StallWatchdog::limit(),
+                    end = std::chrono::steady_clock::now() + StallWatchdog::kGiveUp / 2,
                     release = std::move(release)] {
               while ((StallWatchdog::holdsNoticed() == noticed ||
                       StallWatchdog::holdsSampled() == sampled) &&
@@ -528,7 +529,7 @@ private slots:
             QFile text(file);
             return text.open(QIODevice::ReadOnly) ? text.readAll() : QByteArray();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(saved().contains("accent=ember"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(saved().contains("accent=ember"), kTryLimitMs);
         QVERIFY2(saved().contains("textScale=4"), saved().constData());
         QCOMPARE(GuiThreadWaits::seen(), before);
     }

@@ -229,10 +229,10 @@ private slots:
         auto item = makeItem(harness, 160);
         item->setVideo(true);
         item->setPath(clip);
-        QTRY_COMPARE_WITH_TIMEOUT(item->status(), ThumbnailImage::Status::Ready, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(item->status(), ThumbnailImage::Status::Ready, kTryLimitMs);
         QCOMPARE(item->pictureSize(), QSize(64, 48));
         item->setPath(fake.fileName());
-        QTRY_COMPARE_WITH_TIMEOUT(item->status(), ThumbnailImage::Status::Error, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(item->status(), ThumbnailImage::Status::Error, kTryLimitMs);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

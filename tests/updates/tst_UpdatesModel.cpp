@@ -257,7 +257,7 @@ void TestUpdatesModel::summaryAfterACheck()
     model.setSources({}); // as macOS has them
     QVERIFY(model.summary().isEmpty());
     const QFuture<void> check = model.check(false);
-    QTRY_VERIFY_WITH_TIMEOUT(check.isFinished(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(check.isFinished(), kTryLimitMs);
     QCOMPARE(model.summary(), summary);
     QCOMPARE(model.summaryDetail(), detail);
     QCOMPARE(model.nothingChecked(), nothingChecked);
@@ -365,9 +365,9 @@ void TestUpdatesModel::thisSystemAsksOnlyItsSources()
     UpdatesModel model;
     QCOMPARE(model.appStoreHere(), here.appStore);
     QFuture<void> done = model.check(true);
-    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), kTryLimitMs);
     done = model.updateAll();
-    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), kTryLimitMs);
     const QString calls = f.calls().join(u'\n');
     QCOMPARE(calls.contains(u"--cask"), here.casks);
     QCOMPARE(calls.contains(u"mas "), here.appStore);
@@ -430,7 +430,7 @@ void TestUpdatesModel::updateAllReportsFailures()
     UpdatesModel model;
     model.setSources({}); // as macOS has them
     QFuture<void> done = model.updateAll();
-    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), kTryLimitMs);
     const QString brew = "'" + f.home.file("prefix/bin/brew") + "'";
     const QString mas = "'" + f.home.file("prefix/bin/mas") + "'";
     const QStringList log = model.log();

@@ -103,7 +103,7 @@ void TestUpdatesView::states()
     // With mas beside brew and macOS not asked, every source asked was read.
     f.brew.installTool("mas", "#!/bin/sh\nexit 0\n");
     const QFuture<void> again = model.check(false);
-    QVERIFY(QTest::qWaitFor([&] { return again.isFinished(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return again.isFinished(); }, kTryLimitMs));
     QTRY_VERIFY(!model.isBusy());
     harness.settle();
     QCOMPARE(findVisibleItem(root, "emptyState")->property("title").toString(),

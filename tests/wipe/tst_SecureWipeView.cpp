@@ -36,7 +36,7 @@ bool addAndWait(SecureWipeModel &model, const QList<QUrl> &urls)
 {
     QSignalSpy changed(&model, &SecureWipeModel::targetsChanged);
     model.add(urls);
-    return !changed.isEmpty() || changed.wait(30000);
+    return !changed.isEmpty() || changed.wait(kTryLimitMs);
 }
 
 // "Choose…", then "A folder…"; in the folder panel, taken to folder, the row showing
@@ -58,7 +58,7 @@ bool chooseFolder(ScreenHarness &harness, SecureWipeModel &model, const QString 
     QSignalSpy checked(&model, &SecureWipeModel::addChecked);
     if (!ChooserDriver::choose(panel, folder, highlight))
         return false;
-    return !checked.isEmpty() || checked.wait(30000);
+    return !checked.isEmpty() || checked.wait(kTryLimitMs);
 }
 
 // The screen on its own, at the smallest window size.
@@ -271,7 +271,7 @@ private slots:
         QVERIFY(clickItem(harness.window(), awaitShownByProperty(harness.window(), "objectName",
                                                                  "wipeConfirmButton")));
         // The walk waits at its first entry until the test lets it go on.
-        QTRY_VERIFY_WITH_TIMEOUT(entered->available() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(entered->available() > 0, kTryLimitMs);
         harness.settle();
         QVERIFY(model.isBusy());
         for (const char *name : {"chooseTargets", "clearTargets", "removeTarget", "wipeButton"})
@@ -379,7 +379,7 @@ private slots:
                                         Qt::ControlModifier));
         QSignalSpy checked(app.secureWipe(), &SecureWipeModel::addChecked);
         QVERIFY(ChooserDriver::pressAccept(panel));
-        QVERIFY(!checked.isEmpty() || checked.wait(30000));
+        QVERIFY(!checked.isEmpty() || checked.wait(kTryLimitMs));
         harness.settle();
         QList<QByteArray> targets;
         for (const WipeTarget &target : app.secureWipe()->targets())

@@ -184,7 +184,7 @@ bool waitChecked(SecureWipeModel &model, const QList<QUrl> &urls)
     QSignalSpy checked(&model, &SecureWipeModel::addChecked);
     model.add(urls);
     // The check may end before add() returns.
-    return !checked.isEmpty() || checked.wait(30000);
+    return !checked.isEmpty() || checked.wait(kTryLimitMs);
 }
 
 bool wipeAndWait(SecureWipeModel &model)
@@ -2287,7 +2287,7 @@ private slots:
                       QString::fromStdString(SecureEraser::encodeStretch(own)), "--left-behind",
                       QString::fromStdString(SecureEraser::encodeStretch(elsewhere)), "--",
                       QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)))});
-        QVERIFY(helper.waitForFinished(30000));
+        QVERIFY(helper.waitForFinished(kTryLimitMs));
         QCOMPARE(helper.exitCode(), 0);
         const auto results =
             SecureEraser::decodeResults(helper.readAllStandardOutput().toStdString(), 1);
@@ -2621,7 +2621,7 @@ private slots:
         helper.start(helperProgram(),
                      {"--home", hexOf(base), "--",
                       QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)))});
-        QVERIFY(helper.waitForFinished(30000));
+        QVERIFY(helper.waitForFinished(kTryLimitMs));
         QCOMPARE(helper.exitCode(), 0);
         const auto results =
             SecureEraser::decodeResults(helper.readAllStandardOutput().toStdString(), 1);
@@ -2718,7 +2718,7 @@ private slots:
             arguments << "--linked"
                       << "12:34";
         helper.start(helperProgram(), arguments + QStringList{"--", encoded});
-        QVERIFY(helper.waitForFinished(30000));
+        QVERIFY(helper.waitForFinished(kTryLimitMs));
         if (state < 0) {
             QCOMPARE(helper.exitCode(), 2);
             QCOMPARE(snapshot(base), before);

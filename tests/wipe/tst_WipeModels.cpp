@@ -608,7 +608,7 @@ private slots:
         }
         QProcess shell;
         shell.start("/bin/sh", {"-c", command});
-        QVERIFY(shell.waitForFinished(30000));
+        QVERIFY(shell.waitForFinished(kTryLimitMs));
         QCOMPARE(shell.exitCode() == 0, failing.isEmpty());
         QFile written(log);
         QStringList lines;
@@ -651,7 +651,7 @@ private slots:
         // The drive is read again on a worker, which may be done before erase() returns.
         if (model.isBusy())
             model.erase(stick); // while busy: refused, nothing more runs
-        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kTryLimitMs);
         QCOMPARE(busy.values(), (QList<bool>{true, false}));
         QVERIFY(model.status().contains("no longer the drive that was listed"));
         QVERIFY(admin.commands.isEmpty());
@@ -683,14 +683,14 @@ private slots:
         // What must never be wiped is refused.
         QSignalSpy refused(&model, &SecureWipeModel::refusalChanged);
         model.add({QUrl::fromLocalFile("/"), QUrl::fromLocalFile(home.path())});
-        QVERIFY(!refused.isEmpty() || refused.wait(30000));
+        QVERIFY(!refused.isEmpty() || refused.wait(kTryLimitMs));
         QVERIFY(model.refusal().contains("can't be wiped"));
         QVERIFY(model.refusal().contains("1 more item was refused too"));
         QVERIFY(model.targets().isEmpty());
 
         QSignalSpy changed(&model, &SecureWipeModel::targetsChanged);
         model.add({QUrl::fromLocalFile(file), QUrl::fromLocalFile(folder)});
-        QVERIFY(!changed.isEmpty() || changed.wait(30000));
+        QVERIFY(!changed.isEmpty() || changed.wait(kTryLimitMs));
         QCOMPARE(model.targetCount(), 2);
         QVERIFY(model.targets().at(1).isDirectory);
         QVERIFY(model.totalBytes() > 0);

@@ -124,8 +124,17 @@ QString RunningWork::quitQuestion(const QList<Shown> &runs)
                                                          : QStringLiteral(" Stop them and quit?"));
 }
 
+void RunningWork::cancelOnQuit(std::function<void()> cancel, std::function<bool()> finished)
+{
+    m_cancellable.removeIf([](const Cancellable &c) { return c.finished(); });
+    m_cancellable.append({std::move(cancel), std::move(finished)});
+}
+
 void RunningWork::stopAll()
 {
+    for (const Cancellable &c : std::exchange(m_cancellable, {}))
+        if (!c.finished())
+            c.cancel();
     // A stop may end its run at once (and so change the list): stop by id, one at a time.
     QList<quint64> ids;
     for (const Run &run : std::as_const(m_runs))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -99,8 +100,16 @@ public:
     [[nodiscard]] QString quitQuestion() const;
     [[nodiscard]] static QString quitQuestion(const QList<Shown> &runs);
 
-    // Asks every run to stop (each one once).
+    // Asks every run to stop (each one once), and cancels every read or scan given below.
     void stopAll();
+    // A read or scan that loses nothing when cut off: a quit cancels it (its loop ends at its
+    // next look at the cancel), so it neither holds the app's end nor runs on after it.
+    void cancelOnQuit(std::function<void()> cancel, std::function<bool()> finished);
+    template<typename T> void cancelOnQuit(QFuture<T> future)
+    {
+        cancelOnQuit([future]() mutable { future.cancel(); },
+                     [future] { return future.isFinished(); });
+    }
     // Ends the run with why, when it is still recorded; false when it is not.
     bool fail(quint64 id, const QString &why);
 
@@ -120,5 +129,11 @@ private:
     void remove(quint64 id);
 
     QList<Run> m_runs;
+    struct Cancellable
+    {
+        std::function<void()> cancel;
+        std::function<bool()> finished;
+    };
+    QList<Cancellable> m_cancellable;
     quint64 m_nextId = 1;
 };

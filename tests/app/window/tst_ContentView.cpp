@@ -341,7 +341,7 @@ private slots:
             if (page.module)
                 model.open(*page.module);
             harness.window()->requestUpdate();
-            QVERIFY2(swapped.wait(30000), qPrintable(page.name));
+            QVERIFY2(swapped.wait(kTryLimitMs), qPrintable(page.name));
             auto top = WindowPages::topPage(root);
             QVERIFY2(top &&
                          top->property("module").toInt() == (page.module ? int(*page.module) : -1),

@@ -157,7 +157,7 @@ bool showPictures(ScreenHarness &harness, AppModel &app)
     if (!loadWindow(harness, app, QSize(1200, 800)) || !openTool(harness, app, Module::Pictures))
         return false;
     const bool scanned =
-        QTest::qWaitFor([&] { return model.hasScanned() && !model.isBusy(); }, 30000);
+        QTest::qWaitFor([&] { return model.hasScanned() && !model.isBusy(); }, kTryLimitMs);
     harness.settle();
     return scanned && model.pictures().size() == 2;
 }

@@ -220,7 +220,7 @@ QStringList sheetCuts(ScreenHarness &harness, QQuickItem *page, const QString &w
                         QStringLiteral("gridRows"));
                     return rows && rows->property("count").toInt() > 0;
                 },
-                30000))
+                kTryLimitMs))
             faults << where + QStringLiteral(" sheet databaseSheet: no table shown");
         harness.settle(100);
         auto *inside = sheet->property("contentItem").value<QQuickItem *>();
@@ -597,7 +597,7 @@ private slots:
         const QStringList presses = PageWork::presses().value(name);
         for (const QString &press : presses) {
             QVERIFY2(
-                QTest::qWaitFor([&] { return pressShown(harness, topPage(root), press); }, 30000),
+                QTest::qWaitFor([&] { return pressShown(harness, topPage(root), press); }, kTryLimitMs),
                 qPrintable(name + u' ' + press));
             QVERIFY2(Outcome::waitFor([&] { return atRest(model, root); }),
                      qPrintable(name + u' ' + press));
@@ -619,7 +619,7 @@ private slots:
             QVERIFY2(
                 QTest::qWaitFor(
                     [&] { return (row = shownTextNamed(topPage(root), rowName, folder)).get(); },
-                    30000),
+                    kTryLimitMs),
                 qPrintable(name + QStringLiteral(": no row ") + folder));
             (void)ScreenQuery::scrollIntoView(row);
             harness.settle(50);
@@ -726,7 +726,7 @@ private slots:
             faults << scrolledFromTop(topPage(root), page);
             for (const QString &press : freshHomePresses.value(page)) {
                 QVERIFY2(QTest::qWaitFor([&] { return pressShown(harness, topPage(root), press); },
-                                         30000),
+                                         kTryLimitMs),
                          qPrintable(page + u' ' + press));
                 QVERIFY2(Outcome::waitFor([&] { return atRest(model, root); }),
                          qPrintable(page + u' ' + press));
@@ -904,15 +904,15 @@ private slots:
             auto line = ScreenQuery::findVisibleItem(topPage(root), "emptyDescription");
             return line && !line->property("text").toString().isEmpty() ? line : nullptr;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(reason() && atRest(model, root), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(reason() && atRest(model, root), kTryLimitMs);
         harness.settle(100);
         const QStringList opened = scrolledFromTop(topPage(root), QStringLiteral("on opening"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened.join(u'\n')));
         // Scanned again by the user's own press: the outcome comes into sight.
         const QString scan = Module(module) == Module::Updates ? QStringLiteral("checkButton")
                                                                : QStringLiteral("text:Scan Now");
-        QVERIFY(QTest::qWaitFor([&] { return pressShown(harness, topPage(root), scan); }, 30000));
-        QTRY_VERIFY_WITH_TIMEOUT(reason() && atRest(model, root), 30000);
+        QVERIFY(QTest::qWaitFor([&] { return pressShown(harness, topPage(root), scan); }, kTryLimitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(reason() && atRest(model, root), kTryLimitMs);
         QTRY_VERIFY2(inSight(reason()), qPrintable(reason()->property("text").toString()));
         QVERIFY(
             !harness.savePng(QStringLiteral("largest-text-empty-") + Modules::toRaw(Module(module)))
@@ -934,7 +934,7 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QVERIFY(
             WindowPages::show(model, root, {QStringLiteral("dashboard"), Nav::dashboard(), {}}));
-        QTRY_VERIFY_WITH_TIMEOUT(atRest(model, root), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(model, root), kTryLimitMs);
         harness.settle(100);
         const auto scrollers = [](QQuickItem *under) {
             return ScreenQuery::findItems(under, [](QQuickItem *i) {

@@ -36,7 +36,7 @@ namespace {
 Found<QQuickItem> openedOnboarding(ScreenHarness &harness)
 {
     auto *sheet = harness.window()->findChild<QObject *>(QStringLiteral("onboardingSheet"));
-    if (!sheet || !QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 30000))
+    if (!sheet || !QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, kTryLimitMs))
         return nullptr;
     return sheet->property("contentItem").value<QQuickItem *>();
 }
@@ -160,7 +160,7 @@ private slots:
         QTRY_VERIFY(question->property("opened").toBool());
         QCOMPARE(quit.exits(), 0);
         vm->setBackingUp(false);
-        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, kTryLimitMs);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -223,10 +223,10 @@ private slots:
             });
             QSignalSpy checked(wipe, &SecureWipeModel::addChecked);
             wipe->add({QUrl::fromLocalFile(home.file(QStringLiteral("old")))});
-            QVERIFY(!checked.isEmpty() || checked.wait(30000));
+            QVERIFY(!checked.isEmpty() || checked.wait(kTryLimitMs));
             QCOMPARE(wipe->targetCount(), 1);
             wipe->wipe();
-            QTRY_VERIFY_WITH_TIMEOUT(entered->available() > 0, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(entered->available() > 0, kTryLimitMs);
             QVERIFY(wipe->isBusy());
         }
         auto *question = harness.window()->findChild<QObject *>(QStringLiteral("quitQuestion"));
@@ -249,7 +249,7 @@ private slots:
             harness.window()->close();
         }
         if (running == "nothing") {
-            QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, kTryLimitMs);
             QVERIFY(!question->property("opened").toBool());
             return;
         }
@@ -338,7 +338,7 @@ private slots:
             home.write(QStringLiteral("old/draft.txt"), "draft");
             QSignalSpy checked(wipe, &SecureWipeModel::addChecked);
             wipe->add({QUrl::fromLocalFile(home.file(QStringLiteral("old")))});
-            QVERIFY(!checked.isEmpty() || checked.wait(30000));
+            QVERIFY(!checked.isEmpty() || checked.wait(kTryLimitMs));
             model->open(Module::SecureWipe);
             if (onTop == "wipe confirmation") {
                 QVERIFY(ScreenQuery::clickItem(harness.window(),
@@ -372,7 +372,7 @@ private slots:
         QCOMPARE(quit.exits(), 0);
 
         QTest::keySequence(harness.window(), QKeySequence(QKeySequence::Close));
-        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.exits(), 1, kTryLimitMs);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

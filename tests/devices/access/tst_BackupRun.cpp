@@ -564,8 +564,8 @@ private slots:
         b.script(1, {"Receiving files", "@sleep 2", "Received 1 files from device.", "@exit 0"});
         DeviceModel &m = *b.model;
         const QFuture<void> done = m.startBackup(b.anna);
-        QTRY_VERIFY_WITH_TIMEOUT(m.stalled(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m.stalled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m.stalled(), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.stalled(), kTryLimitMs);
         QVERIFY(waitFor(done));
         QVERIFY(!m.stalled());
     }
@@ -769,8 +769,8 @@ private slots:
         m.setBackupTimings(timings);
         const QFuture<void> done = m.startBackup(b.anna);
         const QString pidFile = b.home.file(QStringLiteral("fakedevice/backup.pid"));
-        QTRY_VERIFY_WITH_TIMEOUT(processIdIn(pidFile) > 0, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(m.lineCounter(), 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(processIdIn(pidFile) > 0, kTryLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m.lineCounter(), 2, kTryLimitMs);
         const qint64 tool = processIdIn(pidFile);
         QVERIFY(m.backupProcess());
         const pid_t group = pid_t(m.backupProcess()->processId());
@@ -852,7 +852,7 @@ private slots:
         timings.stallSeconds = 600;
         m.setBackupTimings(timings);
         const QFuture<void> done = m.startBackup(b.anna);
-        QTRY_COMPARE_WITH_TIMEOUT(m.lineCounter(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m.lineCounter(), 2, kTryLimitMs);
         QStringList details;
         connect(&m, &DeviceModel::backupDetailChanged, &m, [&] { details << m.backupDetail(); });
         m.stopBackup();
@@ -1352,7 +1352,7 @@ private slots:
         QVERIFY(m.isWorking());
         const QString pidFile = b.home.file(QStringLiteral("fakedevice/crashreport.pid"));
         if (pressStop) {
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), kTryLimitMs);
             m.stopCrashLogs();
         }
         QVERIFY(waitFor(done));

@@ -27,7 +27,7 @@ QSettings appSettings()
 
 template<typename T> bool waitFor(const QFuture<T> &future)
 {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+    return QTest::qWaitFor([&] { return future.isFinished(); }, kTryLimitMs);
 }
 
 QStringList udidsOf(const QList<Device> &devices)

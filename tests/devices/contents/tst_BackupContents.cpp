@@ -52,7 +52,7 @@ qint64 peakMemory()
 
 template<typename T> bool waitFor(const QFuture<T> &future)
 {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+    return QTest::qWaitFor([&] { return future.isFinished(); }, kTryLimitMs);
 }
 
 // Points the archive drive at a folder of the home.
@@ -443,7 +443,7 @@ private slots:
             return;
         }
         QCOMPARE(model.appDomainShownAs(shown.domain), std::optional<QString>(app));
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoadingMedia() && !model.isLoadingPhotos(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoadingMedia() && !model.isLoadingPhotos(), kTryLimitMs);
         QCOMPARE(model.otherMedia().size(), 1);
         QCOMPARE(model.status(), shown.name + QStringLiteral(": 0 images, 1 other file."));
         QVERIFY(model.status().size() < 500);

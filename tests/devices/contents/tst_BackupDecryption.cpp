@@ -38,7 +38,7 @@ const QString kCouldNotDecrypt = QStringLiteral(
 
 template<typename T> bool waitFor(const QFuture<T> &future)
 {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+    return QTest::qWaitFor([&] { return future.isFinished(); }, kTryLimitMs);
 }
 
 // What the private folder holds but the app's mark.
@@ -206,7 +206,7 @@ private slots:
         QVERIFY(fake.calls().isEmpty()); // no device was asked
         // The states follow without being awaited.
         QTRY_COMPARE_WITH_TIMEOUT(model.artifactStates().value(QStringLiteral("safari")),
-                                  State::HasData, 30000);
+                                  State::HasData, kTryLimitMs);
         // Only by its own path: the Messages database lies elsewhere here.
         QCOMPARE(model.artifactStates().value(QStringLiteral("sms")), State::Absent);
 
@@ -368,7 +368,7 @@ private slots:
             if (round == 0)
                 afterFirst = made;
             QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(second))));
-            QTRY_COMPARE_WITH_TIMEOUT(privateEntriesEverywhere(), QStringList(), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(privateEntriesEverywhere(), QStringList(), kTryLimitMs);
         }
         QCOMPARE(afterFirst.size(), 4);
     }
@@ -507,7 +507,7 @@ private slots:
             QCOMPARE(model.domains().first().domain, QStringLiteral("MediaDomain"));
             QVERIFY(!model.nativeManifestDB());
             QTRY_COMPARE_WITH_TIMEOUT(model.artifactStates().value(QStringLiteral("sms")),
-                                      State::HasData, 30000);
+                                      State::HasData, kTryLimitMs);
             // What the device unpacked for this session goes with the backup.
             model.closeBackup();
             QVERIFY(!QFileInfo::exists(staging));
@@ -521,7 +521,7 @@ private slots:
             QVERIFY(!model.decryptedPath());
         }
         // Whatever the end, nothing decrypted stays behind (removed off the GUI thread).
-        QTRY_COMPARE_WITH_TIMEOUT(privateEntriesEverywhere(), QStringList(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(privateEntriesEverywhere(), QStringList(), kTryLimitMs);
         QCOMPARE(treeDifferences(backupBefore, treeState(parent)), QStringList());
     }
 
@@ -538,14 +538,14 @@ private slots:
         model.setToolFolders({fake.folder()});
         model.setBackupPath(folder);
         const auto done = model.decrypt(kPassword);
-        QTRY_COMPARE_WITH_TIMEOUT(model.progress(), QStringLiteral("unpacking"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(model.progress(), QStringLiteral("unpacking"), kTryLimitMs);
         model.cancelDecrypt();
         QVERIFY(waitFor(done));
         QCOMPARE(model.status(), QStringLiteral("Decryption cancelled."));
         QVERIFY(!model.decryptedPath());
         // The half-unpacked folder this run made is taken away; beside the backup nothing was
         // ever written.
-        QTRY_COMPARE_WITH_TIMEOUT(privateEntriesEverywhere(), QStringList(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(privateEntriesEverywhere(), QStringList(), kTryLimitMs);
         QCOMPARE(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("00008110-AAAA")});
     }

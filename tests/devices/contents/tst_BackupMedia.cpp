@@ -24,7 +24,7 @@ const QString kApp = QStringLiteral("AppDomain-com.example.app");
 
 template<typename T> bool waitFor(const QFuture<T> &future)
 {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+    return QTest::qWaitFor([&] { return future.isFinished(); }, kTryLimitMs);
 }
 
 // Recognisable heads: each kind's magic, padded so the picture tests have the 12 bytes they
@@ -498,7 +498,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(home.lines(QStringLiteral("revealed"))
                                      .join(u'\n')
                                      .contains(QUrl::fromLocalFile(dest).toEncoded()),
-                                 30000);
+                                 kTryLimitMs);
 
         QVERIFY(waitFor(model.savePhotos(blob, dest)));
         QCOMPARE(model.status(), QStringLiteral("Saved 1 photo to ") + dest);
@@ -511,7 +511,7 @@ private slots:
         // Every save shows its folder, whatever it saved.
         QTRY_COMPARE_WITH_TIMEOUT(
             home.lines(QStringLiteral("revealed")).filter(QStringLiteral("array:string:")).size(),
-            4, 30000);
+            4, kTryLimitMs);
     }
 
     void savedNames_data()
@@ -682,7 +682,7 @@ private slots:
         QVERIFY(openForm(form, home, model));
         // The scan of every app reads a decrypted backup's domains from its summary.
         if (form != QLatin1String("unpacked"))
-            QTRY_VERIFY_WITH_TIMEOUT(!model.domains().isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!model.domains().isEmpty(), kTryLimitMs);
         const QStringList before = privateEntries();
         QVERIFY(waitFor(model.deepScan(kApp, "Example")));
         QCOMPARE(sortedNames(model.backupPhotos()), (QStringList{"movie", "noext"}));

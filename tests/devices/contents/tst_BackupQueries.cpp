@@ -222,14 +222,14 @@ QMap<QString, Fixture> queryPlaces()
 
 SQLResult wait(const QFuture<SQLResult> &future)
 {
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 30000))
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, kTryLimitMs))
         return SQLResult{{}, {}, QStringLiteral("timed out")};
     return future.result();
 }
 
 template<typename T> bool waitFor(const QFuture<T> &future)
 {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+    return QTest::qWaitFor([&] { return future.isFinished(); }, kTryLimitMs);
 }
 
 // Every file below folder with its SHA-256.
@@ -671,10 +671,10 @@ private slots:
         // busy machine can get there): it was the newest request then, so that answer stands.
         const bool contactsAnsweredAtOnce = answers.size() == 1;
         model.startQuery(QStringLiteral("calls"));
-        QTRY_VERIFY_WITH_TIMEOUT(answers.size() == 1 + int(contactsAnsweredAtOnce), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(answers.size() == 1 + int(contactsAnsweredAtOnce), kTryLimitMs);
         // Both have ended once a further request is answered; still only the newest counted.
         model.startQuery(QStringLiteral("messages"));
-        QTRY_VERIFY_WITH_TIMEOUT(answers.size() == 2 + int(contactsAnsweredAtOnce), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(answers.size() == 2 + int(contactsAnsweredAtOnce), kTryLimitMs);
         QStringList views;
         for (const QList<QVariant> &answer : std::as_const(answers))
             views << answer.at(0).toString();

@@ -33,7 +33,7 @@ const QString kHome = QStringLiteral("HomeDomain");
 
 template<typename T> bool waitFor(const QFuture<T> &future)
 {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+    return QTest::qWaitFor([&] { return future.isFinished(); }, kTryLimitMs);
 }
 
 QStringList titlesOf(const Findings &findings)

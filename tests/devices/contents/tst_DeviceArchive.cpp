@@ -31,7 +31,7 @@ const QString kApp = QStringLiteral("AppDomain-com.example.notes");
 
 template<typename T> bool waitFor(const QFuture<T> &future)
 {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+    return QTest::qWaitFor([&] { return future.isFinished(); }, kTryLimitMs);
 }
 
 QByteArray readAll(const QString &path)

@@ -155,7 +155,7 @@ bool tipShowsUnderPointer(QQuickWindow *window, QQuickItem *item)
             QTest::mouseMove(window, centre.toPoint() + QPoint(++nudge % 2, 0));
             return attachedToolTipShown(item);
         },
-        30000);
+        kTryLimitMs);
 }
 
 // A button of the dialog that is open (dialogs live in the window's overlay).
@@ -261,7 +261,7 @@ bool showPhoneScreen(ScreenHarness &harness, AppModel &model, const Phones &phon
                        return backupRow(root, folder) != nullptr;
                    });
         },
-        30000);
+        kTryLimitMs);
 }
 
 QStringList tableRow(QObject *view, int index)
@@ -411,7 +411,7 @@ bool pageStartEnded(const DeviceModel &vm, bool tools)
             return vm.backupListing() == L::Read && (!tools || vm.deviceListing() == L::Read) &&
                    !vm.isWorking() && vm.toolsChecked() && !vm.isCheckingTools();
         },
-        30000);
+        kTryLimitMs);
 }
 
 } // namespace
@@ -726,7 +726,7 @@ private slots:
         ScreenHarness harness;
         QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 900)));
         // The page's own start has read both lists; then they stand as the row says.
-        QTRY_VERIFY_WITH_TIMEOUT(vm.deviceListing() == L::Read && !vm.isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm.deviceListing() == L::Read && !vm.isWorking(), kTryLimitMs);
         QCOMPARE(vm.backupListing(), L::Read);
         vm.setDeviceListing(devices);
         vm.setBackupListing(backups);
@@ -780,15 +780,15 @@ private slots:
         connect(&vm, &DeviceModel::deviceListingChanged, this,
                 [&] { deviceStates << vm.deviceListing(); });
         vm.startRefreshBackups();
-        QTRY_COMPARE_WITH_TIMEOUT(vm.backupListing(), L::Read, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(vm.backupListing(), L::Read, kTryLimitMs);
         QCOMPARE(backupStates, (QList<L>{L::Reading, L::Read}));
         vm.startRefreshDevices();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), kTryLimitMs);
         QCOMPARE(deviceStates, (QList<L>{L::Reading, L::Unanswered}));
         vm.setQueryTimeLimit(DeviceTools::kQueryLimitMs);
         phones.fakes.setScenario(QStringLiteral("none"));
         vm.startRefreshDevices();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), kTryLimitMs);
         QCOMPARE(vm.deviceListing(), L::Read);
     }
 
@@ -871,7 +871,7 @@ private slots:
         vm.setToolFolders({phones.fakes.folder()});
         ScreenHarness harness;
         QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
-        QTRY_VERIFY_WITH_TIMEOUT(vm.devices().size() == 2 && !vm.isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm.devices().size() == 2 && !vm.isWorking(), kTryLimitMs);
         QQuickItem *root = harness.rootItem();
         QObject *view = harness.rootItem();
         QQuickItem *flick =
@@ -956,7 +956,7 @@ private slots:
         QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("contacts.vcf"));
         QVERIFY(ChooserDriver::pressAccept(panel));
         const QString target = home.file("contacts.vcf");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target), kTryLimitMs);
         QFile written(target);
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QByteArray text = written.readAll();
@@ -1063,7 +1063,7 @@ private slots:
         vm.setToolFolders({home.mkdir("no-tools")});
         ScreenHarness harness;
         QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
-        QTRY_COMPARE_WITH_TIMEOUT(vm.existingBackups().size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(vm.existingBackups().size(), 2, kTryLimitMs);
         QObject *view = harness.rootItem();
         QQuickItem *overlay = harness.window()->contentItem();
         const DeviceModel::BackupRef second = vm.existingBackups().constLast();
@@ -1098,8 +1098,8 @@ private slots:
         view->setProperty("pendingDelete", QVariant::fromValue(second));
         QTRY_VERIFY(dialogButton(harness, "deleteBackupDialog", "confirmAction"));
         QVERIFY(press(harness, dialogButton(harness, "deleteBackupDialog", "confirmAction")));
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(second.folder), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(second.folder), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), kTryLimitMs);
         QVERIFY(QFileInfo::exists(otherFolder));
         QVERIFY(!view->property("pendingDelete").isValid() ||
                 view->property("pendingDelete").isNull());
@@ -1116,7 +1116,7 @@ private slots:
         vm.setToolFolders({phones.fakes.folder()});
         ScreenHarness harness;
         QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(780, 640)));
-        QTRY_VERIFY_WITH_TIMEOUT(vm.devices().size() == 2 && !vm.isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm.devices().size() == 2 && !vm.isWorking(), kTryLimitMs);
         QVERIFY(waitForApps(vm));
         vm.setTroubleshoot(true);
         vm.setLog({QStringLiteral("ERROR: Could not receive from device")});
@@ -1181,7 +1181,7 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking() && vm->status().startsWith("No device found"),
-                                 30000);
+                                 kTryLimitMs);
         // The backups are listed first, then the devices.
         QCOMPARE(backupsBeforeDevices, 1);
         QCOMPARE(phones.callsOf("idevice_id").size(), 1);
@@ -1189,7 +1189,7 @@ private slots:
         QVERIFY(shows(root, "No device connected"));
         QVERIFY(!isShown(findItem(root, "section:tools")));
         QVERIFY(press(harness, findItem(root, "scanDevices")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking(), kTryLimitMs);
         QCOMPARE(phones.callsOf("idevice_id").size(), 2);
         QVERIFY(!harness.savePng("devices-window-no-device").isEmpty());
 
@@ -1199,7 +1199,7 @@ private slots:
         QVERIFY(QFile::setPermissions(lister, QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(press(harness, findItem(root, "scanDevices")));
         QTRY_VERIFY_WITH_TIMEOUT(
-            !vm->isWorking() && vm->deviceListing() == DeviceModel::ListState::Failed, 30000);
+            !vm->isWorking() && vm->deviceListing() == DeviceModel::ListState::Failed, kTryLimitMs);
         QVERIFY(shows(root, "Devices not read"));
         QVERIFY(!shows(root, "No device connected"));
         QVERIFY2(textOf(root, "statusText")
@@ -1229,7 +1229,7 @@ private slots:
         QCOMPARE(textOf(root, "statusText"),
                  QStringLiteral("Installing device tools with Homebrew…"));
         // Installed: the card gives way to the placeholder until a scan lists a device.
-        QTRY_VERIFY_WITH_TIMEOUT(vm->toolsInstalled() && !vm->installing(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->toolsInstalled() && !vm->installing(), kTryLimitMs);
         QCOMPARE(textOf(root, "statusText"), QStringLiteral("Device tools installed."));
         QTRY_VERIFY(isShown(findItem(root, "section:placeholder")));
         QVERIFY(!isShown(findItem(root, "section:tools")));
@@ -1253,7 +1253,7 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), kTryLimitMs);
         harness.settle(100);
 
         QCOMPARE(shownNamed(root, "deviceCard").size(), 1);
@@ -1315,7 +1315,7 @@ private slots:
         QVERIFY(press(harness, shownNamed(root, "removeApp").at(2)));
         QTRY_VERIFY(dialogButton(harness, "removeAppDialog", "confirmAction"));
         QVERIFY(press(harness, dialogButton(harness, "removeAppDialog", "confirmAction")));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->installedApps().size() == 2 && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->installedApps().size() == 2 && !vm->isWorking(), kTryLimitMs);
         QCOMPARE(
             phones.callsOf("ideviceinstaller"),
             (QList<QStringList>{{"-u", FakeDevices::kAnna, "uninstall", "net.whatsapp.WhatsApp"}}));
@@ -1337,7 +1337,7 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), kTryLimitMs);
         harness.settle(100);
         QVERIFY(shows(root, "Not trusted"));
         QVERIFY(!findItem(root, "trustBadge")->property("trusted").toBool());
@@ -1348,7 +1348,7 @@ private slots:
         QVERIFY(!harness.savePng("devices-window-unpaired").isEmpty());
 
         QVERIFY(press(harness, findItem(root, "pairDevice")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking() && vm->devices().constFirst().paired, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking() && vm->devices().constFirst().paired, kTryLimitMs);
         QTRY_VERIFY(shows(root, "Trusted"));
         QVERIFY(!isShown(findItem(root, "pairDevice")));
         QVERIFY(findItem(root, "manageApps")->isEnabled());
@@ -1382,10 +1382,10 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), kTryLimitMs);
 
         QVERIFY(press(harness, findItem(root, "backUpDevice")));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->isBackingUp(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->isBackingUp(), kTryLimitMs);
         QVERIFY(isShown(findItem(root, "progressPanel")));
         QVERIFY(!findItem(root, "backUpDevice")->isEnabled());
         QVERIFY(!findItem(root, "pullCrashLogs")->isEnabled());
@@ -1399,7 +1399,7 @@ private slots:
                     seen << shown;
                 return shown == QStringLiteral("58%");
             }(),
-            30000);
+            kTryLimitMs);
         // The tool's own figures, none of them one lower.
         for (const QString &shown : seen)
             QVERIFY2(QStringList({"…", "29%", "57%", "58%"}).contains(shown), qPrintable(shown));
@@ -1412,7 +1412,7 @@ private slots:
         QVERIFY(isShown(findItem(root, "etaLine")));
 
         // The phone goes quiet: the warning, and the way back in orange.
-        QTRY_VERIFY_WITH_TIMEOUT(vm->stalled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->stalled(), kTryLimitMs);
         QTRY_VERIFY(isShown(findItem(root, "stallWarning")));
         QCOMPARE(findItem(root, "reconnectBackup")->property("tint").value<QColor>(),
                  QColor("#ff9f0a"));
@@ -1421,7 +1421,7 @@ private slots:
         QVERIFY(!harness.savePng("devices-window-backup-stalled").isEmpty());
 
         QVERIFY(press(harness, findItem(root, "stopBackup")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp(), kTryLimitMs);
         QTRY_VERIFY(!isShown(findItem(root, "progressPanel")));
         QVERIFY(findItem(root, "backUpDevice")->isEnabled());
         // What was stopped can be resumed.
@@ -1454,10 +1454,10 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), kTryLimitMs);
 
         QVERIFY(press(harness, findItem(root, "backUpDevice")));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->troubleshoot() && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->troubleshoot() && !vm->isWorking(), kTryLimitMs);
         QTRY_VERIFY(isShown(findItem(root, "errorHelp")));
         QVERIFY(!isShown(findItem(root, "progressPanel")));
         QVERIFY(shows(root, "Backup couldn't connect (error -256)"));
@@ -1478,7 +1478,7 @@ private slots:
 
         // A failing update says it failed.
         QVERIFY(press(harness, findItem(root, "updateTools")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->installing() && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->installing() && !vm->isWorking(), kTryLimitMs);
         QCOMPARE(textOf(root, "statusText"),
                  QStringLiteral("Device tools update did not complete (see log)."));
         QVERIFY(isShown(findItem(root, "section:log")));
@@ -1487,7 +1487,7 @@ private slots:
         QVERIFY(press(harness, findItem(root, "tryBackupAgain")));
         QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp() && !vm->isWorking() &&
                                      phones.callsOf("idevicebackup2").size() == 4,
-                                 30000);
+                                 kTryLimitMs);
         QTRY_VERIFY(!vm->troubleshoot());
         QTRY_VERIFY(!isShown(findItem(root, "errorHelp")));
 
@@ -1515,9 +1515,9 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), kTryLimitMs);
         QVERIFY(press(harness, findItem(root, "backUpDevice")));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->troubleshoot() && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->troubleshoot() && !vm->isWorking(), kTryLimitMs);
         QTRY_VERIFY(isShown(findItem(root, "errorHelp")));
         QVERIFY2(textOf(root, "statusText").startsWith("Backup stopped after ") &&
                      !textOf(root, "statusText").contains("steps below"),
@@ -1556,18 +1556,18 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), kTryLimitMs);
 
         QVERIFY(press(harness, findItem(root, "backUpDevice")));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->isBackingUp() && vm->backupPercentShown() == 29, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->isBackingUp() && vm->backupPercentShown() == 29, kTryLimitMs);
         const std::shared_ptr<ProcessControl> tool = vm->backupProcess();
         QVERIFY(tool);
         QTRY_VERIFY(tool->processId() > 0);
         QVERIFY(press(harness, findItem(root, "stopBackup")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp(), kTryLimitMs);
         QVERIFY(tool->killed());
         QVERIFY(tool->hasFinished());
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(-pid_t(tool->processId()), 0) != 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(-pid_t(tool->processId()), 0) != 0, kTryLimitMs);
         QTRY_VERIFY(textOf(root, "statusText")
                         .endsWith(QStringLiteral("The backup tool didn't stop when asked, so it "
                                                  "was forced to quit.")));
@@ -1594,18 +1594,18 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), kTryLimitMs);
         QVERIFY(!isShown(findItem(root, "stopCrashLogs")));
 
         QVERIFY(press(harness, findItem(root, "pullCrashLogs")));
         QTRY_VERIFY_WITH_TIMEOUT(
-            QFile::exists(phones.home.file(QStringLiteral("fakedevice/crashreport.pid"))), 30000);
+            QFile::exists(phones.home.file(QStringLiteral("fakedevice/crashreport.pid"))), kTryLimitMs);
         QTRY_VERIFY(isShown(findItem(root, "stopCrashLogs")));
         for (const char *name : {"scanDevices", "backUpDevice", "pullCrashLogs", "manageApps"})
             QVERIFY2(!findItem(root, name)->isEnabled(), name);
         QVERIFY(!harness.savePng("devices-window-crash-logs-copying").isEmpty());
         QVERIFY(press(harness, findItem(root, "stopCrashLogs")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking(), kTryLimitMs);
         QTRY_COMPARE(textOf(root, "statusText"),
                      QStringLiteral("Stopped copying crash logs. Saved 1 crash/diagnostic log "
                                     "before it stopped."));
@@ -1635,29 +1635,29 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), kTryLimitMs);
 
         // 1 % tells no rate yet.
         QVERIFY(press(harness, findItem(root, "backUpDevice")));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->isBackingUp() && vm->backupPercentShown() == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->isBackingUp() && vm->backupPercentShown() == 1, kTryLimitMs);
         QTRY_COMPARE(textOf(root, "etaLine"), QStringLiteral("estimating…"));
         QVERIFY(isShown(findItem(root, "etaLine")));
         QVERIFY(press(harness, findItem(root, "stopBackup")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp(), kTryLimitMs);
 
         QVERIFY(press(harness, findItem(root, "backUpDevice")));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->isBackingUp() && vm->backupPercentShown() == 20, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->isBackingUp() && vm->backupPercentShown() == 20, kTryLimitMs);
         const qint64 lines = vm->lineCounter();
         const QString first = textOf(root, "etaLine");
         QVERIFY2(first.startsWith(QStringLiteral("≈ about ")), qPrintable(first));
         // No line comes any more: once the quiet is longer than the last step took, the
         // figure gives way to waiting; it never keeps falling.
         QTRY_COMPARE_WITH_TIMEOUT(textOf(root, "etaLine"), QStringLiteral("waiting for the phone"),
-                                  30000);
+                                  kTryLimitMs);
         QCOMPARE(vm->lineCounter(), lines);
         QVERIFY(!harness.savePng("devices-window-backup-estimate").isEmpty());
         QVERIFY(press(harness, findItem(root, "stopBackup")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp(), kTryLimitMs);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -1675,12 +1675,12 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking() && vm->status().startsWith("The device tools"),
-                                 30000);
+                                 kTryLimitMs);
         QTRY_COMPARE(textOf(root, "statusText"),
                      QStringLiteral("The device tools didn't answer: idevice_id didn't answer "
                                     "within 1 second and was stopped. Unplug the device, plug it "
                                     "in again, unlock it, and scan again."));
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(root, "scanDevices")->isEnabled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(root, "scanDevices")->isEnabled(), kTryLimitMs);
         // Once the tools answer again, Scan finds the phone. They answer in their own time on
         // a busy machine: the short limit was for the one that never answers.
         vm->setQueryTimeLimit(DeviceTools::kQueryLimitMs);
@@ -1688,7 +1688,7 @@ private slots:
         QVERIFY(press(harness, findItem(root, "scanDevices")));
         QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(textOf(root, "statusText"), QStringLiteral("1 device connected."),
-                                  30000);
+                                  kTryLimitMs);
         QTRY_VERIFY(shows(root, "Trusted"));
         // Its values hang: the pairing test is never run, so trust reads as not checked. The
         // limit is short enough to end the hanging values soon, long enough for the lister
@@ -1721,9 +1721,9 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, damaged) && startEnded(vm, phones), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, damaged) && startEnded(vm, phones), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, damaged)));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == damaged && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == damaged && !vm->isWorking(), kTryLimitMs);
         QTRY_COMPARE(
             textOf(root, "statusText"),
             QString(QStringLiteral("Opened “") +
@@ -1757,7 +1757,7 @@ private slots:
         QVERIFY(PhoneBackupFixture::writePlain(plain));
         QVERIFY(PhoneBackupFixture::writeEncrypted(locked, kPassword));
         QVERIFY(press(harness, findItem(root, "refreshBackups")));
-        QTRY_COMPARE_WITH_TIMEOUT(vm.existingBackups().size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(vm.existingBackups().size(), 2, kTryLimitMs);
         QTRY_VERIFY(backupRow(root, plain) && backupRow(root, locked));
         QVERIFY(isShown(findItem(root, "deleteAllBackups")));
         QVERIFY(!shows(root, "No backups found. Use “Open a folder…” to point at one."));
@@ -1778,7 +1778,7 @@ private slots:
         QVERIFY(ScreenQuery::shownTexts(plainRow).contains("Tap to open"));
 
         QVERIFY(press(harness, plainRow));
-        QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == plain && !vm.domains().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == plain && !vm.domains().isEmpty(), kTryLimitMs);
         harness.waitForScreens();
         QTRY_VERIFY(ScreenQuery::shownTexts(plainRow).contains("Open"));
         QVERIFY(ScreenQuery::shownTexts(lockedRow).contains("Tap to open"));
@@ -1812,7 +1812,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(
             view, "openBackupFolder",
             Q_ARG(QVariant, QUrl::fromLocalFile(home.file("Elsewhere")))));
-        QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == elsewhere && !vm.isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == elsewhere && !vm.isWorking(), kTryLimitMs);
         QTRY_VERIFY(isShown(findItem(root, "section:contents")));
         QCOMPARE(shownNamed(root, "openBackupContents").size(), 0);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
@@ -1834,7 +1834,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(
             root, "openBackupFolder",
             Q_ARG(QVariant, QUrl::fromLocalFile(home.file("Elsewhere")))));
-        QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == elsewhere && !vm.isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == elsewhere && !vm.isWorking(), kTryLimitMs);
         QTRY_VERIFY(isShown(findItem(root, "section:contents")));
 #ifdef Q_OS_MACOS
         QVERIFY(shows(root,
@@ -1861,9 +1861,9 @@ private slots:
         QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
         QQuickItem *root = harness.rootItem();
         QObject *view = root;
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, locked)));
-        QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == locked && !vm.isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == locked && !vm.isWorking(), kTryLimitMs);
         QTRY_VERIFY(isShown(findItem(root, "passwordPanel")));
         auto decrypt = shownItem(root, "decryptBackup");
         QVERIFY(decrypt && !decrypt->isEnabled());
@@ -1885,7 +1885,7 @@ private slots:
         QCOMPARE(field->property("text").toString(), QString());
         QCOMPARE(view->property("backupPassword").toString(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptError")) && !vm.isDecrypting(),
-                                 30000);
+                                 kTryLimitMs);
         QVERIFY(shows(root, vm.decryptError().value_or(QString())));
         QVERIFY(!decrypt->isEnabled());
         QVERIFY(!harness.savePng("devices-password-wrong").isEmpty());
@@ -1895,15 +1895,15 @@ private slots:
         ScreenQuery::typeText(harness.window(), kPassword.toUtf8().constData());
         QTest::keyClick(harness.window(), Qt::Key_Return);
         QCOMPARE(field->property("text").toString(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(vm.nativeManifestDB().has_value(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptedNote")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm.nativeManifestDB().has_value(), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptedNote")), kTryLimitMs);
         QVERIFY(!isShown(findItem(root, "passwordPanel")));
-        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "dataView:messages")->isEnabled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "dataView:messages")->isEnabled(), kTryLimitMs);
         QVERIFY(!shownItem(root, "dataView:whatsapp")->isEnabled());
 
         QVERIFY(press(harness, root, "dataView:messages"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            view->property("result").isValid() && !view->property("result").isNull(), 30000);
+            view->property("result").isValid() && !view->property("result").isNull(), kTryLimitMs);
         QCOMPARE(textOf(root, "tableTitle"), QStringLiteral("Messages"));
         QVERIFY2(tableRow(view, 0).contains(QStringLiteral("See you at the harbour")),
                  qPrintable(tableRow(view, 0).join(u'|')));
@@ -1918,7 +1918,7 @@ private slots:
         stale.rows = {{"2020-01-01", "stale"}};
         emit vm.queryAnswered(QStringLiteral("messages"), stale);
         QTRY_VERIFY_WITH_TIMEOUT(
-            view->property("result").isValid() && !view->property("result").isNull(), 30000);
+            view->property("result").isValid() && !view->property("result").isNull(), kTryLimitMs);
         QCOMPARE(textOf(root, "tableTitle"), QStringLiteral("Contacts"));
         emit vm.queryAnswered(QStringLiteral("messages"), stale);
         harness.settle(50);
@@ -1944,10 +1944,10 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QObject *view = root;
         QQuickItem *overlay = harness.window()->contentItem();
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
-            vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+            vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), kTryLimitMs);
         harness.waitForScreens();
 
         auto reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
@@ -1959,7 +1959,7 @@ private slots:
         QCOMPARE(ChooserDriver::nameField(reportPanel), QStringLiteral("device-archive-report.md"));
         QVERIFY(ChooserDriver::pressAccept(reportPanel));
         const QString saved = home.file("device-archive-report.md");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved), kTryLimitMs);
         QFile report(saved);
         QVERIFY(report.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(report.readAll()), vm.report());
@@ -1976,7 +1976,7 @@ private slots:
         reportPanel = ChooserDriver::shownPanel(reportDialog);
         QVERIFY(reportPanel);
         QVERIFY(ChooserDriver::pressAccept(reportPanel));
-        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), kTryLimitMs);
         QVERIFY(ScreenQuery::shownTexts(overlay).join(u'|').contains(
             QStringLiteral("Couldn't save “device-archive-report.md”: ")));
         QVERIFY(!harness.savePng("devices-save-failed").isEmpty());
@@ -1985,14 +1985,14 @@ private slots:
 
         // A vCard that can't be written says so too.
         QVERIFY(press(harness, root, "dataView:contacts"));
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "export:vCard")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "export:vCard")), kTryLimitMs);
         auto exportDialog = ScreenQuery::findByProperty(root, "objectName", "textExportDialog");
         exportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.file("blocked")));
         QVERIFY(press(harness, findItem(root, "export:vCard")));
         ChooserPanel *exportPanel = ChooserDriver::shownPanel(exportDialog);
         QVERIFY(exportPanel);
         QVERIFY(ChooserDriver::pressAccept(exportPanel));
-        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), kTryLimitMs);
         QVERIFY(ScreenQuery::shownTexts(overlay).join(u'|').contains(
             QStringLiteral("Couldn't save “contacts.vcf”: ")));
         QVERIFY(press(harness, dialogButton(harness, "saveFailedAlert", "confirmCancel")));
@@ -2032,13 +2032,13 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QObject *view = root;
         QQuickItem *overlay = harness.window()->contentItem();
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
-            vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+            vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), kTryLimitMs);
         harness.waitForScreens();
         QTRY_VERIFY(isShown(findItem(root, "section:important")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.artifactStates().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.artifactStates().isEmpty(), kTryLimitMs);
         auto critical = findItem(root, "tier:Critical");
         auto useful = findItem(root, "tier:Useful");
         QVERIFY(critical->mapToScene({0, 0}).y() <
@@ -2052,12 +2052,12 @@ private slots:
             auto open = findItem(row, "openArtifact");
             return isShown(open) ? QStringLiteral("Open") : state->property("text").toString();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(stateText("sms"), QStringLiteral("Open"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("sms"), QStringLiteral("Open"), kTryLimitMs);
         QCOMPARE(stateText("routined"), QStringLiteral("not in backup"));
         QCOMPARE(stateText("wifi"), QStringLiteral("Open"));
 
         QVERIFY(press(harness, findItem(findItem(root, "artifact:sms"), "openArtifact")));
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "sheetTitle"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "sheetTitle"), kTryLimitMs);
         QVERIFY(ScreenQuery::findVisibleItem(overlay, "sheetTitle")
                     ->property("text")
                     .toString()
@@ -2067,7 +2067,7 @@ private slots:
         QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "sheetTitle"));
 
         QVERIFY(press(harness, findItem(findItem(root, "artifact:wifi"), "openArtifact")));
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "sheetTitle"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "sheetTitle"), kTryLimitMs);
         QCOMPARE(ScreenQuery::findVisibleItem(overlay, "sheetTitle")->property("text").toString(),
                  QStringLiteral("Saved Wi-Fi networks"));
         QTRY_VERIFY(ScreenQuery::shownTexts(overlay).join(u'\n').contains(u"Harbour Cafe"));
@@ -2079,7 +2079,7 @@ private slots:
         vm.setArtifactStates({});
         QTRY_COMPARE(stateText("safari"), QStringLiteral("Open"));
         QVERIFY(press(harness, findItem(findItem(root, "artifact:safari"), "openArtifact")));
-        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "artifactAlert", "confirmCancel"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "artifactAlert", "confirmCancel"), kTryLimitMs);
         QVERIFY(shows(overlay,
                       "Safari browsing history isn't in this backup, or its file "
                       "couldn't be decrypted. (Searched the whole backup for History.db.)"));
@@ -2245,7 +2245,7 @@ private slots:
         harness.settle(100);
         QVERIFY(!ScreenQuery::findVisibleItem(overlay, "fragmentList"));
         QVERIFY(press(harness, photos));
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "fragmentList"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "fragmentList"), kTryLimitMs);
         QVERIFY(shows(overlay, "Recovered: Photos database"));
         QVERIFY(ScreenQuery::shownTexts(overlay).join(u'|').contains(
             u"3000 deleted-record fragments carved from free space."));
@@ -2447,23 +2447,23 @@ private slots:
         ScreenHarness harness;
         QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
         QQuickItem *root = harness.rootItem();
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
-            vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+            vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), kTryLimitMs);
         harness.waitForScreens();
         const QString instagram = appName(vm, kInstagram);
         QTRY_VERIFY(appRow(root, instagram));
         QCOMPARE(textOf(appRow(root, instagram), "appDataDetail"), QStringLiteral("5 files"));
 
         QVERIFY(press(harness, findItem(appRow(root, instagram), "deepScanApp")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoadingPhotos() && !vm.isLoadingMedia(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoadingPhotos() && !vm.isLoadingMedia(), kTryLimitMs);
         QCOMPARE(vm.status(), instagram + QStringLiteral(": 1 image, 1 other file."));
         QCOMPARE(vm.photosTitle(), instagram + QStringLiteral(" media"));
         QTRY_VERIFY(isShown(findItem(root, "gallery")));
         QTRY_VERIFY(isShown(findItem(root, "media")));
         // Rows are made a few between frames.
-        QTRY_VERIFY_WITH_TIMEOUT(mediaRow(root, "voice note.m4a"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(mediaRow(root, "voice note.m4a"), kTryLimitMs);
         QCOMPARE(textOf(mediaRow(root, "voice note.m4a"), "mediaDetail"),
                  QStringLiteral("Audio · ") + formatBytes(1500));
         QVERIFY(!harness.savePng("devices-apps-deep-scan").isEmpty());
@@ -2491,11 +2491,11 @@ private slots:
         QVERIFY(ChooserDriver::pressAccept(panel));
         const QString destination =
             DeviceModel::appDataDestination(home.file(QStringLiteral("Downloads")), tracker);
-        QTRY_VERIFY_WITH_TIMEOUT(vm.status().startsWith(u"Extracted 1 file from "), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm.status().startsWith(u"Extracted 1 file from "), kTryLimitMs);
         QCOMPARE(fileBytes(destination + QStringLiteral("/Library/Preferences/t.plist")),
                  QByteArray(512, 't'));
         // Shown in the file manager afterwards.
-        QTRY_VERIFY_WITH_TIMEOUT(revealed(reveals, destination), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(revealed(reveals, destination), kTryLimitMs);
 
         // A folder inside the backup is refused, and the backup stays as it was.
         QVERIFY(press(harness, findItem(appRow(root, tracker), "extractApp")));
@@ -2527,10 +2527,10 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QObject *view = root;
         QQuickItem *overlay = harness.window()->contentItem();
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
-            vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+            vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), kTryLimitMs);
         harness.waitForScreens();
         QVERIFY(!isShown(findItem(root, "media")));
 
@@ -2545,7 +2545,7 @@ private slots:
                 "the phone screen rebuilding its sections around the gathered media",
                 StallWatchdog::kListAllowance);
             QVERIFY(press(harness, voicemailOpen()));
-            QTRY_VERIFY_WITH_TIMEOUT(vm.mediaRequested() && !vm.isLoadingMedia(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(vm.mediaRequested() && !vm.isLoadingMedia(), kTryLimitMs);
             QTRY_COMPARE(shownNamed(root, "mediaRow").size(), 2);
         }
         QCOMPARE(vm.status(), QStringLiteral("2 media files in Voicemail recordings."));
@@ -2571,7 +2571,7 @@ private slots:
         // No app for it: the alert says so, and its copy is gone.
         opened.opens = false;
         QVERIFY(press(harness, findItem(mediaRow(root, "2.amr"), "openMedia")));
-        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "artifactAlert", "confirmCancel"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "artifactAlert", "confirmCancel"), kTryLimitMs);
         QVERIFY(shows(overlay, "No app on this computer opens “2.amr”."));
         QCOMPARE(opened.urls.size(), 2);
         QVERIFY(!QFileInfo::exists(opened.urls.constLast().toLocalFile()));
@@ -2594,7 +2594,7 @@ private slots:
             return ChooserDriver::save(dialog, folder, name);
         };
         QVERIFY(saveTo(saved, QStringLiteral("2.amr")));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved + QStringLiteral("/2.amr")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved + QStringLiteral("/2.amr")), kTryLimitMs);
         QCOMPARE(fileBytes(saved + QStringLiteral("/2.amr")), kVoicemail2);
         QTRY_VERIFY(isShown(findItem(root, "mediaSaved")));
         QCOMPARE(QDir(saved).entryList(QDir::Files | QDir::Hidden), QStringList{"2.amr"});
@@ -2608,7 +2608,7 @@ private slots:
         QVERIFY(ChooserDriver::goTo(panel, saved));
         QVERIFY(ChooserDriver::pressAccept(panel));
         QVERIFY(ChooserDriver::answerReplace(true));
-        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), kTryLimitMs);
         QVERIFY(shows(overlay, "Couldn't save “1.amr”: a file of that name is already there, "
                                "and it was left as it is."));
         QCOMPARE(fileBytes(saved + QStringLiteral("/1.amr")), QByteArray("mine"));
@@ -2618,7 +2618,7 @@ private slots:
 
         // Into the backup: refused before anything is read or written.
         QVERIFY(saveTo(plain, QStringLiteral("1.amr")));
-        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), kTryLimitMs);
         QVERIFY(shows(overlay, "Couldn't save “1.amr”: that folder is inside the backup, and a "
                                "backup is never written to."));
         QVERIFY(press(harness, dialogButton(harness, "saveFailedAlert", "confirmCancel")));
@@ -2628,7 +2628,7 @@ private slots:
         // A search that finds nothing says so in the section.
         vm.startFindMedia(QStringLiteral("HomeDomain"), QStringLiteral("Nothing"),
                           QStringLiteral("Nowhere"));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoadingMedia(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoadingMedia(), kTryLimitMs);
         QTRY_VERIFY(shows(root, "No media files were found."));
         QCOMPARE(shownNamed(root, "mediaRow").size(), 0);
         // A list at the search's limit: the first rows, and both caps said.
@@ -2758,7 +2758,7 @@ private slots:
         // The plain backup: every data view gives its table under its own title.
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
-            vm->backupPath() == plain && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+            vm->backupPath() == plain && !vm->domains().isEmpty() && !vm->isWorking(), kTryLimitMs);
         // The cards the open backup brings, made between frames.
         harness.waitForScreens();
         const QList<QPair<const char *, const char *>> views = {
@@ -2773,13 +2773,13 @@ private slots:
             QVERIFY2(button && button->isEnabled(), key);
             QVERIFY2(press(harness, button), key);
             QTRY_VERIFY_WITH_TIMEOUT(
-                view->property("result").isValid() && !view->property("result").isNull(), 30000);
+                view->property("result").isValid() && !view->property("result").isNull(), kTryLimitMs);
             QCOMPARE(textOf(root, "tableTitle"), QString::fromUtf8(title));
             harness.settle(400); // the scroll to the table ends
         }
         // The location log shows its map; the backup has no WhatsApp.
         QVERIFY(press(harness, root, "dataView:locations"));
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")), kTryLimitMs);
         // The scroll brings the table's top, not the map's, to the top.
         QQuickItem *page =
             findItem(root, "devicesScroll")->property("contentItem").value<QQuickItem *>();
@@ -2789,7 +2789,7 @@ private slots:
         QVERIFY(press(harness, root, "dataView:messages"));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "resultTable")) &&
                                      textOf(root, "tableTitle") == u"Messages",
-                                 30000);
+                                 kTryLimitMs);
         QVERIFY(ScreenQuery::shownTexts(root).contains(QStringLiteral("See you at the harbour")));
         harness.settle(400); // the scroll to the table ends
 
@@ -2797,9 +2797,9 @@ private slots:
         for (const char *id : {"sms", "wifi"}) {
             auto open = findItem(findItem(root, QStringLiteral("artifact:") + QLatin1String(id)),
                                  "openArtifact");
-            QTRY_VERIFY_WITH_TIMEOUT(isShown(open) && open->isEnabled(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(isShown(open) && open->isEnabled(), kTryLimitMs);
             QVERIFY(press(harness, open));
-            QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "sheetTitle"), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "sheetTitle"), kTryLimitMs);
             QVERIFY(!harness.savePng(QStringLiteral("devices-window-artifact-") + QLatin1String(id))
                          .isEmpty());
             QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "doneButton")));
@@ -2814,12 +2814,12 @@ private slots:
         QVERIFY(reportPanel);
         QVERIFY(ChooserDriver::pressAccept(reportPanel));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(phones.home.file("device-archive-report.md")),
-                                 30000);
+                                 kTryLimitMs);
 
         // The security scan runs and reaches a verdict: this backup holds no Safari history, so
         // that check is named as not run and the clean line is not given.
         QVERIFY(press(harness, root, "scanThreats"));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->threatScanned() && !vm->isScanningThreats(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->threatScanned() && !vm->isScanningThreats(), kTryLimitMs);
         QTRY_VERIFY(isShown(findItem(root, "threatsNotChecked")));
         QVERIFY(!isShown(findItem(root, "threatsClean")));
         QVERIFY2(textOf(root, "threatsNotCheckedText")
@@ -2834,7 +2834,7 @@ private slots:
         auto messagesRow = findItem(root, "ghostRow:Messages");
         QTRY_VERIFY(isShown(messagesRow) && messagesRow->isEnabled());
         QVERIFY(press(harness, messagesRow));
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "fragmentList"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "fragmentList"), kTryLimitMs);
         auto fragments = ScreenQuery::findVisibleItem(overlay, "fragmentList");
         const int all = fragments->property("count").toInt();
         QVERIFY(all > 0);
@@ -2852,7 +2852,7 @@ private slots:
         QVERIFY(fragmentsPanel);
         QVERIFY(ChooserDriver::pressAccept(fragmentsPanel));
         const QString recovered = phones.home.file("recovered-messages.txt");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(recovered), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(recovered), kTryLimitMs);
         QFile recoveredFile(recovered);
         QVERIFY(recoveredFile.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(recoveredFile.readAll()), vm->ghost().messagesText.join(u'\n'));
@@ -2860,9 +2860,9 @@ private slots:
         QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "fragmentList"));
 
         // Clean-up: the sizes measured, the button gone, sizes in the rows.
-        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "measureSizes"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "measureSizes"), kTryLimitMs);
         QVERIFY(press(harness, root, "measureSizes"));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->appSizesReady() && !vm->isSizingApps(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->appSizesReady() && !vm->isSizingApps(), kTryLimitMs);
         QTRY_VERIFY(!isShown(findItem(root, "measureSizes")));
         QVERIFY(
             textOf(shownNamed(root, "cleanupRow").constFirst(), "cleanupDetail").contains(u" · "));
@@ -2870,7 +2870,7 @@ private slots:
 
         // The encrypted one: locked until the right password.
         QVERIFY(press(harness, backupRow(root, locked)));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), kTryLimitMs);
         QTRY_VERIFY(shownItem(root, "backupPassword"));
         QVERIFY(!shownItem(root, "dataView:messages")->isEnabled());
         // At the largest text the block's heading stays whole (its actions go under it), and
@@ -2895,18 +2895,18 @@ private slots:
         ScreenQuery::typeText(harness.window(), "wrong");
         QTest::keyClick(harness.window(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptError")) && !vm->isDecrypting(),
-                                 30000);
+                                 kTryLimitMs);
         QVERIFY(!harness.savePng("devices-window-wrong-password").isEmpty());
         QVERIFY(press(harness, root, "backupPassword"));
         ScreenQuery::typeText(harness.window(), kPassword.toUtf8().constData());
         QVERIFY(press(harness, root, "decryptBackup"));
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptedNote")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptedNote")), kTryLimitMs);
         QVERIFY(!isShown(findItem(root, "decryptError")));
-        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "dataView:calls")->isEnabled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "dataView:calls")->isEnabled(), kTryLimitMs);
         QVERIFY(press(harness, root, "dataView:calls"));
         QTRY_VERIFY_WITH_TIMEOUT(textOf(root, "tableTitle") == u"Call & FaceTime log" &&
                                      isShown(findItem(root, "resultTable")),
-                                 30000);
+                                 kTryLimitMs);
         QVERIFY(!harness.savePng("devices-window-decrypted").isEmpty());
 
         // The largest text at the smallest window: every action of the open backup stays
@@ -2977,17 +2977,17 @@ private slots:
         // The first: its places, and the deleted messages in its free space, in their sheet.
         QVERIFY(press(harness, backupRow(root, first)));
         QTRY_VERIFY_WITH_TIMEOUT(
-            vm->backupPath() == first && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+            vm->backupPath() == first && !vm->domains().isEmpty() && !vm->isWorking(), kTryLimitMs);
         harness.waitForScreens();
         QVERIFY(press(harness, root, "dataView:locations"));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")) && shownItem(root, "pin:0"),
-                                 30000);
+                                 kTryLimitMs);
         harness.settle(400); // the scroll to the table ends
         QVERIFY(press(harness, root, "scanGhosts"));
         QTRY_VERIFY_WITH_TIMEOUT(vm->ghost().scanned && !vm->isGhostScanning(), 60000);
         QTRY_VERIFY(isShown(findItem(root, "ghostRow:Messages")));
         QVERIFY(press(harness, findItem(root, "ghostRow:Messages")));
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "fragmentList"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "fragmentList"), kTryLimitMs);
 
         // The second opens while two scans of the first are still owed.
         const QFuture<void> lateTraces = vm->scanGhosts();
@@ -3022,7 +3022,7 @@ private slots:
         QVERIFY(press(harness, root, "dataView:messages"));
         QTRY_VERIFY_WITH_TIMEOUT(textOf(root, "tableTitle") == u"Messages" &&
                                      !itemsNamed(root, QStringLiteral("gridCell")).isEmpty(),
-                                 30000);
+                                 kTryLimitMs);
         QVERIFY(ScreenQuery::keepsDrawing(harness.window()));
         auto table = findItem(root, "resultTable");
         QVERIFY(ScreenQuery::shownTexts(table).contains(QStringLiteral("Short reply")));
@@ -3054,10 +3054,10 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QQuickItem *overlay = harness.window()->contentItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, folder) && startEnded(vm, phones), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, folder) && startEnded(vm, phones), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, folder)));
         QTRY_VERIFY_WITH_TIMEOUT(
-            vm->backupPath() == folder && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+            vm->backupPath() == folder && !vm->domains().isEmpty() && !vm->isWorking(), kTryLimitMs);
         // The cards the open backup brings, made between frames.
         harness.waitForScreens();
         auto scroll = findItem(root, "devicesScroll");
@@ -3085,10 +3085,10 @@ private slots:
                 return shownItem(root, QStringLiteral("source:") + source.key);
             };
             QTRY_VERIFY2_WITH_TIMEOUT(sourceButton() && sourceButton()->isEnabled(), source.key,
-                                      30000);
+                                      kTryLimitMs);
             auto button = sourceButton();
             QVERIFY2(press(harness, button), source.key);
-            QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), kTryLimitMs);
             QTRY_COMPARE(textOf(root, "galleryTitle"),
                          source.heading + " · " + QString::number(source.count));
             QVERIFY2(vm->status().startsWith(source.status), qPrintable(vm->status()));
@@ -3110,11 +3110,11 @@ private slots:
             root, [](QQuickItem *i) { return i->objectName().startsWith(u"tile:"); });
         QCOMPARE(tiles.size(), roll);
         QVERIFY(ScreenQuery::clickItem(harness.window(), tiles.constFirst()));
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "viewerCounter"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "viewerCounter"), kTryLimitMs);
         const QString of = QStringLiteral(" of ") + QString::number(roll);
         QCOMPARE(textOf(overlay, "viewerCounter"), QStringLiteral("1") + of);
         // The spinner gives way to the picture.
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "viewerPicture"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "viewerPicture"), kTryLimitMs);
         QVERIFY(!ScreenQuery::findVisibleItem(overlay, "viewerSpinner"));
         QTest::keyClick(harness.window(), Qt::Key_Right);
         QTRY_COMPARE(textOf(overlay, "viewerCounter"), QStringLiteral("2") + of);
@@ -3128,7 +3128,7 @@ private slots:
             if (!tile->property("isVideo").toBool())
                 continue;
             QVERIFY(ScreenQuery::clickItem(harness.window(), tile));
-            QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "playOverlay"), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "playOverlay"), kTryLimitMs);
             QVERIFY(!harness.savePng("devices-window-source-video").isEmpty());
             QTest::keyClick(harness.window(), Qt::Key_Escape);
             QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "viewerCounter"));
@@ -3150,7 +3150,7 @@ private slots:
             QVERIFY(ScreenQuery::clickItem(harness.window(),
                                            ScreenQuery::findVisibleItem(overlay, "menuDownload")));
             QVERIFY(ChooserDriver::choose(folderDialog, saved));
-            QTRY_COMPARE_WITH_TIMEOUT(QDir(saved).entryList(QDir::Files).size(), round + 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(QDir(saved).entryList(QDir::Files).size(), round + 1, kTryLimitMs);
         }
         const QString name =
             tiles.constFirst()->property("photo").value<DeviceModelBackupPhoto>().name;
@@ -3166,17 +3166,17 @@ private slots:
 
         // A location pin: the newest geotagged photo opens in the preview, with its place.
         QVERIFY(press(harness, root, "dataView:locations"));
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")), kTryLimitMs);
         harness.settle(400);
         auto pin = shownItem(root, "pin:0");
         QVERIFY(pin);
         ScreenQuery::scrollIntoView(findItem(root, "locationMap"));
         harness.settle(300);
         QVERIFY(ScreenQuery::clickItem(harness.window(), pin));
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "previewTitle"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "previewTitle"), kTryLimitMs);
         QCOMPARE(textOf(overlay, "previewTitle"), QStringLiteral("IMG_0002.JPG"));
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "locationCard"), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "previewPicture"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "locationCard"), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "previewPicture"), kTryLimitMs);
         QVERIFY(!ScreenQuery::findVisibleItem(overlay, "previewPlaceholder"));
         QVERIFY(!findItem(root, "pinSpinner")->isVisible());
         harness.settle(300);
@@ -3209,22 +3209,22 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain) && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain) && !vm->isWorking(), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
-            vm->backupPath() == plain && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+            vm->backupPath() == plain && !vm->domains().isEmpty() && !vm->isWorking(), kTryLimitMs);
         harness.waitForScreens();
         const QString instagram = appName(*vm, kInstagram);
         for (const bool afterPhotos : {false, true}) {
             if (afterPhotos) {
                 QVERIFY(press(harness, root, "source:photos"));
-                QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), kTryLimitMs);
             }
             for (const bool byKeyboard : {false, true}) {
                 const QString round = QStringLiteral("after photos: %1, by keyboard: %2")
                                           .arg(afterPhotos)
                                           .arg(byKeyboard);
-                QTRY_VERIFY_WITH_TIMEOUT(appRow(root, instagram), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(appRow(root, instagram), kTryLimitMs);
                 auto extract = findItem(appRow(root, instagram), "extractApp");
                 auto chooser = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
                 QVERIFY2(extract && chooser, qPrintable(round));
@@ -3250,7 +3250,7 @@ private slots:
                 // chooser's window had it), or the keyboard back on it.
                 if (byKeyboard)
                     QTRY_VERIFY2_WITH_TIMEOUT(attachedToolTipShown(extract), qPrintable(round),
-                                              30000);
+                                              kTryLimitMs);
                 else
                     QVERIFY2(tipShowsUnderPointer(harness.window(), extract), qPrintable(round));
                 QCOMPARE(extract->window(), harness.window());
@@ -3286,14 +3286,14 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked) && startEnded(vm, phones), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked) && startEnded(vm, phones), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, locked)));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "backupPassword"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "backupPassword"), kTryLimitMs);
         QVERIFY(press(harness, root, "backupPassword"));
         ScreenQuery::typeText(harness.window(), kPassword.toUtf8().constData());
         QTest::keyClick(harness.window(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptedNote")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptedNote")), kTryLimitMs);
 
         // The voicemail recordings, gathered and listed.
         // Looked up afresh: the card is made again as the backup's domains are read again.
@@ -3302,14 +3302,14 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(isShown(voicemailOpen()) && voicemailOpen()->isEnabled(), 60000);
         QVERIFY(press(harness, voicemailOpen()));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->mediaRequested() && !vm->isLoadingMedia(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->mediaRequested() && !vm->isLoadingMedia(), kTryLimitMs);
         QCOMPARE(vm->status(), QStringLiteral("2 media files in Voicemail recordings."));
-        QTRY_COMPARE_WITH_TIMEOUT(shownNamed(root, "mediaRow").size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownNamed(root, "mediaRow").size(), 2, kTryLimitMs);
         harness.settle(400); // the scroll to the section ends
         QVERIFY(!harness.savePng("devices-window-voicemail").isEmpty());
 
         QVERIFY(press(harness, findItem(mediaRow(root, "2.amr"), "openMedia")));
-        QTRY_COMPARE_WITH_TIMEOUT(opened.urls.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.urls.size(), 1, kTryLimitMs);
         QVERIFY(isInPrivateTempFolder(opened.urls.constFirst().toLocalFile()));
         QCOMPARE(fileBytes(opened.urls.constFirst().toLocalFile()), kVoicemail2);
 
@@ -3318,17 +3318,17 @@ private slots:
         const QString saved = phones.home.mkdir(QStringLiteral("Saved"));
         QVERIFY(press(harness, findItem(mediaRow(root, "1.amr"), "saveMedia")));
         QVERIFY(ChooserDriver::save(saveDialog, saved, QStringLiteral("1.amr")));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved + "/1.amr"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved + "/1.amr"), kTryLimitMs);
         QCOMPARE(fileBytes(saved + "/1.amr"), kVoicemail1);
 
         // An app deep-scanned: its picture to the gallery, its voice note to the list.
         const QString instagram = appName(*vm, kInstagram);
-        QTRY_VERIFY_WITH_TIMEOUT(appRow(root, instagram), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(appRow(root, instagram), kTryLimitMs);
         QVERIFY(press(harness, findItem(appRow(root, instagram), "deepScanApp")));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), kTryLimitMs);
         QCOMPARE(vm->status(), instagram + QStringLiteral(": 1 image, 1 other file."));
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "gallery")), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(mediaRow(root, "voice note.m4a"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "gallery")), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(mediaRow(root, "voice note.m4a"), kTryLimitMs);
 
         // And extracted, decrypted, into the folder highlighted in the panel, beside one that
         // sorts first by its bytes, which stays as it was.
@@ -3343,14 +3343,14 @@ private slots:
         auto extract = findItem(appRow(root, instagram), "extractApp");
         extract->setProperty("hoverEnabled", true);
         QVERIFY(press(harness, extract));
-        QTRY_VERIFY_WITH_TIMEOUT(extractDialog->property("visible").toBool(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(extractDialog->property("visible").toBool(), kTryLimitMs);
         QVERIFY(ChooserDriver::choose(extractDialog, phones.home.path(), QStringLiteral("chosen")));
         QVERIFY(tipShowsUnderPointer(harness.window(), extract));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->status().startsWith(u"Extracted 5 files from "), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->status().startsWith(u"Extracted 5 files from "), kTryLimitMs);
         const QString destination = DeviceModel::appDataDestination(chosen, instagram);
         QCOMPARE(fileBytes(destination + "/Documents/voice note.m4a"), QByteArray(1500, 'v'));
         QCOMPARE(fileBytes(destination + "/Media/story.jpg"), smallJpeg());
-        QTRY_VERIFY_WITH_TIMEOUT(revealed(reveals, destination), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(revealed(reveals, destination), kTryLimitMs);
         QCOMPARE(treeState(phones.home.file("Zeta-archive")), decoy);
         QVERIFY(!harness.savePng("devices-window-apps").isEmpty());
 
@@ -3386,7 +3386,7 @@ private:
     static bool waitForApps(DeviceModel &vm)
     {
         const QFuture<void> done = vm.listInstalledApps(vm.devices().constFirst());
-        return QTest::qWaitFor([&] { return done.isFinished(); }, 30000);
+        return QTest::qWaitFor([&] { return done.isFinished(); }, kTryLimitMs);
     }
 };
 

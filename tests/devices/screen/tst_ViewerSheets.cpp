@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("Call-&-FaceTime-log.csv"));
         QVERIFY(!isShown(s.item("exportFailed")));
         QVERIFY(ChooserDriver::pressAccept(panel));
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(s.item("exportFailed")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(s.item("exportFailed")), kTryLimitMs);
         QVERIFY(s.shows(QStringLiteral("Couldn't save “Call-&-FaceTime-log.csv”. Nothing was "
                                        "written; choose another place and try again.")));
         KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
@@ -310,7 +310,7 @@ private slots:
             auto viewer = std::make_unique<SQLiteViewer>();
             viewer->setPath(path);
             viewer->loadTables();
-            QTRY_VERIFY_WITH_TIMEOUT(viewer->hasResult(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(viewer->hasResult(), kTryLimitMs);
             QCOMPARE(viewer->selected(), QStringLiteral("note"));
             held = viewer->result();
             cell = held.cell(0, 1);
@@ -367,7 +367,7 @@ private slots:
                 const KitFixture::Shown shown =
                     KitFixture::show(harness, component, {{"path", path}}, QSize(800, 660));
                 QVERIFY(shown.item);
-                QTRY_VERIFY_WITH_TIMEOUT(itemsNamed(shown.item, "gridCell").size() == 2, 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(itemsNamed(shown.item, "gridCell").size() == 2, kTryLimitMs);
                 QVERIFY(ScreenQuery::keepsDrawing(shown.window.get()));
             }
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -603,7 +603,7 @@ private slots:
         QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("recovered-photos-database.txt"));
         QVERIFY(ChooserDriver::pressAccept(panel));
         const QString saved = dir.filePath(QStringLiteral("recovered-photos-database.txt"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved), kTryLimitMs);
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), detail.lines.join(u'\n').toUtf8());
@@ -621,7 +621,7 @@ private slots:
         panel = ChooserDriver::shownPanel(dialog);
         QVERIFY(panel);
         QVERIFY(ChooserDriver::pressAccept(panel));
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(s.item("saveError")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(s.item("saveError")), kTryLimitMs);
         QVERIFY(shownTexts(s.root()).join(u'|').contains(
             QStringLiteral("Couldn't save “recovered-photos-database.txt”: ")));
         s.png(QStringLiteral("ghost-sheet-save-failed"));

@@ -408,7 +408,7 @@ private slots:
             runs.append(shell(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
                               [](const QString &) {}));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(dir.path()).entryList(QDir::Files).size(), kChildren, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(dir.path()).entryList(QDir::Files).size(), kChildren, kTryLimitMs);
         QFile(go).open(QIODevice::WriteOnly);
         for (QFuture<int> &run : runs)
             QCOMPARE(run.result(), 0);
@@ -541,14 +541,14 @@ private slots:
         std::atomic<bool> started = false;
         QFuture<int> run = shell(
             script, {}, [&](const QString &) { started = true; }, options);
-        QTRY_VERIFY_WITH_TIMEOUT(started, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(started, kTryLimitMs);
         const qint64 pid = options.control->processId();
         QVERIFY(pid > 0);
         options.control->terminate();
         QCOMPARE(run.result(), 15); // ended by the terminate signal
         QVERIFY(options.control->hasFinished());
         // Its grandchild went with it (the group is empty), the other process lives on.
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(-pid_t(pid), 0) != 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(-pid_t(pid), 0) != 0, kTryLimitMs);
         QCOMPARE(other.state(), QProcess::Running);
         QCOMPARE(::kill(-pid_t(other.processId()), 0), 0);
         ::kill(-pid_t(other.processId()), SIGKILL);
@@ -589,7 +589,7 @@ private slots:
         QCOMPARE(status != 0, timedOut);
         QVERIFY(options.control->hasFinished());
         const pid_t group = pid_t(options.control->processId());
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(-group, 0) != 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(-group, 0) != 0, kTryLimitMs);
     }
 
     // Quitting: every child still running is stopped, one that ignores the terminate signal
@@ -612,12 +612,12 @@ private slots:
             runs << shell(
                 script, {}, [&](const QString &) { ++started; }, options);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(started.load(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(started.load(), 2, kTryLimitMs);
         QCOMPARE(stopAllChildren(300), 1);
         for (qsizetype i = 0; i < runs.size(); ++i) {
             runs[i].waitForFinished();
             QVERIFY(controls[i]->hasFinished());
-            QTRY_VERIFY_WITH_TIMEOUT(::kill(-pid_t(controls[i]->processId()), 0) != 0, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(::kill(-pid_t(controls[i]->processId()), 0) != 0, kTryLimitMs);
         }
         QVERIFY(!controls[0]->killed());
         QVERIFY(controls[1]->killed());
@@ -660,7 +660,7 @@ private slots:
              QStringLiteral("--why=test"), tool, QStringLiteral("mine")},
             [&](const QString &line) { started = started || line == QStringLiteral("started"); },
             options);
-        QTRY_VERIFY_WITH_TIMEOUT(started && processIdIn(home.file("tool.pid")) > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(started && processIdIn(home.file("tool.pid")) > 0, kTryLimitMs);
         const qint64 toolPid = processIdIn(home.file("tool.pid"));
         const pid_t group = pid_t(options.control->processId());
         QVERIFY(group > 0 && toolPid != group);
@@ -676,7 +676,7 @@ private slots:
             QCOMPARE(stopAllChildren(300), 1);
         } else {
             options.control->terminate();
-            QTRY_VERIFY_WITH_TIMEOUT(run.isFinished() || !processRuns(group), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(run.isFinished() || !processRuns(group), kTryLimitMs);
             // The wrapper is gone; the tool is not, and the run goes on until it is.
             if (!run.isFinished()) {
                 QVERIFY(processRuns(toolPid));
@@ -767,7 +767,7 @@ private slots:
             run = shell(
                 tool, {}, [](const QString &) {}, options);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(processIdIn(home.file("child.pid")) > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(processIdIn(home.file("child.pid")) > 0, kTryLimitMs);
         const qint64 child = processIdIn(home.file("child.pid"));
         const auto cleanup = qScopeGuard([child] { ::kill(pid_t(child), SIGKILL); });
         QVERIFY(processRuns(child));
@@ -824,13 +824,13 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(
             std::all_of(kinds.cbegin(), kinds.cend(), [&](const QString &k) { return value(k) > 0; }),
-            30000);
+            kTryLimitMs);
         // A stand-in of this program's own, which must run on.
         ProcessOptions mineOptions;
         mineOptions.control = std::make_shared<ProcessControl>();
         QFuture<int> mine = shell(QStringLiteral("/bin/sleep"), {QStringLiteral("300")},
                                   [](const QString &) {}, mineOptions);
-        QTRY_VERIFY_WITH_TIMEOUT(mineOptions.control->processId() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(mineOptions.control->processId() > 0, kTryLimitMs);
         const auto cleanup = qScopeGuard([&] {
             for (const QString &kind : kinds)
                 ::kill(pid_t(value(kind)), SIGKILL);
@@ -846,7 +846,7 @@ private slots:
         app.waitForFinished();
         for (const QString &kind : kinds)
             QTRY_VERIFY2_WITH_TIMEOUT(!processRuns(value(kind)), qPrintable(kind + " runs on"),
-                                      30000);
+                                      kTryLimitMs);
         // Nothing is left for a next start to end, and what is not the dead app's is not taken.
         const QList<pid_t> left = OwnedChildren::leftByEarlierRuns();
         QVERIFY(!left.contains(pid_t(mineOptions.control->processId())));
@@ -889,7 +889,7 @@ private slots:
                     detached = line.section(u' ', 1).toLongLong();
             },
             options);
-        QTRY_VERIFY_WITH_TIMEOUT(detached.load() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(detached.load() > 0, kTryLimitMs);
         const auto cleanup = qScopeGuard([&] { ::kill(pid_t(detached.load()), SIGKILL); });
         if (stopped) {
             options.control->terminate();
@@ -914,9 +914,9 @@ private slots:
         const pid_t orphan = pid_t(orphaned.output.trimmed().toLongLong());
         QVERIFY2(orphan > 0, qPrintable(orphaned.output));
         // Its parent is gone, so it is ours now; once it has ended, it is reaped.
-        QTRY_VERIFY_WITH_TIMEOUT(!processRuns(orphan), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processRuns(orphan), kTryLimitMs);
         OwnedChildren::reapAdopted();
-        QTRY_VERIFY_WITH_TIMEOUT((OwnedChildren::reapAdopted(), ::kill(orphan, 0) != 0), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((OwnedChildren::reapAdopted(), ::kill(orphan, 0) != 0), kTryLimitMs);
     }
 
     void nothingElseStartsAChild()

@@ -15,7 +15,8 @@
 namespace {
 
 // What script prints, run in folder by each shell a path may be pasted into: dash, bash, and
-// zsh with and without its extended patterns. A shell that does not end prints "<no end>".
+// zsh with and without its extended patterns. A shell that does not end prints "<no end>"; the
+// bound is far above what a loaded machine takes (a script may start a few hundred tools).
 QList<QByteArray> printedByEveryShell(const QByteArray &script, const QByteArray &folder)
 {
     QList<QByteArray> printed;
@@ -25,7 +26,7 @@ QList<QByteArray> printedByEveryShell(const QByteArray &script, const QByteArray
         QProcess run;
         run.setWorkingDirectory(QFile::decodeName(folder));
         run.start(shell.first(), shell.mid(1) + QStringList{"-c", QString::fromUtf8(script)});
-        printed.append(run.waitForFinished(60000) ? run.readAllStandardOutput()
+        printed.append(run.waitForFinished(300000) ? run.readAllStandardOutput()
                                                   : QByteArray("<no end>"));
     }
     return printed;

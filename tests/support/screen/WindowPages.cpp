@@ -93,7 +93,7 @@ bool walkOnboarding(QQuickWindow *window,
                     const std::function<void(QQuickItem *inside, int step)> &visit)
 {
     QObject *sheet = window->findChild<QObject *>(QStringLiteral("onboardingSheet"));
-    if (!sheet || !QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); }, 30000))
+    if (!sheet || !QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); }, kTryLimitMs))
         return false;
     QQuickItem *inside = sheet->property("contentItem").value<QQuickItem *>();
     if (!inside)
@@ -110,7 +110,7 @@ bool walkOnboarding(QQuickWindow *window,
                     return bar->property("step").toInt() == step &&
                            !pages->property("busy").toBool();
                 },
-                30000))
+                kTryLimitMs))
             return false;
         visit(inside, step);
     }
