@@ -480,6 +480,39 @@ void contactsWithGuid(Db &db, QRandomGenerator &random, Truth &truth)
     db.exec("COMMIT");
 }
 
+// Short address-book records, the guid last: deleted ones beside live ones, then new people
+// whose cells are written over the ends of the deleted ones (their guids cut short).
+void shortContactsGuidLast(Db &db, QRandomGenerator &random, Truth &truth)
+{
+    db.exec("CREATE TABLE ABPerson (ROWID INTEGER PRIMARY KEY, First TEXT, Last TEXT, Kind "
+            "INTEGER, guid TEXT);");
+    QHash<int, QString> names;
+    db.exec("BEGIN");
+    for (int i = 1; i <= 600; ++i) {
+        names[i] = QStringLiteral("Firstname%1 %2").arg(i).arg(words(random, 1));
+        db.run("INSERT INTO ABPerson(ROWID, First, Last, Kind, guid) VALUES (?1, ?2, ?3, 0, ?4)",
+               {i, names[i], QStringLiteral("Last%1").arg(i % 40), uuid(random)});
+    }
+    db.exec("COMMIT");
+    db.exec("BEGIN");
+    for (int i = 1; i <= 600; ++i) {
+        const bool deleted = i % 3 == 1;
+        (deleted ? truth.deleted : truth.live).insert(names[i]);
+        if (deleted)
+            db.run("DELETE FROM ABPerson WHERE ROWID = ?1", {i});
+    }
+    db.exec("COMMIT");
+    db.exec("BEGIN");
+    // On the same pages: a smaller cell is taken from the end of a deleted one's space.
+    for (int i = 4; i <= 600; i += 6) {
+        const QString name = QStringLiteral("N%1").arg(i);
+        truth.live.insert(name);
+        db.run("INSERT INTO ABPerson(ROWID, First, Last, Kind, guid) VALUES (?1, ?2, 'X', 0, ?3)",
+               {i, name, uuid(random)});
+    }
+    db.exec("COMMIT");
+}
+
 using Builder = std::function<void(Db &, QRandomGenerator &, Truth &)>;
 
 struct Found
@@ -580,9 +613,9 @@ private slots:
         QVERIFY(!found.cut);
         const Found got = score(path, truth, found);
         qInfo("%s: %d of %d deletions still in the file shown, %d given as earlier versions; %d "
-              "live pieces unmarked, %d marked; %lld earlier versions",
+              "live pieces unmarked, %d marked; %lld earlier versions; %lld pieces cut short",
               builders().at(schema).name, got.shown, got.present, got.hidden, got.liveCounted,
-              got.marked, qlonglong(found.earlierVersions));
+              got.marked, qlonglong(found.earlierVersions), qlonglong(found.partial.count(true)));
         QCOMPARE(found.earlierPieces.size(), found.earlierVersions);
         QCOMPARE(found.earlierWhy.size(), found.earlierPieces.size());
         QVERIFY2(got.hidden == 0, qPrintable(got.hiddenExamples.join(QStringLiteral(" || "))));
@@ -614,6 +647,7 @@ private:
             {"voicemail-no-key", voicemailWithoutKey, 70},
             {"messages-handles", messagesAndHandles, 95},
             {"contacts-guid", contactsWithGuid, 95},
+            {"short-contacts-guid-last", shortContactsGuidLast, 95},
         };
         return all;
     }
