@@ -508,7 +508,7 @@ void shortContactsGuidLast(Db &db, QRandomGenerator &random, Truth &truth)
         const QString name = QStringLiteral("N%1").arg(i);
         truth.live.insert(name);
         db.run("INSERT INTO ABPerson(ROWID, First, Last, Kind, guid) VALUES (?1, ?2, 'X', 0, ?3)",
-               {i, name, uuid(random)});
+               {i, name, uuid(random).left(13)});
     }
     db.exec("COMMIT");
 }
