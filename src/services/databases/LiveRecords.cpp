@@ -283,39 +283,41 @@ void LiveRecords::findOwnKeys(Table &table) const
     }
 }
 
-// Whether every live row holds an identifier in the column (distinct ones, when asked; a
-// declared key is distinct already). A table of fewer than two rows tells nothing.
+// Whether every live row holds an identifier in the column, distinct ones when asked; a
+// declared key is distinct already, and may leave rows without a value (NULL), which say
+// nothing. A table of fewer than two such rows tells nothing.
 bool LiveRecords::holdsIdentifiers(const Table &table, int column, bool distinct) const
 {
     const QByteArray name = quotedName(table.columns.at(column));
     const QByteArray from = " FROM " + quotedName(table.name);
+    // Whether the value of the statement's current row is an identifier (or may be left out).
+    const auto identifies = [distinct](sqlite3_stmt *statement) {
+        const int type = sqlite3_column_type(statement, 0);
+        if (type == SQLITE_NULL)
+            return !distinct;
+        return type == SQLITE_TEXT && isIdentifier(liveColumnText(statement, 0));
+    };
     // The first values first: most columns fail at once, before their rows are counted.
     const LiveStatement first = livePrepared(m_db, "SELECT " + name + from + " LIMIT 64");
-    if (!first)
-        return false;
     int seen = 0;
-    while (sqlite3_step(first.get()) == SQLITE_ROW) {
-        if (sqlite3_column_type(first.get(), 0) != SQLITE_TEXT ||
-            !isIdentifier(liveColumnText(first.get(), 0)))
+    while (first && sqlite3_step(first.get()) == SQLITE_ROW) {
+        if (!identifies(first.get()))
             return false;
         ++seen;
     }
-    if (seen < 2)
-        return false;
-    const LiveStatement counts =
-        livePrepared(m_db, "SELECT count(*), count(DISTINCT " + name + "), sum(typeof(" + name +
-                               ") = 'text')" + from);
-    if (!counts || sqlite3_step(counts.get()) != SQLITE_ROW)
+    const LiveStatement counts = livePrepared(m_db, "SELECT count(*), count(" + name +
+                                                        "), count(DISTINCT " + name + ")" + from);
+    if (!first || !counts || sqlite3_step(counts.get()) != SQLITE_ROW)
         return false;
     const qint64 rows = sqlite3_column_int64(counts.get(), 0);
-    if (sqlite3_column_int64(counts.get(), 2) != rows ||
-        (distinct && sqlite3_column_int64(counts.get(), 1) != rows))
+    const qint64 holding = sqlite3_column_int64(counts.get(), 1);
+    if (holding < 2 || (distinct && sqlite3_column_int64(counts.get(), 2) != rows))
         return false;
     if (rows <= seen)
         return true;
     const LiveStatement all = livePrepared(m_db, "SELECT " + name + from);
     while (all && sqlite3_step(all.get()) == SQLITE_ROW) {
-        if (!isIdentifier(liveColumnText(all.get(), 0)))
+        if (!identifies(all.get()))
             return false;
     }
     return bool(all);
