@@ -1321,8 +1321,12 @@ private:
         // So does one taken to have lost its first value whose lost start doesn't read as the
         // freeblock header SQLite writes there: bytes that only look like a cell (old cell
         // pointers left past the pointer array, a text read a byte off).
-        if ((record.cut && record.firstMayBeLost) || (record.firstMayBeLost && record.oddStart) ||
-            record.hidden)
+        // One cut only inside its last field, read from a freed cell whose start reads as the
+        // freeblock SQLite left of it, gives the fields it holds, marked cut.
+        const bool cutInLast = record.cut && record.readTo && !record.oddStart &&
+                               record.wholeValues == record.columns - 1;
+        if ((record.cut && record.firstMayBeLost && !cutInLast) ||
+            (record.firstMayBeLost && record.oddStart) || record.hidden)
             return;
         decodeValues(record, m_encoding);
         for (const SourceId source : record.overflow)
@@ -1631,8 +1635,13 @@ private:
         const qint64 next = be16(p);
         const qint64 size = be16(p + 2);
         const qint64 local = localPayload(record.payload, m_usableSize, true);
-        const qint64 cell = std::max<qint64>(record.end - p, (record.headerStart - p) + local +
-                                                                 (local < record.payload ? 4 : 0));
+        // A cell cut short by one written after it: SQLite took that one from the end of the
+        // freed space, and the freeblock left is what is still its own.
+        const qint64 cell =
+            record.cut && record.readTo
+                ? record.end - p
+                : std::max<qint64>(record.end - p, (record.headerStart - p) + local +
+                                                       (local < record.payload ? 4 : 0));
         return size >= cell && offset + size <= qint64(m_pageSize) &&
                (next == 0 || next >= offset + size);
     }
