@@ -2241,12 +2241,11 @@ private:
             bool unsure = false; // a value in common, none only the row holds
             bool ownKeyed = false;
             for (const KeyValue &key : mine.keys) {
-                const LiveRow held = liveKeys.value(key.name());
-                if (key.own) {
-                    ownKeyed = true;
-                    if (held.found)
-                        why = Earlier::OwnKey;
-                }
+                if (!key.own)
+                    continue;
+                ownKeyed = true;
+                if (liveKeys.value(key.name()).found)
+                    why = Earlier::OwnKey;
             }
             for (const KeyValue &key : mine.cutKeys) {
                 ownKeyed = true;
