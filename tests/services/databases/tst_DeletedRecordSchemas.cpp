@@ -647,7 +647,7 @@ private:
             {"voicemail-no-key", voicemailWithoutKey, 70},
             {"messages-handles", messagesAndHandles, 95},
             {"contacts-guid", contactsWithGuid, 95},
-            {"short-contacts-guid-last", shortContactsGuidLast, 95},
+            {"short-contacts-guid-last", shortContactsGuidLast, 98},
         };
         return all;
     }
