@@ -968,12 +968,13 @@ struct KeyValue
     int table = -1;
     int key = 0;
     QByteArray texts; // joined by 0x1F
+    bool own = false; // an identifier of the row's own (LiveRecords::Shape::ownKeys)
     [[nodiscard]] QByteArray name() const
     {
         return QByteArray::number(table) + ':' + QByteArray::number(key) + ':' + texts;
     }
     // The same key by the first bytes that tell a record cut short in it.
-    [[nodiscard]] KeyValue start() const { return {table, key, texts.first(kEnoughOfCut)}; }
+    [[nodiscard]] KeyValue start() const { return {table, key, texts.first(kEnoughOfCut), own}; }
 };
 
 struct CarvedPiece
@@ -1248,7 +1249,14 @@ public:
         dropLiveCopies(database, gone);
         dropOverwrittenEnds(database, gone);
         std::vector<bool> mayBeEarlier(size_t(m_pieces.size()), false);
-        out.earlierVersions = dropEarlierVersions(database, gone, mayBeEarlier);
+        std::vector<Earlier> earlier(size_t(m_pieces.size()), Earlier::None);
+        out.earlierVersions = dropEarlierVersions(database, gone, mayBeEarlier, earlier);
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            if (earlier[size_t(i)] == Earlier::None)
+                continue;
+            out.earlierPieces.append(m_pieces.at(i).texts);
+            out.earlierWhy.append(whyEarlier(earlier[size_t(i)]));
+        }
 
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             const CarvedPiece &piece = m_pieces.at(i);
@@ -1313,8 +1321,12 @@ private:
         // So does one taken to have lost its first value whose lost start doesn't read as the
         // freeblock header SQLite writes there: bytes that only look like a cell (old cell
         // pointers left past the pointer array, a text read a byte off).
-        if ((record.cut && record.firstMayBeLost) || (record.firstMayBeLost && record.oddStart) ||
-            record.hidden)
+        // One cut only inside its last field, read from a freed cell whose start reads as the
+        // freeblock SQLite left of it, gives the fields it holds, marked cut.
+        const bool cutInLast = record.cut && record.readTo && !record.oddStart &&
+                               record.wholeValues == record.columns - 1;
+        if ((record.cut && record.firstMayBeLost && !cutInLast) ||
+            (record.firstMayBeLost && record.oddStart) || record.hidden)
             return;
         decodeValues(record, m_encoding);
         for (const SourceId source : record.overflow)
@@ -1623,8 +1635,13 @@ private:
         const qint64 next = be16(p);
         const qint64 size = be16(p + 2);
         const qint64 local = localPayload(record.payload, m_usableSize, true);
-        const qint64 cell = std::max<qint64>(record.end - p, (record.headerStart - p) + local +
-                                                                 (local < record.payload ? 4 : 0));
+        // A cell cut short by one written after it: SQLite took that one from the end of the
+        // freed space, and the freeblock left is what is still its own.
+        const qint64 cell =
+            record.cut && record.readTo
+                ? record.end - p
+                : std::max<qint64>(record.end - p, (record.headerStart - p) + local +
+                                                       (local < record.payload ? 4 : 0));
         return size >= cell && offset + size <= qint64(m_pageSize) &&
                (next == 0 || next >= offset + size);
     }
@@ -2109,44 +2126,61 @@ private:
         });
     }
 
-    // Takes out the earlier versions of rows the database still holds, and says how many;
-    // marks in mayBeEarlier the records left that can't be told from one. SQLite moves a row
-    // whose record changes size (a message's service rewritten when the phone falls back to
-    // SMS, its text edited) and leaves the old copy in free space. A record is such a copy
-    // only when it is that same row by the row's own key: the row id it was read with, where
-    // the rows of one table alone fit it and no key it holds says another row took the id; or
-    // the texts of one of its table's keys (its guid column against the guid column; of a
-    // record cut short in that key, the start of exactly one live row's). A value that only
-    // points at a row (the guid of the message a reply answers, a handle, an account) names no
-    // row of its own, and a text another row holds too tells nothing. A record that lost its
-    // row id, of a table without a key (or of none SQLite reads), stays a deletion that may be
-    // such a copy.
+    // Why a record was judged an earlier version of a row the database still holds.
+    enum class Earlier { None, KeptRowId, OwnKey, RowIdAndValue, KeyAndValue };
+
+    // Takes out the earlier versions of rows the database still holds into earlier (each with
+    // why) and says how many; marks in mayBeEarlier the records left that can't be told from
+    // one. SQLite moves a row whose record changes size (a message's service rewritten when the
+    // phone falls back to SMS, its text edited) and leaves the old copy in free space. A record
+    // is such a copy only when it is that same row by the row's own identity:
+    // - the row id it was read with, held by a live row of a table that never gives a row id
+    //   twice (AUTOINCREMENT), where no identifier of the row's own says another row holds it;
+    // - an identifier of the row's own (a guid or UUID column, declared unique or distinct in
+    //   every live row): its texts, or of a record cut short in it, the start of exactly one
+    //   live row's;
+    // - a row id of a table that gives ids again, or a unique value a new row can take again
+    //   (an email, a URL, a number), with another value in common that only that live row
+    //   holds in its table.
+    // A row id no live row holds makes a record a deletion, whatever value it shares. A record
+    // that shares with the live row only values other rows hold too, or that lost its row id
+    // in a table with no key (or of none SQLite reads), stays a deletion that may be such a
+    // copy.
     qsizetype dropEarlierVersions(const LiveRecords &database, std::vector<bool> &gone,
-                                  std::vector<bool> &mayBeEarlier) const
+                                  std::vector<bool> &mayBeEarlier,
+                                  std::vector<Earlier> &earlier) const
     {
         std::vector<KeysAsked> asked(size_t(m_pieces.size()));
-        QHash<QByteArray, bool> liveKeys; // by KeyValue::name(): whether a live row holds it
-        // By the name of a key cut short's first bytes: the live keys that begin with them.
-        QHash<QByteArray, QList<QByteArray>> liveKeyStarts;
-        // The live row of each table under each row id asked for: its keys, once found.
+        // A live row's texts, where a record asked for it by its key or row id.
         struct LiveRow
         {
             bool found = false;
             QList<QByteArray> keys;
+            QStringList texts;
         };
+        QHash<QByteArray, LiveRow> liveKeys; // by KeyValue::name()
+        // By the name of a key cut short's first bytes: the live keys that begin with them.
+        QHash<QByteArray, QList<QByteArray>> liveKeyStarts;
+        // The live row of each table under each row id asked for.
         QHash<QPair<int, qint64>, LiveRow> liveRows;
+        // By table and text: how many live rows of the table hold it (a text asked about).
+        QHash<QPair<int, QString>, int> holders;
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             if (gone[size_t(i)])
                 continue;
             const CarvedPiece &piece = m_pieces.at(i);
             KeysAsked &mine = asked[size_t(i)] = keysAsked(piece);
             for (const KeyValue &key : std::as_const(mine.keys))
-                liveKeys.insert(key.name(), false);
+                liveKeys.insert(key.name(), LiveRow());
             for (const KeyValue &key : std::as_const(mine.cutKeys))
                 liveKeyStarts.insert(key.start().name(), {});
             if (piece.rowId) {
                 for (const int table : std::as_const(mine.tables))
                     liveRows.insert({table, *piece.rowId}, LiveRow());
+            }
+            for (const int table : std::as_const(mine.tables)) {
+                for (qsizetype t = 0; t < wholeTexts(piece); ++t)
+                    holders.insert({table, piece.texts.at(t)}, 0);
             }
         }
         if (database.isOpen() &&
@@ -2157,14 +2191,22 @@ private:
                 if (live.rowId) {
                     const auto row = liveRows.find({live.table, *live.rowId});
                     if (row != liveRows.end())
-                        *row = LiveRow{true, live.keys};
+                        *row = LiveRow{true, live.keys, live.textFields};
+                }
+                QSet<QString> counted;
+                for (const QString &text : live.textFields) {
+                    const auto held = holders.find({live.table, text});
+                    if (held != holders.end() && !counted.contains(text)) {
+                        counted.insert(text);
+                        ++*held;
+                    }
                 }
                 for (int k = 0; k < live.keys.size(); ++k) {
                     const KeyValue held{live.table, k, live.keys.at(k)};
                     if (held.texts.isEmpty())
                         continue;
                     if (const auto key = liveKeys.find(held.name()); key != liveKeys.end())
-                        *key = true;
+                        *key = LiveRow{true, live.keys, live.textFields};
                     if (held.texts.size() < kEnoughOfCut || liveKeyStarts.isEmpty())
                         continue;
                     const auto starts = liveKeyStarts.find(held.start().name());
@@ -2172,21 +2214,47 @@ private:
                         starts->append(held.texts);
                 }
             });
+        // What the record holds in common with a live row of the table, its key's own texts
+        // left out: a text only that row holds (Distinct), only texts others hold too (Common).
+        enum class Shared { Nothing, Common, Distinct };
+        const auto shared = [&](const CarvedPiece &piece, const QStringList &row, int table,
+                                const QByteArray &leaveOut) {
+            Shared most = Shared::Nothing;
+            const QList<QByteArray> left = leaveOut.split(char(0x1F));
+            for (qsizetype t = 0; t < wholeTexts(piece); ++t) {
+                const QString &text = piece.texts.at(t);
+                if (!row.contains(text) || (!leaveOut.isEmpty() && left.contains(text.toUtf8())))
+                    continue;
+                if (holders.value({table, text}) == 1)
+                    return Shared::Distinct;
+                most = Shared::Common;
+            }
+            return most;
+        };
         qsizetype dropped = 0;
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             if (gone[size_t(i)])
                 continue;
             const CarvedPiece &piece = m_pieces.at(i);
             const KeysAsked &mine = asked[size_t(i)];
-            bool same = std::any_of(mine.keys.cbegin(), mine.keys.cend(), [&](const KeyValue &key) {
-                return liveKeys.value(key.name());
-            });
+            Earlier why = Earlier::None;
+            bool unsure = false; // a value in common, none only the row holds
+            bool ownKeyed = false;
+            for (const KeyValue &key : mine.keys) {
+                if (!key.own)
+                    continue;
+                ownKeyed = true;
+                if (liveKeys.value(key.name()).found)
+                    why = Earlier::OwnKey;
+            }
             for (const KeyValue &key : mine.cutKeys) {
+                ownKeyed = true;
                 const QList<QByteArray> held = liveKeyStarts.value(key.start().name());
                 const auto begun = [&](const QByteArray &texts) {
                     return beginsWithCut(texts, key.texts, piece.texts.last());
                 };
-                same = same || std::count_if(held.cbegin(), held.cend(), begun) == 1;
+                if (std::count_if(held.cbegin(), held.cend(), begun) == 1)
+                    why = Earlier::OwnKey;
             }
             bool rowIdHeld = false;
             if (piece.rowId) {
@@ -2195,21 +2263,81 @@ private:
                     if (row == liveRows.constEnd() || !row->found)
                         continue;
                     rowIdHeld = true;
-                    if (mine.tables.size() == 1)
-                        same = same || !keyDiffers(mine.keys, row->keys, table);
+                    if (why != Earlier::None || ownKeyDiffers(mine.keys, row->keys, table))
+                        continue;
+                    if (rowIdsKept(table)) {
+                        why = Earlier::KeptRowId;
+                        continue;
+                    }
+                    const Shared common = shared(piece, row->texts, table, {});
+                    if (common == Shared::Distinct)
+                        why = Earlier::RowIdAndValue;
+                    unsure = unsure || common == Shared::Common;
+                }
+                // The row it was is gone: a deletion, whatever value a live row shares with it.
+                if (!rowIdHeld)
+                    why = Earlier::None;
+            } else if (why == Earlier::None) {
+                for (const KeyValue &key : mine.keys) {
+                    const LiveRow held = liveKeys.value(key.name());
+                    if (key.own || !held.found)
+                        continue;
+                    const Shared common = shared(piece, held.texts, key.table, key.texts);
+                    if (common == Shared::Distinct)
+                        why = Earlier::KeyAndValue;
+                    unsure = unsure || common == Shared::Common;
                 }
             }
-            if (same) {
+            if (why != Earlier::None) {
                 gone[size_t(i)] = true;
                 // One too little to be shown anyway is not counted either.
-                dropped += piece.cut && piece.textsKey.size() < kMinCutText ? 0 : 1;
+                if (!(piece.cut && piece.textsKey.size() < kMinCutText)) {
+                    earlier[size_t(i)] = why;
+                    ++dropped;
+                }
                 continue;
             }
+            if (piece.rowId && !rowIdHeld)
+                continue;
             const bool keyed = !mine.keys.isEmpty() || !mine.cutKeys.isEmpty();
-            mayBeEarlier[size_t(i)] =
-                !keyed && (!piece.rowId || (rowIdHeld && mine.tables.size() > 1));
+            mayBeEarlier[size_t(i)] = (unsure && !ownKeyed) || (!keyed && !piece.rowId) ||
+                                      (rowIdHeld && mine.tables.size() > 1 && !ownKeyed);
         }
         return dropped;
+    }
+
+    static QString whyEarlier(Earlier why)
+    {
+        switch (why) {
+        case Earlier::KeptRowId:
+            return QStringLiteral("It carries the row id of a row the database still holds, in a "
+                                  "table that never gives a row id twice.");
+        case Earlier::OwnKey:
+            return QStringLiteral("It holds the identifier of a row the database still holds, "
+                                  "one no other row takes.");
+        case Earlier::RowIdAndValue:
+            return QStringLiteral("It carries the row id of a row the database still holds and "
+                                  "shares with it a value no other row holds.");
+        case Earlier::KeyAndValue:
+            return QStringLiteral("It holds the unique value of a row the database still holds "
+                                  "and shares with it another value no other row holds.");
+        case Earlier::None:
+            break;
+        }
+        return {};
+    }
+
+    // Of a record cut short, the last text may be cut: no whole value.
+    static qsizetype wholeTexts(const CarvedPiece &piece)
+    {
+        return piece.cut ? piece.texts.size() - 1 : piece.texts.size();
+    }
+
+    [[nodiscard]] bool rowIdsKept(int table) const
+    {
+        return std::any_of(m_shapes.cbegin(), m_shapes.cend(), [table](const auto &shape) {
+            return shape.table == table && !shape.index && shape.rowIdsKept;
+        });
     }
 
     // What a record is asked about to tell whether it is a row the database still holds: the
@@ -2225,28 +2353,31 @@ private:
         KeysAsked mine;
         // Of a record cut short, the last text may be cut: no whole key.
         const qsizetype whole = piece.cut ? piece.texts.size() - 1 : piece.texts.size();
-        const auto ask = [&](int table, const QList<QList<int>> &keys, int first) {
+        const auto ask = [&](int table, const QList<QList<int>> &keys, const QList<bool> &own,
+                             int first) {
             if (!mine.tables.contains(table))
                 mine.tables.append(table);
             for (int k = 0; k < keys.size(); ++k) {
                 const QList<int> &key = keys.at(k);
+                const bool ownKey = own.value(k);
                 if (QByteArray texts = keyTexts(piece, whole, key, first); !texts.isEmpty()) {
-                    mine.keys.append({table, k, std::move(texts)});
-                } else if (piece.cut && key.size() == 1 && !piece.textColumns.empty() &&
+                    mine.keys.append({table, k, std::move(texts), ownKey});
+                } else if (ownKey && piece.cut && key.size() == 1 && !piece.textColumns.empty() &&
                            piece.textColumns.back() == key.first() - first) {
+                    // Only an identifier of the row's own tells a row by its first bytes.
                     QByteArray cut = piece.texts.last().toUtf8();
                     if (cut.size() >= kEnoughOfCut)
-                        mine.cutKeys.append({table, k, std::move(cut)});
+                        mine.cutKeys.append({table, k, std::move(cut), true});
                 }
             }
         };
         if (m_schemaTable >= 0 && maySchemaRow(piece.classes, piece.table) &&
             namesSchemaObject(piece.texts))
-            ask(m_schemaTable, {{LiveRecords::kSchemaNameColumn}}, 0);
+            ask(m_schemaTable, {{LiveRecords::kSchemaNameColumn}}, {true}, 0);
         forEachFit(piece.classes, piece.firstMayBeLost, piece.table, true,
                    [&ask](const LiveRecords::Shape &shape, int first) {
                        if (!shape.index)
-                           ask(shape.table, shape.keys, first);
+                           ask(shape.table, shape.keys, shape.ownKeys, first);
                        return true;
                    });
         return mine;
@@ -2271,12 +2402,13 @@ private:
         return joined;
     }
 
-    // Whether a key of the table the record holds has other texts in the row (its keys' texts).
-    static bool keyDiffers(const QList<KeyValue> &keys, const QList<QByteArray> &row, int table)
+    // Whether an identifier of the row's own in the table the record holds has other texts
+    // in the row (its keys' texts): then the row is another.
+    static bool ownKeyDiffers(const QList<KeyValue> &keys, const QList<QByteArray> &row, int table)
     {
         return std::any_of(keys.cbegin(), keys.cend(), [&](const KeyValue &key) {
-            return key.table == table && key.key < row.size() && !row.at(key.key).isEmpty() &&
-                   row.at(key.key) != key.texts;
+            return key.own && key.table == table && key.key < row.size() &&
+                   !row.at(key.key).isEmpty() && row.at(key.key) != key.texts;
         });
     }
 

@@ -128,13 +128,24 @@ LiveRecords::LiveRecords(const QString &path, SQLite::Links links)
     }
     QList<QPair<QByteArray, quint32>> names{{"sqlite_master", 1}};
     QList<QPair<QByteArray, QByteArray>> indexes; // name, table
+    QList<QByteArray> counted;                    // the tables declared AUTOINCREMENT
     while (sqlite3_step(schema.get()) == SQLITE_ROW) {
         const QByteArray type = liveColumnText(schema.get(), 0);
         const QByteArray name = liveColumnText(schema.get(), 1);
-        if (type == "index")
+        const QByteArray sql = liveColumnText(schema.get(), 3).toUpper();
+        if (type == "index") {
             indexes.append({name, liveColumnText(schema.get(), 2)});
-        else if (!liveColumnText(schema.get(), 3).trimmed().toUpper().startsWith("CREATE VIRTUAL"))
+        } else if (!sql.trimmed().startsWith("CREATE VIRTUAL")) {
             names.append({name, quint32(sqlite3_column_int64(schema.get(), 4))});
+            if (sql.contains("AUTOINCREMENT"))
+                counted.append(name);
+        }
+    }
+    // SQLite counts the row ids an AUTOINCREMENT table gave in sqlite_sequence, and never gives
+    // one again.
+    if (const LiveStatement sequence = livePrepared(m_db, "SELECT name FROM sqlite_sequence")) {
+        while (sqlite3_step(sequence.get()) == SQLITE_ROW)
+            counted.append(liveColumnText(sequence.get(), 0));
     }
     for (const auto &[name, root] : std::as_const(names)) {
         Table table;
@@ -167,9 +178,16 @@ LiveRecords::LiveRecords(const QString &path, SQLite::Links links)
             !livePrepared(m_db, "SELECT rowid FROM " + quotedName(name) + " LIMIT 0");
         if (keys == 1 && keyIsInteger && !table.withoutRowId)
             table.rowIdAlias = keyPosition;
+        table.rowIdsKept = !table.withoutRowId && counted.contains(name);
         if (!table.columns.isEmpty()) {
-            table.keys = name == "sqlite_master" ? QList<QList<int>>{{kSchemaNameColumn}}
-                                                 : uniqueKeys(table);
+            if (name == "sqlite_master") {
+                // SQLite keeps the names of its objects unique.
+                table.keys = {{kSchemaNameColumn}};
+                table.ownKeys = {true};
+            } else {
+                table.keys = uniqueKeys(table);
+                findOwnKeys(table);
+            }
             m_tables.append(table);
         }
     }
@@ -221,6 +239,90 @@ QList<QList<int>> LiveRecords::uniqueKeys(const Table &table) const
     return keys;
 }
 
+namespace {
+
+// Whether a text reads as an identifier made to name one record (a UUID, a guid such as
+// "GUID-7919-A1B2", "…:ABPerson"): no blanks and none of the marks of an address, a link or a
+// number people write (at, dot, slash, plus), with letters and digits mixed. A natural value a
+// new row can take again (an email, a URL, a phone number, a name) is none.
+bool isIdentifier(QByteArrayView text)
+{
+    if (text.size() < 12 || text.size() > 128)
+        return false;
+    int letters = 0;
+    int digits = 0;
+    for (const char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            ++letters;
+        else if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c != '-' && c != '_' && c != ':' && c != '{' && c != '}')
+            return false;
+    }
+    return letters > 0 && digits >= 4;
+}
+
+} // namespace
+
+// Marks the table's keys that are identifiers of the row's own, and adds each column not
+// declared unique whose every live value is a distinct identifier (a Core Data table's
+// ZUNIQUE_ID, an address book's guid).
+void LiveRecords::findOwnKeys(Table &table) const
+{
+    for (const QList<int> &key : std::as_const(table.keys))
+        table.ownKeys.append(key.size() == 1 && holdsIdentifiers(table, key.first(), false));
+    for (int column = 0; column < table.columns.size(); ++column) {
+        const char affinity = table.affinities.at(column);
+        if (column == table.rowIdAlias || (affinity != 'T' && affinity != 'B') ||
+            table.keys.contains(QList<int>{column}))
+            continue;
+        if (holdsIdentifiers(table, column, true)) {
+            table.keys.append(QList<int>{column});
+            table.ownKeys.append(true);
+        }
+    }
+}
+
+// Whether every live row holds an identifier in the column, distinct ones when asked; a
+// declared key is distinct already, and may leave rows without a value (NULL), which say
+// nothing. A table of fewer than two such rows tells nothing.
+bool LiveRecords::holdsIdentifiers(const Table &table, int column, bool distinct) const
+{
+    const QByteArray name = quotedName(table.columns.at(column));
+    const QByteArray from = " FROM " + quotedName(table.name);
+    // Whether the value of the statement's current row is an identifier (or may be left out).
+    const auto identifies = [distinct](sqlite3_stmt *statement) {
+        const int type = sqlite3_column_type(statement, 0);
+        if (type == SQLITE_NULL)
+            return !distinct;
+        return type == SQLITE_TEXT && isIdentifier(liveColumnText(statement, 0));
+    };
+    // The first values first: most columns fail at once, before their rows are counted.
+    const LiveStatement first = livePrepared(m_db, "SELECT " + name + from + " LIMIT 64");
+    int seen = 0;
+    while (first && sqlite3_step(first.get()) == SQLITE_ROW) {
+        if (!identifies(first.get()))
+            return false;
+        ++seen;
+    }
+    const LiveStatement counts = livePrepared(m_db, "SELECT count(*), count(" + name +
+                                                        "), count(DISTINCT " + name + ")" + from);
+    if (!first || !counts || sqlite3_step(counts.get()) != SQLITE_ROW)
+        return false;
+    const qint64 rows = sqlite3_column_int64(counts.get(), 0);
+    const qint64 holding = sqlite3_column_int64(counts.get(), 1);
+    if (holding < 2 || (distinct && sqlite3_column_int64(counts.get(), 2) != rows))
+        return false;
+    if (rows <= seen)
+        return true;
+    const LiveStatement all = livePrepared(m_db, "SELECT " + name + from);
+    while (all && sqlite3_step(all.get()) == SQLITE_ROW) {
+        if (!identifies(all.get()))
+            return false;
+    }
+    return bool(all);
+}
+
 LiveRecords::~LiveRecords()
 {
     if (m_db)
@@ -240,7 +342,7 @@ QList<LiveRecords::Shape> LiveRecords::recordShapes() const
         for (QByteArray columns : observedShapes(table)) {
             if (table.rowIdAlias >= 0 && table.rowIdAlias < columns.size())
                 columns[table.rowIdAlias] = 'A';
-            shapes.append(Shape{columns, false, t, table.keys});
+            shapes.append(Shape{columns, false, t, table.keys, table.ownKeys, table.rowIdsKept});
         }
         for (const QList<int> &index : table.indexes) {
             QByteArray columns;
@@ -248,7 +350,7 @@ QList<LiveRecords::Shape> LiveRecords::recordShapes() const
                 const qsizetype at = table.cids.indexOf(cid);
                 columns.append(at >= 0 ? table.affinities.at(at) : 'I');
             }
-            shapes.append(Shape{columns, true, t, {}});
+            shapes.append(Shape{columns, true, t, {}, {}, false});
         }
     }
     return shapes;

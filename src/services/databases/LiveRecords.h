@@ -54,10 +54,17 @@ public:
         QByteArray columns;
         bool index = false; // an index's entries rather than a table's rows
         int table = -1;     // the table's, or the indexed table's, place in tableRoots()
-        // A table's own keys: the columns (by place in its records) of each UNIQUE constraint
-        // or index that covers every row, the row id's alias left out (the row id is a key of
-        // its own). A row holding the values of one is that row, whatever else changed.
+        // A table's keys: the columns (by place in its records) of each UNIQUE constraint or
+        // index that covers every row, the row id's alias left out (the row id is a key of its
+        // own), then each column whose every live value is a distinct identifier.
         QList<QList<int>> keys;
+        // By keys: whether the key is an identifier of the row's own (a random guid or UUID,
+        // declared unique or distinct in every live row), which no other row ever takes. A key
+        // that isn't (an email, a URL, a number) is a value a new row can take again.
+        QList<bool> ownKeys;
+        // Whether the table never gives a row id twice (AUTOINCREMENT): a row id a live row
+        // holds is then that row's.
+        bool rowIdsKept = false;
     };
     [[nodiscard]] QList<Shape> recordShapes() const;
 
@@ -87,9 +94,13 @@ private:
         quint32 rootPage = 0;
         QList<QList<int>> indexes;
         QList<QList<int>> keys; // by place in columns (see Shape::keys)
+        QList<bool> ownKeys;    // by keys (see Shape::ownKeys)
+        bool rowIdsKept = false;
     };
     void visitTable(int place, const std::function<void(const Record &)> &visit) const;
     [[nodiscard]] QList<QList<int>> uniqueKeys(const Table &table) const;
+    void findOwnKeys(Table &table) const;
+    [[nodiscard]] bool holdsIdentifiers(const Table &table, int column, bool distinct) const;
     [[nodiscard]] QList<QByteArray> observedShapes(const Table &table) const;
 
     sqlite3 *m_db = nullptr;

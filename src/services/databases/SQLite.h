@@ -157,15 +157,23 @@ struct DeletedFragments
     QList<QList<qint64>> rowIds;
     QList<bool> partial;
     bool cut = false;
-    // Records left out as earlier versions of rows the database still holds: SQLite moves a
-    // row whose record changes size and leaves the old copy in free space. A record is such a
-    // copy, not a deletion, only when it is that row by the row's own key: the row id it still
-    // carries, or the value of its table's own key column (a UNIQUE one, such as a message's
-    // guid), never a value that points at another row nor a text other rows hold too.
+    // Records left out of the pieces as earlier versions of rows the database still holds:
+    // SQLite moves a row whose record changes size and leaves the old copy in free space. A
+    // record is such a copy, not a deletion, only when it is that row by the row's own
+    // identity: the row id it carries where the table never gives one twice (AUTOINCREMENT),
+    // an identifier of the row's own (a guid or UUID column, declared unique or distinct in
+    // every live row), or a row id the table may give again or a unique value a new row may
+    // take again (an email, a URL) together with another value only that live row holds.
+    // A row id no live row holds makes a record a deletion, whatever value it shares. Each
+    // such copy is given in earlierPieces (its text fields) with why in earlierWhy; their
+    // number is earlierVersions. They are never among the deletions.
     qsizetype earlierVersions = 0;
-    // By piece: a record that lost its row id, of a table without a key column (or of none
-    // SQLite reads), so that nothing tells whether it is a deletion or an earlier version of
-    // a row that changed. It is given as a deletion all the same.
+    QList<QStringList> earlierPieces;
+    QStringList earlierWhy;
+    // By piece: a record that nothing tells from an earlier version of a live row (one that
+    // lost its row id, of a table without a key column or of none SQLite reads; one that
+    // shares with the live row under its row id or unique value only values other rows hold
+    // too). It is given as a deletion all the same.
     QList<bool> mayBeEarlier;
     // The tables whose deleted rows are not read: those declared WITHOUT ROWID, whose rows
     // are stored as an index's entries. What they held can't be told from here.
