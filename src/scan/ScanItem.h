@@ -75,6 +75,10 @@ public:
     // A row that empties the Trash of a drive below the home: the drive it listed, whose Trash
     // is found again by the drive rule alone (listed is then that Trash's "files" folder).
     std::optional<DriveTrashes::Listed> listedDrive;
+    // For a row that stands for the items in its folder (a Trash, a cache or log folder it
+    // clears): the entries the folder held when it was listed. The row acts on exactly these;
+    // an item that arrived since stays, for the next scan to list. None for a row of one item.
+    std::optional<QList<ListedItem::Entry>> contents;
 
     [[nodiscard]] QString pathText() const { return path.value_or(QString()); }
     [[nodiscard]] bool hasPath() const { return path.has_value(); }

@@ -155,6 +155,7 @@ void addDriveTrashes(QList<ScanItem> &rows, const QString &home)
         // Emptied later only if the same drive and the same Trash are there then.
         item.listed = listedFiles;
         item.listedDrive = DriveTrashes::Listed{drive.top, *drive.drive};
+        item.contents = ListedItem::entriesOf(trash.files.get());
         item.id = emptyTrashRowId() + u':' + NativePath::key(files);
         item.title = QStringLiteral("Empty the Trash");
         item.subtitle = LinkFreePath::shownPath(files) +
@@ -179,7 +180,7 @@ bool emptiesATrash(const QString &rowId)
 EmptiedTrash emptyTrash(const ScanItem &row)
 {
     EmptiedTrash emptied;
-    if (!row.listed) {
+    if (!row.listed || !row.contents) {
         emptied.refusal = QStringLiteral("the Trash was not looked at when it was listed");
         return emptied;
     }
@@ -193,7 +194,9 @@ EmptiedTrash emptyTrash(const ScanItem &row)
             held.refusal.isEmpty() ? ListedItem::notTheOneListed(files) : held.refusal;
         return emptied;
     }
-    emptied.removal = TrashFolder::empty(held);
+    // Only what was listed: an item trashed since (by this very clean, or by the user while the
+    // list waited) was never shown as going for good.
+    emptied.removal = TrashFolder::emptyListed(held, *row.contents);
     return emptied;
 }
 
@@ -360,6 +363,7 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                         QStringLiteral("  ·  this is permanent, unlike everything else in Korvane");
         item.path = roots.trash;
         item.listed = ListedItem::ofDescriptor(trash.files.get());
+        item.contents = ListedItem::entriesOf(trash.files.get());
         item.bytes = trashBytes;
         item.group = QStringLiteral("Trash");
         item.action = Action::Command;

@@ -3,6 +3,7 @@
 #include "DescriptorWalk.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -32,7 +33,19 @@ struct Identity
     friend bool operator==(const Identity &, const Identity &) = default;
 };
 
+// An entry of a folder as a list saw it: its name's bytes and the item standing there.
+struct Entry
+{
+    QByteArray name;
+    Identity identity;
+
+    friend bool operator==(const Entry &, const Entry &) = default;
+};
+
 [[nodiscard]] Identity of(const DescriptorWalk::ItemStat &seen);
+// Every entry of the open folder folderFd ("." and ".." left out), in the order the folder
+// gives them; none when the folder can't be read. An entry gone while it was read is left out.
+[[nodiscard]] std::optional<QList<Entry>> entriesOf(int folderFd);
 // The entry name of the open folder dirFd (a final link not followed), or what the open
 // descriptor fd stands for; none when it can't be looked at (errno in *error when given).
 [[nodiscard]] std::optional<Identity> ofEntry(int dirFd, const QByteArray &name,
