@@ -82,15 +82,18 @@ QString refusal(const ScanItem &row)
     const QByteArray path = row.pathBytes();
     if (const QString onTheWay = LinkFreePath::refusal(path); !onTheWay.isEmpty())
         return onTheWay;
-    if (!row.listed)
-        return {};
-    // The folder that holds it as the user reaches it: an item the user chose may lie on a
-    // drive, and the refusal above has said what a tool's folder may not cross.
-    QByteArray name;
-    const LinkFreePath::Opened parent = LinkFreePath::openParentOfChosen(path, &name);
-    if (!parent.usable())
-        return parent.refusal;
-    return ListedItem::refusal(*row.listed, parent.fd.get(), name, path);
+    if (row.listed) {
+        // The folder that holds it as the user reaches it: an item the user chose may lie on a
+        // drive, and the refusal above has said what a tool's folder may not cross.
+        QByteArray name;
+        const LinkFreePath::Opened parent = LinkFreePath::openParentOfChosen(path, &name);
+        if (!parent.usable())
+            return parent.refusal;
+        if (QString other = ListedItem::refusal(*row.listed, parent.fd.get(), name, path);
+            !other.isEmpty())
+            return other;
+    }
+    return row.twin ? ListedTwins::refusal(*row.twin) : QString();
 }
 
 TrashedContents trashContents(const ScanItem &row, TrashPlace place)

@@ -26,7 +26,8 @@ void note(QList<ScanItem> &rows);
 
 // Why a ticked row is left alone, looked at again just before it is acted on; empty when it may
 // go on. A path that is a link now, lies below one or crosses into another file system leads
-// elsewhere than the row listed; one where another item stands now is not the one listed. A
+// elsewhere than the row listed; one where another item stands now is not the one listed; a
+// duplicate whose twin or own bytes changed is left alone with its set (see ListedTwin.h). A
 // Trash row is looked at by its emptying, which opens the Trash the row listed its own way (a
 // drive's Trash by the drive rule: it lies on another file system by its nature).
 [[nodiscard]] QString refusal(const ScanItem &row);

@@ -2,6 +2,7 @@
 
 #include "DriveTrashes.h"
 #include "ListedItem.h"
+#include "ListedTwin.h"
 
 #include <QMetaType>
 #include <QString>
@@ -79,6 +80,9 @@ public:
     // clears): the entries the folder held when it was listed. The row acts on exactly these;
     // an item that arrived since stays, for the next scan to list. None for a row of one item.
     std::optional<QList<ListedItem::Entry>> contents;
+    // For a duplicate: its twin that stays and both files as they were listed. Acting on the row
+    // is refused unless the twin still holds the listed bytes and the copy is unchanged.
+    std::optional<ListedTwin> twin;
 
     [[nodiscard]] QString pathText() const { return path.value_or(QString()); }
     [[nodiscard]] bool hasPath() const { return path.has_value(); }
