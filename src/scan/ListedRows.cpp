@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 
 namespace ListedRows {
@@ -88,7 +89,10 @@ QString refusal(const ScanItem &row)
         QByteArray name;
         const LinkFreePath::Opened parent = LinkFreePath::openParentOfChosen(path, &name);
         if (!parent.usable())
-            return parent.refusal;
+            return parent.missing ? ListedItem::goneSinceListed(path) : parent.refusal;
+        // Listed there and gone since: left alone and said so, not a failure of the move.
+        if (int error = 0; !ListedItem::ofEntry(parent.fd.get(), name, &error) && error == ENOENT)
+            return ListedItem::goneSinceListed(path);
         if (QString other = ListedItem::refusal(*row.listed, parent.fd.get(), name, path);
             !other.isEmpty())
             return other;

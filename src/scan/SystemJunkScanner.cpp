@@ -154,7 +154,8 @@ void addDriveTrashes(QList<ScanItem> &rows, const QString &home)
         item.setFoundPath(files);
         // Emptied later only if the same drive and the same Trash are there then.
         item.listed = listedFiles;
-        item.listedDrive = DriveTrashes::Listed{drive.top, *drive.drive};
+        item.listedDrive = DriveTrashes::Listed{drive.top, *drive.drive,
+                                                DriveTrashes::fileSystemUuid(drive.drive->device)};
         item.contents = ListedItem::entriesOf(trash.files.get());
         item.id = emptyTrashRowId() + u':' + NativePath::key(files);
         item.title = QStringLiteral("Empty the Trash");
@@ -189,7 +190,11 @@ EmptiedTrash emptyTrash(const ScanItem &row)
                                        ? DriveTrashes::openListed(*row.listedDrive, *row.listed)
                                        : TrashFolder::open(trashHolding(files), false);
     const auto now = held.usable() ? ListedItem::ofDescriptor(held.files.get()) : std::nullopt;
-    if (!held.refusal.isEmpty() || !now || !row.listed->sameAs(*now)) {
+    // A drive's Trash was found again by the drive rule, which a drive mounted again passes: its
+    // mount number is new.
+    const bool same =
+        now && (row.listedDrive ? row.listed->sameFileAs(*now) : row.listed->sameAs(*now));
+    if (!held.refusal.isEmpty() || !same) {
         emptied.refusal =
             held.refusal.isEmpty() ? ListedItem::notTheOneListed(files) : held.refusal;
         return emptied;

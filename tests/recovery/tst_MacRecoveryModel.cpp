@@ -464,8 +464,11 @@ private slots:
             << "“~/.local/share/Trash/files/same.txt” is not the one listed.";
         QTest::newRow("the drive taken out") << "gone"
                                              << "no drive is mounted at ~/usb any more.";
-        QTest::newRow("another drive at its place") << "drive"
-                                                    << "the drive at ~/usb is not the one listed.";
+        // A new small file system may get the number and top of the one taken out: its Trash
+        // tells it apart.
+        QTest::newRow("another drive at its place")
+            << "drive"
+            << "the Trash on the drive at ~/usb is not the one listed.";
     }
     void putBackTakesOnlyWhatWasListed()
     {

@@ -802,6 +802,51 @@ private slots:
                  "1 deleted, 6 bytes, 1 kept; left: late.txt; records: late.txt.trashinfo");
     }
 
+    // The drive listed, taken out and mounted again at ~/usb (the same file system: the same
+    // device and inodes, only the kernel's mount number is new) is the one listed: its Trash is
+    // emptied of what was listed, and a decoy on it stays.
+    void theSameDriveMountedAgainIsEmptiedAsListed()
+    {
+        Fixture f;
+        const QByteArray usb = QFile::encodeName(f.home.mkdir("usb"));
+        QTemporaryDir elsewhere;
+        const QByteArray drive = QFile::encodeName(elsewhere.path());
+        const QByteArray said = inMountNamespace([&]() -> std::string {
+            if (::mount("none", drive.constData(), "tmpfs", 0, "mode=0755") != 0 ||
+                ::mount(drive.constData(), usb.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return "skip: no drive can be mounted here";
+            f.home.write("usb/decoy/keep.txt", "a decoy");
+            try {
+                (void)moveBytesToTrashNow(QFile::encodeName(f.home.write("usb/a.txt", "listed")),
+                                          TrashPlace::ChosenItem);
+            } catch (const TrashError &) {
+                return "the move to the drive's Trash failed";
+            }
+            std::optional<ScanItem> listed;
+            for (const ScanItem &row : scanSystemJunk(f.roots)) {
+                if (row.listedDrive)
+                    listed = row;
+            }
+            if (!listed)
+                return "the drive's Trash was not listed";
+            ::umount2(usb.constData(), MNT_DETACH);
+            if (::mount(drive.constData(), usb.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return "skip: the drive could not be mounted again";
+            const QMap<QString, QString> decoys = treeState(elsewhere.path() + "/decoy");
+            const QString before = ListedRows::refusal(*listed);
+            const EmptiedTrash emptied = emptyTrash(*listed);
+            if (!treeDifferences(decoys, treeState(elsewhere.path() + "/decoy")).isEmpty())
+                return "the decoy changed";
+            return (before + u'|' + emptied.refusal + u'|' +
+                    QString::number(emptied.removal.items) + u'|' +
+                    QString::number(emptied.removal.arrived))
+                .toStdString();
+        });
+        if (said.startsWith("skip: "))
+            QSKIP(said.constData());
+        QCOMPARE(QString::fromUtf8(said), QStringLiteral("||1|0"));
+    }
+
     void deepCleanListScansAndCleansFixtureHome()
     {
         Fixture f;

@@ -82,4 +82,10 @@ QString notTheOneListed(const QByteArray &path)
            QStringLiteral("\u201d is not the one listed");
 }
 
+QString goneSinceListed(const QByteArray &path)
+{
+    return u'\u201c' + LinkFreePath::shownPath(path) +
+           QStringLiteral("\u201d was moved or deleted since the scan");
+}
+
 } // namespace ListedItem

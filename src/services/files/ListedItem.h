@@ -29,6 +29,13 @@ struct Identity
     // The same item reached the same way: the mount numbers are compared where both are
     // known.
     [[nodiscard]] bool sameAs(const Identity &now) const;
+    // The same item on the same file system, whatever mount it is reached through: a drive
+    // unplugged and plugged back, or mounted again, keeps its device and inodes but gets a new
+    // mount number.
+    [[nodiscard]] bool sameFileAs(const Identity &now) const
+    {
+        return device == now.device && inode == now.inode;
+    }
 
     friend bool operator==(const Identity &, const Identity &) = default;
 };
@@ -64,5 +71,8 @@ struct Entry
 // What is said of a path that no longer leads to what was listed, one sentence without its end:
 // "“~/Library/Caches/big” is not the one listed".
 [[nodiscard]] QString notTheOneListed(const QByteArray &path);
+// What is said of a listed path where nothing stands any more: "“~/Library/Caches/big” was moved
+// or deleted since the scan".
+[[nodiscard]] QString goneSinceListed(const QByteArray &path);
 
 } // namespace ListedItem

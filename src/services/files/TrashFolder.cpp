@@ -602,7 +602,7 @@ Removal emptyListed(const Held &trash, const QList<ListedItem::Entry> &listed)
     for (const ListedItem::Entry &entry : *now) {
         const bool wasListed =
             std::any_of(listed.cbegin(), listed.cend(), [&entry](const ListedItem::Entry &seen) {
-                return seen.name == entry.name && seen.identity.sameAs(entry.identity);
+                return seen.name == entry.name && seen.identity.sameFileAs(entry.identity);
             });
         if (!wasListed)
             ++total.arrived;
@@ -614,8 +614,9 @@ Removal emptyListed(const Held &trash, const QList<ListedItem::Entry> &listed)
             ++total.gone;
             continue;
         }
-        // Another item under the listed name is counted with what arrived.
-        if (!entry.identity.sameAs(*there))
+        // Another item under the listed name is counted with what arrived. The Trash held is
+        // the one listed, so its mount is no question here: a drive mounted again is the same.
+        if (!entry.identity.sameFileAs(*there))
             continue;
         bool whole = false;
         Removal part = removeEntry(trash.files.get(), entry.name, &whole);
