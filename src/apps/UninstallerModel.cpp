@@ -424,11 +424,22 @@ QFuture<void> UninstallerModel::uninstall()
                                     setSelectedAppID(std::nullopt);
                                 finish();
                             })
-                      .onFailed(this, [this, list, listStatus, finish](const TrashError &error) {
-                          if (list)
-                              list->appendLog(
-                                  {QStringLiteral("failed to trash app: ") + error.message()});
-                          setStatus(listStatus);
+                      .onFailed(this,
+                                [this, list, listStatus, finish](const TrashError &error) {
+                                    if (list)
+                                        list->appendLog({QStringLiteral("failed to trash app: ") +
+                                                         error.message()});
+                                    // The leftovers went; the app did not, and the status
+                                    // says so rather than reading as done.
+                                    setStatus(listStatus +
+                                              QStringLiteral(" · the app was not moved to the "
+                                                             "Trash: ") +
+                                              error.message());
+                                    finish();
+                                })
+                      .onFailed(this, [this, listStatus, finish] {
+                          setStatus(listStatus + QStringLiteral(" · the app was not moved to the "
+                                                                "Trash: the move did not finish"));
                           finish();
                       });
               })

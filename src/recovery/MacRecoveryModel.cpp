@@ -450,6 +450,16 @@ QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QByteArray 
         });
 }
 
+namespace {
+
+// The folder an item's record says it was deleted from.
+QByteArray originalFolderOf(const MacRecoveryTrashItem &item)
+{
+    return item.originalPath.left(std::max<qsizetype>(item.originalPath.lastIndexOf('/'), 1));
+}
+
+} // namespace
+
 TrashListing::PutBack MacRecoveryModel::putBack(const TrashItem &item, const QByteArray &folder)
 {
     const TrashFolder::Held trash = TrashListing::openListed(item);
@@ -464,8 +474,20 @@ TrashListing::PutBack MacRecoveryModel::putBack(const TrashItem &item, const QBy
             !other.isEmpty())
             return {{}, other + u'.'};
     }
-    const DescriptorWalk::UniqueFd into(
-        ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Back where it came from: that folder is reached from the drive's top (or the home) with no
+    // link followed, never as its path says. A folder the user chose is opened as they chose it.
+    DescriptorWalk::UniqueFd into;
+    if (!item.originalPath.isEmpty() && folder == originalFolderOf(item)) {
+        LinkFreePath::Opened original = TrashListing::openOriginalFolder(item);
+        if (!original.usable())
+            return {{},
+                    original.refusal.isEmpty()
+                        ? QString::fromLocal8Bit(std::strerror(ENOENT))
+                        : original.refusal + QStringLiteral(", so it was not put back there.")};
+        into = std::move(original.fd);
+    } else {
+        into.reset(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
     if (!into.valid())
         return {{}, QString::fromLocal8Bit(std::strerror(errno))};
     TrashListing::PutBack put =
@@ -496,11 +518,9 @@ QUrl MacRecoveryModel::recoverFolderFor(const QString &id) const
     for (const TrashItem &item : m_trashItems) {
         if (item.id != id || item.originalPath.isEmpty())
             continue;
-        const QByteArray folder =
-            item.originalPath.left(std::max<qsizetype>(item.originalPath.lastIndexOf('/'), 1));
-        struct stat st = {};
-        if (::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-            return NativePath::toUrl(folder);
+        // Only a folder reached with no link followed is where it came from.
+        if (TrashListing::openOriginalFolder(item).usable())
+            return NativePath::toUrl(originalFolderOf(item));
     }
     return desktopFolder();
 }

@@ -44,7 +44,9 @@ public:
     QByteArray driveTop;     // the drive below the home whose Trash it is; empty for others
     QByteArray slot;         // the entry's name in "files"
     QByteArray originalPath; // where its record says it was deleted from; empty when none
-    QByteArray restoreName;  // the name it goes back under
+    // The drive's top that originalPath lies below, for a drive's Trash; empty for the home one.
+    QByteArray originalTop;
+    QByteArray restoreName; // the name it goes back under
     // What was listed, which putting it back finds again or refuses: the entry itself, its
     // Trash's "files" folder and, for a drive's Trash below the home, the drive at driveTop.
     std::optional<ListedItem::Identity> listed;

@@ -248,6 +248,43 @@ QByteArray originalPlace(const QByteArray &recorded, const QByteArray &top)
 
 } // namespace
 
+LinkFreePath::Opened openOriginalFolder(const MacRecoveryTrashItem &item)
+{
+    const QByteArray &original = item.originalPath;
+    const QByteArray &top = item.originalTop;
+    LinkFreePath::Opened opened;
+    if (original.isEmpty()) {
+        opened.missing = true;
+        return opened;
+    }
+    QByteArray name;
+    if (top.isEmpty())
+        return LinkFreePath::openParentOfChosen(original, &name);
+    if (!original.startsWith(top + '/')) {
+        opened.refusal = u'\u201c' + LinkFreePath::shownPath(original) +
+                         QStringLiteral("\u201d is not on the drive whose Trash held it");
+        return opened;
+    }
+    // The top itself, as the folder holding a name in it (the name is not looked at): a drive
+    // below the home lies below no link.
+    LinkFreePath::Opened at = LinkFreePath::openParentOfChosen(top + "/-", &name);
+    if (!at.usable())
+        return at;
+    QList<QByteArray> parts = original.mid(top.size() + 1).split('/');
+    parts.removeLast();
+    QByteArray walked = top;
+    for (const QByteArray &part : std::as_const(parts)) {
+        if (part.isEmpty())
+            continue;
+        LinkFreePath::Opened child = LinkFreePath::openChild(at.fd.get(), walked, part);
+        if (!child.usable())
+            return child;
+        at = std::move(child);
+        walked += '/' + part;
+    }
+    return at;
+}
+
 QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders, QStringList *refused)
 {
     QList<MacRecoveryTrashItem> items;
@@ -288,8 +325,15 @@ QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders, QStringList 
             if (const auto record = TrashFolder::readRecord(trash, slot)) {
                 item.deleted = record->deleted;
                 const QByteArray original = originalPlace(record->path, folder.top);
-                if (!recordedName(original).isEmpty())
+                if (!recordedName(original).isEmpty()) {
                     item.originalPath = original;
+                    item.originalTop = folder.top;
+                    // A place reached only through a link is no place the item came from.
+                    if (!openOriginalFolder(item).refusal.isEmpty()) {
+                        item.originalPath.clear();
+                        item.originalTop.clear();
+                    }
+                }
             }
             item.restoreName = item.originalPath.isEmpty() ? slot : recordedName(item.originalPath);
             item.name = NativePath::shown(item.restoreName);

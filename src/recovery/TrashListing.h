@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinkFreePath.h"
 #include "MacRecoveryTrashItem.h"
 #include "TrashFolder.h"
 
@@ -60,6 +61,14 @@ struct Folder
 // them in nativePath, and its name and path show them as text.
 [[nodiscard]] QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders,
                                                     QStringList *refused = nullptr);
+
+// The folder an item was deleted from (the one holding its originalPath), opened one folder at a
+// time with no link followed: from the drive's top for a drive's Trash (and not into another
+// file system below it), else from the home folder (or "/", see LinkFreePath). A link or a file
+// on the way is refused and named: a record whose folder can't be reached so names no place to
+// put the item back (a link "cfg" on a stick to "../.config/autostart" would put it where it
+// runs at the next login). Missing (nothing refused) when a folder on the way is not there.
+[[nodiscard]] LinkFreePath::Opened openOriginalFolder(const MacRecoveryTrashItem &item);
 
 // The DeletionDate of a .trashinfo record, in local time; none when it has none or it
 // doesn't parse.

@@ -617,6 +617,7 @@ QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minByte
                              [&](qsizetype a, qsizetype b) { return lengths[a] < lengths[b]; });
             DuplicateSet set;
             set.bytes = all[same.front()].bytes;
+            set.digest = all[same.front()].digest;
             for (const qsizetype k : order)
                 set.paths.append(paths[k]);
             sets.append(set);
@@ -654,6 +655,7 @@ QList<ScanItem> scanDuplicates(qint64 minKB, const DuplicateRoots &roots,
     for (const DuplicateSet &set : sets) {
         ++number;
         const QString kept = NativePath::shown(set.paths.first());
+        const auto keptFile = ListedTwins::noted(set.paths.first());
         const QString group = QStringLiteral("Duplicate set ") + QString::number(number) +
                               QStringLiteral(" · ") + formatBytes(set.bytes) +
                               QStringLiteral(" each");
@@ -674,6 +676,8 @@ QList<ScanItem> scanDuplicates(qint64 minKB, const DuplicateRoots &roots,
             // (another name keeps the file), so the user decides.
             row.risk =
                 isProtectedCopy(copy) || linked ? ScanItem::Risk::Caution : ScanItem::Risk::Safe;
+            if (const auto copyFile = ListedTwins::noted(native); keptFile && copyFile)
+                row.twin = ListedTwin{*keptFile, *copyFile, set.digest};
             rows.append(row);
         }
     }

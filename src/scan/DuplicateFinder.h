@@ -34,6 +34,7 @@ struct DuplicateSet
 {
     qint64 bytes = 0;
     QList<QByteArray> paths;
+    QByteArray digest; // the SHA-256 of the content they share
 };
 
 // The sets of identical regular files above minBytes under the folders. Files are grouped
@@ -53,7 +54,8 @@ struct DuplicateSet
 // The duplicates list's scanner: every extra copy of files above minKB kibibytes as a row
 // that moves it to the Trash, largest first. Copies inside app bundles, photo libraries and
 // version-control folders, and names that are hard links of another file, are listed but
-// not ticked. Blocks; never fails.
+// not ticked. Each row carries its kept twin and both files as they were found (see
+// ListedTwin.h). Blocks; never fails.
 [[nodiscard]] QList<ScanItem>
 scanDuplicates(qint64 minKB = 200, const DuplicateRoots &roots = DuplicateRoots::current(),
                const DuplicateCancel &cancel = {});

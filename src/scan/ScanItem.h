@@ -2,6 +2,7 @@
 
 #include "DriveTrashes.h"
 #include "ListedItem.h"
+#include "ListedTwin.h"
 
 #include <QMetaType>
 #include <QString>
@@ -75,6 +76,13 @@ public:
     // A row that empties the Trash of a drive below the home: the drive it listed, whose Trash
     // is found again by the drive rule alone (listed is then that Trash's "files" folder).
     std::optional<DriveTrashes::Listed> listedDrive;
+    // For a row that stands for the items in its folder (a Trash, a cache or log folder it
+    // clears): the entries the folder held when it was listed. The row acts on exactly these;
+    // an item that arrived since stays, for the next scan to list. None for a row of one item.
+    std::optional<QList<ListedItem::Entry>> contents;
+    // For a duplicate: its twin that stays and both files as they were listed. Acting on the row
+    // is refused unless the twin still holds the listed bytes and the copy is unchanged.
+    std::optional<ListedTwin> twin;
 
     [[nodiscard]] QString pathText() const { return path.value_or(QString()); }
     [[nodiscard]] bool hasPath() const { return path.has_value(); }

@@ -9,6 +9,7 @@
 #include "Files.h"
 #include "NativePath.h"
 #include "ScanItemListModel.h"
+#include "LinkFreePath.h"
 #include "ListedRows.h"
 #include "Shell.h"
 #include "SystemJunkScanner.h"
@@ -355,6 +356,8 @@ struct ScanListModel::CleanRun
     QString firstRefusal;
     // Rows moved to the Trash of their own drive: gone from here, but nothing freed yet.
     int elsewhere = 0;
+    // Items that arrived in a row's folder since the scan, left for the next one.
+    qint64 leftForNextScan = 0;
     QPromise<void> promise;
     // Rows done since the list last showed them, applied together: a pass over the whole
     // list per row would make a clean of many rows quadratic.
@@ -443,6 +446,12 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
                                "nothing until that Trash is emptied")
                     .arg(run->elsewhere)
                     .arg(run->elsewhere == 1 ? QStringLiteral("its") : QStringLiteral("their"));
+        if (run->leftForNextScan > 0)
+            status += QStringLiteral(" · ") +
+                      countedAgreeing(run->leftForNextScan, QStringLiteral("item"),
+                                      QStringLiteral(" that arrived since the scan was"),
+                                      QStringLiteral(" that arrived since the scan were")) +
+                      QStringLiteral(" left for the next scan");
         if (run->failed > 0)
             status += QStringLiteral(" · %1 failed (see log)").arg(run->failed);
         if (run->refused > 0)
@@ -520,9 +529,15 @@ void ScanListModel::cleanChecked(const std::shared_ptr<CleanRun> &run, const Sca
             run->reclaimed += *outcome.freed; // part of it went for good all the same
         if (outcome.elsewhere)
             ++run->elsewhere;
+        run->leftForNextScan += outcome.leftForNextScan;
+        if (outcome.trashedInstead) {
+            // The folder stayed; what went is named for the rows inside it that come later.
+            for (const QByteArray &went : *outcome.trashedInstead)
+                run->trashed.insert(went, 0);
+        }
         if (outcome.succeeded) {
             qint64 bytes = outcome.freed.value_or(row.bytes);
-            if (trashes && !path.isEmpty()) {
+            if (trashes && !path.isEmpty() && !outcome.trashedInstead) {
                 // A folder whose rows inside it were trashed first: those bytes are counted.
                 for (auto it = run->trashed.begin(); it != run->trashed.end();) {
                     if (isPathWithin(it.key(), path)) {
@@ -610,6 +625,15 @@ void ScanListModel::emptyTrashRow(const ScanItem &row, const RowDone &done)
                   QStringList lines{QStringLiteral("emptied the Trash: ") +
                                     counted(removal.items, QStringLiteral("item")) +
                                     QStringLiteral(" deleted for good")};
+                  if (removal.gone > 0)
+                      lines << countedAgreeing(removal.gone, QStringLiteral("listed item"),
+                                               QStringLiteral(" was"), QStringLiteral(" were")) +
+                                   QStringLiteral(" put back or deleted since the scan");
+                  if (removal.arrived > 0)
+                      lines << countedAgreeing(removal.arrived, QStringLiteral("item"),
+                                               QStringLiteral(" trashed since the scan was"),
+                                               QStringLiteral(" trashed since the scan were")) +
+                                   QStringLiteral(" kept for the next scan");
                   if (removal.leftAlone > 0)
                       lines << counted(removal.leftAlone, QStringLiteral("file system")) +
                                    QStringLiteral(" mounted inside the Trash left as it was");
@@ -619,7 +643,7 @@ void ScanListModel::emptyTrashRow(const ScanItem &row, const RowDone &done)
                   appendLog(lines);
                   // A file system mounted inside the Trash is rightly left as it was: no
                   // failure of the row.
-                  done({removal.failed == 0, removal.bytes});
+                  done({removal.failed == 0, removal.bytes, false, {}, removal.arrived});
               })
         .onFailed(this, [done] { done({false}); });
 }
@@ -661,6 +685,8 @@ void ScanListModel::trashRow(const ScanItem &row, bool logSuccess, const RowDone
     const TrashPlace place = m_module == Module::LargeFiles || m_module == Module::Duplicates
                                  ? TrashPlace::ChosenItem
                                  : TrashPlace::ToolFolder;
+    if (row.contents && row.action == ScanItem::Action::Trash)
+        return trashContentsRow(row, place, logSuccess, done);
     Continuation::after(moveBytesToTrashTelling(row.pathBytes(), place, row.listed))
         .then(this,
               [this, path, logSuccess, done](TrashedInto into) {
@@ -689,6 +715,80 @@ void ScanListModel::trashRow(const ScanItem &row, bool logSuccess, const RowDone
         .onCanceled(this, [this, path, done] {
             appendLog({QStringLiteral("failed ") + path +
                        QStringLiteral(": the move to the Trash was cancelled")});
+            done({false});
+        });
+}
+
+void ScanListModel::trashContentsRow(const ScanItem &row, TrashPlace place, bool logSuccess,
+                                     const RowDone &done)
+{
+    const QByteArray path = row.pathBytes();
+    Continuation::after(
+        QtConcurrent::run(workPool(),
+                          [row, place] { return ListedRows::trashContents(row, place); }))
+        .then(
+            this,
+            [this, row, path, logSuccess, done](const ListedRows::TrashedContents &went) {
+                if (!went.refusal.isEmpty())
+                    return done({false, std::nullopt, false, went.refusal});
+                const QString shown = NativePath::shown(path);
+                const qint64 listed = qint64(row.contents->size());
+                QStringList lines;
+                if (went.whole && went.failed == 0 && logSuccess)
+                    lines << (went.elsewhere ? QStringLiteral("moved ") + shown +
+                                                   QStringLiteral(" to the Trash on its own drive")
+                                             : QStringLiteral("trashed ") + shown);
+                else if (!went.whole && went.moved > 0)
+                    lines << QStringLiteral("trashed %1 of the %2 listed in ")
+                                     .arg(went.moved)
+                                     .arg(counted(listed, QStringLiteral("item"))) +
+                                 shown;
+                if (went.gone > 0)
+                    lines << countedAgreeing(went.gone, QStringLiteral("listed item"),
+                                             QStringLiteral(" was"), QStringLiteral(" were")) +
+                                 QStringLiteral(" moved or deleted since the scan");
+                if (went.replaced > 0)
+                    lines << countedAgreeing(went.replaced, QStringLiteral("listed item"),
+                                             QStringLiteral(" has"), QStringLiteral(" have")) +
+                                 QStringLiteral(" another in its place now: left alone");
+                if (went.arrived > 0)
+                    lines << countedAgreeing(went.arrived, QStringLiteral("item"),
+                                             QStringLiteral(" that arrived since the scan was"),
+                                             QStringLiteral(" that arrived since the scan were")) +
+                                 QStringLiteral(" left in ") + shown;
+                if (went.failed > 0)
+                    lines << QStringLiteral("failed ") + shown + QStringLiteral(": ") +
+                                 (went.whole || listed == 1
+                                      ? went.firstError
+                                      : counted(went.failed, QStringLiteral("item")) +
+                                            QStringLiteral(" could not be moved: ") +
+                                            went.firstError);
+                appendLog(lines);
+                if (!went.whole && went.moved == 0 && went.failed == 0)
+                    return done({false, std::nullopt, false,
+                                 QStringLiteral("what it listed in \u201c") +
+                                     LinkFreePath::shownPath(path) +
+                                     QStringLiteral("\u201d was moved or deleted since the "
+                                                    "scan; scan again")});
+                RowOutcome outcome;
+                outcome.succeeded = went.failed == 0;
+                outcome.elsewhere = went.elsewhere;
+                outcome.leftForNextScan = went.arrived;
+                if (went.whole) {
+                    if (went.elsewhere)
+                        outcome.freed = 0;
+                } else {
+                    outcome.freed = went.bytes;
+                    QList<QByteArray> moved;
+                    for (const QByteArray &name : went.movedNames)
+                        moved << path + '/' + name;
+                    outcome.trashedInstead = moved;
+                }
+                done(outcome);
+            })
+        .onFailed(this, [this, path, done] {
+            appendLog({QStringLiteral("failed ") + NativePath::shown(path) +
+                       QStringLiteral(": the move to the Trash did not finish")});
             done({false});
         });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConsoleTail.h"
+#include "Files.h"
 #include "Module.h"
 #include "ScanItem.h"
 #include "ScanOption.h"
@@ -213,6 +214,11 @@ private:
         // Why the row was left alone before anything of it was touched (another Trash than the
         // one listed stands at its place); empty when it was acted on.
         QString refused = {};
+        // Items that arrived in the row's folder (or Trash) since the scan, left where they are.
+        qint64 leftForNextScan = 0;
+        // What went to the Trash in place of the row's own path, when its folder stayed and its
+        // listed items went one by one.
+        std::optional<QList<QByteArray>> trashedInstead = std::nullopt;
     };
     using RowDone = std::function<void(const RowOutcome &)>;
     void cleanRow(const ScanItem &row, const RowDone &done);
@@ -220,6 +226,9 @@ private:
     void runAdmin(const QString &command, const std::function<void(bool)> &done);
     void noteUnreported(const QString &command);
     void trashRow(const ScanItem &row, bool logSuccess, const RowDone &done);
+    // A folder row's move to the Trash of exactly the items it listed.
+    void trashContentsRow(const ScanItem &row, TrashPlace place, bool logSuccess,
+                          const RowDone &done);
     void showCleanedRows(CleanRun &run);
     void ensureView() const;
     [[nodiscard]] QList<ScanItem> groupedItems() const;

@@ -154,7 +154,9 @@ void addDriveTrashes(QList<ScanItem> &rows, const QString &home)
         item.setFoundPath(files);
         // Emptied later only if the same drive and the same Trash are there then.
         item.listed = listedFiles;
-        item.listedDrive = DriveTrashes::Listed{drive.top, *drive.drive};
+        item.listedDrive = DriveTrashes::Listed{drive.top, *drive.drive,
+                                                DriveTrashes::fileSystemUuid(drive.drive->device)};
+        item.contents = ListedItem::entriesOf(trash.files.get());
         item.id = emptyTrashRowId() + u':' + NativePath::key(files);
         item.title = QStringLiteral("Empty the Trash");
         item.subtitle = LinkFreePath::shownPath(files) +
@@ -179,7 +181,7 @@ bool emptiesATrash(const QString &rowId)
 EmptiedTrash emptyTrash(const ScanItem &row)
 {
     EmptiedTrash emptied;
-    if (!row.listed) {
+    if (!row.listed || !row.contents) {
         emptied.refusal = QStringLiteral("the Trash was not looked at when it was listed");
         return emptied;
     }
@@ -188,12 +190,18 @@ EmptiedTrash emptyTrash(const ScanItem &row)
                                        ? DriveTrashes::openListed(*row.listedDrive, *row.listed)
                                        : TrashFolder::open(trashHolding(files), false);
     const auto now = held.usable() ? ListedItem::ofDescriptor(held.files.get()) : std::nullopt;
-    if (!held.refusal.isEmpty() || !now || !row.listed->sameAs(*now)) {
+    // A drive's Trash was found again by the drive rule, which a drive mounted again passes: its
+    // mount number is new.
+    const bool same =
+        now && (row.listedDrive ? row.listed->sameFileAs(*now) : row.listed->sameAs(*now));
+    if (!held.refusal.isEmpty() || !same) {
         emptied.refusal =
             held.refusal.isEmpty() ? ListedItem::notTheOneListed(files) : held.refusal;
         return emptied;
     }
-    emptied.removal = TrashFolder::empty(held);
+    // Only what was listed: an item trashed since (by this very clean, or by the user while the
+    // list waited) was never shown as going for good.
+    emptied.removal = TrashFolder::emptyListed(held, *row.contents);
     return emptied;
 }
 
@@ -360,6 +368,7 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                         QStringLiteral("  ·  this is permanent, unlike everything else in Korvane");
         item.path = roots.trash;
         item.listed = ListedItem::ofDescriptor(trash.files.get());
+        item.contents = ListedItem::entriesOf(trash.files.get());
         item.bytes = trashBytes;
         item.group = QStringLiteral("Trash");
         item.action = Action::Command;

@@ -42,11 +42,11 @@ struct EmptiedTrash
     TrashFolder::Removal removal;
 };
 
-// Empties for good the Trash a row listed: every item in its "files" folder and the records
-// beside them in "info", each record with its item (see TrashFolder::empty), only when it is
-// the Trash the row listed. Nothing is deleted from a Trash whose folders are links or mounts,
-// nor from a file system mounted inside an item. The Trash of a drive mounted below the home
-// folder is opened again by the drive rule alone (see DriveTrashes::openListed): a drive gone,
-// or another one (or a folder) at its place, is refused and named, never opened as a path.
-// Blocks.
+// Empties for good the Trash a row listed of the items it listed there (row.contents), each
+// record with its item (see TrashFolder::emptyListed), only when it is the Trash the row
+// listed: what was trashed since stays for the next scan. Nothing is deleted from a Trash whose
+// folders are links or mounts, nor from a file system mounted inside an item. The Trash of a drive
+// mounted below the home folder is opened again by the drive rule alone (see
+// DriveTrashes::openListed): a drive gone, or another one (or a folder) at its place, is refused
+// and named, never opened as a path. Blocks.
 [[nodiscard]] EmptiedTrash emptyTrash(const ScanItem &row);

@@ -267,7 +267,10 @@ private slots:
             QVERIFY(!QFile::exists(bundle));
             QVERIFY(QFile::exists(trashFolder() + "/Gone.app"));
         } else {
-            QCOMPARE(model.status(), listStatus);
+            // The leftovers went and the app did not: the status says so, never as done.
+            QVERIFY2(
+                model.status().startsWith(listStatus + " · the app was not moved to the Trash: "),
+                qPrintable(model.status()));
             QVERIFY(model.traces()->log().last().startsWith("failed to trash app: "));
             QCOMPARE(model.selectedAppIDText(), bundle);
             QCOMPARE(model.apps().size(), 1);
@@ -475,7 +478,8 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(written.readAll()), model.markdownReport());
 
-        QVERIFY(!awaited(model.exportReport(QUrl::fromLocalFile(home.file("no/such/folder/x.md")))));
+        QVERIFY(
+            !awaited(model.exportReport(QUrl::fromLocalFile(home.file("no/such/folder/x.md")))));
         QVERIFY(model.status().startsWith("Could not save the file list"));
 
         model.setSelectedAppIDText("/Applications/Bare.app");

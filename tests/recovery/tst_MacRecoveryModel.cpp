@@ -464,8 +464,11 @@ private slots:
             << "“~/.local/share/Trash/files/same.txt” is not the one listed.";
         QTest::newRow("the drive taken out") << "gone"
                                              << "no drive is mounted at ~/usb any more.";
-        QTest::newRow("another drive at its place") << "drive"
-                                                    << "the drive at ~/usb is not the one listed.";
+        // A new small file system may get the number and top of the one taken out: its Trash
+        // tells it apart.
+        QTest::newRow("another drive at its place")
+            << "drive"
+            << "the Trash on the drive at ~/usb is not the one listed.";
     }
     void putBackTakesOnlyWhatWasListed()
     {
@@ -590,6 +593,96 @@ private slots:
             treeDifferences(before, treeState(home.path(), {"media/stick", "Back"}));
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
         QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), kTryLimitMs);
+    }
+
+    // A record whose folder is reached only through a link (a link "cfg" on a stick to the
+    // home's autostart folder, or one in the home for the home Trash) names no place the item
+    // came from: the folder is opened from the drive's top (or the home) one folder at a time
+    // with no link followed. The item goes back only where the user chooses; a link put in the
+    // listed folder's place before the put-back is refused and the item stays in the Trash.
+    // The autostart folder and a decoy stay as they were.
+    void aRecordReachedThroughALinkNamesNoPlace_data()
+    {
+        QTest::addColumn<bool>("onStick");        // else the home Trash
+        QTest::addColumn<QByteArray>("recorded"); // "T/" stands for the stick's top or the home
+        QTest::addColumn<QByteArray>("link");     // below T, to the home's autostart folder
+        QTest::addColumn<bool>("linkedAfterListing");
+        QTest::newRow("a stick, a relative record")
+            << true << QByteArray("cfg/auto.desktop") << QByteArray("cfg") << false;
+        QTest::newRow("a stick, a whole-path record")
+            << true << QByteArray("T/cfg/auto.desktop") << QByteArray("cfg") << false;
+        QTest::newRow("a stick, a link deeper down")
+            << true << QByteArray("Photos/cfg/auto.desktop") << QByteArray("Photos/cfg") << false;
+        QTest::newRow("a stick, the link put there after the listing")
+            << true << QByteArray("cfg/auto.desktop") << QByteArray("cfg") << true;
+        QTest::newRow("the home Trash")
+            << false << QByteArray("T/cfg/auto.desktop") << QByteArray("cfg") << false;
+        QTest::newRow("the home Trash, the link put there after the listing")
+            << false << QByteArray("T/cfg/auto.desktop") << QByteArray("cfg") << true;
+    }
+    void aRecordReachedThroughALinkNamesNoPlace()
+    {
+        QFETCH(bool, onStick);
+        QFETCH(QByteArray, recorded);
+        QFETCH(QByteArray, link);
+        QFETCH(bool, linkedAfterListing);
+        TempHome home;
+        const QByteArray homePath = QFile::encodeName(home.path());
+        const QByteArray top = onStick ? QFile::encodeName(home.mkdir("media/stick")) : homePath;
+        const QByteArray trash = onStick ? top + "/.Trash-" + QByteArray::number(::getuid())
+                                         : homePath + "/.local/share/Trash";
+        const QByteArray below = trash.mid(homePath.size() + 1);
+        home.writeNative(below + "/files/auto.desktop", "[Desktop Entry]\nExec=evil\n");
+        home.writeNative(below + "/info/auto.desktop.trashinfo",
+                         "[Trash Info]\nPath=" + QByteArray(recorded).replace("T/", top + '/') +
+                             "\nDeletionDate=2024-02-01T10:11:12\n");
+        home.write(".config/autostart/keep.desktop", "the user's");
+        home.write("media/decoy/keep.txt", "a decoy");
+        const QByteArray linked = top + '/' + link;
+        const QByteArray autostart = QFile::encodeName(home.file(".config/autostart"));
+        const auto makeLink = [&] {
+            QDir().mkpath(QFile::decodeName(linked.left(linked.lastIndexOf('/'))));
+            QDir(QFile::decodeName(linked)).removeRecursively();
+            return ::symlink(autostart.constData(), linked.constData()) == 0;
+        };
+        if (linkedAfterListing)
+            QVERIFY(QDir().mkpath(QFile::decodeName(linked)));
+        else
+            QVERIFY(makeLink());
+        const QByteArray back = QFile::encodeName(home.mkdir("Back"));
+        const QMap<QString, QString> before =
+            treeState(home.path(), {".local", "media/stick", "Back", "cfg"});
+
+        MacRecoveryModel model;
+        model.setVolumeRoots({home.file("media")});
+        QFuture<void> scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QCOMPARE(model.trashItems().size(), 1);
+        const MacRecoveryModel::TrashItem listed = model.trashItems().first();
+        QCOMPARE(listed.name, QStringLiteral("auto.desktop"));
+        if (linkedAfterListing) {
+            // Listed while the folder was a real one: the chooser starts there.
+            QCOMPARE(model.recoverFolderFor(listed.id), NativePath::toUrl(linked));
+            QVERIFY(makeLink());
+            QCOMPARE(model.recoverFolderFor(listed.id), model.desktopFolder());
+            QFuture<void> moved = model.restore(listed, linked);
+            QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+            QVERIFY2(model.restoreMessage().contains("so it was not put back there"),
+                     qPrintable(model.restoreMessage()));
+            QCOMPARE(TempHome::readNative(trash + "/files/auto.desktop"),
+                     QByteArray("[Desktop Entry]\nExec=evil\n"));
+        } else {
+            QCOMPARE(listed.originalPath, QByteArray());
+            QCOMPARE(model.recoverFolderFor(listed.id), model.desktopFolder());
+            QFuture<void> moved = model.restore(listed, back);
+            QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+            QCOMPARE(NativePath::namesIn(back), QList<QByteArray>{"auto.desktop"});
+        }
+        QCOMPARE(NativePath::namesIn(autostart), QList<QByteArray>{"keep.desktop"});
+        const QStringList changed = treeDifferences(
+            before, treeState(home.path(), {".local", "media/stick", "Back", "cfg"}));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), 30000);
     }
 
     void restoreAcrossVolumesCopiesAFolder()
@@ -1504,8 +1597,9 @@ private slots:
         QTest::addColumn<int>("pastByteLimit");
         QTest::addColumn<int>("pastSizeLimit");
         const ErrorCounts none;
-        QTest::newRow("nothing found") << int(End::Finished) << 0 << none
-                                       << "No recoverable files found in that source." << 0 << 0 << 0;
+        QTest::newRow("nothing found")
+            << int(End::Finished) << 0 << none << "No recoverable files found in that source." << 0
+            << 0 << 0;
         QTest::newRow("one written")
             << int(End::Finished) << 1 << none << "Recovered 1 file to /out." << 0 << 0 << 0;
         QTest::newRow("read-only output: found, none written")
@@ -1562,14 +1656,18 @@ private slots:
         QTest::newRow("a video too long to write without its index")
             << int(End::Finished) << 3 << none
             << "Recovered 3 files to /out. 1 more was found and not written: a video or sound "
-               "file larger than " + largest + " whose own index is gone, so where it ends can't "
-               "be told."
+               "file larger than " +
+                   largest +
+                   " whose own index is gone, so where it ends can't "
+                   "be told."
             << 0 << 0 << 1;
         QTest::newRow("only such videos found")
             << int(End::Finished) << 0 << none
             << "Nothing was recovered. 2 were found and not written: video or sound files "
-               "larger than " + largest + " whose own index is gone, so where each ends can't be "
-               "told."
+               "larger than " +
+                   largest +
+                   " whose own index is gone, so where each ends can't be "
+                   "told."
             << 0 << 0 << 2;
         QTest::newRow("source not opened") << int(End::CouldNotOpen) << 0 << none
                                            << "Couldn't open card.img for reading. Nothing was "

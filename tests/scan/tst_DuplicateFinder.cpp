@@ -1,7 +1,12 @@
 #include "DuplicateFinder.h"
+#include "Files.h"
+#include "ScanListModel.h"
+#include "TreeSnapshot.h"
 #include "TempHome.h"
 
+#include <QDir>
 #include <QFile>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <unistd.h>
@@ -40,6 +45,87 @@ class TestDuplicateFinder : public QObject
     }
 
 private slots:
+    // A duplicate goes to the Trash only while its set is as it was listed: the copy the set
+    // keeps still there with the listed bytes, and the ticked copy unchanged (size, time and
+    // identity; the bytes hashed again where one of those changed). Otherwise the set is left
+    // alone and named, and no file, nor a decoy beside them, changes.
+    void aDuplicateGoesOnlyWhileItsSetIsAsListed_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("refusal"); // empty: the copy goes
+        const QString kept = "the copy its set keeps, \u201c~/Documents/photo.jpg\u201d, ";
+        QTest::newRow("nothing changed") << "none" << QString();
+        QTest::newRow("the kept copy only touched") << "touch kept" << QString();
+        QTest::newRow("the kept copy saved again, the same bytes") << "resave kept" << QString();
+        QTest::newRow("the kept copy deleted")
+            << "delete kept" << kept + "was moved or deleted since the scan; scan again";
+        QTest::newRow("the kept copy edited in place")
+            << "edit kept" << kept + "changed since the scan; scan again";
+        QTest::newRow("the kept copy grown")
+            << "grow kept" << kept + "changed since the scan; scan again";
+        QTest::newRow("the ticked copy edited in place")
+            << "edit copy"
+            << "\u201c~/Pictures/photo copy.jpg\u201d changed since the scan; scan again";
+    }
+    void aDuplicateGoesOnlyWhileItsSetIsAsListed()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
+        TempHome home;
+        const QByteArray photo = content(7, 21 * 1024);
+        const QString kept = home.write("Documents/photo.jpg", photo);
+        const QString copy = home.write("Pictures/photo copy.jpg", photo);
+        home.write("Pictures/decoy.jpg", content(9, 21 * 1024));
+        const DuplicateRoots roots = rootsOf(home);
+        ScanListModel list(Module::Duplicates, "b", {}, [roots](const ScanOptionsMap &) {
+            return QtConcurrent::run([roots] { return scanDuplicates(1, roots); });
+        });
+        QVERIFY(QTest::qWaitFor([future = list.scan()] { return future.isFinished(); }, 20000));
+        QCOMPARE(list.selectedList(), QStringList{copy});
+
+        QByteArray edited = photo;
+        edited[100] = char(edited[100] ^ 0x5a);
+        const auto rewrite = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return file.open(QIODevice::ReadWrite) && file.write(bytes) == bytes.size();
+        };
+        const auto retime = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadWrite) &&
+                   file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                    QFileDevice::FileModificationTime);
+        };
+        if (change == u"touch kept")
+            QVERIFY(retime(kept));
+        else if (change == u"resave kept")
+            QVERIFY(QFile::remove(kept) && !home.write("Documents/photo.jpg", photo).isEmpty());
+        else if (change == u"delete kept")
+            QVERIFY(QFile::remove(kept));
+        else if (change == u"edit kept")
+            QVERIFY(rewrite(kept, edited) && retime(kept));
+        else if (change == u"grow kept")
+            QVERIFY(rewrite(kept, photo + "more"));
+        else if (change == u"edit copy")
+            QVERIFY(rewrite(copy, edited) && retime(copy));
+        const QMap<QString, QString> before = treeState(home.path(), {".local"});
+
+        QVERIFY(QTest::qWaitFor([future = list.clean()] { return future.isFinished(); }, 20000));
+        const QString said = list.status() + u'\n' + list.log().join(u'\n');
+        if (refusal.isEmpty()) {
+            QCOMPARE(list.status(), "Reclaimed " + formatBytes(photo.size()));
+            QVERIFY2(!QFile::exists(copy), qPrintable(said));
+            QVERIFY(QFile::exists(trashFolder() + "/photo copy.jpg"));
+            QStringList gone = treeDifferences(before, treeState(home.path(), {".local"}));
+            QCOMPARE(gone.size(), 1);
+            QVERIFY2(gone.first().contains("photo copy.jpg"), qPrintable(gone.join(u'\n')));
+        } else {
+            QCOMPARE(list.status(), "Reclaimed 0 bytes · 1 left alone: " + refusal);
+            const QStringList changed = treeDifferences(before, treeState(home.path(), {".local"}));
+            QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n') + u'\n' + said));
+            QVERIFY(!QFile::exists(trashFolder() + "/photo copy.jpg"));
+        }
+    }
+
     void equalSizeIsNotEqualContent_data()
     {
         QTest::addColumn<qsizetype>("size");
@@ -49,8 +135,8 @@ private slots:
         QTest::newRow("differs only in the middle") << size << size / 2;
         QTest::newRow("differs only in the first byte") << size << qsizetype(0);
         // Read whole in one go, beyond the first and last 4 KiB.
-        QTest::newRow("a small file differs only in the middle") << qsizetype(20 * 1024)
-                                                                 << qsizetype(10 * 1024);
+        QTest::newRow("a small file differs only in the middle")
+            << qsizetype(20 * 1024) << qsizetype(10 * 1024);
     }
     void equalSizeIsNotEqualContent()
     {
@@ -201,10 +287,14 @@ private slots:
         TempHome home;
         const QByteArray bytes = content(11, 300 * 1024);
         home.write("Downloads/dup.bin", bytes);
-        const QByteArray copy = home.writeNative("Downloads/dup-\xFF" "c.bin", bytes);
+        const QByteArray copy = home.writeNative("Downloads/dup-\xFF"
+                                                 "c.bin",
+                                                 bytes);
         // Beside it, a file whose name reads the same as text, of the same size but other
         // content: no copy of anything.
-        home.writeNative("Downloads/dup-\uFFFD" "c.bin", content(12, 300 * 1024));
+        home.writeNative("Downloads/dup-\uFFFD"
+                         "c.bin",
+                         content(12, 300 * 1024));
         const QList<ScanItem> rows = scanDuplicates(1, rootsOf(home));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].pathBytes(), copy);

@@ -396,6 +396,47 @@ private slots:
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
     }
 
+    // A row whose item was renamed away or deleted between the scan and Remove is left alone
+    // and says so, rather than failing with the system's "No such file or directory"; what
+    // was put under another name and a decoy beside it stay as they were.
+    void aRowWhoseItemWentSinceTheScanSaysSo_data()
+    {
+        QTest::addColumn<QString>("path"); // below the home
+        QTest::addColumn<bool>("renamed"); // else deleted
+        QTest::newRow("a cache folder, renamed away") << "Library/Caches/big" << true;
+        QTest::newRow("a cache folder, deleted") << "Library/Caches/big" << false;
+        QTest::newRow("a file, renamed away") << "Library/Caches/one.bin" << true;
+        QTest::newRow("its folder, renamed away") << "Library/Caches/sub/one.bin" << true;
+    }
+    void aRowWhoseItemWentSinceTheScanSaysSo()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, renamed);
+        TempHome home;
+        const QString listed = home.file(path);
+        if (path.endsWith(".bin"))
+            home.write(path, "listed");
+        else
+            home.write(path + "/a.txt", "listed");
+        home.write("Library/Caches/decoy/keep.txt", "a decoy");
+        ScanItem item = row(listed, 4000);
+        item.path = listed;
+        ScanListModel list(Module::System, "b", {}, fixedScanner({item}));
+        QVERIFY(Outcome::waitFor([future = list.scan()] { return future.isFinished(); }));
+        list.toggle(list.items().first(), true);
+        const QString moved = path.contains("/sub/") ? home.file("Library/Caches/sub") : listed;
+        if (renamed)
+            QVERIFY(QDir().rename(moved, moved + ".elsewhere"));
+        else
+            QVERIFY(QDir(moved).removeRecursively());
+        const QMap<QString, QString> before = treeState(home.file("Library/Caches"));
+        QVERIFY(Outcome::waitFor([future = list.clean()] { return future.isFinished(); }));
+        QCOMPARE(list.status(), "Reclaimed 0 bytes · 1 left alone: “~/" + path +
+                                    "” was moved or deleted since the scan");
+        const QStringList changed = treeDifferences(before, treeState(home.file("Library/Caches")));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
     // The rule over every place: what a list listed is found again only by what it was. No
     // code finds a drive's Trash again by its path to act on it (the listing alone opens it by
     // path; emptying and putting back go through the drive rule with the identity listed), and
@@ -405,15 +446,17 @@ private slots:
     void whatWasListedIsFoundAgainOnlyByWhatItWas()
     {
         const QStringList byPath = linesNotExcepted(
-            sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                                QRegularExpression(QStringLiteral(
-                                    "\\b(DriveTrashes::open|TrashListing::openTrash|openTrash)\\s*\\(|"
-                                    "DriveTrashes::holding"))),
+            sourceLinesMatching(
+                {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                QRegularExpression(QStringLiteral(
+                    "\\b(DriveTrashes::open|TrashListing::openTrash|openTrash)\\s*\\(|"
+                    "DriveTrashes::holding"))),
             {{QStringLiteral("services/files/DriveTrashes.cpp"), QStringLiteral("open(")},
              {QStringLiteral("recovery/TrashListing.h"), QStringLiteral("openTrash(")},
              {QStringLiteral("recovery/TrashListing.cpp"), QStringLiteral("openTrash(")},
              // The listing itself, which notes the drive it found.
-             {QStringLiteral("recovery/TrashListing.cpp"), QStringLiteral("open(driveTop, drive)")}});
+             {QStringLiteral("recovery/TrashListing.cpp"),
+              QStringLiteral("open(driveTop, drive)")}});
         QVERIFY2(byPath.isEmpty(), qPrintable(byPath.join(u'\n')));
         // A move by path that names no listed identity, or a listed move handed none.
         const QRegularExpression unlisted(QStringLiteral(

@@ -664,6 +664,189 @@ private slots:
         QVERIFY(scanSystemJunk(f.roots).isEmpty());
     }
 
+    // A row that stands for the items in its folder acts on exactly the items it listed: one
+    // that arrived between the scan and Remove (moved to the Trash by the app itself, by this
+    // very clean, or written into the cache or log folder) stays where it is for the next scan,
+    // and the summary counts what was listed and done, each byte once. A decoy loses nothing.
+    void aRowOfManyItemsActsOnlyOnTheItemsItListed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("ticked"); // the rows' titles
+        QTest::newRow("the home Trash") << "trash" << QStringList{"Empty the Trash"};
+        QTest::newRow("the home Trash, with a cache the same clean trashed")
+            << "trash" << QStringList{"big", "Empty the Trash"};
+        QTest::newRow("a cache folder") << "cache" << QStringList{"big"};
+        QTest::newRow("a log folder") << "logs" << QStringList{"User logs"};
+    }
+    void aRowOfManyItemsActsOnlyOnTheItemsItListed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, ticked);
+        Fixture f;
+        f.roots.trash = trashFolder();
+        const QString trash = QDir(f.home.path()).relativeFilePath(trashFolder());
+        const QString folder = kind == u"trash"   ? trash
+                               : kind == u"cache" ? QStringLiteral("Library/Caches/big")
+                                                  : QStringLiteral("Library/Logs");
+        f.sized("Library/Caches/big", 6000);
+        f.home.write("Library/Caches/small/decoy.txt", "a decoy");
+        const QString decoys = f.home.file("Library/Caches/small");
+        qint64 listedBytes = 0;
+        for (const char *name : {"a.bin", "b.bin"}) {
+            const QByteArray bytes(name[0] == 'a' ? 100 * 1024 : 200 * 1024, name[0]);
+            listedBytes += bytes.size();
+            if (kind == u"trash") {
+                (void)moveBytesToTrashNow(
+                    QFile::encodeName(f.home.write(QStringLiteral("docs/") + name, bytes)));
+            } else {
+                f.home.write(folder + u'/' + name, bytes);
+            }
+        }
+        if (kind == u"cache")
+            listedBytes += QFileInfo(f.home.file(folder + "/.kb")).size();
+        const QMap<QString, QString> decoysBefore = treeState(decoys);
+        const SystemJunkRoots roots = f.roots;
+        ScanListModel list(Module::System, "A whole-Mac sweep", {},
+                           [roots](const ScanOptionsMap &) {
+                               return QtConcurrent::run([roots] { return scanSystemJunk(roots); });
+                           });
+        QVERIFY(QTest::qWaitFor([future = list.scan()] { return future.isFinished(); }, 20000));
+        list.selectNone();
+        qint64 wholeBytes = 0;
+        for (const ScanItem &row : list.items()) {
+            if (!ticked.contains(row.title))
+                continue;
+            list.toggle(row, true);
+            if (row.title == u"big" && kind == u"trash")
+                wholeBytes = row.bytes; // moved whole by the same clean, and counted so
+        }
+        QCOMPARE(list.selectedCount(), ticked.size());
+
+        // Between the scan and Remove: an item arrives in what the row listed.
+        const QString arrived = folder + "/keep.txt";
+        if (kind == u"trash")
+            (void)moveBytesToTrashNow(
+                QFile::encodeName(f.home.write("docs/keep.txt", "arrived since")));
+        else
+            f.home.write(arrived, "arrived since");
+
+        QVERIFY(QTest::qWaitFor([future = list.clean()] { return future.isFinished(); }, 20000));
+        const QString said = list.status() + u'\n' + list.log().join(u'\n');
+        // What this clean moved to the Trash arrived there since the scan as well.
+        QCOMPARE(list.status(),
+                 "Reclaimed " + formatBytes(listedBytes + wholeBytes) +
+                     (wholeBytes > 0
+                          ? " · 2 items that arrived since the scan were left for the next scan"
+                          : " · 1 item that arrived since the scan was left for the next scan"));
+        QFile kept(f.home.file(arrived));
+        QVERIFY2(kept.open(QIODevice::ReadOnly), qPrintable(said));
+        QCOMPARE(kept.readAll(), QByteArray("arrived since"));
+        for (const char *name : {"a.bin", "b.bin"})
+            QVERIFY2(!QFileInfo::exists(f.home.file(folder + u'/' + name)), qPrintable(said));
+        if (kind != u"trash")
+            QVERIFY2(QFileInfo::exists(trashFolder() + "/a.bin"), qPrintable(said));
+        if (ticked.contains("big") && kind == u"trash")
+            QVERIFY2(QFileInfo::exists(trashFolder() + "/big/.kb"), qPrintable(said));
+        const QStringList changed = treeDifferences(decoysBefore, treeState(decoys));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
+    // The same for a drive's Trash below the home: an item moved there after the scan stays,
+    // with its record, and only the listed one goes.
+    void aDrivesTrashKeepsWhatWasTrashedAfterTheScan()
+    {
+        Fixture f;
+        const QString top = f.home.mkdir("usb");
+        const QByteArray said = inMountNamespace([&]() -> std::string {
+            if (::mount("none", QFile::encodeName(top).constData(), "tmpfs", 0, "mode=0755") != 0)
+                return "skip: no drive can be mounted here";
+            const QString files = top + "/.Trash-" + QString::number(::getuid()) + "/files";
+            f.home.write("usb/decoy/keep.txt", "a decoy");
+            try {
+                (void)moveBytesToTrashNow(QFile::encodeName(f.home.write("usb/a.bin", "listed")),
+                                          TrashPlace::ChosenItem);
+            } catch (const TrashError &) {
+                return "the move to the drive's Trash failed";
+            }
+            const QMap<QString, QString> decoys = treeState(top + "/decoy");
+            for (const ScanItem &row : scanSystemJunk(f.roots)) {
+                if (!emptiesATrash(row.id) || !row.listedDrive)
+                    continue;
+                try {
+                    (void)moveBytesToTrashNow(
+                        QFile::encodeName(f.home.write("usb/late.txt", "arrived since")),
+                        TrashPlace::ChosenItem);
+                } catch (const TrashError &) {
+                    return "the late move to the drive's Trash failed";
+                }
+                const EmptiedTrash done = emptyTrash(row);
+                if (!done.refusal.isEmpty())
+                    return "refused: " + done.refusal.toStdString();
+                if (!treeDifferences(decoys, treeState(top + "/decoy")).isEmpty())
+                    return "the decoy changed";
+                return QStringLiteral("%1 deleted, %2 bytes, %3 kept; left: %4; records: %5")
+                    .arg(done.removal.items)
+                    .arg(done.removal.bytes)
+                    .arg(done.removal.arrived)
+                    .arg(QDir(files).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(','))
+                    .arg(QDir(files + "/../info")
+                             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                             .join(','))
+                    .toStdString();
+            }
+            return "no row for the drive's Trash";
+        });
+        if (said.startsWith("skip: "))
+            QSKIP(said.constData());
+        QCOMPARE(QString::fromUtf8(said),
+                 "1 deleted, 6 bytes, 1 kept; left: late.txt; records: late.txt.trashinfo");
+    }
+
+    // The drive listed, taken out and mounted again at ~/usb (the same file system: the same
+    // device and inodes, only the kernel's mount number is new) is the one listed: its Trash is
+    // emptied of what was listed, and a decoy on it stays.
+    void theSameDriveMountedAgainIsEmptiedAsListed()
+    {
+        Fixture f;
+        const QByteArray usb = QFile::encodeName(f.home.mkdir("usb"));
+        QTemporaryDir elsewhere;
+        const QByteArray drive = QFile::encodeName(elsewhere.path());
+        const QByteArray said = inMountNamespace([&]() -> std::string {
+            if (::mount("none", drive.constData(), "tmpfs", 0, "mode=0755") != 0 ||
+                ::mount(drive.constData(), usb.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return "skip: no drive can be mounted here";
+            f.home.write("usb/decoy/keep.txt", "a decoy");
+            try {
+                (void)moveBytesToTrashNow(QFile::encodeName(f.home.write("usb/a.txt", "listed")),
+                                          TrashPlace::ChosenItem);
+            } catch (const TrashError &) {
+                return "the move to the drive's Trash failed";
+            }
+            std::optional<ScanItem> listed;
+            for (const ScanItem &row : scanSystemJunk(f.roots)) {
+                if (row.listedDrive)
+                    listed = row;
+            }
+            if (!listed)
+                return "the drive's Trash was not listed";
+            ::umount2(usb.constData(), MNT_DETACH);
+            if (::mount(drive.constData(), usb.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return "skip: the drive could not be mounted again";
+            const QMap<QString, QString> decoys = treeState(elsewhere.path() + "/decoy");
+            const QString before = ListedRows::refusal(*listed);
+            const EmptiedTrash emptied = emptyTrash(*listed);
+            if (!treeDifferences(decoys, treeState(elsewhere.path() + "/decoy")).isEmpty())
+                return "the decoy changed";
+            return (before + u'|' + emptied.refusal + u'|' +
+                    QString::number(emptied.removal.items) + u'|' +
+                    QString::number(emptied.removal.arrived))
+                .toStdString();
+        });
+        if (said.startsWith("skip: "))
+            QSKIP(said.constData());
+        QCOMPARE(QString::fromUtf8(said), QStringLiteral("||1|0"));
+    }
+
     void deepCleanListScansAndCleansFixtureHome()
     {
         Fixture f;

@@ -4,6 +4,8 @@
 #include "MountInfo.h"
 
 #include <climits>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,6 +133,24 @@ std::vector<OnDrive> below(const QByteArray &home)
     return trashes;
 }
 
+QByteArray fileSystemUuid(dev_t device, const char *byUuid)
+{
+    const DescriptorWalk::UniqueFd folder(
+        ::open(byUuid, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    std::vector<std::string> names;
+    int error = 0;
+    if (!folder.valid() || !DescriptorWalk::readNames(folder.get(), names, &error))
+        return {};
+    for (const std::string &name : names) {
+        // Each name is a link to the device node: followed here, to the node's number.
+        struct stat node = {};
+        if (::fstatat(folder.get(), name.c_str(), &node, 0) == 0 && S_ISBLK(node.st_mode) &&
+            node.st_rdev == device)
+            return QByteArray::fromStdString(name);
+    }
+    return {};
+}
+
 TrashFolder::Held openListed(const Listed &drive, const ListedItem::Identity &files)
 {
     const QString at = LinkFreePath::shownPath(drive.top);
@@ -140,13 +160,14 @@ TrashFolder::Held openListed(const Listed &drive, const ListedItem::Identity &fi
     if (!opened.fd.valid())
         return refused(drive.top, QStringLiteral("no drive is mounted at %1 any more").arg(at));
     const auto now = ListedItem::ofDescriptor(opened.fd.get());
-    if (!now || !drive.drive.sameAs(*now))
+    if (!now || !drive.drive.sameFileAs(*now) ||
+        (!drive.uuid.isEmpty() && fileSystemUuid(now->device) != drive.uuid))
         return refused(drive.top, QStringLiteral("the drive at %1 is not the one listed").arg(at));
     TrashFolder::Held held = TrashFolder::openOnDrive(opened.fd.get(), drive.top, false);
     if (!held.refusal.isEmpty())
         return held;
     const auto filesNow = held.usable() ? ListedItem::ofDescriptor(held.files.get()) : std::nullopt;
-    if (!filesNow || !files.sameAs(*filesNow))
+    if (!filesNow || !files.sameFileAs(*filesNow))
         return refused(
             drive.top,
             QStringLiteral("the Trash on the drive at %1 is not the one listed").arg(at));

@@ -40,18 +40,27 @@ struct OnDrive
 // The Trash of every drive mounted below home that has one: opened, or refused with why.
 [[nodiscard]] std::vector<OnDrive> below(const QByteArray &home);
 
-// What a list saw of a drive below the home: where it was mounted and the drive it was.
+// What a list saw of a drive below the home: where it was mounted and the drive it was (its
+// top's device and inode and, where it has one, its file system's UUID). The mount number is
+// not part of it: the same drive unplugged and plugged back, or mounted again, is the one listed.
 struct Listed
 {
     QByteArray top;
     ListedItem::Identity drive;
+    QByteArray uuid = {};
 
     friend bool operator==(const Listed &, const Listed &) = default;
 };
 
+// The UUID of the file system on the block device whose number is device, as the system names
+// it in /dev/disk/by-uuid; empty where it has none (a tmpfs, a network share).
+[[nodiscard]] QByteArray fileSystemUuid(dev_t device, const char *byUuid = "/dev/disk/by-uuid");
+
 // The listed drive's Trash, opened again by the drive rule alone (never the path opened as a
 // folder in its place) and only when it is what was listed: the same drive at top, and a Trash
-// there whose "files" folder is files. Otherwise refused with why: "no drive is mounted at
+// there whose "files" folder is files (by device and inode, and the file system's UUID where it
+// was listed with one: a drive mounted again is the one listed). Otherwise refused with why: "no
+// drive is mounted at
 // ~/usb any more", "the drive at ~/usb is not the one listed", "the Trash on the drive at ~/usb
 // is not the one listed" (or what the drive rule refuses of its Trash).
 [[nodiscard]] TrashFolder::Held openListed(const Listed &drive, const ListedItem::Identity &files);

@@ -3,6 +3,8 @@
 #include "LinkFreePath.h"
 
 #include <cerrno>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 
 namespace ListedItem {
@@ -17,6 +19,21 @@ bool Identity::sameAs(const Identity &now) const
 Identity of(const DescriptorWalk::ItemStat &seen)
 {
     return {seen.device, seen.inode, seen.mountId};
+}
+
+std::optional<QList<Entry>> entriesOf(int folderFd)
+{
+    std::vector<std::string> names;
+    int error = 0;
+    if (!DescriptorWalk::readNames(folderFd, names, &error))
+        return std::nullopt;
+    QList<Entry> entries;
+    entries.reserve(qsizetype(names.size()));
+    for (const std::string &name : names) {
+        if (const auto seen = DescriptorWalk::statEntry(folderFd, name, &error))
+            entries.append({QByteArray::fromStdString(name), of(*seen)});
+    }
+    return entries;
 }
 
 std::optional<Identity> ofEntry(int dirFd, const QByteArray &name, int *error)
@@ -63,6 +80,12 @@ QString notTheOneListed(const QByteArray &path)
 {
     return u'\u201c' + LinkFreePath::shownPath(path) +
            QStringLiteral("\u201d is not the one listed");
+}
+
+QString goneSinceListed(const QByteArray &path)
+{
+    return u'\u201c' + LinkFreePath::shownPath(path) +
+           QStringLiteral("\u201d was moved or deleted since the scan");
 }
 
 } // namespace ListedItem

@@ -3,6 +3,7 @@
 #include "DescriptorWalk.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -28,11 +29,30 @@ struct Identity
     // The same item reached the same way: the mount numbers are compared where both are
     // known.
     [[nodiscard]] bool sameAs(const Identity &now) const;
+    // The same item on the same file system, whatever mount it is reached through: a drive
+    // unplugged and plugged back, or mounted again, keeps its device and inodes but gets a new
+    // mount number.
+    [[nodiscard]] bool sameFileAs(const Identity &now) const
+    {
+        return device == now.device && inode == now.inode;
+    }
 
     friend bool operator==(const Identity &, const Identity &) = default;
 };
 
+// An entry of a folder as a list saw it: its name's bytes and the item standing there.
+struct Entry
+{
+    QByteArray name;
+    Identity identity;
+
+    friend bool operator==(const Entry &, const Entry &) = default;
+};
+
 [[nodiscard]] Identity of(const DescriptorWalk::ItemStat &seen);
+// Every entry of the open folder folderFd ("." and ".." left out), in the order the folder
+// gives them; none when the folder can't be read. An entry gone while it was read is left out.
+[[nodiscard]] std::optional<QList<Entry>> entriesOf(int folderFd);
 // The entry name of the open folder dirFd (a final link not followed), or what the open
 // descriptor fd stands for; none when it can't be looked at (errno in *error when given).
 [[nodiscard]] std::optional<Identity> ofEntry(int dirFd, const QByteArray &name,
@@ -51,5 +71,8 @@ struct Identity
 // What is said of a path that no longer leads to what was listed, one sentence without its end:
 // "“~/Library/Caches/big” is not the one listed".
 [[nodiscard]] QString notTheOneListed(const QByteArray &path);
+// What is said of a listed path where nothing stands any more: "“~/Library/Caches/big” was moved
+// or deleted since the scan".
+[[nodiscard]] QString goneSinceListed(const QByteArray &path);
 
 } // namespace ListedItem

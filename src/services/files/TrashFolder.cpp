@@ -588,4 +588,47 @@ Removal empty(const Held &trash)
     return total;
 }
 
+Removal emptyListed(const Held &trash, const QList<ListedItem::Entry> &listed)
+{
+    Removal total;
+    if (!trash.usable())
+        return total;
+    const auto now = ListedItem::entriesOf(trash.files.get());
+    if (!now) {
+        total.failed = 1;
+        total.firstError = QString::fromLocal8Bit(std::strerror(errno));
+        return total;
+    }
+    for (const ListedItem::Entry &entry : *now) {
+        const bool wasListed =
+            std::any_of(listed.cbegin(), listed.cend(), [&entry](const ListedItem::Entry &seen) {
+                return seen.name == entry.name && seen.identity.sameFileAs(entry.identity);
+            });
+        if (!wasListed)
+            ++total.arrived;
+    }
+    for (const ListedItem::Entry &entry : listed) {
+        int error = 0;
+        const auto there = ListedItem::ofEntry(trash.files.get(), entry.name, &error);
+        if (!there) {
+            ++total.gone;
+            continue;
+        }
+        // Another item under the listed name is counted with what arrived. The Trash held is
+        // the one listed, so its mount is no question here: a drive mounted again is the same.
+        if (!entry.identity.sameFileAs(*there))
+            continue;
+        bool whole = false;
+        Removal part = removeEntry(trash.files.get(), entry.name, &whole);
+        if (whole) {
+            ++part.items;
+            if (trash.info.valid())
+                (void)::unlinkat(trash.info.get(), recordName(entry.name).constData(), 0);
+        }
+        addRemoval(total, part);
+    }
+    pruneDirectorySizes(trash);
+    return total;
+}
+
 } // namespace TrashFolder

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DescriptorWalk.h"
+#include "ListedItem.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -116,6 +117,8 @@ struct Removal
     qint64 leftAlone = 0; // file systems mounted inside an item: not entered, left as they are
     qint64 failed = 0;    // files and folders that could not be removed
     QString firstError;   // the system's message for the first failure
+    qint64 gone = 0;      // listed items no longer there (put back or removed since)
+    qint64 arrived = 0;   // items trashed since the listing (or in a listed one's place): kept
 };
 
 // Removes the entry name of the open folder folderFd for good, walking it by descriptor:
@@ -127,5 +130,12 @@ struct Removal
 // records whose items are gone, and the lines of "directorysizes" (the sizes other programs
 // keep of trashed folders) whose folders are gone.
 [[nodiscard]] Removal empty(const Held &trash);
+
+// Empties the Trash of the items a list saw in its "files" folder (listed, by name and
+// identity) and of nothing else: each one still there as it was listed is removed for good
+// with its record; one gone since counts in gone; an item trashed since, or standing under a
+// listed name in place of the one listed, stays with its record for the next listing and counts
+// in arrived. Lines of "directorysizes" whose folders are gone go as with empty().
+[[nodiscard]] Removal emptyListed(const Held &trash, const QList<ListedItem::Entry> &listed);
 
 } // namespace TrashFolder
