@@ -3,6 +3,7 @@
 #include "CarveFormats.h"
 #include "CarveHeaderCheck.h"
 #include "CarveQueue.h"
+#include "CarveSqlitePages.h"
 #include "CarveSource.h"
 #include "CarveStop.h"
 #include "HeaderSearch.h"
@@ -1066,7 +1067,12 @@ ScanResult Run::scan(const Hooks &hooks)
     topUp();
     // Files found wait there until the scan has passed their end: only then is it known
     // whether a later one was written over them, lies inside them or is a piece of them.
-    CarveQueue queue;
+    CarveQueue queue([this](const CarveFound &outer, const CarveFound &inner) {
+        // A database proven whole by its pages holds what lies in them.
+        return outer.end.exact ||
+               CarveSqlitePages::standOver(m_source, outer.start, outer.end.grid, inner.start,
+                                           inner.start + inner.end.length);
+    });
     // Writes the files given in order, as far as the run's limits let it: the most files one
     // run writes, and no more of the source's bytes than it holds, each counted once. Files
     // inside files cut short are written apart too, so some bytes are written twice; files

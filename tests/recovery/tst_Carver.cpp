@@ -2161,6 +2161,8 @@ private slots:
             {"JPEG fragments, then a camera photo", 1},
             {"a database written over a database", 0},
             {"100 small databases on sector starts", 100},
+            {"a database of small databases, one on a sector", 1},
+            {"a database of photos", 1},
             {"archives made by zip, on sector starts", 13},
             {"an archive of stored and deflated entries cut by another", 2},
             {"archives written alike, each cut by the next", 1},
@@ -2219,6 +2221,43 @@ private slots:
             QVERIFY(decoy.open(QIODevice::ReadOnly));
             QCOMPARE(decoy.readAll(), bytes);
         }
+    }
+
+    // A database proven whole by its own pages holds what its rows hold: the photos or small
+    // databases kept in it as BLOBs are not written as files of their own (a value longer than
+    // a page goes on over overflow pages, each naming the next, so such a "file" would hold the
+    // page links inside it). Only the database and the photo beside it are written.
+    void nothingInsideAWholeDatabaseIsWrittenApart_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::newRow("photos") << QStringLiteral("a database of photos");
+        QTest::newRow("small databases")
+            << QStringLiteral("a database of small databases, one on a sector");
+    }
+
+    void nothingInsideAWholeDatabaseIsWrittenApart()
+    {
+        QFETCH(QString, card);
+        const RealShapedCards::Card made =
+            RealShapedCards::make(card, m_dir.filePath(QStringLiteral("made")));
+        if (!made.missing.isEmpty())
+            QSKIP(qPrintable(made.missing));
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(made.bytes)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QStringList written;
+        for (const Carver::Recovered &file : result.files)
+            written << QStringLiteral("%1 at %2").arg(file.type).arg(file.offset);
+        QVERIFY2(result.files.size() == made.planted.size(),
+                 qPrintable(written.join(QStringLiteral(", "))));
+        for (qsizetype i = 0; i < made.planted.size(); ++i) {
+            QCOMPARE(result.files[i].offset, made.planted[i].offset);
+            QVERIFY(!result.files[i].partial);
+            QFile back(result.files[i].path);
+            QVERIFY(back.open(QIODevice::ReadOnly));
+            QVERIFY(back.readAll() == made.planted[i].bytes);
+        }
+        QCOMPARE(result.pastFileLimit + result.pastByteLimit + result.pastSizeLimit, 0);
     }
 
     // A camera card reused: a deleted video (or photo) written over from 30 % of it on by new
