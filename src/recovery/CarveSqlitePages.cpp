@@ -232,6 +232,12 @@ bool whole(CarveSource &source, qint64 start, const CarvePageGrid &grid)
     }
     if (freeSeen != freePages)
         return false;
+    // A schema of no tables names no pages: past its first, a database then holds only free
+    // ones (a crafted header claims more).
+    const CarveSource::Span first = source.at(start, 108);
+    if (first.size < 108 ||
+        (first.data[100] == 0x0D && bigEndian16(first.data + 103) == 0 && pages > 1 + freePages))
+        return false;
 
     // Every other page in turn: a b-tree page, or one an overflow chain may hold. Overflow
     // pages mostly follow the cells that name them; a megabyte more of them than cells read so
@@ -256,9 +262,11 @@ bool whole(CarveSource &source, qint64 start, const CarvePageGrid &grid)
         if (number > 1)
             ahead = std::min(std::max(ahead * 2, 4 * size), CarveSource::kBlock);
         if (isTreePage(page.data[h])) {
-            if (page.size < size)
+            // Its cells, when it has any, lie anywhere in it.
+            if (page.size < size && bigEndian16(page.data + h + 3) > 0)
                 page = source.at(at, size, ahead);
-            if (page.size < size || !readTreePage(page.data, h, grid, chains, demand))
+            if ((page.size < size && bigEndian16(page.data + h + 3) > 0) ||
+                !readTreePage(page.data, h, grid, chains, demand))
                 return false;
             kind[size_t(number)] = Tree;
             continue;

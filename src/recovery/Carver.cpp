@@ -169,7 +169,7 @@ const QList<Sig> &signatures()
          Category::Database,
          QByteArray("SQLite format 3", 16),
          Kind::Sqlite,
-         500 * MiB,
+         kLargestUnprovenDatabase,
          {CarveHeaderCheck::sqlite, CarveHeaderCheck::sqliteLooks()}},
     };
     return table;
@@ -387,6 +387,7 @@ public:
         : m_fd(fd), m_outputFd(outputFd), m_outputError(outputError), m_output(std::move(output)),
           m_enabled(std::move(enabled)), m_limit(limit), m_outputSpace(limits.outputSpace),
           m_largestUnprovenMedia(limits.largestUnprovenMedia),
+          m_largestUnprovenDatabase(limits.largestUnprovenDatabase),
           m_sourceSize(std::max(limit, descriptorSize(fd))), m_source(fd),
           m_stop(std::move(isCancelled))
     {
@@ -487,6 +488,7 @@ private:
     qint64 m_limit;
     qint64 m_outputSpace;
     qint64 m_largestUnprovenMedia;
+    qint64 m_largestUnprovenDatabase;
     qint64 m_outputUsed = 0;
     // The source's size as the caller or the source gives it, whichever is more: the most bytes
     // written in all (or what the pass read, when more).
@@ -1443,7 +1445,7 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &
         end = CarveFormats::zip(m_source, candidate.offset, sig.maxLen, zipWalks);
         break;
     case Kind::Sqlite:
-        end = CarveFormats::sqlite(m_source, candidate.offset, sig.maxLen);
+        end = CarveFormats::sqlite(m_source, candidate.offset, m_largestUnprovenDatabase);
         break;
     }
     if (!end || end->length < 1)

@@ -107,12 +107,17 @@ inline constexpr int kMaxFiles = 5000;
 // gigabyte).
 inline constexpr qint64 kLargestUnprovenMedia = 500 * 1024 * 1024;
 
+// The longest database written when its own pages don't prove it whole (then it is written cut
+// there). One they prove whole is written to the length its header gives, however long.
+inline constexpr qint64 kLargestUnprovenDatabase = 500 * 1024 * 1024;
+
 // What a run may write; tests stand in smaller ones.
 struct Limits
 {
     // A drive that holds only so many bytes; -1: the real one.
     qint64 outputSpace = -1;
     qint64 largestUnprovenMedia = kLargestUnprovenMedia;
+    qint64 largestUnprovenDatabase = kLargestUnprovenDatabase;
 };
 
 struct Hooks

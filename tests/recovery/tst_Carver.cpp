@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -2258,6 +2260,69 @@ private slots:
             QVERIFY(back.readAll() == made.planted[i].bytes);
         }
         QCOMPARE(result.pastFileLimit + result.pastByteLimit + result.pastSizeLimit, 0);
+    }
+
+    // A database longer than the longest written unproven (here lowered to 256 KiB; a phone's
+    // message store runs past 500 MiB) is written to the length its header gives when its own
+    // pages prove it whole, unmarked; one whose last pages were written over can't be told
+    // whole and is written up to the limit, marked. The photo beside it comes back either way.
+    void longDatabaseIsWrittenWhenItsPagesProveIt_data()
+    {
+        QTest::addColumn<bool>("writtenOver");
+        QTest::newRow("proven whole by its pages") << false;
+        QTest::newRow("its last pages written over") << true;
+    }
+
+    void longDatabaseIsWrittenWhenItsPagesProveIt()
+    {
+        QFETCH(bool, writtenOver);
+        const QString path = m_dir.filePath(QStringLiteral("long.db"));
+        QFile::remove(path);
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db,
+                     "PRAGMA page_size=4096; PRAGMA synchronous=OFF;"
+                     "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); BEGIN;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO notes(body) VALUES(?)", -1, &insert, nullptr);
+        for (int i = 0; i < 400; ++i) {
+            const QByteArray body(3000 + i % 500, char('a' + i % 26));
+            sqlite3_bind_text(insert, 1, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        QCOMPARE(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray database = file.readAll();
+        if (writtenOver) {
+            QRandomGenerator noise(7);
+            for (qsizetype i = database.size() - 8192; i < database.size(); ++i)
+                database[i] = char(noise.bounded(256));
+        }
+        const Carver::Limits limits{-1, Carver::kLargestUnprovenMedia, 256 * 1024};
+        QVERIFY(database.size() > 4 * limits.largestUnprovenDatabase);
+        const QByteArray photo = jpeg(3000);
+        const qint64 photoAt = 4096 + database.size() + 4096;
+        const Carver::ScanResult result = Carver::scan(
+            {writeSource(QByteArray(4096, '\0') + database + QByteArray(4096, '\0') + photo +
+                         QByteArray(4096, '\0'))},
+            freshOutput(), all(), 0, {}, limits);
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), 2);
+        QCOMPARE(result.files[0].offset, 4096);
+        QCOMPARE(result.files[0].partial, writtenOver);
+        QFile back(result.files[0].path);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QVERIFY(back.readAll() ==
+                (writtenOver ? database.left(limits.largestUnprovenDatabase) : database));
+        QCOMPARE(result.files[1].offset, photoAt);
+        QFile backPhoto(result.files[1].path);
+        QVERIFY(backPhoto.open(QIODevice::ReadOnly));
+        QVERIFY(backPhoto.readAll() == photo);
     }
 
     // A camera card reused: a deleted video (or photo) written over from 30 % of it on by new
