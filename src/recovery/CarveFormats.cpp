@@ -580,6 +580,9 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
     bool needsHuffman = false;
     bool quantisation = false;
     bool huffman = false;
+    // JPEG-LS stuffs a zero bit after each 0xFF of its coded data, so what follows one there
+    // is below 0x80; only a byte from 0x80 on makes it a marker.
+    bool jpegLs = false;
     qint64 confirmed = cursor.position();  // past the last marker and segment read
     // The three header bytes turn up by chance; a second segment where the first one's length
     // led shows a JPEG.
@@ -639,6 +642,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
                                   marker == 0xCF || marker == 0xF7;
             needsQuantisation = !lossless;
             needsHuffman = marker < 0xC8;
+            jpegLs = marker == 0xF7;
         }
         confirmed = cursor.position();
         if (marker != 0xDA)
@@ -659,7 +663,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
             }
             cursor.skip(static_cast<const unsigned char *>(ff) - data);
             const unsigned char next = cursor.data()[1];
-            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+            if (next == 0x00 || (jpegLs && next < 0x80) || (next >= 0xD0 && next <= 0xD7)) {
                 cursor.skip(2);
                 continue;
             }

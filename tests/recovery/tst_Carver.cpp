@@ -2325,6 +2325,74 @@ private slots:
         QVERIFY(backPhoto.readAll() == photo);
     }
 
+    // Pictures whose scans follow rules of their own: a lossless JPEG (as raw files and
+    // scanners keep them: its scan header gives a predictor where others give a spectral
+    // range) and a JPEG-LS one (a 0xFF in its coded data is followed by a byte below 0x80, not
+    // a zero). Each is written whole from its first byte, wherever it lies, and the photo after
+    // it too.
+    void picturesOfOtherScanRulesComeBackWhole_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<int>("at");
+        // 64x64 grey, each row rising by one from 128: with the left sample as predictor, the
+        // first of a row differs by 0 (code 0) and each other by +1 (code 10, then a one bit).
+        QByteArray bits;
+        for (int y = 0; y < 64; ++y) {
+            bits += '0';
+            for (int x = 1; x < 64; ++x)
+                bits += "101";
+        }
+        while (bits.size() % 8)
+            bits += '1';
+        QByteArray coded;
+        for (qsizetype i = 0; i < bits.size(); i += 8) {
+            coded += char(bits.mid(i, 8).toUInt(nullptr, 2));
+            if (quint8(coded.back()) == 0xFF)
+                coded += '\0';
+        }
+        QByteArray huffmanCounts(16, '\0');
+        huffmanCounts[0] = 1;
+        huffmanCounts[1] = 1;
+        const QByteArray lossless =
+            QByteArray::fromHex("FFD8") +
+            jpegSegment(0xC4, QByteArray(1, '\0') + huffmanCounts + QByteArray::fromHex("0001")) +
+            jpegSegment(0xC3, QByteArray::fromHex("08004000400101 1100")) +
+            jpegSegment(0xDA, QByteArray::fromHex("0101000100 00")) + coded +
+            QByteArray::fromHex("FFD9");
+        // Coded data full of 0xFF each followed by a byte below 0x80.
+        QByteArray lsData;
+        for (int i = 0; i < 4000; ++i)
+            lsData += (i % 7 == 3) ? char(0xFF) : char((i * 37 + (i % 7 == 4 ? 0 : 0x80)) & 0x7F);
+        const QByteArray jpegLs = QByteArray::fromHex("FFD8") +
+                                  jpegSegment(0xF7, QByteArray::fromHex("08004000400101 1100")) +
+                                  jpegSegment(0xDA, QByteArray::fromHex("0101000000 00")) +
+                                  lsData + QByteArray::fromHex("FFD9");
+        for (const int at : {4096, 4099}) {
+            QTest::newRow(qPrintable(QStringLiteral("lossless at %1").arg(at))) << lossless << at;
+            QTest::newRow(qPrintable(QStringLiteral("JPEG-LS at %1").arg(at))) << jpegLs << at;
+        }
+    }
+
+    void picturesOfOtherScanRulesComeBackWhole()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(int, at);
+        const QByteArray photo = jpeg(3000);
+        const QByteArray source = QByteArray(at, '\0') + picture + QByteArray(1000, '\0') +
+                                  photo + QByteArray(4096, '\0');
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), 2);
+        QCOMPARE(result.files[0].offset, at);
+        QVERIFY(!result.files[0].partial);
+        QFile back(result.files[0].path);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QVERIFY(back.readAll() == picture);
+        QCOMPARE(result.files[1].offset, at + picture.size() + 1000);
+        QVERIFY(!result.files[1].partial);
+    }
+
     // A camera card reused: a deleted video (or photo) written over from 30 % of it on by new
     // files on cluster starts. A video's box sizes chain from its first box to its last however
     // much of its middle was written over, and its index may survive after the new files or
