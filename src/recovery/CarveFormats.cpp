@@ -1279,6 +1279,8 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     end.ownFormatCutsEvery = kSector;
     end.grid = grid;
     end.shown = shown;
+    if (!whole)
+        end.pastLengthBound = std::max<qint64>(0, pageCount * pageSize - maxLength);
     return end;
 }
 

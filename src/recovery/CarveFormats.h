@@ -71,6 +71,9 @@ struct CarveEnd
     // still read as the outer one's (CarveSqlitePages::standOver). 0: no such rule.
     qint64 ownFormatCutsEvery = 0;
     CarvePageGrid grid = {};
+    // Of a file whose own structure doesn't prove it whole, the bytes its header claims past the
+    // longest such file taken, which were left out (a database's pages past 500 MiB).
+    qint64 pastLengthBound = 0;
     // Not followed whole, its own structure still shows a file beyond its header: an archive
     // whose walk met an entry's header just where the entry before said, that entry's data
     // holding no other file its checksum doesn't account for (a crafted heap of entry headers

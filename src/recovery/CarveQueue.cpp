@@ -32,6 +32,7 @@ void cutAt(CarveFound &file, qint64 position)
     end.cutShort = true;
     end.confirmed = -1;
     end.evidence = std::min(end.evidence, end.length);
+    end.pastLengthBound = 0; // what lay past it was another file's
     std::erase_if(end.pieces, [&end](qint64 at) { return at >= end.length; });
 }
 

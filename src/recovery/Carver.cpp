@@ -1102,6 +1102,10 @@ ScanResult Run::scan(const Hooks &hooks)
                     hooks.pastLimit();
                 continue;
             }
+            if (found.end.pastLengthBound > 0) {
+                ++result.cutAtSizeLimit;
+                result.leftPastSizeLimit += found.end.pastLengthBound;
+            }
             const Rank rank = rankOf(found, length);
             // Near the file limit every file is taken into the result before the next is
             // judged: which one makes room depends on them all.

@@ -76,6 +76,10 @@ struct ScanResult
     // Media while their own tables don't show them whole (their index is gone): where one ends
     // is a guess over hundreds of megabytes.
     int pastSizeLimit = 0;
+    // Databases written only up to Limits::largestUnprovenDatabase, their own pages not proving
+    // them whole (marked cut short), and the bytes their headers claim past it, left out.
+    int cutAtSizeLimit = 0;
+    qint64 leftPastSizeLimit = 0;
     ScanEnd end = ScanEnd::Finished;
 
     [[nodiscard]] int unwrittenCount() const;

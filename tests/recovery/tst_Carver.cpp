@@ -2319,6 +2319,20 @@ private slots:
         QVERIFY(back.open(QIODevice::ReadOnly));
         QVERIFY(back.readAll() ==
                 (writtenOver ? database.left(limits.largestUnprovenDatabase) : database));
+        // What the limit left out is named, with its size.
+        QCOMPARE(result.cutAtSizeLimit, writtenOver ? 1 : 0);
+        QCOMPARE(result.leftPastSizeLimit,
+                 writtenOver ? database.size() - limits.largestUnprovenDatabase : 0);
+        CarveSummary::Outcome outcome{result.end,
+                                      int(result.files.size()),
+                                      {},
+                                      QStringLiteral("/out"),
+                                      QStringLiteral("card.img")};
+        outcome.cutAtSizeLimit = result.cutAtSizeLimit;
+        outcome.leftPastSizeLimit = result.leftPastSizeLimit;
+        outcome.largestUnprovenDatabase = limits.largestUnprovenDatabase;
+        QCOMPARE(CarveSummary::sentence(outcome).contains(QStringLiteral("leaving out")),
+                 writtenOver);
         QCOMPARE(result.files[1].offset, photoAt);
         QFile backPhoto(result.files[1].path);
         QVERIFY(backPhoto.open(QIODevice::ReadOnly));
