@@ -2,6 +2,7 @@
 
 #include "CarveChecksum.h"
 #include "CarveIsoTables.h"
+#include "CarveSqlitePages.h"
 #include "HeaderSearch.h"
 
 #include <algorithm>
@@ -579,6 +580,9 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
     bool needsHuffman = false;
     bool quantisation = false;
     bool huffman = false;
+    // JPEG-LS stuffs a zero bit after each 0xFF of its coded data, so what follows one there
+    // is below 0x80; only a byte from 0x80 on makes it a marker.
+    bool jpegLs = false;
     qint64 confirmed = cursor.position();  // past the last marker and segment read
     // The three header bytes turn up by chance; a second segment where the first one's length
     // led shows a JPEG.
@@ -638,6 +642,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
                                   marker == 0xCF || marker == 0xF7;
             needsQuantisation = !lossless;
             needsHuffman = marker < 0xC8;
+            jpegLs = marker == 0xF7;
         }
         confirmed = cursor.position();
         if (marker != 0xDA)
@@ -658,7 +663,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
             }
             cursor.skip(static_cast<const unsigned char *>(ff) - data);
             const unsigned char next = cursor.data()[1];
-            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+            if (next == 0x00 || (jpegLs && next < 0x80) || (next >= 0xD0 && next <= 0xD7)) {
                 cursor.skip(2);
                 continue;
             }
@@ -1239,22 +1244,43 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     const qint64 pageCount = bigEndian32(head.data + 28);
     if (pageSize < 512 || pageCount == 0)
         return std::nullopt;
-    const qint64 length = std::min(pageCount * pageSize, maxLength);
-    // Only its header is read; its sixteen magic bytes don't turn up by chance. Its first page
-    // (the header and the schema's root) holds no file: one found there was written over it.
-    // Nor is a database header inside it a piece of it: one on a sector of its pages is a new
-    // database written over it.
-    constexpr qint64 kSector = 512;
-    Payloads payloads(source, start);
-    payloads.add(start + pageSize, start + length);
-    CarveEnd end{length, false, pageCount * pageSize > maxLength, -1, 16, payloads.take(), true, {}};
-    end.ownFormatCutsEvery = kSector;
+    CarvePageGrid grid;
+    grid.pageSize = pageSize;
+    grid.pages = pageCount;
+    grid.usable = pageSize - head.data[20];
+    grid.pointerMaps = bigEndian32(head.data + 52) != 0;
     // A schema that lists tables (cells whose pointers fit before the page's cell content, which
     // lies within the page) shows a database beyond its header; an empty one shows nothing.
     const qint64 cells = bigEndian16(head.data + 103);
     const qint64 content = bigEndian16(head.data + 105) == 0 ? 65536 : bigEndian16(head.data + 105);
     const qint64 pageHeader = head.data[100] == 0x0D ? 8 : 12;
-    end.shown = cells > 0 && content >= 100 + pageHeader + 2 * cells && content <= pageSize;
+    const bool shown = cells > 0 && content >= 100 + pageHeader + 2 * cells && content <= pageSize;
+    // Its pages, each one of its own, prove it whole at whatever length its header gives: the
+    // longest length taken otherwise doesn't bound it. A walk asked only whether it passes its
+    // checks needs no proof when its schema shows it already.
+    const bool whole =
+        (source.listsPayloads() || !shown) && CarveSqlitePages::whole(source, start, grid);
+    const qint64 length = whole ? pageCount * pageSize : std::min(pageCount * pageSize, maxLength);
+    // Its first page (the header and the schema's root) holds no file: one found there was
+    // written over it. Nor is a database header inside it a piece of it: one on a sector of its
+    // pages is a new database written over it, unless its own pages still stand over that
+    // one's extent.
+    constexpr qint64 kSector = 512;
+    Payloads payloads(source, start);
+    payloads.add(start + pageSize, start + length);
+    CarveEnd end{length,
+                 whole,
+                 !whole && pageCount * pageSize > maxLength,
+                 -1,
+                 whole ? length : 16,
+                 payloads.take(),
+                 true,
+                 {}};
+    end.ownFormatCutsEvery = kSector;
+    end.grid = grid;
+    end.shown = shown;
+    if (!whole)
+        end.pastLengthBound = std::max<qint64>(0, pageCount * pageSize - maxLength);
     return end;
 }
 

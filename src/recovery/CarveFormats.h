@@ -16,6 +16,17 @@ struct CarveStretch
     friend bool operator==(const CarveStretch &, const CarveStretch &) = default;
 };
 
+// A database's pages as its header lays them out.
+struct CarvePageGrid
+{
+    qint64 pageSize = 0;      // 0: no such grid
+    qint64 pages = 0;         // as its header counts them
+    qint64 usable = 0;        // of each page, what its b-trees use (the reserved tail left out)
+    bool pointerMaps = false; // auto-vacuum: a pointer-map page every so many pages
+
+    friend bool operator==(const CarvePageGrid &, const CarvePageGrid &) = default;
+};
+
 // Where a file that begins at a place in the source ends, by the rules of its format.
 struct CarveEnd
 {
@@ -53,10 +64,16 @@ struct CarveEnd
     // which no program opens. It still bounds the files around it, and is never written.
     bool hollow = false;
     // A header of its own format found inside it at a multiple of this many bytes from its first
-    // byte was written over it, whatever stretch it lies in: a database's pages lie on a disk's
-    // sectors, and a new database written there begins on one (one kept in a row of another
-    // lies inside a page). 0: no such rule.
+    // byte may have been written over it, whatever stretch it lies in: a database's pages lie on
+    // a disk's sectors, and a new database written there begins on one. Such a header ends it
+    // unless its own pages (grid) still stand over the other file's extent: a database kept in
+    // a row of another (a BLOB) may begin on a sector too, and its bytes then lie on pages that
+    // still read as the outer one's (CarveSqlitePages::standOver). 0: no such rule.
     qint64 ownFormatCutsEvery = 0;
+    CarvePageGrid grid = {};
+    // Of a file whose own structure doesn't prove it whole, the bytes its header claims past the
+    // longest such file taken, which were left out (a database's pages past 500 MiB).
+    qint64 pastLengthBound = 0;
     // Not followed whole, its own structure still shows a file beyond its header: an archive
     // whose walk met an entry's header just where the entry before said, that entry's data
     // holding no other file its checksum doesn't account for (a crafted heap of entry headers
@@ -114,8 +131,10 @@ namespace CarveFormats {
 [[nodiscard]] std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength,
                                           ZipWalkMemory &memory);
 // The length the header gives (pages times page size), when its first page holds the schema's
-// table as every database's does; never whole: its pages can't be checked. Another database's
-// header on one of its sectors ends it.
+// table as every database's does; whole when its pages prove it (CarveSqlitePages::whole), then
+// at any length, else no longer than maxLength. Another database's
+// header on one of its sectors ends it where its own pages no longer stand over it
+// (CarveSqlitePages::standOver).
 [[nodiscard]] std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength);
 // ISO base media boxes from the "ftyp" box on, while they are top-level boxes. Whole only when
 // its own tables show it (CarveIsoTables): a movie box whose samples, or a meta box whose items,

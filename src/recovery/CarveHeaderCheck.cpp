@@ -130,22 +130,31 @@ bool frameFits(const unsigned char *s, qsizetype avail, qsizetype length)
     return true;
 }
 
-bool scanFits(const unsigned char *s, qsizetype avail, qsizetype length)
+// A scan header, read by the rules of the frame before it (0: none came): a lossless scan
+// gives its predictor (1 to 7) where others give their spectral range, and ends it at 0; a
+// JPEG-LS scan gives its error bound there and its interleaving (0 to 2), and in place of
+// Huffman tables the mapping table each component uses.
+bool scanFits(const unsigned char *s, qsizetype avail, qsizetype length, unsigned char frame)
 {
     if (avail < 1)
         return length >= 6 && length <= 12;
     const unsigned char components = s[0];
     if (components < 1 || components > 4 || length != 4 + 2 * qsizetype(components))
         return false;
-    for (int k = 0; k < components && 2 + 2 * k < avail; ++k) {
+    const bool jpegLs = frame == 0xF7;
+    const bool lossless = frame == 0xC3 || frame == 0xC7 || frame == 0xCB || frame == 0xCF;
+    for (int k = 0; k < components && 2 + 2 * k < avail && !jpegLs; ++k) {
         if ((s[2 + 2 * k] >> 4) > 3 || (s[2 + 2 * k] & 15) > 3)
             return false;
     }
     const qsizetype spectral = 1 + 2 * qsizetype(components);
-    if (spectral + 1 < avail &&
-        (s[spectral] > 63 || s[spectral + 1] > 63 || s[spectral] > s[spectral + 1]))
-        return false;
-    return true;
+    if (spectral + 1 >= avail)
+        return true;
+    if (jpegLs)
+        return s[spectral + 1] <= 2;
+    if (lossless)
+        return s[spectral] >= 1 && s[spectral] <= 7 && s[spectral + 1] == 0;
+    return s[spectral] <= 63 && s[spectral + 1] <= 63 && s[spectral] <= s[spectral + 1];
 }
 
 // A comment is text; the bytes a header met by chance is followed by mostly aren't.
@@ -434,6 +443,7 @@ bool jpeg(const unsigned char *data, qsizetype index, qsizetype size)
         return false;
     qsizetype i = 2; // past the start-of-image marker
     int fills = 0;
+    unsigned char frame = 0; // the frame header's marker, once one came
     for (int segments = 0; segments < 64;) {
         if (i + 2 > n)
             return true;
@@ -469,11 +479,12 @@ bool jpeg(const unsigned char *data, qsizetype index, qsizetype size)
             fits = huffmanTablesFit(s, avail, length);
         } else if (isFrameMarker(m)) {
             fits = frameFits(s, avail, length);
+            frame = frame ? frame : m;
         } else if (m == 0xDD || m == 0xDC) { // restart interval, number of lines
             fits = length == 2;
         } else if (m == 0xDA) {
             // The picture data follows: the segments before it were all there is to judge.
-            return scanFits(s, avail, length);
+            return scanFits(s, avail, length, frame);
         } else {
             // Rarer segments say nothing of themselves: the next marker must show in reach
             // (in the bytes at hand, as before they were bounded: no header taken so is turned

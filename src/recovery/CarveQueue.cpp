@@ -32,6 +32,7 @@ void cutAt(CarveFound &file, qint64 position)
     end.cutShort = true;
     end.confirmed = -1;
     end.evidence = std::min(end.evidence, end.length);
+    end.pastLengthBound = 0; // what lay past it was another file's
     std::erase_if(end.pieces, [&end](qint64 at) { return at >= end.length; });
 }
 
@@ -55,15 +56,16 @@ bool CarveQueue::pieceOf(Waiting &a, qint64 offset, int format)
     return a.piece < pieces.size() && pieces[a.piece] == at;
 }
 
-bool CarveQueue::meet(Waiting &a, const CarveFound &b)
+bool CarveQueue::meet(Waiting &a, const CarveFound &b) const
 {
     const qint64 at = b.start - a.found.start;
     const CarveEnd &end = a.found.end;
     if (pieceOf(a, b.start, b.format))
         return true;
-    // A new file of its format where one begins only when written over it (a database).
+    // A new file of its format where one begins only when written over it (a database), unless
+    // its own structure still stands over the new one's bytes.
     if (end.ownFormatCutsEvery > 0 && b.format == a.found.format &&
-        at % end.ownFormatCutsEvery == 0) {
+        at % end.ownFormatCutsEvery == 0 && !(m_standsOver && m_standsOver(a.found, b))) {
         cutAt(a.found, b.start);
         return false;
     }

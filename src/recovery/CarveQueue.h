@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // A file the carver found: where it begins, where its format says it ends, what it is.
@@ -23,7 +24,8 @@ struct CarveFound
 // - written over it: it shows its own bytes (CarveEnd::evidence) where the other's walk read
 //   structure, not just passed over a payload, or it lies past what the structure of one cut
 //   short confirmed, or it is of the other's format where the other says one begins only when
-//   written over it (CarveEnd::ownFormatCutsEvery). The other is then cut short where it
+//   written over it (CarveEnd::ownFormatCutsEvery) and its own structure no longer stands
+//   over the new one (StandsOver). The other is then cut short where it
 //   begins, whatever its walk said, and is no longer whole;
 // - a piece of it: a header of the same format where the other's walk read one of its own
 //   (the second entry of an archive: CarveEnd::pieces). Dropped;
@@ -33,6 +35,15 @@ struct CarveFound
 class CarveQueue
 {
 public:
+    // Whether outer's own structure still stands over where inner lies, inner being of outer's
+    // format on one of the places where such a file begins only when written over outer
+    // (CarveEnd::ownFormatCutsEvery): then inner lies inside it (a database kept in a row of
+    // another). Reads the source; without it, such a file always ends outer.
+    using StandsOver = std::function<bool(const CarveFound &outer, const CarveFound &inner)>;
+
+    CarveQueue() = default;
+    explicit CarveQueue(StandsOver standsOver) : m_standsOver(std::move(standsOver)) {}
+
     // A file that begins at or after every file added before.
     void add(CarveFound found);
 
@@ -70,11 +81,12 @@ private:
     // own.
     static bool pieceOf(Waiting &a, qint64 offset, int format);
     // What happens to file a when b begins inside it: true when b is a piece of a.
-    static bool meet(Waiting &a, const CarveFound &b);
+    bool meet(Waiting &a, const CarveFound &b) const;
     void closeBefore(qint64 position);
     static void close(Waiting &w);
     void settleFront(std::vector<CarveFound> &out);
 
+    StandsOver m_standsOver;
     std::deque<Waiting> m_waiting;
     // The waiting files still open, in order of start (a deque keeps its elements in place as
     // it grows at the back and shrinks at the front).

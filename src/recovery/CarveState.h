@@ -19,6 +19,8 @@ struct CarveState
     int pastFileLimit = 0;    // of those, once the scan returned: past the most files written
     int pastByteLimit = 0;    // and past as many bytes as the source holds
     int pastSizeLimit = 0;    // and media files too long to write without their index
+    int cutAtSizeLimit = 0;   // databases written up to the size written unproven
+    qint64 leftPastSizeLimit = 0; // and the bytes of them left out
     bool cancelledFlag = false;
     bool doneFlag = false;
     Carver::ScanEnd end = Carver::ScanEnd::Finished;

@@ -59,6 +59,17 @@ QString limitsSentence(const Outcome &outcome, bool others = true)
                 QStringLiteral(" whose own index is gone, so where ") +
                 (outcome.pastSizeLimit == 1 ? QStringLiteral("it ends") : QStringLiteral("each ends")) +
                 QStringLiteral(" can't be told.");
+    if (outcome.cutAtSizeLimit > 0)
+        text += u' ' + QString::number(outcome.cutAtSizeLimit) +
+                (outcome.cutAtSizeLimit == 1 ? QStringLiteral(" database")
+                                             : QStringLiteral(" databases")) +
+                QStringLiteral(" longer than ") + formatBytes(outcome.largestUnprovenDatabase) +
+                QStringLiteral(" whose own pages don't show ") +
+                (outcome.cutAtSizeLimit == 1 ? QStringLiteral("it") : QStringLiteral("them")) +
+                QStringLiteral(" whole ") +
+                (outcome.cutAtSizeLimit == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
+                QStringLiteral(" written up to that size, leaving out ") +
+                formatBytes(outcome.leftPastSizeLimit) + u'.';
     return text;
 }
 

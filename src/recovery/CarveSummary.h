@@ -22,6 +22,9 @@ struct Outcome
                               // source holds
     int pastSizeLimit = 0;    // found and not written: media files past the size written unproven
     qint64 largestUnprovenMedia = Carver::kLargestUnprovenMedia;
+    int cutAtSizeLimit = 0;       // databases written up to the size written unproven
+    qint64 leftPastSizeLimit = 0; // and the bytes of them left out
+    qint64 largestUnprovenDatabase = Carver::kLargestUnprovenDatabase;
 };
 
 // Why a file could not be written into the recovery folder, from the errno value of the

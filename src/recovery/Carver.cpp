@@ -3,6 +3,7 @@
 #include "CarveFormats.h"
 #include "CarveHeaderCheck.h"
 #include "CarveQueue.h"
+#include "CarveSqlitePages.h"
 #include "CarveSource.h"
 #include "CarveStop.h"
 #include "HeaderSearch.h"
@@ -168,7 +169,7 @@ const QList<Sig> &signatures()
          Category::Database,
          QByteArray("SQLite format 3", 16),
          Kind::Sqlite,
-         500 * MiB,
+         kLargestUnprovenDatabase,
          {CarveHeaderCheck::sqlite, CarveHeaderCheck::sqliteLooks()}},
     };
     return table;
@@ -386,6 +387,7 @@ public:
         : m_fd(fd), m_outputFd(outputFd), m_outputError(outputError), m_output(std::move(output)),
           m_enabled(std::move(enabled)), m_limit(limit), m_outputSpace(limits.outputSpace),
           m_largestUnprovenMedia(limits.largestUnprovenMedia),
+          m_largestUnprovenDatabase(limits.largestUnprovenDatabase),
           m_sourceSize(std::max(limit, descriptorSize(fd))), m_source(fd),
           m_stop(std::move(isCancelled))
     {
@@ -486,6 +488,7 @@ private:
     qint64 m_limit;
     qint64 m_outputSpace;
     qint64 m_largestUnprovenMedia;
+    qint64 m_largestUnprovenDatabase;
     qint64 m_outputUsed = 0;
     // The source's size as the caller or the source gives it, whichever is more: the most bytes
     // written in all (or what the pass read, when more).
@@ -1066,7 +1069,12 @@ ScanResult Run::scan(const Hooks &hooks)
     topUp();
     // Files found wait there until the scan has passed their end: only then is it known
     // whether a later one was written over them, lies inside them or is a piece of them.
-    CarveQueue queue;
+    CarveQueue queue([this](const CarveFound &outer, const CarveFound &inner) {
+        // A database proven whole by its pages holds what lies in them.
+        return outer.end.exact ||
+               CarveSqlitePages::standOver(m_source, outer.start, outer.end.grid, inner.start,
+                                           inner.start + inner.end.length);
+    });
     // Writes the files given in order, as far as the run's limits let it: the most files one
     // run writes, and no more of the source's bytes than it holds, each counted once. Files
     // inside files cut short are written apart too, so some bytes are written twice; files
@@ -1093,6 +1101,10 @@ ScanResult Run::scan(const Hooks &hooks)
                 if (hooks.pastLimit)
                     hooks.pastLimit();
                 continue;
+            }
+            if (found.end.pastLengthBound > 0) {
+                ++result.cutAtSizeLimit;
+                result.leftPastSizeLimit += found.end.pastLengthBound;
             }
             const Rank rank = rankOf(found, length);
             // Near the file limit every file is taken into the result before the next is
@@ -1437,7 +1449,7 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &
         end = CarveFormats::zip(m_source, candidate.offset, sig.maxLen, zipWalks);
         break;
     case Kind::Sqlite:
-        end = CarveFormats::sqlite(m_source, candidate.offset, sig.maxLen);
+        end = CarveFormats::sqlite(m_source, candidate.offset, m_largestUnprovenDatabase);
         break;
     }
     if (!end || end->length < 1)

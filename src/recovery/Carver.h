@@ -76,6 +76,10 @@ struct ScanResult
     // Media while their own tables don't show them whole (their index is gone): where one ends
     // is a guess over hundreds of megabytes.
     int pastSizeLimit = 0;
+    // Databases written only up to Limits::largestUnprovenDatabase, their own pages not proving
+    // them whole (marked cut short), and the bytes their headers claim past it, left out.
+    int cutAtSizeLimit = 0;
+    qint64 leftPastSizeLimit = 0;
     ScanEnd end = ScanEnd::Finished;
 
     [[nodiscard]] int unwrittenCount() const;
@@ -107,12 +111,17 @@ inline constexpr int kMaxFiles = 5000;
 // gigabyte).
 inline constexpr qint64 kLargestUnprovenMedia = 500 * 1024 * 1024;
 
+// The longest database written when its own pages don't prove it whole (then it is written cut
+// there). One they prove whole is written to the length its header gives, however long.
+inline constexpr qint64 kLargestUnprovenDatabase = 500 * 1024 * 1024;
+
 // What a run may write; tests stand in smaller ones.
 struct Limits
 {
     // A drive that holds only so many bytes; -1: the real one.
     qint64 outputSpace = -1;
     qint64 largestUnprovenMedia = kLargestUnprovenMedia;
+    qint64 largestUnprovenDatabase = kLargestUnprovenDatabase;
 };
 
 struct Hooks

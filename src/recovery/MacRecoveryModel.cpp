@@ -870,6 +870,8 @@ QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> 
             state->pastFileLimit = result.pastFileLimit;
             state->pastByteLimit = result.pastByteLimit;
             state->pastSizeLimit = result.pastSizeLimit;
+            state->cutAtSizeLimit = result.cutAtSizeLimit;
+            state->leftPastSizeLimit = result.leftPastSizeLimit;
             state->pastLimit = result.pastFileLimit + result.pastByteLimit + result.pastSizeLimit;
             state->end = result.end;
             state->doneFlag = true;
@@ -917,18 +919,25 @@ void MacRecoveryModel::finishCarve()
     int pastFileLimit = 0;
     int pastByteLimit = 0;
     int pastSizeLimit = 0;
+    int cutAtSizeLimit = 0;
+    qint64 leftPastSizeLimit = 0;
     {
         QMutexLocker lock(&m_carveState->lock);
         end = m_carveState->end;
+        cutAtSizeLimit = m_carveState->cutAtSizeLimit;
+        leftPastSizeLimit = m_carveState->leftPastSizeLimit;
         pastFileLimit = m_carveState->pastFileLimit;
         pastByteLimit = m_carveState->pastByteLimit;
         pastSizeLimit = m_carveState->pastSizeLimit;
     }
     setIsCarving(false);
     const qsizetype count = m_recovered.size();
-    setCarveStatus(
-        CarveSummary::sentence({end, int(count), m_carveUnwritten, m_runOutput, m_runName,
-                                m_carveScanned, pastFileLimit, pastByteLimit, pastSizeLimit}));
+    CarveSummary::Outcome outcome{end,           int(count),    m_carveUnwritten,
+                                  m_runOutput,   m_runName,     m_carveScanned,
+                                  pastFileLimit, pastByteLimit, pastSizeLimit};
+    outcome.cutAtSizeLimit = cutAtSizeLimit;
+    outcome.leftPastSizeLimit = leftPastSizeLimit;
+    setCarveStatus(CarveSummary::sentence(outcome));
     if (count > 0 && m_reveal)
         m_reveal(m_runOutput);
     if (m_runDone) {

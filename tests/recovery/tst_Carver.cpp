@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -2161,6 +2163,8 @@ private slots:
             {"JPEG fragments, then a camera photo", 1},
             {"a database written over a database", 0},
             {"100 small databases on sector starts", 100},
+            {"a database of small databases, one on a sector", 1},
+            {"a database of photos", 1},
             {"archives made by zip, on sector starts", 13},
             {"an archive of stored and deflated entries cut by another", 2},
             {"archives written alike, each cut by the next", 1},
@@ -2219,6 +2223,188 @@ private slots:
             QVERIFY(decoy.open(QIODevice::ReadOnly));
             QCOMPARE(decoy.readAll(), bytes);
         }
+    }
+
+    // A database proven whole by its own pages holds what its rows hold: the photos or small
+    // databases kept in it as BLOBs are not written as files of their own (a value longer than
+    // a page goes on over overflow pages, each naming the next, so such a "file" would hold the
+    // page links inside it). Only the database and the photo beside it are written.
+    void nothingInsideAWholeDatabaseIsWrittenApart_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::newRow("photos") << QStringLiteral("a database of photos");
+        QTest::newRow("small databases")
+            << QStringLiteral("a database of small databases, one on a sector");
+    }
+
+    void nothingInsideAWholeDatabaseIsWrittenApart()
+    {
+        QFETCH(QString, card);
+        const RealShapedCards::Card made =
+            RealShapedCards::make(card, m_dir.filePath(QStringLiteral("made")));
+        if (!made.missing.isEmpty())
+            QSKIP(qPrintable(made.missing));
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(made.bytes)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QStringList written;
+        for (const Carver::Recovered &file : result.files)
+            written << QStringLiteral("%1 at %2").arg(file.type).arg(file.offset);
+        QVERIFY2(result.files.size() == made.planted.size(),
+                 qPrintable(written.join(QStringLiteral(", "))));
+        for (qsizetype i = 0; i < made.planted.size(); ++i) {
+            QCOMPARE(result.files[i].offset, made.planted[i].offset);
+            QVERIFY(!result.files[i].partial);
+            QFile back(result.files[i].path);
+            QVERIFY(back.open(QIODevice::ReadOnly));
+            QVERIFY(back.readAll() == made.planted[i].bytes);
+        }
+        QCOMPARE(result.pastFileLimit + result.pastByteLimit + result.pastSizeLimit, 0);
+    }
+
+    // A database longer than the longest written unproven (here lowered to 256 KiB; a phone's
+    // message store runs past 500 MiB) is written to the length its header gives when its own
+    // pages prove it whole, unmarked; one whose last pages were written over can't be told
+    // whole and is written up to the limit, marked. The photo beside it comes back either way.
+    void longDatabaseIsWrittenWhenItsPagesProveIt_data()
+    {
+        QTest::addColumn<bool>("writtenOver");
+        QTest::newRow("proven whole by its pages") << false;
+        QTest::newRow("its last pages written over") << true;
+    }
+
+    void longDatabaseIsWrittenWhenItsPagesProveIt()
+    {
+        QFETCH(bool, writtenOver);
+        const QString path = m_dir.filePath(QStringLiteral("long.db"));
+        QFile::remove(path);
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db,
+                     "PRAGMA page_size=4096; PRAGMA synchronous=OFF;"
+                     "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); BEGIN;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO notes(body) VALUES(?)", -1, &insert, nullptr);
+        for (int i = 0; i < 400; ++i) {
+            const QByteArray body(3000 + i % 500, char('a' + i % 26));
+            sqlite3_bind_text(insert, 1, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        QCOMPARE(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray database = file.readAll();
+        if (writtenOver) {
+            QRandomGenerator noise(7);
+            for (qsizetype i = database.size() - 8192; i < database.size(); ++i)
+                database[i] = char(noise.bounded(256));
+        }
+        const Carver::Limits limits{-1, Carver::kLargestUnprovenMedia, 256 * 1024};
+        QVERIFY(database.size() > 4 * limits.largestUnprovenDatabase);
+        const QByteArray photo = jpeg(3000);
+        const qint64 photoAt = 4096 + database.size() + 4096;
+        const Carver::ScanResult result = Carver::scan(
+            {writeSource(QByteArray(4096, '\0') + database + QByteArray(4096, '\0') + photo +
+                         QByteArray(4096, '\0'))},
+            freshOutput(), all(), 0, {}, limits);
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), 2);
+        QCOMPARE(result.files[0].offset, 4096);
+        QCOMPARE(result.files[0].partial, writtenOver);
+        QFile back(result.files[0].path);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QVERIFY(back.readAll() ==
+                (writtenOver ? database.left(limits.largestUnprovenDatabase) : database));
+        // What the limit left out is named, with its size.
+        QCOMPARE(result.cutAtSizeLimit, writtenOver ? 1 : 0);
+        QCOMPARE(result.leftPastSizeLimit,
+                 writtenOver ? database.size() - limits.largestUnprovenDatabase : 0);
+        CarveSummary::Outcome outcome{result.end,
+                                      int(result.files.size()),
+                                      {},
+                                      QStringLiteral("/out"),
+                                      QStringLiteral("card.img")};
+        outcome.cutAtSizeLimit = result.cutAtSizeLimit;
+        outcome.leftPastSizeLimit = result.leftPastSizeLimit;
+        outcome.largestUnprovenDatabase = limits.largestUnprovenDatabase;
+        QCOMPARE(CarveSummary::sentence(outcome).contains(QStringLiteral("leaving out")),
+                 writtenOver);
+        QCOMPARE(result.files[1].offset, photoAt);
+        QFile backPhoto(result.files[1].path);
+        QVERIFY(backPhoto.open(QIODevice::ReadOnly));
+        QVERIFY(backPhoto.readAll() == photo);
+    }
+
+    // Pictures whose scans follow rules of their own: a lossless JPEG (as raw files and
+    // scanners keep them: its scan header gives a predictor where others give a spectral
+    // range) and a JPEG-LS one (a 0xFF in its coded data is followed by a byte below 0x80, not
+    // a zero). Each is written whole from its first byte, wherever it lies, and the photo after
+    // it too.
+    void picturesOfOtherScanRulesComeBackWhole_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<int>("at");
+        // 64x64 grey, each row rising by one from 128: with the left sample as predictor, the
+        // first of a row differs by 0 (code 0) and each other by +1 (code 10, then a one bit).
+        QByteArray bits;
+        for (int y = 0; y < 64; ++y) {
+            bits += '0';
+            for (int x = 1; x < 64; ++x)
+                bits += "101";
+        }
+        while (bits.size() % 8)
+            bits += '1';
+        QByteArray coded;
+        for (qsizetype i = 0; i < bits.size(); i += 8) {
+            coded += char(bits.mid(i, 8).toUInt(nullptr, 2));
+            if (quint8(coded.back()) == 0xFF)
+                coded += '\0';
+        }
+        QByteArray huffmanCounts(16, '\0');
+        huffmanCounts[0] = 1;
+        huffmanCounts[1] = 1;
+        const QByteArray lossless =
+            QByteArray::fromHex("FFD8") +
+            jpegSegment(0xC4, QByteArray(1, '\0') + huffmanCounts + QByteArray::fromHex("0001")) +
+            jpegSegment(0xC3, QByteArray::fromHex("08004000400101 1100")) +
+            jpegSegment(0xDA, QByteArray::fromHex("0101000100 00")) + coded +
+            QByteArray::fromHex("FFD9");
+        // Coded data full of 0xFF each followed by a byte below 0x80.
+        QByteArray lsData;
+        for (int i = 0; i < 4000; ++i)
+            lsData += (i % 7 == 3) ? char(0xFF) : char((i * 37 + (i % 7 == 4 ? 0 : 0x80)) & 0x7F);
+        const QByteArray jpegLs = QByteArray::fromHex("FFD8") +
+                                  jpegSegment(0xF7, QByteArray::fromHex("08004000400101 1100")) +
+                                  jpegSegment(0xDA, QByteArray::fromHex("0101000000 00")) +
+                                  lsData + QByteArray::fromHex("FFD9");
+        for (const int at : {4096, 4099}) {
+            QTest::newRow(qPrintable(QStringLiteral("lossless at %1").arg(at))) << lossless << at;
+            QTest::newRow(qPrintable(QStringLiteral("JPEG-LS at %1").arg(at))) << jpegLs << at;
+        }
+    }
+
+    void picturesOfOtherScanRulesComeBackWhole()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(int, at);
+        const QByteArray photo = jpeg(3000);
+        const QByteArray source = QByteArray(at, '\0') + picture + QByteArray(1000, '\0') +
+                                  photo + QByteArray(4096, '\0');
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), 2);
+        QCOMPARE(result.files[0].offset, at);
+        QVERIFY(!result.files[0].partial);
+        QFile back(result.files[0].path);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QVERIFY(back.readAll() == picture);
+        QCOMPARE(result.files[1].offset, at + picture.size() + 1000);
+        QVERIFY(!result.files[1].partial);
     }
 
     // A camera card reused: a deleted video (or photo) written over from 30 % of it on by new

@@ -555,6 +555,121 @@ Card smallDatabases(const QString &folder)
     return layout.finish();
 }
 
+// A database of attachments as a mail or chat app keeps one: a row per attachment, its bytes in
+// a BLOB, under a name of some length (shift changes them all, which moves the values). Pages
+// of 64 KiB keep a value of a few pages whole in its row; in smaller ones a long value goes on
+// over overflow pages, each naming the next.
+QByteArray attachmentsDatabase(const QString &path, const QList<QByteArray> &blobs, int pageSize,
+                               int shift, QString *why)
+{
+    QFile::remove(path);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        *why = QStringLiteral("SQLite could not make a database");
+        sqlite3_close(db);
+        return {};
+    }
+    const QByteArray setUp =
+        "PRAGMA page_size=" + QByteArray::number(pageSize) +
+        "; PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF;"
+        "CREATE TABLE attachments(id INTEGER PRIMARY KEY, name TEXT, data BLOB);"
+        "BEGIN;";
+    sqlite3_exec(db, setUp.constData(), nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO attachments(name, data) VALUES(?, ?)", -1, &insert,
+                       nullptr);
+    for (qsizetype i = 0; i < blobs.size(); ++i) {
+        const QByteArray name = "attachment-" + QByteArray::number(i) +
+                                QByteArray(int((shift * 7 + i * 37) % 509), 'x');
+        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(insert, 2, blobs[i].constData(), int(blobs[i].size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    const bool committed = sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    if (!committed) {
+        *why = QStringLiteral("SQLite could not fill a database");
+        return {};
+    }
+    return readFile(path);
+}
+
+// A database of 300 attachments, each a small database of its own (16 KB), some of which begin
+// on a sector of the outer one (a value that ends its page does); a photo after it on a
+// cluster start.
+Card databaseOfDatabases(const QString &folder)
+{
+    QString why;
+    QList<QByteArray> blobs;
+    for (quint32 k = 0; k < 4; ++k) {
+        blobs << database(folder + QStringLiteral("/attachment-%1.db").arg(k), 6000, 300 + k, &why);
+        if (blobs.last().isEmpty())
+            return missing(why);
+    }
+    for (int i = 4; i < 300; ++i)
+        blobs << blobs[i % 4];
+    const QByteArray magic("SQLite format 3", 16);
+    QByteArray db;
+    for (int shift = 0; shift < 512; ++shift) {
+        db = attachmentsDatabase(folder + QStringLiteral("/attachments.db"), blobs, 65536, shift,
+                                 &why);
+        if (db.isEmpty())
+            return missing(why);
+        // Its header whole there, and its first page's: what a carver finds.
+        bool onSector = false;
+        for (qsizetype at = db.indexOf(magic, 1); at > 0 && !onSector;
+             at = db.indexOf(magic, at + 1)) {
+            onSector = at % kSector == 0 &&
+                       std::any_of(blobs.begin(), blobs.begin() + 4, [&](const QByteArray &blob) {
+                           return db.mid(at, 108) == blob.left(108);
+                       });
+        }
+        if (onSector)
+            break;
+        db.clear();
+    }
+    if (db.isEmpty())
+        return missing(QStringLiteral("no attachment began on a sector"));
+    const QByteArray photo = cameraPhoto(folder, 11, &why);
+    if (photo.isEmpty())
+        return missing(why);
+    Card card;
+    const qint64 at = 2 * kCluster;
+    const qint64 photoAt = roundUp(at + db.size(), kCluster);
+    card.bytes = QByteArray(at, '\0') + db;
+    card.bytes += QByteArray(photoAt - card.bytes.size(), '\0') + photo;
+    card.bytes += QByteArray(kCluster, '\0');
+    card.planted = {{at, db, false}, {photoAt, photo, false}};
+    return card;
+}
+
+// A database of 34 photos kept as BLOBs in pages of 4 KiB (most run on over overflow pages),
+// and a camera's photo after it on a cluster start.
+Card databaseOfPhotos(const QString &folder)
+{
+    QString why;
+    QList<QByteArray> photos;
+    for (quint32 k = 0; k < 34; ++k)
+        photos << CameraCard::photo(320 + 32 * int(k % 5), 240 + 24 * int(k % 3), 500 + k);
+    const QByteArray db =
+        attachmentsDatabase(folder + QStringLiteral("/photos.db"), photos, 4096, 0, &why);
+    if (db.isEmpty())
+        return missing(why);
+    const QByteArray photo = cameraPhoto(folder, 12, &why);
+    if (photo.isEmpty())
+        return missing(why);
+    Card card;
+    const qint64 at = 2 * kCluster;
+    const qint64 photoAt = roundUp(at + db.size(), kCluster);
+    card.bytes = QByteArray(at, '\0') + db;
+    card.bytes += QByteArray(photoAt - card.bytes.size(), '\0') + photo;
+    card.bytes += QByteArray(kCluster, '\0');
+    card.planted = {{at, db, false}, {photoAt, photo, false}};
+    return card;
+}
+
 // --- Archives ----------------------------------------------------------------------------------
 
 // Sets a file's or a folder's modification time to a fixed one, so the archives made are alike
@@ -776,6 +891,8 @@ const QList<Maker> &makers()
         {"JPEG fragments, then a camera photo", photoAfterFragments},
         {"a database written over a database", databaseOverDatabase},
         {"100 small databases on sector starts", smallDatabases},
+        {"a database of small databases, one on a sector", databaseOfDatabases},
+        {"a database of photos", databaseOfPhotos},
         {"archives made by zip, on sector starts", zipArchives},
         {"an archive of stored and deflated entries cut by another", mixedArchiveCut},
         {"archives written alike, each cut by the next", archivesAlike},
