@@ -76,7 +76,7 @@ std::optional<Decrypted> decryptByPathOrName(const QString &manifestDB,
     if (const auto row = BackupCrypto::lookupFile(manifestDB, domain, relativePath)) {
         if (auto bytes = BackupFiles::decryptStored(folder, row->fileID, row->blob, keybag, why))
             return Decrypted{std::move(*bytes), relativePath};
-        // Refused for its length: the same file is not looked for again by its name.
+        // There and not given: the same file is not looked for again by its name.
         if (why && !why->isEmpty())
             return std::nullopt;
     }

@@ -81,13 +81,20 @@ std::optional<QByteArray> decryptStored(const QString &folder, const QString &fi
                                         const QByteArray &record,
                                         const BackupCrypto::Keybag &keybag, QString *why)
 {
-    const auto relative = storedRelative(fileID);
-    const auto info = BackupCrypto::fileInfo(record);
-    if (!relative || !info)
+    const auto said = [why](const QString &reason) {
+        if (why)
+            *why = reason;
         return std::nullopt;
+    };
+    const auto relative = storedRelative(fileID);
+    if (!relative)
+        return said(QStringLiteral("its id in the file list is not a file id"));
+    const auto info = BackupCrypto::fileInfo(record);
+    if (!info)
+        return said(QStringLiteral("its record in the file list can't be read"));
     const BackupPath::Fd stored = BackupPath::openRegular(folder, *relative);
     if (!stored.ok())
-        return std::nullopt;
+        return said(QStringLiteral("its stored file is missing or not a regular file"));
     return BackupCrypto::decryptFile(stored.get(), *info, keybag, 0, why);
 }
 

@@ -54,9 +54,9 @@ template<typename Fetch>
 void writeCompanions(const QString &copy, Fetch fetch, bool withShm = true);
 bool writeCompanion(const QString &copy, const QString &suffix, const QByteArray &bytes);
 
-// A stored file of a natively decrypted backup, decrypted with its record; none when the id
-// has another shape, the record doesn't parse or decryption fails (why says why for a file
-// refused for its length, see BackupCrypto::decryptFile).
+// A stored file of a natively decrypted backup, decrypted with its record (exactly the file's
+// bytes, see BackupCrypto::decryptFile); none when the id has another shape, the record
+// doesn't parse, the stored file is missing or decryption fails, and why says which.
 [[nodiscard]] std::optional<QByteArray> decryptStored(const QString &folder, const QString &fileID,
                                                       const QByteArray &record,
                                                       const BackupCrypto::Keybag &keybag,

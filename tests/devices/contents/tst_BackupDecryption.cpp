@@ -1,6 +1,7 @@
 #include "AppDataExtraction.h"
 #include "ArtifactData.h"
 #include "BackupDecryption.h"
+#include "BackupFiles.h"
 #include "DeviceModel.h"
 #include "FakeDevices.h"
 #include "Files.h"
@@ -74,6 +75,21 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Bytes that are no text and end in no padding of their own.
+QByteArray pattern(int length)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (int i = 0; i < length; ++i)
+        bytes[i] = char(i * 7 + 100);
+    return bytes;
 }
 
 QByteArray db(const QByteArray &sql)
@@ -294,8 +310,9 @@ private slots:
         model.setToolFolders({fake.folder()});
         QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
         const QString expected =
-            kNativeSuccess + QStringLiteral(" Messages (sms.db) was not decrypted: its stored "
-                                            "file is %1, far longer than the %2 its record gives.")
+            kNativeSuccess + QStringLiteral(" Messages (sms.db) was not decrypted: changed after "
+                                            "the backup: its stored file is %1, far longer than "
+                                            "the %2 its record gives.")
                                  .arg(formatBytes(qint64(32) << 30), formatBytes(sms.size()));
         for (int attempt = 0; attempt < 2; ++attempt) {
             QVERIFY(waitFor(model.decrypt(kPassword)));
@@ -395,7 +412,8 @@ private slots:
         QVERIFY(waitFor(model.extractAppData(domain, dest)));
         QCOMPARE(model.status(),
                  QStringLiteral("Extracted 2 files from %1 to %2 · 1 file could not be decrypted "
-                                "(Documents/b.db: its stored file is %3, far longer than the "
+                                "(Documents/b.db: changed after the backup: its stored file is %3, "
+                                "far longer than the "
                                 "%4 its record gives)")
                      .arg(domain, dest, formatBytes(qint64(1) << 30), formatBytes(6)));
         QCOMPARE(readAll(dest + QStringLiteral("/Documents/a.txt")), QByteArray("first"));
@@ -411,6 +429,110 @@ private slots:
         QCOMPARE(tally.copied, 0);
         QVERIFY(AppDataExtraction::statusText(tally, domain, home.file("Stopped"))
                     .startsWith(QStringLiteral("Stopped after extracting 0 files")));
+    }
+
+    // Real-shaped records over files stored as the phone pads them: the bytes each road gives
+    // (in memory, a private copy, "Extract all") are the file's own, held against an
+    // independent decryption of the stored file cut to the record's size where that is
+    // smaller; a file that can't be given is left out and named with why, never its padding.
+    void everyRoadGivesTheFilesOwnBytes()
+    {
+        TempHome home;
+        FakeDevices fake(home);
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        const QString domain = QStringLiteral("HomeDomain");
+        SyntheticBackup backup(kPassword);
+        struct Row
+        {
+            QString path;
+            int length;
+            std::optional<qint64> size; // none: the record has no "Size"
+            quint32 protectionClass = 3;
+            QString why; // refused with this reason; empty: given
+        };
+        const QList<Row> rows = {
+            {"Library/a-size-0.txt", 20, 0, 3, {}},
+            {"Library/b-no-size.txt", 32, std::nullopt, 3, {}},
+            {"Library/c-plus-16.txt", 20, 36, 3, {}},
+            {"Library/d-plus-16-whole.txt", 16, 32, 3, {}},
+            {"Library/e-shorter-stored.txt", 20, 40, 3, {}},
+            {"Library/f-longer-by-1.txt", 40, 47, 3, {}},
+            {"Library/g-longer-by-17.txt", 40, 31, 3, {}},
+            {"Library/h-longer-by-33.txt", 40, 15, 3,
+             "changed after the backup: its stored file is 48 bytes, far longer than the 15 "
+             "bytes its record gives"},
+            {"Library/i-class-not-in-keybag.txt", 20, 20, 7,
+             "the backup's keybag holds no key of its protection class 7"},
+            {"Library/j-as-recorded.txt", 5000, 5000, 3, {}},
+        };
+        QMap<QString, QString> ids;
+        for (const Row &row : rows) {
+            SyntheticBackup::File file{domain, row.path, pattern(row.length), row.protectionClass};
+            file.recordedSize = row.size;
+            file.sizeInRecord = row.size.has_value();
+            ids.insert(row.path, backup.addFile(file));
+        }
+        backup.classes.removeAll(7u);
+        QVERIFY(backup.write(folder));
+
+        DeviceModel model;
+        model.setToolFolders({fake.folder()});
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(waitFor(model.decrypt(kPassword)));
+        QCOMPARE(model.status(), kNativeSuccess);
+
+        const QString parent = home.file(QStringLiteral("Extracted"));
+        QVERIFY(QDir().mkpath(parent));
+        const QString decoy = parent + QStringLiteral("/decoy.txt");
+        QVERIFY(writeBytes(decoy, "decoy"));
+        const QString dest = parent + QStringLiteral("/Home");
+        QVERIFY(waitFor(model.extractAppData(domain, dest)));
+
+        QStringList named;
+        int given = 0;
+        for (const Row &row : rows) {
+            const QString id = ids.value(row.path);
+            const QByteArray stored = readAll(folder + u'/' + id.left(2) + u'/' + id);
+            std::optional<QByteArray> expected;
+            if (row.why.isEmpty()) {
+                const auto independent = SyntheticBackup::decryptPadded(backup.fileKey(id), stored);
+                QVERIFY2(independent.has_value(), qPrintable(row.path));
+                expected = *independent;
+                if (row.size && *row.size >= 1 && *row.size < expected->size())
+                    expected->truncate(*row.size);
+                ++given;
+            } else {
+                named << row.path + QStringLiteral(": ") + row.why;
+            }
+
+            QString why;
+            const auto inMemory = BackupFiles::decryptStored(folder, id, backup.record(id),
+                                                             *model.nativeKeybag(), &why);
+            QCOMPARE(inMemory, expected);
+            QCOMPARE(why, row.why);
+
+            const QFuture<std::optional<QString>> asked = model.nativeFile(domain, row.path);
+            QVERIFY(waitFor(asked));
+            const std::optional<QString> copy = asked.result();
+            QCOMPARE(copy.has_value(), expected.has_value());
+            if (copy)
+                QCOMPARE(readAll(*copy), *expected);
+
+            const QString extracted = dest + u'/' + row.path;
+            QCOMPARE(QFileInfo::exists(extracted), expected.has_value());
+            if (expected)
+                QCOMPARE(readAll(extracted), *expected);
+        }
+        named.sort();
+        QCOMPARE(model.status(),
+                 QStringLiteral("Extracted %1 files from %2 to %3 · %4 files could not be "
+                                "decrypted (%5)")
+                     .arg(QString::number(given), domain, dest, QString::number(named.size()),
+                          named.join(QStringLiteral("; "))));
+        QCOMPARE(readAll(decoy), QByteArray("decoy"));
+        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"decoy.txt", "Home"}));
+        model.closeBackup();
     }
 
     void deviceRoad_data()
