@@ -83,7 +83,7 @@ enum class OpenFailure {
     NoManifest,    // no readable "Manifest.plist" with a keybag and a manifest key
     Unusable,      // a keybag without what an unlock needs
     WrongPassword, // a complete keybag whose password-wrapped class keys all failed to unwrap
-    Damaged,       // unlocked, but the manifest key or the file list would not decrypt
+    Damaged,       // unlocked, but the manifest key or the file list would not decrypt or read
     Cancelled,
     WriteFailed, // the decrypted file list could not be written
 };

@@ -123,16 +123,23 @@ void decryptDatabases(const QString &folder, const BackupCrypto::CancelFlag &can
         QString why;
         auto found =
             decryptByPathOrName(manifestDB, keybag, folder, db.domain, db.relativePath, &why);
+        const auto notDecrypted = [&](const QString &reason) {
+            result.notDecrypted.insert(
+                db.key,
+                QStringLiteral("%1 (%2) was not decrypted: %3.")
+                    .arg(shownName(db.key), BackupFiles::fileName(db.relativePath), reason));
+        };
         if (!found) {
+            // No row at all is a backup without it; a row that gave nothing is named.
             if (!why.isEmpty())
-                result.notDecrypted.append(
-                    QStringLiteral("%1 (%2) was not decrypted: %3.")
-                        .arg(shownName(db.key), BackupFiles::fileName(db.relativePath), why));
+                notDecrypted(why);
             continue;
         }
         const auto copy = writeMainCopy(db.key, found->bytes);
-        if (!copy)
+        if (!copy) {
+            notDecrypted(QStringLiteral("it could not be written to the app's private folder"));
             continue;
+        }
         result.copies.insert(db.key, *copy);
         // The log and index of this very database: the row beside the one taken.
         for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {

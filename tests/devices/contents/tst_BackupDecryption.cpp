@@ -319,8 +319,95 @@ private slots:
             QCOMPARE(model.status(), expected);
             QVERIFY(!model.isDecrypting());
             QCOMPARE(model.nativeDBs().keys(), QStringList{QStringLiteral("safari")});
+            QCOMPARE(model.notDecryptedValue().size(), 1);
+            QVERIFY(expected.endsWith(model.notDecryptedValue().constFirst()));
         }
         model.closeBackup();
+        QCOMPARE(privateEntries(), QStringList());
+    }
+
+    // A file list that decrypts to no whole database (cut in half at a block boundary, cut by
+    // a few bytes, empty, missing) is said to be damaged, with the password right: no phone is
+    // tried and nothing is left in the private folder.
+    void aDamagedFileListIsSaidWithoutAPhone_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut in half at a block boundary") << "half";
+        QTest::newRow("cut by 5 bytes") << "five";
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("missing") << "missing";
+    }
+
+    void aDamagedFileListIsSaidWithoutAPhone()
+    {
+        QFETCH(QString, damage);
+        TempHome home;
+        FakeDevices fake(home);
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        SyntheticBackup backup(kPassword);
+        // Enough rows that the list spans many pages of its database.
+        for (int i = 0; i < 400; ++i)
+            backup.addFile({"HomeDomain", QStringLiteral("Library/Notes/%1.txt").arg(i), "note"});
+        QVERIFY(backup.write(folder));
+        const QString list = folder + QStringLiteral("/Manifest.db");
+        const qint64 size = QFileInfo(list).size();
+        if (damage == u"half")
+            QVERIFY(QFile::resize(list, size / 2 / 16 * 16));
+        else if (damage == u"five")
+            QVERIFY(QFile::resize(list, size - 5));
+        else if (damage == u"empty")
+            QVERIFY(QFile::resize(list, 0));
+        else
+            QVERIFY(QFile::remove(list));
+
+        DeviceModel model;
+        model.setToolFolders({fake.folder()});
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        fake.clearCalls();
+        QVERIFY(waitFor(model.decrypt(kPassword)));
+        const QString damaged =
+            QStringLiteral("Couldn't decrypt: the password is right, but the backup's file list "
+                           "(Manifest.db) is damaged or missing, so its files can't be found.");
+        QCOMPARE(model.status(), damaged);
+        QCOMPARE(model.decryptError(), damaged);
+        QVERIFY(!model.nativeManifestDB());
+        QVERIFY(fake.calls().isEmpty());
+        QCOMPARE(privateEntries(), QStringList());
+        // The wrong password is still told as such, damaged list or not.
+        QVERIFY(waitFor(model.decrypt(QStringLiteral("not it"))));
+        QCOMPARE(model.status(), kWrongPassword);
+    }
+
+    // A database the backup holds but that could not be decrypted (its class key is not in the
+    // keybag) is named in the status, in the model's list the card shows instead of
+    // "readable", and by the view that would have read it, not as a backup without it.
+    void aDatabaseNotDecryptedIsNamedWhereverItWouldBeRead()
+    {
+        TempHome home;
+        FakeDevices fake(home);
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        SyntheticBackup backup(kPassword);
+        const QByteArray sms = db("CREATE TABLE message(text); INSERT INTO message VALUES ('x');");
+        backup.addFile({"HomeDomain", "Library/SMS/sms.db", sms, 7});
+        backup.addFile({"HomeDomain", "Library/Safari/History.db", sms});
+        backup.classes.removeAll(7u);
+        QVERIFY(backup.write(folder));
+
+        DeviceModel model;
+        model.setToolFolders({fake.folder()});
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(waitFor(model.decrypt(kPassword)));
+        const QString named = QStringLiteral("Messages (sms.db) was not decrypted: the backup's "
+                                             "keybag holds no key of its protection class 7.");
+        QCOMPARE(model.status(), kNativeSuccess + u' ' + named);
+        QCOMPARE(model.nativeDBs().keys(), QStringList{QStringLiteral("safari")});
+        QCOMPARE(model.notDecryptedValue(), QStringList{named});
+        const QFuture<SQLResult> messages = model.messages(10);
+        QVERIFY(waitFor(messages));
+        QCOMPARE(messages.result().error, named);
+        QVERIFY(fake.calls().isEmpty());
+        model.closeBackup();
+        QVERIFY(model.notDecryptedValue().isEmpty());
         QCOMPARE(privateEntries(), QStringList());
     }
 
