@@ -134,9 +134,11 @@ void finishClassKey(KeyBlock &block, Keybag &into);
 // The same written to out piece by piece (memory stays at one piece), keeping only the first
 // keep bytes of plaintext when keep is 0 or more; the number of bytes written, or none. With
 // length 0 or more (whole blocks, no more than the file holds), only that much of the file is
-// read and decrypted.
+// read and decrypted. writeError, when given, is set to the system's error code of a write to
+// out that failed (0 when none did).
 [[nodiscard]] std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key,
-                                                     qint64 keep = -1, qint64 length = -1);
+                                                     qint64 keep = -1, qint64 length = -1,
+                                                     int *writeError = nullptr);
 // The first (at most) four bytes as a number.
 [[nodiscard]] quint32 readUInt32BE(QByteArrayView bytes);
 [[nodiscard]] quint32 readUInt32LE(QByteArrayView bytes);
@@ -164,8 +166,15 @@ inline constexpr qint64 kMaxInMemoryBytes = qint64(2) << 30;
                                                     const Keybag &keybag, int threads = 0,
                                                     QString *why = nullptr);
 // decryptFile written to out piece by piece instead of into memory (so with no cap but the
-// record's): the same bytes; the number written.
+// record's, and memory of one piece whatever the size): the same bytes; the number written.
+// writeError, when given, is set to the system's error code when writing to out failed (why
+// then says so), and to 0 otherwise.
 [[nodiscard]] std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info,
+                                                  const Keybag &keybag, QString *why = nullptr,
+                                                  int *writeError = nullptr);
+// How many bytes decryptFileTo gives of the stored file the caller opened (its last block is
+// read for its padding); none, with why, when it would give none.
+[[nodiscard]] std::optional<qint64> contentLength(int fd, const FileInfo &info,
                                                   const Keybag &keybag, QString *why = nullptr);
 // Only the first blocks: count rounded up to whole blocks (at least one), not cut to size.
 [[nodiscard]] std::optional<QByteArray> decryptPrefix(const QString &path, const FileInfo &info,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -234,6 +235,18 @@ std::optional<Content> contentOf(int fd, const FileInfo &info, const Keybag &key
 
 } // namespace
 
+std::optional<qint64> contentLength(int fd, const FileInfo &info, const Keybag &keybag,
+                                    QString *why)
+{
+    auto key = fileKey(info, keybag);
+    const auto content = contentOf(fd, info, keybag, std::numeric_limits<qint64>::max(), key, why);
+    if (key)
+        wipeFileKey(*key);
+    if (!content)
+        return std::nullopt;
+    return content->keep;
+}
+
 std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
                                       const Keybag &keybag, int threads, QString *why)
 {
@@ -268,8 +281,10 @@ std::optional<QByteArray> decryptFile(int fd, const FileInfo &info, const Keybag
 }
 
 std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info, const Keybag &keybag,
-                                    QString *why)
+                                    QString *why, int *writeError)
 {
+    if (writeError)
+        *writeError = 0;
     auto key = fileKey(info, keybag);
     // Written piece by piece: no memory cap, only the record's own length.
     const auto content = contentOf(in, info, keybag, std::numeric_limits<qint64>::max(), key, why);
@@ -278,11 +293,18 @@ std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info, const
             wipeFileKey(*key);
         return content ? std::optional<qint64>(0) : std::nullopt;
     }
-    const auto written = aesDecryptFileTo(in, out, *key, content->keep,
-                                          content->read == storedSize(in) ? -1 : content->read);
+    int failedWrite = 0;
+    const auto written =
+        aesDecryptFileTo(in, out, *key, content->keep,
+                         content->read == storedSize(in) ? -1 : content->read, &failedWrite);
     wipeFileKey(*key);
+    if (writeError)
+        *writeError = failedWrite;
+    if (!written && failedWrite != 0)
+        return refuse(why, QStringLiteral("it could not be written (%1)")
+                               .arg(QString::fromLocal8Bit(std::strerror(failedWrite))));
     if (!written)
-        return refuse(why, QStringLiteral("it could not be read or written"));
+        return refuse(why, QStringLiteral("its stored file can't be read"));
     return written;
 }
 

@@ -71,6 +71,12 @@ int modeOf(const QString &path)
     return lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
+QByteArray readHead(const QString &path, qint64 length)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(length) : QByteArray();
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -411,10 +417,11 @@ private slots:
         QCOMPARE(privateEntries(), QStringList());
     }
 
-    // The memory for a database the record says is large can't be had: the native road
-    // ends with nothing written, and says so (here where the process may not grow by more
-    // than 64 MiB, for a record of 100 MiB).
-    void runningOutOfMemoryEndsTheNativeRoadWithNothingLeft()
+    // A database the record says is large is decrypted piece by piece into its copy: it is
+    // written whole with memory bounded far below its size (here where the process may not
+    // grow by more than 64 MiB, for a record of 100 MiB), and "Extract all" writes it the same
+    // way.
+    void aLargeDatabaseDecryptsInLittleMemory()
     {
         TempHome home;
         const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
@@ -424,13 +431,24 @@ private slots:
         const QString smsID =
             backup.addFile({"HomeDomain", "Library/SMS/sms.db", head, 3, 0, 0, true, large});
         QVERIFY(backup.write(folder));
-        QVERIFY(QFile::resize(folder + u'/' + smsID.left(2) + u'/' + smsID, large));
+        QVERIFY(QFile::resize(folder + u'/' + smsID.left(2) + u'/' + smsID, large + 16));
+        const QString dest = home.file(QStringLiteral("Extracted/Home"));
         QVERIFY(succeedsWithLittleMemory(
             [&] {
                 BackupCrypto::CancelFlag cancel{false};
                 const auto result = BackupDecryption::decryptNatively(folder, kPassword, cancel);
-                return result.outOfMemory && !result.opened && result.copies.isEmpty() &&
-                       privateEntriesEverywhere().isEmpty();
+                const QString copy = result.copies.value(QStringLiteral("sms"));
+                bool whole = !result.outOfMemory && result.notDecrypted.isEmpty() &&
+                             QFileInfo(copy).size() == large && readHead(copy, head.size()) == head;
+                if (whole) {
+                    const AppDataExtraction::Tally tally = AppDataExtraction::fromNative(
+                        result.opened->manifestDB, folder, result.opened->keybag,
+                        QStringLiteral("HomeDomain"), dest);
+                    whole = tally.copied == 1 && tally.notDecrypted == 0 &&
+                            QFileInfo(dest + QStringLiteral("/Library/SMS/sms.db")).size() == large;
+                }
+                BackupDecryption::removeNativeCopies(result);
+                return whole && privateEntriesEverywhere().isEmpty();
             },
             64 * 1024 * 1024));
         QCOMPARE(privateEntriesEverywhere(), QStringList());
