@@ -43,7 +43,11 @@ inline constexpr qint64 kMaxFileBytes = BackupCrypto::kMaxInMemoryBytes;
 // below neither.
 [[nodiscard]] std::optional<QString> rootOf(const BackupSources &sources, const QString &path);
 
-// A new file in the private temporary folder named prefix, a new UUID, "_" and name, holding
+// The name of a new private copy: prefix, a new UUID, "_" and the file name of name, cut (its
+// extension kept) so that it and a companion's "-wal" or "-shm" behind it fit the 255 bytes a
+// file name may have.
+[[nodiscard]] QString copyName(const QString &prefix, const QString &name);
+// A new file in the private temporary folder named by copyName from prefix and name, holding
 // bytes (mode 0600, never replacing anything); its path, or none when it can't be written.
 [[nodiscard]] std::optional<QString> writeCopy(const QString &prefix, const QString &name,
                                                const QByteArray &bytes);

@@ -569,6 +569,12 @@ private slots:
             {"Library/i-class-not-in-keybag.txt", 20, 20, 7,
              "the backup's keybag holds no key of its protection class 7"},
             {"Library/j-as-recorded.txt", 5000, 5000, 3, {}},
+            // A name longer than a file name may be: its private copy's name is cut to fit.
+            {QStringLiteral("Library/k-") + QString(290, u'n') + QStringLiteral(".txt"),
+             64,
+             64,
+             3,
+             {}},
         };
         QMap<QString, QString> ids;
         for (const Row &row : rows) {
@@ -595,6 +601,7 @@ private slots:
 
         QStringList named;
         int given = 0;
+        int unwritten = 0;
         for (const Row &row : rows) {
             const QString id = ids.value(row.path);
             const QByteArray stored = readAll(folder + u'/' + id.left(2) + u'/' + id);
@@ -620,18 +627,31 @@ private slots:
             QVERIFY(waitFor(asked));
             const std::optional<QString> copy = asked.result();
             QCOMPARE(copy.has_value(), expected.has_value());
-            if (copy)
+            if (copy) {
                 QCOMPARE(readAll(*copy), *expected);
+                // Its name, and a companion's behind it, fit a file name, its kind kept.
+                const QString copyName = QFileInfo(*copy).fileName();
+                QVERIFY2(copyName.toUtf8().size() <= 251, qPrintable(copyName));
+                QVERIFY(copyName.endsWith(QFileInfo(row.path).suffix()));
+            }
 
+            // A name no folder can hold is not written by "Extract all", and said.
+            const bool nameFits = BackupFiles::fileName(row.path).toUtf8().size() <= 255;
+            if (expected && !nameFits) {
+                --given;
+                ++unwritten;
+                continue;
+            }
             const QString extracted = dest + u'/' + row.path;
             QCOMPARE(QFileInfo::exists(extracted), expected.has_value());
             if (expected)
                 QCOMPARE(readAll(extracted), *expected);
         }
         named.sort();
+        QCOMPARE(unwritten, 1);
         QCOMPARE(model.status(),
-                 QStringLiteral("Extracted %1 files from %2 to %3 · %4 files could not be "
-                                "decrypted (%5)")
+                 QStringLiteral("Extracted %1 files from %2 to %3 · 1 file could not be written · "
+                                "%4 files could not be decrypted (%5)")
                      .arg(QString::number(given), domain, dest, QString::number(named.size()),
                           named.join(QStringLiteral("; "))));
         QCOMPARE(readAll(decoy), QByteArray("decoy"));
