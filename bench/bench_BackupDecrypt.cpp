@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -38,6 +39,8 @@
 //   thread; each output is removed, untimed, before the next run, so both sides write a file
 //   that did not exist. Each side prints its threads and its process CPU time beside the wall
 //   clock;
+//   the file-to-file row also gives the peak resident memory its runs added, as a share of
+//   the file's size (a ratio, not a time);
 // - one unlock of a keybag with the round counts real backups use (10 000 000 HMAC-SHA256,
 //   then 10 000 HMAC-SHA1) against the two bare PKCS5_PBKDF2_HMAC calls.
 namespace {
@@ -196,6 +199,28 @@ void timeFileToFile(benchmark::State &state, const QString &outPath, int in,
     QFile::remove(outPath);
 }
 
+// A figure of this process's /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when unread.
+qint64 residentBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Starts a new peak of resident memory (VmHWM) from what is resident now; false when the
+// kernel won't.
+bool resetResidentPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 void BM_DecryptFileToFile(benchmark::State &state)
 {
     const Stored &s = stored();
@@ -214,7 +239,17 @@ void BM_DecryptFileToFile(benchmark::State &state)
         const bool closed = out >= 0 && ::close(out) == 0;
         return written && closed && *written == *s.info.size;
     };
+    // Memory stays at one piece, whatever the file's size: the peak the runs add to what was
+    // resident, as a share of the file's size (a whole file in memory would read 1).
+    const bool peakReset = resetResidentPeak();
+    const qint64 before = residentBytes("VmRSS");
     timeFileToFile(state, outPath, in, once, "decryption to a file failed");
+    const qint64 peak = residentBytes("VmHWM");
+    if (peakReset && before >= 0 && peak >= 0)
+        state.counters["peak_memory_per_file_byte"] =
+            double(std::max<qint64>(peak - before, 0)) / double(kFileBytes);
+    else
+        state.SetLabel("peak memory not checked: the kernel did not reset or report it");
 }
 
 // The least any decryption from file to file does on one thread: OpenSSL's AES-256-CBC alone

@@ -128,20 +128,42 @@ QByteArray SyntheticBackup::encrypt(const QByteArray &key, const QByteArray &pla
     return out;
 }
 
+std::optional<QByteArray> SyntheticBackup::decryptPadded(const QByteArray &key,
+                                                         const QByteArray &stored)
+{
+    CipherContext ctx(EVP_CIPHER_CTX_new());
+    static const unsigned char zeroIv[16] = {};
+    QByteArray out(stored.size() + 16, '\0');
+    int written = 0;
+    int tail = 0;
+    if (!ctx ||
+        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
+                           reinterpret_cast<const unsigned char *>(key.constData()), zeroIv) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &written,
+                          reinterpret_cast<const unsigned char *>(stored.constData()),
+                          int(stored.size())) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + written,
+                            &tail) != 1)
+        return std::nullopt;
+    out.truncate(written + tail);
+    return out;
+}
+
 QByteArray SyntheticBackup::archivedRecord(quint32 protectionClass, const QByteArray &key44,
-                                           qint64 size, qint64 modified, qint64 birth,
-                                           bool keyInNsData)
+                                           std::optional<qint64> size, qint64 modified,
+                                           qint64 birth, bool keyInNsData)
 {
     using Plist::Uid;
-    const QVariantMap file{
+    QVariantMap file{
         {"$class", QVariant::fromValue(Uid{3})},
         {"ProtectionClass", qint64(protectionClass)},
-        {"Size", size},
         {"LastModified", modified},
         {"Birth", birth},
         {"Mode", qint64(0100644)},
         {"EncryptionKey", QVariant::fromValue(Uid{2})},
     };
+    if (size)
+        file.insert(QStringLiteral("Size"), *size);
     const QVariant key =
         keyInNsData
             ? QVariant(QVariantMap{{"NS.data", key44}, {"$class", QVariant::fromValue(Uid{4})}})
@@ -204,9 +226,11 @@ QString SyntheticBackup::addFile(const File &file)
         uint32LE(file.protectionClass) + wrap(m_classKeys.value(file.protectionClass), key);
     m_files.append(file);
     m_fileKeys.insert(id, key);
-    m_records.insert(id, archivedRecord(file.protectionClass, key44,
-                                        file.recordedSize.value_or(file.content.size()),
-                                        file.modified, file.birth, file.keyInNsData));
+    const std::optional<qint64> size =
+        file.sizeInRecord ? std::optional<qint64>(file.recordedSize.value_or(file.content.size()))
+                          : std::nullopt;
+    m_records.insert(id, archivedRecord(file.protectionClass, key44, size, file.modified,
+                                        file.birth, file.keyInNsData));
     return id;
 }
 

@@ -29,6 +29,7 @@ public:
         bool keyInNsData = true; // else the 44 key bytes sit directly in "$objects"
         // The size the record gives, when it is not the content's (a record that lies).
         std::optional<qint64> recordedSize = std::nullopt;
+        bool sizeInRecord = true; // else the record has no "Size" at all
     };
 
     explicit SyntheticBackup(QString password, quint32 seed = 1);
@@ -69,9 +70,13 @@ public:
     // AES-CBC with a zero initial value; pad adds PKCS#7 padding as the phone does for
     // stored files, otherwise the plaintext must be whole blocks.
     static QByteArray encrypt(const QByteArray &key, const QByteArray &plain, bool pad);
+    // The reverse, with OpenSSL's own PKCS#7 check: none for a padding that is not valid.
+    static std::optional<QByteArray> decryptPadded(const QByteArray &key, const QByteArray &stored);
     // A keyed archive of a file's attributes with the 44-byte key (class, then wrapped key).
-    static QByteArray archivedRecord(quint32 protectionClass, const QByteArray &key44, qint64 size,
-                                     qint64 modified, qint64 birth, bool keyInNsData);
+    // No size: the record has no "Size".
+    static QByteArray archivedRecord(quint32 protectionClass, const QByteArray &key44,
+                                     std::optional<qint64> size, qint64 modified, qint64 birth,
+                                     bool keyInNsData);
     static QString fileIdOf(const QString &domain, const QString &relativePath);
     // Rewrites the keybag of a backup written in folder to ask for so many derivation rounds
     // that a decryption of it runs until it is stopped; false when it could not.

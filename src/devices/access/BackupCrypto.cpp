@@ -449,8 +449,10 @@ bool aesDecryptFileInto(int fd, const QByteArray &key, char *out, qint64 length,
 }
 
 std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key, qint64 keep,
-                                       qint64 length)
+                                       qint64 length, int *writeError)
 {
+    if (writeError)
+        *writeError = 0;
     struct stat st
     {
     };
@@ -478,7 +480,11 @@ std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key, q
         ok = readAt(in, piece.data(), size, at) == size &&
              decryptBlocks(ctx.get(), piece.constData(), piece.data(), size);
         const qint64 useful = std::clamp<qint64>(wanted - written, 0, size);
-        ok = ok && writeWholly(out, piece.constData(), useful);
+        if (ok && !writeWholly(out, piece.constData(), useful)) {
+            ok = false;
+            if (writeError)
+                *writeError = errno != 0 ? errno : EIO;
+        }
         written += useful;
         at += size;
     }

@@ -14,9 +14,9 @@
 // and the lookups in it, and a file's kind told from its first bytes.
 //
 // A backup is outside input: every failure is an empty optional or an empty list, never a
-// text (only a stored file refused for its length says why, for the user), and a wrong
-// password is not told apart from an unusable keybag. Nothing here logs or
-// stores a password or a key. Every call blocks; run them off the GUI thread.
+// text (only a stored file that was there and was not given says why, for the user), and a
+// wrong password is not told apart from an unusable keybag. Nothing here logs or stores a
+// password or a key. Every call blocks; run them off the GUI thread.
 namespace BackupCrypto {
 
 struct ClassKey
@@ -83,7 +83,7 @@ enum class OpenFailure {
     NoManifest,    // no readable "Manifest.plist" with a keybag and a manifest key
     Unusable,      // a keybag without what an unlock needs
     WrongPassword, // a complete keybag whose password-wrapped class keys all failed to unwrap
-    Damaged,       // unlocked, but the manifest key or the file list would not decrypt
+    Damaged,       // unlocked, but the manifest key or the file list would not decrypt or read
     Cancelled,
     WriteFailed, // the decrypted file list could not be written
 };
@@ -134,9 +134,11 @@ void finishClassKey(KeyBlock &block, Keybag &into);
 // The same written to out piece by piece (memory stays at one piece), keeping only the first
 // keep bytes of plaintext when keep is 0 or more; the number of bytes written, or none. With
 // length 0 or more (whole blocks, no more than the file holds), only that much of the file is
-// read and decrypted.
+// read and decrypted. writeError, when given, is set to the system's error code of a write to
+// out that failed (0 when none did).
 [[nodiscard]] std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key,
-                                                     qint64 keep = -1, qint64 length = -1);
+                                                     qint64 keep = -1, qint64 length = -1,
+                                                     int *writeError = nullptr);
 // The first (at most) four bytes as a number.
 [[nodiscard]] quint32 readUInt32BE(QByteArrayView bytes);
 [[nodiscard]] quint32 readUInt32LE(QByteArrayView bytes);
@@ -147,20 +149,16 @@ void finishClassKey(KeyBlock &block, Keybag &into);
 // whole (a stored file claims its own length, and a hole of any size costs it nothing).
 inline constexpr qint64 kMaxInMemoryBytes = qint64(2) << 30;
 
-// How much of a stored file of stored bytes is decrypted for its record: the record's size
-// rounded up to whole blocks (CBC decrypts a block from it and the one before, nothing after
-// it), no more than the file holds; the whole file when the record gives no size. None, with
-// why (the end of a sentence, "its stored file is …"), for a stored file more than one block
-// longer than its record gives (padding is at most one block), or a length above cap.
-[[nodiscard]] std::optional<qint64> decryptedLength(qint64 stored, const FileInfo &info, qint64 cap,
-                                                    QString *why = nullptr);
-
 // A manifest "file" record (a keyed archive) read into its encryption record.
 [[nodiscard]] std::optional<FileInfo> fileInfo(const QByteArray &record);
-// The stored file decrypted (decryptedLength of it, so never more than kMaxInMemoryBytes),
-// cut to the recorded size; empty bytes for a record of size 0 whose stored file is empty.
-// The descriptor forms read a regular file the caller opened (and keep it open). why, when
-// given, says why a file refused for its length was refused (empty for any other failure).
+// A stored file's own bytes, decrypted. They end at the record's size when the record gives
+// one and the plaintext reaches it, and otherwise where the PKCS#7 padding of the last block
+// says (a padding that is not valid is no end: the file is refused). Never more than
+// kMaxInMemoryBytes are decrypted into memory; empty bytes for a record of size 0 whose stored
+// file is empty. The descriptor forms read a regular file the caller opened (and keep it
+// open). why, when given, says why a stored file that was there was not given (the end of a
+// sentence: "changed after the backup: its stored file is …"); it stays empty only when the
+// stored file itself could not be opened.
 [[nodiscard]] std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
                                                     const Keybag &keybag, int threads = 0,
                                                     QString *why = nullptr);
@@ -168,8 +166,15 @@ inline constexpr qint64 kMaxInMemoryBytes = qint64(2) << 30;
                                                     const Keybag &keybag, int threads = 0,
                                                     QString *why = nullptr);
 // decryptFile written to out piece by piece instead of into memory (so with no cap but the
-// record's); the bytes written.
+// record's, and memory of one piece whatever the size): the same bytes; the number written.
+// writeError, when given, is set to the system's error code when writing to out failed (why
+// then says so), and to 0 otherwise.
 [[nodiscard]] std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info,
+                                                  const Keybag &keybag, QString *why = nullptr,
+                                                  int *writeError = nullptr);
+// How many bytes decryptFileTo gives of the stored file the caller opened (its last block is
+// read for its padding); none, with why, when it would give none.
+[[nodiscard]] std::optional<qint64> contentLength(int fd, const FileInfo &info,
                                                   const Keybag &keybag, QString *why = nullptr);
 // Only the first blocks: count rounded up to whole blocks (at least one), not cut to size.
 [[nodiscard]] std::optional<QByteArray> decryptPrefix(const QString &path, const FileInfo &info,

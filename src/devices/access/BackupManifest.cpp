@@ -96,6 +96,32 @@ std::optional<ManifestFile> singleFile(const QString &db, const char *sql,
     return found;
 }
 
+// Whether a decrypted file list reads as a whole database with its "Files" table: a list cut
+// at a block boundary still decrypts and still begins with the database header.
+bool readableFileList(const QString &path)
+{
+    Database handle(SQLite::open(path));
+    if (!handle)
+        return false;
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(handle.get(), "PRAGMA quick_check(1);", -1, &raw, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return false;
+    }
+    Statement check(raw);
+    if (sqlite3_step(check.get()) != SQLITE_ROW ||
+        qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
+        return false;
+    raw = nullptr;
+    const bool hasFiles = sqlite3_prepare_v2(handle.get(),
+                                             "SELECT fileID, domain, relativePath, file FROM "
+                                             "Files LIMIT 0;",
+                                             -1, &raw, nullptr) == SQLITE_OK;
+    sqlite3_finalize(raw);
+    return hasFiles;
+}
+
 // The text for a LIKE pattern that matches only itself ("\" is the escape character).
 QString likeEscaped(QString text)
 {
@@ -177,6 +203,11 @@ std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder, const 
         QFile::remove(path);
         QDir().rmdir(*privateFolder);
         return fail(OpenFailure::WriteFailed);
+    }
+    if (!readableFileList(path)) {
+        qCDebug(lcBackupCrypto) << "Manifest.db decrypted to a damaged database";
+        removeDecryptedCopy(path);
+        return fail(OpenFailure::Damaged);
     }
     if (why)
         *why = OpenFailure::None;

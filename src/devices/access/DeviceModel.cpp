@@ -9,7 +9,6 @@
 #include "StoredList.h"
 #include "VisibleText.h"
 
-
 #include <array>
 
 namespace {
@@ -492,6 +491,11 @@ void DeviceModel::setNativeFolder(const std::optional<QString> &value)
 void DeviceModel::setNativeDBs(const QMap<QString, QString> &value)
 {
     assign(m_nativeDBs, value, &DeviceModel::nativeDBsChanged);
+}
+
+void DeviceModel::setNotDecrypted(const QMap<QString, QString> &value)
+{
+    assign(m_notDecrypted, value, &DeviceModel::notDecryptedChanged);
 }
 
 void DeviceModel::setBackupPercent(const std::optional<double> &value)

@@ -111,6 +111,8 @@ class DeviceModel : public QObject
     Q_PROPERTY(QVariant nativeManifestDB READ nativeManifestDBValue NOTIFY nativeManifestDBChanged)
     Q_PROPERTY(QVariant nativeFolder READ nativeFolderValue NOTIFY nativeFolderChanged)
     Q_PROPERTY(QVariantMap nativeDBs READ nativeDBsValue NOTIFY nativeDBsChanged)
+    // A sentence for each database the backup holds that the native road did not decrypt.
+    Q_PROPERTY(QStringList notDecrypted READ notDecryptedValue NOTIFY notDecryptedChanged)
 
     // Backup run
     // a fraction from 0 to 1, or undefined before a percentage was read
@@ -313,6 +315,11 @@ public:
     void setNativeDBs(const QMap<QString, QString> &value);
     void insertNativeDB(const QString &key, const QString &path);
     [[nodiscard]] QVariantMap nativeDBsValue() const;
+    // Database key -> why it was not decrypted ("Messages (sms.db) was not decrypted: …").
+    [[nodiscard]] const QMap<QString, QString> &notDecrypted() const { return m_notDecrypted; }
+    void setNotDecrypted(const QMap<QString, QString> &value);
+    [[nodiscard]] QString noDatabaseText(const QString &key, const QString &absent) const;
+    [[nodiscard]] QStringList notDecryptedValue() const { return m_notDecrypted.values(); }
 
     // --- Backup run
     [[nodiscard]] const std::optional<double> &backupPercent() const { return m_backupPercent; }
@@ -844,6 +851,7 @@ signals:
     void nativeManifestDBChanged();
     void nativeFolderChanged();
     void nativeDBsChanged();
+    void notDecryptedChanged();
     void backupPercentChanged();
     void backupDetailChanged();
     void elapsedTextChanged();
@@ -932,6 +940,7 @@ private:
     std::optional<QString> m_nativeManifestDB;
     std::optional<QString> m_nativeFolder;
     QMap<QString, QString> m_nativeDBs;
+    QMap<QString, QString> m_notDecrypted;
     // The last refresh of the artifact states; the next one starts when it has ended.
     QFuture<void> m_artifactRefresh;
 

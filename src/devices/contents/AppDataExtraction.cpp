@@ -141,21 +141,34 @@ Tally fromNative(const QString &manifestDB, const QString &backupFolder,
             ++tally.unsafe;
             continue;
         }
-        // One file's plaintext in memory at a time.
-        QString why;
-        const auto bytes =
-            BackupFiles::decryptStored(backupFolder, file.fileID, file.blob, keybag, &why);
-        if (!bytes) {
-            // A row whose stored file the backup lacks (or holds only behind a link) is as if
-            // it were absent, as on the plain road; one that is there and would not decrypt is
-            // left out, and said.
-            const auto stored = BackupFiles::storedRelative(file.fileID);
+        const QString shown = file.relativePath.isEmpty() ? file.fileID : file.relativePath;
+        // A row whose stored file the backup lacks (or holds only behind a link) is as if it
+        // were absent, as on the plain road; one that is there and would not decrypt is left
+        // out, and said.
+        const auto stored = BackupFiles::storedRelative(file.fileID);
+        const BackupPath::Fd in =
+            stored ? BackupPath::openRegular(backupFolder, *stored) : BackupPath::Fd();
+        if (!in.ok()) {
             if (stored && BackupPath::entry(backupFolder, *stored) == BackupPath::Entry::Regular)
-                noteNotDecrypted(
-                    tally, file.relativePath.isEmpty() ? file.fileID : file.relativePath, why);
+                noteNotDecrypted(tally, shown, QStringLiteral("its stored file can't be opened"));
             continue;
         }
-        countOutcome(tally, out.writeFile(*target, *bytes));
+        const auto info = BackupCrypto::fileInfo(file.blob);
+        QString why;
+        if (!info || !BackupCrypto::contentLength(in.get(), *info, keybag, &why)) {
+            noteNotDecrypted(tally, shown,
+                             info ? why
+                                  : QStringLiteral("its record in the file list can't be "
+                                                   "read"));
+            continue;
+        }
+        // Decrypted piece by piece into the new file: memory stays at one piece, whatever the
+        // file's size.
+        countOutcome(tally, out.writeWith(*target, [&](int fd) {
+            return BackupCrypto::decryptFileTo(in.get(), fd, *info, keybag)
+                       ? ConfinedFolder::Outcome::Written
+                       : ConfinedFolder::Outcome::Failed;
+        }));
     }
     return tally;
 }

@@ -119,9 +119,7 @@ std::optional<QString> BackupCopies::copy(const Source &source,
         return std::nullopt;
     // The name is the last component of a path from the backup: it holds no "/", and "." or
     // ".." behind the prefix are ordinary names.
-    const QString path = folder + u'/' + prefix +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'_' +
-                         BackupFiles::fileName(name);
+    const QString path = folder + u'/' + BackupFiles::copyName(prefix, name);
     if (!writeNew(in.get(), source, keybag, path) || !remember(key, path, path))
         return std::nullopt;
     return path;

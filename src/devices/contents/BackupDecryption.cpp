@@ -1,6 +1,7 @@
 #include "BackupDecryption.h"
 
 #include "BackupFiles.h"
+#include "BackupPath.h"
 #include "Files.h"
 #include "PrivateTemp.h"
 
@@ -10,44 +11,25 @@
 
 #include <openssl/crypto.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace BackupDecryption {
 namespace {
 
-void cleanse(QByteArray &bytes)
-{
-    if (!bytes.isEmpty())
-        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
-    bytes.clear();
-}
-
-// A decrypted database written as "vx_<key>_<UUID>.sqlite" in the private folder; its path.
-std::optional<QString> writeMainCopy(const QString &key, QByteArray &bytes)
+// Where a decrypted database goes: "vx_<key>_<UUID>.sqlite" in the private folder.
+std::optional<QString> mainCopyPath(const QString &key)
 {
     const QString folder = privateTempFolder();
     if (folder.isEmpty())
         return std::nullopt;
-    const QString path = folder + QStringLiteral("/vx_") + key + u'_' +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                         QStringLiteral(".sqlite");
-    const bool written = writePrivateFile(path, bytes);
-    cleanse(bytes);
-    if (!written)
-        return std::nullopt;
-    return path;
-}
-
-// The bytes of exactly this row, for a companion: never looked for by name elsewhere.
-std::optional<QByteArray> decryptExact(const QString &manifestDB,
-                                       const BackupCrypto::Keybag &keybag, const QString &folder,
-                                       const QString &domain, const QString &relativePath)
-{
-    const auto row = BackupCrypto::lookupFile(manifestDB, domain, relativePath);
-    if (!row)
-        return std::nullopt;
-    return BackupFiles::decryptStored(folder, row->fileID, row->blob, keybag);
+    return folder + QStringLiteral("/vx_") + key + u'_' +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".sqlite");
 }
 
 } // namespace
@@ -68,17 +50,12 @@ const QList<MainDatabase> &mainDatabases()
     return databases;
 }
 
-std::optional<Decrypted> decryptByPathOrName(const QString &manifestDB,
-                                             const BackupCrypto::Keybag &keybag,
-                                             const QString &folder, const QString &domain,
-                                             const QString &relativePath, QString *why)
+std::optional<BackupCrypto::ManifestFile>
+rowByPathOrName(const QString &manifestDB, const QString &domain, const QString &relativePath)
 {
-    if (const auto row = BackupCrypto::lookupFile(manifestDB, domain, relativePath)) {
-        if (auto bytes = BackupFiles::decryptStored(folder, row->fileID, row->blob, keybag, why))
-            return Decrypted{std::move(*bytes), relativePath};
-        // Refused for its length: the same file is not looked for again by its name.
-        if (why && !why->isEmpty())
-            return std::nullopt;
+    if (auto row = BackupCrypto::lookupFile(manifestDB, domain, relativePath)) {
+        row->relativePath = relativePath;
+        return row;
     }
     // The same database may lie in another folder of its domain on other system versions.
     const QString name = BackupFiles::fileName(relativePath);
@@ -87,14 +64,47 @@ std::optional<Decrypted> decryptByPathOrName(const QString &manifestDB,
     const QList<BackupCrypto::ManifestFile> rows =
         BackupCrypto::listFiles(manifestDB, domain, kFallbackRows);
     for (const BackupCrypto::ManifestFile &row : rows) {
-        if (BackupFiles::fileName(row.relativePath) != name)
-            continue;
-        auto bytes = BackupFiles::decryptStored(folder, row.fileID, row.blob, keybag, why);
-        if (!bytes)
-            return std::nullopt;
-        return Decrypted{std::move(*bytes), row.relativePath};
+        if (BackupFiles::fileName(row.relativePath) == name)
+            return row;
     }
     return std::nullopt;
+}
+
+bool decryptRowTo(const QString &folder, const BackupCrypto::ManifestFile &row,
+                  const BackupCrypto::Keybag &keybag, const QString &path, QString *why)
+{
+    const auto said = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    const auto stored = BackupFiles::storedRelative(row.fileID);
+    if (!stored)
+        return said(QStringLiteral("its id in the file list is not a file id"));
+    const auto info = BackupCrypto::fileInfo(row.blob);
+    if (!info)
+        return said(QStringLiteral("its record in the file list can't be read"));
+    const BackupPath::Fd in = BackupPath::openRegular(folder, *stored);
+    if (!in.ok())
+        return said(QStringLiteral("its stored file is missing or not a regular file"));
+    if (!isInPrivateTempFolder(path))
+        return said(QStringLiteral("the app's private folder can't be used"));
+    const QByteArray encoded = QFile::encodeName(path);
+    const int out =
+        ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        return said(QStringLiteral("it could not be written (%1)")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    bool ok = BackupCrypto::decryptFileTo(in.get(), out, *info, keybag, why).has_value();
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        said(QStringLiteral("it could not be written (%1)")
+                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    // Half a database is no database: what was written of it goes.
+    if (!ok)
+        ::unlink(encoded.constData());
+    return ok;
 }
 
 namespace {
@@ -120,28 +130,24 @@ void decryptDatabases(const QString &folder, const BackupCrypto::CancelFlag &can
     for (const MainDatabase &db : mainDatabases()) {
         if (cancel.load())
             break;
-        QString why;
-        auto found =
-            decryptByPathOrName(manifestDB, keybag, folder, db.domain, db.relativePath, &why);
-        if (!found) {
-            if (!why.isEmpty())
-                result.notDecrypted.append(
-                    QStringLiteral("%1 (%2) was not decrypted: %3.")
-                        .arg(shownName(db.key), BackupFiles::fileName(db.relativePath), why));
+        const auto row = rowByPathOrName(manifestDB, db.domain, db.relativePath);
+        // No row at all is a backup without it; a row that gave nothing is named.
+        if (!row)
+            continue;
+        const auto path = mainCopyPath(db.key);
+        QString why = QStringLiteral("the app's private folder can't be used");
+        if (!path || !decryptRowTo(folder, *row, keybag, *path, &why)) {
+            result.notDecrypted.insert(
+                db.key, QStringLiteral("%1 (%2) was not decrypted: %3.")
+                            .arg(shownName(db.key), BackupFiles::fileName(db.relativePath), why));
             continue;
         }
-        const auto copy = writeMainCopy(db.key, found->bytes);
-        if (!copy)
-            continue;
-        result.copies.insert(db.key, *copy);
+        result.copies.insert(db.key, *path);
         // The log and index of this very database: the row beside the one taken.
         for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-            auto bytes =
-                decryptExact(manifestDB, keybag, folder, db.domain, found->relativePath + suffix);
-            if (!bytes)
-                continue;
-            BackupFiles::writeCompanion(*copy, suffix, *bytes);
-            cleanse(*bytes);
+            if (const auto companion =
+                    BackupCrypto::lookupFile(manifestDB, db.domain, row->relativePath + suffix))
+                (void)decryptRowTo(folder, *companion, keybag, *path + suffix);
         }
     }
 }

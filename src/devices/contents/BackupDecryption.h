@@ -35,9 +35,10 @@ struct NativeResult
     std::optional<BackupCrypto::EncryptedBackup> opened;
     QMap<QString, QString> copies;
     BackupCrypto::OpenFailure failure = BackupCrypto::OpenFailure::None;
-    // A sentence for each database the backup holds that was refused, with why ("Messages
-    // (sms.db) was not decrypted: its stored file is 32 GiB, far longer than …").
-    QStringList notDecrypted;
+    // A sentence for each database the backup holds that was not decrypted, with why, by its
+    // key ("sms" -> "Messages (sms.db) was not decrypted: changed after the backup: its stored
+    // file is 34.36 GB, far longer than …").
+    QMap<QString, QString> notDecrypted;
     // The memory for it could not be had: nothing was kept, and nothing is tried further.
     bool outOfMemory = false;
 };
@@ -49,17 +50,17 @@ struct NativeResult
                                            const BackupCrypto::CancelFlag &cancel);
 
 // One file for the native road: the row of exactly this domain and relative path, or else the
-// first row of the domain with the same file name; its bytes and the relative path of the row
-// that was taken (so its companions are looked for beside it).
-struct Decrypted
-{
-    QByteArray bytes;
-    QString relativePath;
-};
-[[nodiscard]] std::optional<Decrypted>
-decryptByPathOrName(const QString &manifestDB, const BackupCrypto::Keybag &keybag,
-                    const QString &folder, const QString &domain, const QString &relativePath,
-                    QString *why = nullptr);
+// first row of the domain with the same file name (its relative path says where its companions
+// are looked for). A row that is there is taken even when it won't decrypt: the same file is
+// not looked for again by its name.
+[[nodiscard]] std::optional<BackupCrypto::ManifestFile>
+rowByPathOrName(const QString &manifestDB, const QString &domain, const QString &relativePath);
+// The stored file of a row decrypted piece by piece into a new file at path in the private
+// folder (mode 0600, never replacing anything); false, with why and nothing left at path, when
+// it was not given or could not be written.
+[[nodiscard]] bool decryptRowTo(const QString &folder, const BackupCrypto::ManifestFile &row,
+                                const BackupCrypto::Keybag &keybag, const QString &path,
+                                QString *why = nullptr);
 
 // Removes copies of decryptNatively and the decrypted file list.
 void removeNativeCopies(const NativeResult &result);

@@ -56,6 +56,28 @@ std::optional<QString> rootOf(const BackupSources &sources, const QString &path)
     return std::nullopt;
 }
 
+QString copyName(const QString &prefix, const QString &name)
+{
+    // A file name holds at most 255 bytes; a companion adds "-wal" or "-shm".
+    constexpr qsizetype kMaxBytes = 255 - 4;
+    const QString head =
+        prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'_';
+    const QString own = fileName(name);
+    if ((head + own).toUtf8().size() <= kMaxBytes)
+        return head + own;
+    // The extension stays, so the copy still opens as its kind; the stem is cut between
+    // characters, never inside one.
+    const qsizetype dot = own.lastIndexOf(u'.');
+    const QString extension = dot > 0 && own.size() - dot <= 16 ? own.sliced(dot) : QString();
+    QString stem = own.first(own.size() - extension.size());
+    while (!stem.isEmpty() && (head + stem + extension).toUtf8().size() > kMaxBytes) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return head + stem + extension;
+}
+
 std::optional<QString> writeCopy(const QString &prefix, const QString &name,
                                  const QByteArray &bytes)
 {
@@ -64,9 +86,7 @@ std::optional<QString> writeCopy(const QString &prefix, const QString &name,
         return std::nullopt;
     // The name is the last component of a path from the backup: it holds no "/", and "." or
     // ".." behind the prefix are ordinary names.
-    const QString path = folder + u'/' + prefix +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'_' +
-                         fileName(name);
+    const QString path = folder + u'/' + copyName(prefix, name);
     if (!writePrivateFile(path, bytes))
         return std::nullopt;
     return path;
@@ -81,13 +101,20 @@ std::optional<QByteArray> decryptStored(const QString &folder, const QString &fi
                                         const QByteArray &record,
                                         const BackupCrypto::Keybag &keybag, QString *why)
 {
-    const auto relative = storedRelative(fileID);
-    const auto info = BackupCrypto::fileInfo(record);
-    if (!relative || !info)
+    const auto said = [why](const QString &reason) {
+        if (why)
+            *why = reason;
         return std::nullopt;
+    };
+    const auto relative = storedRelative(fileID);
+    if (!relative)
+        return said(QStringLiteral("its id in the file list is not a file id"));
+    const auto info = BackupCrypto::fileInfo(record);
+    if (!info)
+        return said(QStringLiteral("its record in the file list can't be read"));
     const BackupPath::Fd stored = BackupPath::openRegular(folder, *relative);
     if (!stored.ok())
-        return std::nullopt;
+        return said(QStringLiteral("its stored file is missing or not a regular file"));
     return BackupCrypto::decryptFile(stored.get(), *info, keybag, 0, why);
 }
 

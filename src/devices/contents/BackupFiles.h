@@ -43,7 +43,11 @@ inline constexpr qint64 kMaxFileBytes = BackupCrypto::kMaxInMemoryBytes;
 // below neither.
 [[nodiscard]] std::optional<QString> rootOf(const BackupSources &sources, const QString &path);
 
-// A new file in the private temporary folder named prefix, a new UUID, "_" and name, holding
+// The name of a new private copy: prefix, a new UUID, "_" and the file name of name, cut (its
+// extension kept) so that it and a companion's "-wal" or "-shm" behind it fit the 255 bytes a
+// file name may have.
+[[nodiscard]] QString copyName(const QString &prefix, const QString &name);
+// A new file in the private temporary folder named by copyName from prefix and name, holding
 // bytes (mode 0600, never replacing anything); its path, or none when it can't be written.
 [[nodiscard]] std::optional<QString> writeCopy(const QString &prefix, const QString &name,
                                                const QByteArray &bytes);
@@ -54,9 +58,9 @@ template<typename Fetch>
 void writeCompanions(const QString &copy, Fetch fetch, bool withShm = true);
 bool writeCompanion(const QString &copy, const QString &suffix, const QByteArray &bytes);
 
-// A stored file of a natively decrypted backup, decrypted with its record; none when the id
-// has another shape, the record doesn't parse or decryption fails (why says why for a file
-// refused for its length, see BackupCrypto::decryptFile).
+// A stored file of a natively decrypted backup, decrypted with its record (exactly the file's
+// bytes, see BackupCrypto::decryptFile); none when the id has another shape, the record
+// doesn't parse, the stored file is missing or decryption fails, and why says which.
 [[nodiscard]] std::optional<QByteArray> decryptStored(const QString &folder, const QString &fileID,
                                                       const QByteArray &record,
                                                       const BackupCrypto::Keybag &keybag,

@@ -232,6 +232,18 @@ ConfinedFolder::Outcome ConfinedFolder::writeFile(const QStringList &parts, cons
     });
 }
 
+ConfinedFolder::Outcome ConfinedFolder::writeWith(const QStringList &parts,
+                                                  const std::function<Outcome(int fd)> &fill)
+{
+    return publish(parts, [&](int fd) {
+        errno = 0;
+        const Outcome outcome = fill(fd);
+        if (outcome != Outcome::Written && errno != 0)
+            noteError(errno);
+        return outcome == Outcome::Written ? outcome : Outcome::Failed;
+    });
+}
+
 ConfinedFolder::Outcome ConfinedFolder::copyFrom(const QStringList &parts, int in)
 {
     struct stat st

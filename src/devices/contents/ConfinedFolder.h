@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // A folder that files are written into and never out of. Paths inside it come from outside
@@ -53,6 +54,9 @@ public:
     // A new file at parts holding a copy of the regular file the caller opened as source (it
     // stays open), read in pieces; NoSource when source is no regular file.
     Outcome copyFrom(const QStringList &parts, int source);
+    // A new file at parts that fill writes through the descriptor it is given; fill answers
+    // Written, or Failed (with errno set when a write failed) and nothing is published.
+    Outcome writeWith(const QStringList &parts, const std::function<Outcome(int fd)> &fill);
 
 private:
     // The descriptor of the folder that holds the last part (made as needed), or -1.

@@ -27,6 +27,9 @@ Q_LOGGING_CATEGORY(lcDecrypt, "korvane.devices.decrypt")
 namespace {
 
 const QString kWrongPassword = QStringLiteral("That password didn't work. Check it and try again.");
+const QString kDamagedFileList =
+    QStringLiteral("Couldn't decrypt: the password is right, but the backup's file list "
+                   "(Manifest.db) is damaged or missing, so its files can't be found.");
 
 } // namespace
 
@@ -73,6 +76,11 @@ QFuture<void> DeviceModel::decrypt(const QString &password)
                       endDecryptRun(run, kWrongPassword, true);
                       return QtFuture::makeReadyFuture();
                   }
+                  // The password opened the keybag: a phone would read the same damaged list.
+                  if (result.failure == BackupCrypto::OpenFailure::Damaged) {
+                      endDecryptRun(run, kDamagedFileList, true);
+                      return QtFuture::makeReadyFuture();
+                  }
                   return decryptWithDevice(run);
               })
         .unwrap()
@@ -107,10 +115,15 @@ QFuture<void> DeviceModel::finishNativeDecryption(const std::shared_ptr<DecryptR
     setNativeKeybag(result.opened->keybag);
     setNativeFolder(run->folder);
     setNativeDBs(result.copies);
+    setNotDecrypted(result.notDecrypted);
     setNativeManifestDB(result.opened->manifestDB);
     // A database the backup holds that could not be decrypted is named, with why.
-    const QString leftOut =
-        result.notDecrypted.isEmpty() ? QString() : u' ' + result.notDecrypted.join(u' ');
+    QStringList sentences;
+    for (const BackupDecryption::MainDatabase &db : BackupDecryption::mainDatabases()) {
+        if (result.notDecrypted.contains(db.key))
+            sentences << result.notDecrypted.value(db.key);
+    }
+    const QString leftOut = sentences.isEmpty() ? QString() : u' ' + sentences.join(u' ');
     return Continuation::after(summarizeNativeDomains()).then(this, [this, run, leftOut] {
         if (m_decryptRun != run)
             return;

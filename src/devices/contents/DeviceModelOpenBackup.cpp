@@ -25,8 +25,7 @@ namespace {
 // its line breaks and direction characters marked.
 QString openingQuoted(const QString &name)
 {
-    return QStringLiteral("\u201c") + shownLabel(name, kShownInSentence) +
-           QStringLiteral("\u201d");
+    return QStringLiteral("\u201c") + shownLabel(name, kShownInSentence) + QStringLiteral("\u201d");
 }
 
 } // namespace
@@ -200,6 +199,7 @@ void DeviceModel::forgetOpenBackup()
     setNativeKeybag(std::nullopt);
     setNativeFolder(std::nullopt);
     setNativeDBs({});
+    setNotDecrypted({});
     setDecryptedPath(std::nullopt);
     setCurrentEncrypted(false);
     setBackupPhotos({});

@@ -45,6 +45,13 @@ DeviceModel::lookupInSources(std::function<std::optional<Database>(const BackupS
         .unwrap();
 }
 
+// What a query says when its database isn't there: why it was not decrypted, when the backup
+// holds it and the native road could not give it, rather than that the backup lacks it.
+QString DeviceModel::noDatabaseText(const QString &key, const QString &absent) const
+{
+    return m_notDecrypted.value(key, absent);
+}
+
 DeviceModel::DatabaseLookup DeviceModel::lookupMain(const QString &key)
 {
     const QMap<QString, QString> copies = m_nativeDBs;
@@ -153,19 +160,22 @@ bool DeviceModel::hasWhatsApp() const
 
 QFuture<SQLResult> DeviceModel::messages(qint64 limit)
 {
-    return queryStatement(lookupMain(QStringLiteral("sms")), BackupQueries::kNoMessages,
+    return queryStatement(lookupMain(QStringLiteral("sms")),
+                          noDatabaseText(QStringLiteral("sms"), BackupQueries::kNoMessages),
                           BackupQueries::messagesSql(limit));
 }
 
 QFuture<SQLResult> DeviceModel::callLog(qint64 limit)
 {
-    return queryStatement(lookupMain(QStringLiteral("calls")), BackupQueries::kNoCalls,
+    return queryStatement(lookupMain(QStringLiteral("calls")),
+                          noDatabaseText(QStringLiteral("calls"), BackupQueries::kNoCalls),
                           BackupQueries::callLogSql(limit));
 }
 
 QFuture<SQLResult> DeviceModel::safariHistory(qint64 limit)
 {
-    return queryDatabase(lookupMain(QStringLiteral("safari")), BackupQueries::kNoSafariHistory,
+    return queryDatabase(lookupMain(QStringLiteral("safari")),
+                         noDatabaseText(QStringLiteral("safari"), BackupQueries::kNoSafariHistory),
                          [limit](const Database &db) {
                              return BackupQueries::runWithFallback(
                                  db, BackupQueries::safariHistorySql(limit),
@@ -191,13 +201,15 @@ QFuture<SQLResult> DeviceModel::whatsappMessages(qint64 limit)
 
 QFuture<SQLResult> DeviceModel::contacts(qint64 limit)
 {
-    return queryStatement(lookupMain(QStringLiteral("contacts")), BackupQueries::kNoContacts,
+    return queryStatement(lookupMain(QStringLiteral("contacts")),
+                          noDatabaseText(QStringLiteral("contacts"), BackupQueries::kNoContacts),
                           BackupQueries::contactsSql(limit));
 }
 
 QFuture<SQLResult> DeviceModel::calendarEvents(qint64 limit)
 {
-    return queryStatement(lookupMain(QStringLiteral("calendar")), BackupQueries::kNoCalendar,
+    return queryStatement(lookupMain(QStringLiteral("calendar")),
+                          noDatabaseText(QStringLiteral("calendar"), BackupQueries::kNoCalendar),
                           BackupQueries::calendarSql(limit));
 }
 

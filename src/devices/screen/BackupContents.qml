@@ -111,17 +111,22 @@ ColumnLayout {
         objectName: "decryptedNote"
         visible: block.decrypted
         spacing: 5
+        // Readable is said only of what was decrypted: a database left out is named.
+        readonly property bool complete: block.vm.notDecrypted.length === 0
         Symbol {
             name: "lock.open.fill"
             size: Theme.font(Appearance.Caption).pixelSize + 1
-            color: Theme.systemGreen
+            color: parent.complete ? Theme.systemGreen : Theme.systemOrange
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            objectName: "decryptedNoteText"
             textFormat: Text.PlainText
-            text: "Decrypted. Messages, links and photos are readable."
+            text: parent.complete ? "Decrypted. Messages, links and photos are readable." : "Decrypted, but not all of it. " + block.vm.notDecrypted.join(" ")
+            wrapMode: Text.Wrap
+            width: Math.min(implicitWidth, block.width - 30)
             font: Theme.font(Appearance.Caption)
-            color: Theme.systemGreen
+            color: parent.complete ? Theme.systemGreen : Theme.systemOrange
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -6,6 +6,8 @@
 #include "SyntheticBackup.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +59,26 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
     return path;
+}
+
+// A stored file decrypted by the openssl tool, a decryptor of its own that checks and strips
+// the padding; none when the tool isn't there (OpenSSL's library still holds the row).
+std::optional<QByteArray> opensslDecryption(const QTemporaryDir &dir, const QString &path,
+                                            const QByteArray &key)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    const QString outPath = dir.filePath(QStringLiteral("peer"));
+    process.start(tool, {"enc", "-d", "-aes-256-cbc", "-K", QString::fromLatin1(key.toHex()), "-iv",
+                         QString(32, u'0'), "-in", path, "-out", outPath});
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return std::nullopt;
+    QFile file(outPath);
+    return file.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(file.readAll())
+                                          : std::nullopt;
 }
 
 } // namespace
@@ -759,63 +781,114 @@ private slots:
 
     // --- Stored files
 
-    void decryptFileCutsToSize_data()
+    // Stored files as the phone writes them (PKCS#7 padded) behind real-shaped records, and a
+    // few that are not: every road gives exactly the file's bytes or names why it gives
+    // none. What is given is held against an independent decryption (OpenSSL with its own
+    // padding check, and the openssl tool as a public peer), cut to the record's size where
+    // the record gives a smaller one.
+    void decryptionGivesTheFilesOwnBytes_data()
     {
-        QTest::addColumn<int>("storedLength");
-        QTest::addColumn<qint64>("size");
-        QTest::addColumn<int>("expectedLength");
-        QTest::newRow("32 bytes, size 20") << 32 << qint64(20) << 20;
-        QTest::newRow("32 bytes, size 0") << 32 << qint64(0) << 32;
-        QTest::newRow("32 bytes, size 50") << 32 << qint64(50) << 32;
-        QTest::newRow("32 bytes, negative size") << 32 << qint64(-1) << 32;
-        QTest::newRow("0 bytes, size 0: an empty file") << 0 << qint64(0) << 0;
-        QTest::newRow("0 bytes, no size") << 0 << kNoSize << -1;
-        QTest::newRow("0 bytes, size 5") << 0 << qint64(5) << -1;
-        QTest::newRow("32 bytes, no size") << 32 << kNoSize << 32;
-        QTest::newRow("17 bytes") << 17 << qint64(0) << -1;
-        // Only what the record needs is decrypted, and a block of padding past it is all a
-        // stored file may add.
-        QTest::newRow("32 bytes, size 10: one block of padding") << 32 << qint64(10) << 10;
-        QTest::newRow("32 bytes, size 16: a whole block of padding") << 32 << qint64(16) << 16;
-        QTest::newRow("48 bytes, size 20") << 48 << qint64(20) << 20;
-        QTest::newRow("48 bytes, size 16: two blocks past the record") << 48 << qint64(16) << -1;
-        QTest::newRow("64 bytes, size 10") << 64 << qint64(10) << -1;
-        // Across the pieces a streamed decryption works in.
-        QTest::newRow("9 MiB, cut inside the last piece")
-            << 9 * 1024 * 1024 << qint64(9 * 1024 * 1024 - 7) << 9 * 1024 * 1024 - 7;
+        QTest::addColumn<int>("plainLength");
+        QTest::addColumn<bool>("padded");  // else whole blocks with no padding
+        QTest::addColumn<qint64>("size");  // the record's, or kNoSize
+        QTest::addColumn<int>("extra");    // bytes appended to the stored file
+        QTest::addColumn<int>("expected"); // bytes given; -1: refused with a reason
+        QTest::newRow("size 0") << 20 << true << qint64(0) << 0 << 20;
+        QTest::newRow("size 0, a whole block of padding") << 32 << true << qint64(0) << 0 << 32;
+        QTest::newRow("size 0, only padding: an empty file") << 0 << true << qint64(0) << 0 << 0;
+        QTest::newRow("no size") << 20 << true << kNoSize << 0 << 20;
+        QTest::newRow("no size, a whole block of padding") << 16 << true << kNoSize << 0 << 16;
+        QTest::newRow("size = plaintext + 16") << 20 << true << qint64(36) << 0 << 20;
+        QTest::newRow("size = plaintext + 16 = the stored file")
+            << 16 << true << qint64(32) << 0 << 16;
+        QTest::newRow("size as the plaintext") << 20 << true << qint64(20) << 0 << 20;
+        QTest::newRow("negative size") << 20 << true << qint64(-1) << 0 << 20;
+        QTest::newRow("stored file shorter than its record") << 20 << true << qint64(40) << 0 << 20;
+        QTest::newRow("stored file far shorter than its record")
+            << 1000 << true << qint64(5000) << 0 << 1000;
+        // A stored file of 48 bytes (40 and 8 of padding) behind records 1 to 17 bytes
+        // shorter than it: the record's size cuts, never into the padding.
+        for (int k = 1; k <= 17; ++k)
+            QTest::addRow("stored file longer than its record by %d", k)
+                << 40 << true << qint64(48 - k) << 0 << std::min(40, 48 - k);
+        QTest::newRow("stored file longer than its record by 33")
+            << 40 << true << qint64(15) << 0 << -1;
+        // A block more than the padding, and not a valid padding at its end: the record's
+        // size still lies within it and says where the file ends.
+        QTest::newRow("stored file a block longer than its padding")
+            << 40 << true << qint64(40) << 16 << 40;
+        QTest::newRow("no padding, no size") << 32 << false << kNoSize << 0 << -1;
+        QTest::newRow("no padding, size within it") << 32 << false << qint64(20) << 0 << 20;
+        QTest::newRow("no padding, size of all of it") << 32 << false << qint64(32) << 0 << 32;
+        QTest::newRow("no padding, shorter than its record")
+            << 32 << false << qint64(50) << 0 << -1;
+        QTest::newRow("not whole blocks") << 20 << true << qint64(20) << 1 << -1;
+        QTest::newRow("empty stored file, size 0") << 0 << false << qint64(0) << 0 << 0;
+        QTest::newRow("empty stored file, no size") << 0 << false << kNoSize << 0 << -1;
+        QTest::newRow("empty stored file, size 5") << 0 << false << qint64(5) << 0 << -1;
+        // Across the pieces a streamed decryption works in, padded and cut.
+        QTest::newRow("9 MiB, padding inside the last piece")
+            << 9 * 1024 * 1024 - 7 << true << qint64(9 * 1024 * 1024 - 7) << 0
+            << 9 * 1024 * 1024 - 7;
+        QTest::newRow("9 MiB, no size")
+            << 9 * 1024 * 1024 << true << kNoSize << 0 << 9 * 1024 * 1024;
     }
 
-    // decryptFile, and decryptFileTo into a file, give the same bytes or both fail.
-    void decryptFileCutsToSize()
+    void decryptionGivesTheFilesOwnBytes()
     {
-        QFETCH(int, storedLength);
+        QFETCH(int, plainLength);
+        QFETCH(bool, padded);
         QFETCH(qint64, size);
-        QFETCH(int, expectedLength);
+        QFETCH(int, extra);
+        QFETCH(int, expected);
         const QByteArray fileKey(32, 'f');
-        QByteArray plain(storedLength, '\0');
-        for (int i = 0; i < storedLength; ++i)
-            plain[i] = char('a' + i % 26);
-        const QByteArray stored = storedLength % 16 == 0 ? SB::encrypt(fileKey, plain, false)
-                                                         : QByteArray(storedLength, 'x');
+        const QByteArray plain = pattern(plainLength);
+        const QByteArray stored =
+            (plainLength == 0 && !padded ? QByteArray() : SB::encrypt(fileKey, plain, padded)) +
+            QByteArray(extra, 'x');
         QTemporaryDir dir;
         const QString path = writeFile(dir, "stored", stored);
         const FileInfo info{3, SB::wrap(m_backup.classKey(3), fileKey),
                             size == kNoSize ? std::nullopt : std::optional<qint64>(size), 0, 0};
-        const auto decrypted = decryptFile(path, info, m_unlocked);
-        QCOMPARE(decrypted.has_value(), expectedLength >= 0);
+
+        // The reference: the stored file decrypted on its own, its padding checked, cut to
+        // the record's size where that is smaller.
+        if (expected >= 0 && padded && extra == 0) {
+            const auto independent = SB::decryptPadded(fileKey, stored);
+            QVERIFY(independent.has_value());
+            QByteArray reference = *independent;
+            if (size >= 1 && size < reference.size())
+                reference.truncate(size);
+            QCOMPARE(reference.size(), qsizetype(expected));
+            QVERIFY(reference == plain.left(expected));
+            if (const auto peer = opensslDecryption(dir, path, fileKey)) {
+                QVERIFY(peer->startsWith(reference));
+            }
+        }
+
+        QString why;
+        const auto decrypted = decryptFile(path, info, m_unlocked, 0, &why);
+        QCOMPARE(decrypted.has_value(), expected >= 0);
         if (decrypted)
-            QCOMPARE(*decrypted, plain.left(expectedLength));
+            QVERIFY(*decrypted == plain.left(expected));
+        else
+            QVERIFY2(why.startsWith(QLatin1String("changed after the backup: ")), qPrintable(why));
 
         QFile in(path);
         QVERIFY(in.open(QIODevice::ReadOnly));
         QFile out(dir.filePath(QStringLiteral("streamed")));
         QVERIFY(out.open(QIODevice::ReadWrite));
-        const auto written = decryptFileTo(in.handle(), out.handle(), info, m_unlocked);
-        QCOMPARE(written.has_value(), expectedLength >= 0);
+        QString streamedWhy;
+        const auto written =
+            decryptFileTo(in.handle(), out.handle(), info, m_unlocked, &streamedWhy);
+        QCOMPARE(written.has_value(), expected >= 0);
         if (written) {
-            QCOMPARE(*written, qint64(expectedLength));
+            QCOMPARE(*written, qint64(expected));
             out.seek(0);
-            QCOMPARE(out.readAll(), plain.left(expectedLength));
+            QVERIFY(out.readAll() == plain.left(expected));
+        } else {
+            QCOMPARE(streamedWhy, why);
+            QCOMPARE(out.size(), 0);
         }
     }
 
@@ -831,7 +904,9 @@ private slots:
         QTest::addColumn<bool>("streamed"); // the streamed road refuses it too
         QTest::newRow("32 GiB behind a record of 1.2 MB")
             << (qint64(32) << 30) << qint64(1'200'000)
-            << "its stored file is 34.36 GB, far longer than the 1.2 MB its record gives" << true;
+            << "changed after the backup: its stored file is 34.36 GB, far longer than the 1.2 MB "
+               "its record gives"
+            << true;
         QTest::newRow("3 GiB and no size in the record")
             << (qint64(3) << 30) << kNoSize
             << "it is 3.22 GB, more than the 2.15 GB read into memory at once" << false;

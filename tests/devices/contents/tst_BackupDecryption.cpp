@@ -1,6 +1,7 @@
 #include "AppDataExtraction.h"
 #include "ArtifactData.h"
 #include "BackupDecryption.h"
+#include "BackupFiles.h"
 #include "DeviceModel.h"
 #include "FakeDevices.h"
 #include "Files.h"
@@ -70,10 +71,31 @@ int modeOf(const QString &path)
     return lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
+QByteArray readHead(const QString &path, qint64 length)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(length) : QByteArray();
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Bytes that are no text and end in no padding of their own.
+QByteArray pattern(int length)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (int i = 0; i < length; ++i)
+        bytes[i] = char(i * 7 + 100);
+    return bytes;
 }
 
 QByteArray db(const QByteArray &sql)
@@ -294,23 +316,112 @@ private slots:
         model.setToolFolders({fake.folder()});
         QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
         const QString expected =
-            kNativeSuccess + QStringLiteral(" Messages (sms.db) was not decrypted: its stored "
-                                            "file is %1, far longer than the %2 its record gives.")
+            kNativeSuccess + QStringLiteral(" Messages (sms.db) was not decrypted: changed after "
+                                            "the backup: its stored file is %1, far longer than "
+                                            "the %2 its record gives.")
                                  .arg(formatBytes(qint64(32) << 30), formatBytes(sms.size()));
         for (int attempt = 0; attempt < 2; ++attempt) {
             QVERIFY(waitFor(model.decrypt(kPassword)));
             QCOMPARE(model.status(), expected);
             QVERIFY(!model.isDecrypting());
             QCOMPARE(model.nativeDBs().keys(), QStringList{QStringLiteral("safari")});
+            QCOMPARE(model.notDecryptedValue().size(), 1);
+            QVERIFY(expected.endsWith(model.notDecryptedValue().constFirst()));
         }
         model.closeBackup();
         QCOMPARE(privateEntries(), QStringList());
     }
 
-    // The memory for a database the record says is large can't be had: the native road
-    // ends with nothing written, and says so (here where the process may not grow by more
-    // than 64 MiB, for a record of 100 MiB).
-    void runningOutOfMemoryEndsTheNativeRoadWithNothingLeft()
+    // A file list that decrypts to no whole database (cut in half at a block boundary, cut by
+    // a few bytes, empty, missing) is said to be damaged, with the password right: no phone is
+    // tried and nothing is left in the private folder.
+    void aDamagedFileListIsSaidWithoutAPhone_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut in half at a block boundary") << "half";
+        QTest::newRow("cut by 5 bytes") << "five";
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("missing") << "missing";
+    }
+
+    void aDamagedFileListIsSaidWithoutAPhone()
+    {
+        QFETCH(QString, damage);
+        TempHome home;
+        FakeDevices fake(home);
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        SyntheticBackup backup(kPassword);
+        // Enough rows that the list spans many pages of its database.
+        for (int i = 0; i < 400; ++i)
+            backup.addFile({"HomeDomain", QStringLiteral("Library/Notes/%1.txt").arg(i), "note"});
+        QVERIFY(backup.write(folder));
+        const QString list = folder + QStringLiteral("/Manifest.db");
+        const qint64 size = QFileInfo(list).size();
+        if (damage == u"half")
+            QVERIFY(QFile::resize(list, size / 2 / 16 * 16));
+        else if (damage == u"five")
+            QVERIFY(QFile::resize(list, size - 5));
+        else if (damage == u"empty")
+            QVERIFY(QFile::resize(list, 0));
+        else
+            QVERIFY(QFile::remove(list));
+
+        DeviceModel model;
+        model.setToolFolders({fake.folder()});
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        fake.clearCalls();
+        QVERIFY(waitFor(model.decrypt(kPassword)));
+        const QString damaged =
+            QStringLiteral("Couldn't decrypt: the password is right, but the backup's file list "
+                           "(Manifest.db) is damaged or missing, so its files can't be found.");
+        QCOMPARE(model.status(), damaged);
+        QCOMPARE(model.decryptError(), damaged);
+        QVERIFY(!model.nativeManifestDB());
+        QVERIFY(fake.calls().isEmpty());
+        QCOMPARE(privateEntries(), QStringList());
+        // The wrong password is still told as such, damaged list or not.
+        QVERIFY(waitFor(model.decrypt(QStringLiteral("not it"))));
+        QCOMPARE(model.status(), kWrongPassword);
+    }
+
+    // A database the backup holds but that could not be decrypted (its class key is not in the
+    // keybag) is named in the status, in the model's list the card shows instead of
+    // "readable", and by the view that would have read it, not as a backup without it.
+    void aDatabaseNotDecryptedIsNamedWhereverItWouldBeRead()
+    {
+        TempHome home;
+        FakeDevices fake(home);
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        SyntheticBackup backup(kPassword);
+        const QByteArray sms = db("CREATE TABLE message(text); INSERT INTO message VALUES ('x');");
+        backup.addFile({"HomeDomain", "Library/SMS/sms.db", sms, 7});
+        backup.addFile({"HomeDomain", "Library/Safari/History.db", sms});
+        backup.classes.removeAll(7u);
+        QVERIFY(backup.write(folder));
+
+        DeviceModel model;
+        model.setToolFolders({fake.folder()});
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(waitFor(model.decrypt(kPassword)));
+        const QString named = QStringLiteral("Messages (sms.db) was not decrypted: the backup's "
+                                             "keybag holds no key of its protection class 7.");
+        QCOMPARE(model.status(), kNativeSuccess + u' ' + named);
+        QCOMPARE(model.nativeDBs().keys(), QStringList{QStringLiteral("safari")});
+        QCOMPARE(model.notDecryptedValue(), QStringList{named});
+        const QFuture<SQLResult> messages = model.messages(10);
+        QVERIFY(waitFor(messages));
+        QCOMPARE(messages.result().error, named);
+        QVERIFY(fake.calls().isEmpty());
+        model.closeBackup();
+        QVERIFY(model.notDecryptedValue().isEmpty());
+        QCOMPARE(privateEntries(), QStringList());
+    }
+
+    // A database the record says is large is decrypted piece by piece into its copy: it is
+    // written whole with memory bounded far below its size (here where the process may not
+    // grow by more than 64 MiB, for a record of 100 MiB), and "Extract all" writes it the same
+    // way.
+    void aLargeDatabaseDecryptsInLittleMemory()
     {
         TempHome home;
         const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
@@ -320,13 +431,24 @@ private slots:
         const QString smsID =
             backup.addFile({"HomeDomain", "Library/SMS/sms.db", head, 3, 0, 0, true, large});
         QVERIFY(backup.write(folder));
-        QVERIFY(QFile::resize(folder + u'/' + smsID.left(2) + u'/' + smsID, large));
+        QVERIFY(QFile::resize(folder + u'/' + smsID.left(2) + u'/' + smsID, large + 16));
+        const QString dest = home.file(QStringLiteral("Extracted/Home"));
         QVERIFY(succeedsWithLittleMemory(
             [&] {
                 BackupCrypto::CancelFlag cancel{false};
                 const auto result = BackupDecryption::decryptNatively(folder, kPassword, cancel);
-                return result.outOfMemory && !result.opened && result.copies.isEmpty() &&
-                       privateEntriesEverywhere().isEmpty();
+                const QString copy = result.copies.value(QStringLiteral("sms"));
+                bool whole = !result.outOfMemory && result.notDecrypted.isEmpty() &&
+                             QFileInfo(copy).size() == large && readHead(copy, head.size()) == head;
+                if (whole) {
+                    const AppDataExtraction::Tally tally = AppDataExtraction::fromNative(
+                        result.opened->manifestDB, folder, result.opened->keybag,
+                        QStringLiteral("HomeDomain"), dest);
+                    whole = tally.copied == 1 && tally.notDecrypted == 0 &&
+                            QFileInfo(dest + QStringLiteral("/Library/SMS/sms.db")).size() == large;
+                }
+                BackupDecryption::removeNativeCopies(result);
+                return whole && privateEntriesEverywhere().isEmpty();
             },
             64 * 1024 * 1024));
         QCOMPARE(privateEntriesEverywhere(), QStringList());
@@ -395,7 +517,8 @@ private slots:
         QVERIFY(waitFor(model.extractAppData(domain, dest)));
         QCOMPARE(model.status(),
                  QStringLiteral("Extracted 2 files from %1 to %2 · 1 file could not be decrypted "
-                                "(Documents/b.db: its stored file is %3, far longer than the "
+                                "(Documents/b.db: changed after the backup: its stored file is %3, "
+                                "far longer than the "
                                 "%4 its record gives)")
                      .arg(domain, dest, formatBytes(qint64(1) << 30), formatBytes(6)));
         QCOMPARE(readAll(dest + QStringLiteral("/Documents/a.txt")), QByteArray("first"));
@@ -411,6 +534,130 @@ private slots:
         QCOMPARE(tally.copied, 0);
         QVERIFY(AppDataExtraction::statusText(tally, domain, home.file("Stopped"))
                     .startsWith(QStringLiteral("Stopped after extracting 0 files")));
+    }
+
+    // Real-shaped records over files stored as the phone pads them: the bytes each road gives
+    // (in memory, a private copy, "Extract all") are the file's own, held against an
+    // independent decryption of the stored file cut to the record's size where that is
+    // smaller; a file that can't be given is left out and named with why, never its padding.
+    void everyRoadGivesTheFilesOwnBytes()
+    {
+        TempHome home;
+        FakeDevices fake(home);
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        const QString domain = QStringLiteral("HomeDomain");
+        SyntheticBackup backup(kPassword);
+        struct Row
+        {
+            QString path;
+            int length;
+            std::optional<qint64> size; // none: the record has no "Size"
+            quint32 protectionClass = 3;
+            QString why; // refused with this reason; empty: given
+        };
+        const QList<Row> rows = {
+            {"Library/a-size-0.txt", 20, 0, 3, {}},
+            {"Library/b-no-size.txt", 32, std::nullopt, 3, {}},
+            {"Library/c-plus-16.txt", 20, 36, 3, {}},
+            {"Library/d-plus-16-whole.txt", 16, 32, 3, {}},
+            {"Library/e-shorter-stored.txt", 20, 40, 3, {}},
+            {"Library/f-longer-by-1.txt", 40, 47, 3, {}},
+            {"Library/g-longer-by-17.txt", 40, 31, 3, {}},
+            {"Library/h-longer-by-33.txt", 40, 15, 3,
+             "changed after the backup: its stored file is 48 bytes, far longer than the 15 "
+             "bytes its record gives"},
+            {"Library/i-class-not-in-keybag.txt", 20, 20, 7,
+             "the backup's keybag holds no key of its protection class 7"},
+            {"Library/j-as-recorded.txt", 5000, 5000, 3, {}},
+            // A name longer than a file name may be: its private copy's name is cut to fit.
+            {QStringLiteral("Library/k-") + QString(290, u'n') + QStringLiteral(".txt"),
+             64,
+             64,
+             3,
+             {}},
+        };
+        QMap<QString, QString> ids;
+        for (const Row &row : rows) {
+            SyntheticBackup::File file{domain, row.path, pattern(row.length), row.protectionClass};
+            file.recordedSize = row.size;
+            file.sizeInRecord = row.size.has_value();
+            ids.insert(row.path, backup.addFile(file));
+        }
+        backup.classes.removeAll(7u);
+        QVERIFY(backup.write(folder));
+
+        DeviceModel model;
+        model.setToolFolders({fake.folder()});
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(waitFor(model.decrypt(kPassword)));
+        QCOMPARE(model.status(), kNativeSuccess);
+
+        const QString parent = home.file(QStringLiteral("Extracted"));
+        QVERIFY(QDir().mkpath(parent));
+        const QString decoy = parent + QStringLiteral("/decoy.txt");
+        QVERIFY(writeBytes(decoy, "decoy"));
+        const QString dest = parent + QStringLiteral("/Home");
+        QVERIFY(waitFor(model.extractAppData(domain, dest)));
+
+        QStringList named;
+        int given = 0;
+        int unwritten = 0;
+        for (const Row &row : rows) {
+            const QString id = ids.value(row.path);
+            const QByteArray stored = readAll(folder + u'/' + id.left(2) + u'/' + id);
+            std::optional<QByteArray> expected;
+            if (row.why.isEmpty()) {
+                const auto independent = SyntheticBackup::decryptPadded(backup.fileKey(id), stored);
+                QVERIFY2(independent.has_value(), qPrintable(row.path));
+                expected = *independent;
+                if (row.size && *row.size >= 1 && *row.size < expected->size())
+                    expected->truncate(*row.size);
+                ++given;
+            } else {
+                named << row.path + QStringLiteral(": ") + row.why;
+            }
+
+            QString why;
+            const auto inMemory = BackupFiles::decryptStored(folder, id, backup.record(id),
+                                                             *model.nativeKeybag(), &why);
+            QCOMPARE(inMemory, expected);
+            QCOMPARE(why, row.why);
+
+            const QFuture<std::optional<QString>> asked = model.nativeFile(domain, row.path);
+            QVERIFY(waitFor(asked));
+            const std::optional<QString> copy = asked.result();
+            QCOMPARE(copy.has_value(), expected.has_value());
+            if (copy) {
+                QCOMPARE(readAll(*copy), *expected);
+                // Its name, and a companion's behind it, fit a file name, its kind kept.
+                const QString copyName = QFileInfo(*copy).fileName();
+                QVERIFY2(copyName.toUtf8().size() <= 251, qPrintable(copyName));
+                QVERIFY(copyName.endsWith(QFileInfo(row.path).suffix()));
+            }
+
+            // A name no folder can hold is not written by "Extract all", and said.
+            const bool nameFits = BackupFiles::fileName(row.path).toUtf8().size() <= 255;
+            if (expected && !nameFits) {
+                --given;
+                ++unwritten;
+                continue;
+            }
+            const QString extracted = dest + u'/' + row.path;
+            QCOMPARE(QFileInfo::exists(extracted), expected.has_value());
+            if (expected)
+                QCOMPARE(readAll(extracted), *expected);
+        }
+        named.sort();
+        QCOMPARE(unwritten, 1);
+        QCOMPARE(model.status(),
+                 QStringLiteral("Extracted %1 files from %2 to %3 · 1 file could not be written · "
+                                "%4 files could not be decrypted (%5)")
+                     .arg(QString::number(given), domain, dest, QString::number(named.size()),
+                          named.join(QStringLiteral("; "))));
+        QCOMPARE(readAll(decoy), QByteArray("decoy"));
+        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"decoy.txt", "Home"}));
+        model.closeBackup();
     }
 
     void deviceRoad_data()

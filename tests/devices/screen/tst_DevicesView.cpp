@@ -14,6 +14,7 @@
 #include "HomebrewPrefix.h"
 #include "Module.h"
 #include "PhoneBackupFixture.h"
+#include "SyntheticBackup.h"
 #include "PlainBackup.h"
 #include "PrivateTemp.h"
 #include "ScreenHarness.h"
@@ -3264,6 +3265,41 @@ private slots:
         QVERIFY(!vm->status().startsWith(u"Extracted"));
         QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(folderHash(plain), before);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Inside the real window: a database the backup holds that could not be decrypted (its
+    // stored file far longer than its record) is named on the decrypted note, which then
+    // says nothing is readable that was not decrypted.
+    void windowNamesADatabaseNotDecrypted()
+    {
+        Phones phones(QStringLiteral("none"));
+        const QString locked = phones.home.file(kBackupRoot + "locked");
+        QVERIFY(PhoneBackupFixture::writeEncrypted(locked, kPassword, {}));
+        const QString sms = SyntheticBackup::fileIdOf(QStringLiteral("HomeDomain"),
+                                                      QStringLiteral("Library/SMS/sms.db"));
+        QVERIFY(QFile::resize(locked + u'/' + sms.left(2) + u'/' + sms, qint64(32) << 30));
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked) && startEnded(vm, phones), 30000);
+        QVERIFY(press(harness, backupRow(root, locked)));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "backupPassword"), 30000);
+        QVERIFY(press(harness, root, "backupPassword"));
+        ScreenQuery::typeText(harness.window(), kPassword.toUtf8().constData());
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptedNote")), 30000);
+        const QString note = textOf(root, "decryptedNoteText");
+        QVERIFY2(note.startsWith(u"Decrypted, but not all of it. Messages (sms.db) was not "
+                                 u"decrypted: changed after the backup: its stored file is"),
+                 qPrintable(note));
+        QVERIFY(!note.contains(u"readable"));
+        QVERIFY(!harness.savePng("devices-window-not-all-decrypted").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
