@@ -59,8 +59,8 @@ int main(int argc, char *argv[])
     // A link or a mount standing in the place of the private folder on disk is left as it is,
     // and large copies then have nowhere to go: said where a start's messages are read.
     if (const QString refused = privateDiskFolderRefusal(); !refused.isEmpty())
-        qWarning().noquote() << QStringLiteral("The private folder on disk is not used: %1.")
-                                    .arg(refused);
+        qWarning().noquote()
+            << QStringLiteral("The private folder on disk is not used: %1.").arg(refused);
     // File and folder choosers given no folder, or one that doesn't exist, open in the working
     // directory: the home folder, as after a start from the desktop, not wherever a terminal
     // started the app.

@@ -80,14 +80,15 @@ bool DesktopKeys::closeTopSheet(QQuickWindow *window)
     const QList<QQuickItem *> stacked = overlay->childItems();
     for (QObject *popup : popupsOf(window)) {
         if (!popup->inherits("QQuickPopup") || popup->inherits("QQuickToolTip") ||
-            popup->inherits("QQuickMenu") || !popup->property("opened").toBool() ||
+            !popup->property("opened").toBool() ||
             !(popup->property("closePolicy").toInt() & kCloseOnEscape))
             continue;
         QQuickItem *item = overlayChildOf(popup, overlay);
         const int index = item ? int(stacked.indexOf(item)) : -1;
         // The overlay stacks by z, then by order.
-        if (!top || (item && topItem &&
-                     (item->z() > topItem->z() || (item->z() == topItem->z() && index > topIndex)))) {
+        if (!top ||
+            (item && topItem &&
+             (item->z() > topItem->z() || (item->z() == topItem->z() && index > topIndex)))) {
             top = popup;
             topItem = item;
             topIndex = index;

@@ -22,8 +22,9 @@ public:
     Q_INVOKABLE [[nodiscard]] static QStringList quitKeys();
 
     // Closes what is on top of window as Escape would: a dialog window of the app's own over it
-    // (the file chooser), else the topmost open popup that closes on Escape (tooltips and menus
-    // left out); false when there is none, and nothing was closed.
+    // (the file chooser), else the topmost open popup that closes on Escape, a menu as well as a
+    // sheet (as the desktop's own apps close an open menu first; tooltips left out); false when
+    // there is none, and nothing was closed.
     Q_INVOKABLE static bool closeTopSheet(QQuickWindow *window);
 
 private:

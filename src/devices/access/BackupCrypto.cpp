@@ -449,7 +449,7 @@ bool aesDecryptFileInto(int fd, const QByteArray &key, char *out, qint64 length,
 }
 
 std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key, qint64 keep,
-                                       qint64 length, int *writeError)
+                                       qint64 length, int *writeError, const CancelFlag *cancel)
 {
     if (writeError)
         *writeError = 0;
@@ -476,6 +476,12 @@ std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key, q
     qint64 written = 0;
     bool ok = true;
     for (qint64 at = 0; at < length && ok;) {
+        // A stop is heard between pieces, not only between files: a database of gigabytes
+        // takes a minute.
+        if (cancel && cancel->load()) {
+            ok = false;
+            break;
+        }
         const qint64 size = std::min<qint64>(piece.size(), length - at);
         ok = readAt(in, piece.data(), size, at) == size &&
              decryptBlocks(ctx.get(), piece.constData(), piece.data(), size);

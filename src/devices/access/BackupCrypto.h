@@ -138,7 +138,8 @@ void finishClassKey(KeyBlock &block, Keybag &into);
 // out that failed (0 when none did).
 [[nodiscard]] std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key,
                                                      qint64 keep = -1, qint64 length = -1,
-                                                     int *writeError = nullptr);
+                                                     int *writeError = nullptr,
+                                                     const CancelFlag *cancel = nullptr);
 // The first (at most) four bytes as a number.
 [[nodiscard]] quint32 readUInt32BE(QByteArrayView bytes);
 [[nodiscard]] quint32 readUInt32LE(QByteArrayView bytes);
@@ -168,10 +169,12 @@ inline constexpr qint64 kMaxInMemoryBytes = qint64(2) << 30;
 // decryptFile written to out piece by piece instead of into memory (so with no cap but the
 // record's, and memory of one piece whatever the size): the same bytes; the number written.
 // writeError, when given, is set to the system's error code when writing to out failed (why
-// then says so), and to 0 otherwise.
+// then says so), and to 0 otherwise. A stop asked for through cancel is heard between pieces:
+// nothing more is written, and why says it was stopped.
 [[nodiscard]] std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info,
                                                   const Keybag &keybag, QString *why = nullptr,
-                                                  int *writeError = nullptr);
+                                                  int *writeError = nullptr,
+                                                  const CancelFlag *cancel = nullptr);
 // How many bytes decryptFileTo gives of the stored file the caller opened (its last block is
 // read for its padding); none, with why, when it would give none.
 [[nodiscard]] std::optional<qint64> contentLength(int fd, const FileInfo &info,

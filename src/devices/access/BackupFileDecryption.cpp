@@ -281,7 +281,7 @@ std::optional<QByteArray> decryptFile(int fd, const FileInfo &info, const Keybag
 }
 
 std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info, const Keybag &keybag,
-                                    QString *why, int *writeError)
+                                    QString *why, int *writeError, const CancelFlag *cancel)
 {
     if (writeError)
         *writeError = 0;
@@ -296,10 +296,13 @@ std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info, const
     int failedWrite = 0;
     const auto written =
         aesDecryptFileTo(in, out, *key, content->keep,
-                         content->read == storedSize(in) ? -1 : content->read, &failedWrite);
+                         content->read == storedSize(in) ? -1 : content->read, &failedWrite,
+                         cancel);
     wipeFileKey(*key);
     if (writeError)
         *writeError = failedWrite;
+    if (!written && cancel && cancel->load())
+        return refuse(why, QStringLiteral("the decryption was stopped"));
     if (!written && failedWrite != 0)
         return refuse(why, QStringLiteral("it could not be written (%1)")
                                .arg(QString::fromLocal8Bit(std::strerror(failedWrite))));

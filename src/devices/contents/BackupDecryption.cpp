@@ -71,7 +71,8 @@ rowByPathOrName(const QString &manifestDB, const QString &domain, const QString 
 }
 
 bool decryptRowTo(const QString &folder, const BackupCrypto::ManifestFile &row,
-                  const BackupCrypto::Keybag &keybag, const QString &path, QString *why)
+                  const BackupCrypto::Keybag &keybag, const QString &path, QString *why,
+                  const BackupCrypto::CancelFlag *cancel)
 {
     const auto said = [why](const QString &reason) {
         if (why)
@@ -95,7 +96,8 @@ bool decryptRowTo(const QString &folder, const BackupCrypto::ManifestFile &row,
     if (out < 0)
         return said(QStringLiteral("it could not be written (%1)")
                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    bool ok = BackupCrypto::decryptFileTo(in.get(), out, *info, keybag, why).has_value();
+    bool ok =
+        BackupCrypto::decryptFileTo(in.get(), out, *info, keybag, why, nullptr, cancel).has_value();
     if (::close(out) != 0 && ok) {
         ok = false;
         said(QStringLiteral("it could not be written (%1)")
@@ -123,7 +125,7 @@ QString shownName(const QString &key)
 }
 
 void decryptDatabases(const QString &folder, const BackupCrypto::CancelFlag &cancel,
-                      NativeResult &result)
+                      NativeResult &result, const std::function<void(const QString &)> &reached)
 {
     const QString &manifestDB = result.opened->manifestDB;
     const BackupCrypto::Keybag &keybag = result.opened->keybag;
@@ -135,8 +137,13 @@ void decryptDatabases(const QString &folder, const BackupCrypto::CancelFlag &can
         if (!row)
             continue;
         const auto path = mainCopyPath(db.key);
+        if (reached)
+            reached(QStringLiteral("Decrypting %1 (%2)\u2026")
+                        .arg(shownName(db.key), BackupFiles::fileName(db.relativePath)));
         QString why = QStringLiteral("the app's private folder can't be used");
-        if (!path || !decryptRowTo(folder, *row, keybag, *path, &why)) {
+        if (!path || !decryptRowTo(folder, *row, keybag, *path, &why, &cancel)) {
+            if (cancel.load())
+                break;
             result.notDecrypted.insert(
                 db.key, QStringLiteral("%1 (%2) was not decrypted: %3.")
                             .arg(shownName(db.key), BackupFiles::fileName(db.relativePath), why));
@@ -147,7 +154,7 @@ void decryptDatabases(const QString &folder, const BackupCrypto::CancelFlag &can
         for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
             if (const auto companion =
                     BackupCrypto::lookupFile(manifestDB, db.domain, row->relativePath + suffix))
-                (void)decryptRowTo(folder, *companion, keybag, *path + suffix);
+                (void)decryptRowTo(folder, *companion, keybag, *path + suffix, nullptr, &cancel);
         }
     }
 }
@@ -155,7 +162,8 @@ void decryptDatabases(const QString &folder, const BackupCrypto::CancelFlag &can
 } // namespace
 
 NativeResult decryptNatively(const QString &folder, const QString &password,
-                             const BackupCrypto::CancelFlag &cancel)
+                             const BackupCrypto::CancelFlag &cancel,
+                             const std::function<void(const QString &)> &reached)
 {
     NativeResult result;
     if (!QFileInfo::exists(folder + QStringLiteral("/Manifest.plist"))) {
@@ -167,7 +175,7 @@ NativeResult decryptNatively(const QString &folder, const QString &password,
             BackupCrypto::openEncryptedBackup(folder, password, &cancel, &result.failure);
         if (!result.opened)
             return result;
-        decryptDatabases(folder, cancel, result);
+        decryptDatabases(folder, cancel, result, reached);
     } catch (const std::bad_alloc &) {
         // What was written goes; the run says why it ended.
         removeNativeCopies(result);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Decrypting an encrypted backup with its password: in this process (the native road), or
@@ -45,9 +46,12 @@ struct NativeResult
 
 // Opens the backup in folder with the password and decrypts the five databases with their
 // "-wal" and "-shm" into the private temporary folder ("vx_<key>_<UUID>.sqlite"). A stop
-// asked for through cancel removes whatever was written and says Cancelled.
-[[nodiscard]] NativeResult decryptNatively(const QString &folder, const QString &password,
-                                           const BackupCrypto::CancelFlag &cancel);
+// asked for through cancel is heard between pieces of a database, removes whatever was written
+// and says Cancelled. reached, when given, is told (from the worker) what is being decrypted.
+[[nodiscard]] NativeResult
+decryptNatively(const QString &folder, const QString &password,
+                const BackupCrypto::CancelFlag &cancel,
+                const std::function<void(const QString &)> &reached = {});
 
 // One file for the native road: the row of exactly this domain and relative path, or else the
 // first row of the domain with the same file name (its relative path says where its companions
@@ -60,7 +64,8 @@ rowByPathOrName(const QString &manifestDB, const QString &domain, const QString 
 // it was not given or could not be written.
 [[nodiscard]] bool decryptRowTo(const QString &folder, const BackupCrypto::ManifestFile &row,
                                 const BackupCrypto::Keybag &keybag, const QString &path,
-                                QString *why = nullptr);
+                                QString *why = nullptr,
+                                const BackupCrypto::CancelFlag *cancel = nullptr);
 
 // Removes copies of decryptNatively and the decrypted file list.
 void removeNativeCopies(const NativeResult &result);

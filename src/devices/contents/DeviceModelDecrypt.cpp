@@ -18,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QtConcurrent>
 
 #include <utility>
@@ -48,10 +49,22 @@ QFuture<void> DeviceModel::decrypt(const QString &password)
     setStatus(QStringLiteral("Decrypting the backup with your password\u2026"));
     setProgress(QStringLiteral("Reading the backup keybag\u2026"));
 
+    // Where it is, said as it gets there: a database of gigabytes takes a minute.
+    QPointer<DeviceModel> self(this);
+    const auto reached = [self, run](const QString &line) {
+        QMetaObject::invokeMethod(
+            self,
+            [self, run, line] {
+                if (self && self->m_decryptRun == run && !run->cancel.load())
+                    self->setProgress(line);
+            },
+            Qt::QueuedConnection);
+    };
     return Continuation::after(QtConcurrent::run(workPool(),
-                                                 [run] {
+                                                 [run, reached] {
                                                      return BackupDecryption::decryptNatively(
-                                                         run->folder, run->password, run->cancel);
+                                                         run->folder, run->password, run->cancel,
+                                                         reached);
                                                  }))
         .then(this,
               [this, run](const BackupDecryption::NativeResult &result) -> QFuture<void> {

@@ -122,9 +122,12 @@ ColumnLayout {
         Text {
             objectName: "decryptedNoteText"
             textFormat: Text.PlainText
-            text: parent.complete ? "Decrypted. Messages, links and photos are readable." : "Decrypted, but not all of it. " + block.vm.notDecrypted.join(" ")
+            // The reasons name files of the backup: cut and marked as outside text is.
+            text: parent.complete ? "Decrypted. Messages, links and photos are readable."
+                                  : Appearance.shownBody("Decrypted, but not all of it. "
+                                                         + block.vm.notDecrypted.join(" "))
             wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, block.width - 30)
+            width: block.width - 30
             font: Theme.font(Appearance.Caption)
             color: parent.complete ? Theme.systemGreen : Theme.systemOrange
             anchors.verticalCenter: parent.verticalCenter

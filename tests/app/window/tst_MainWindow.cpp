@@ -178,9 +178,11 @@ private slots:
                 QTest::addRow("%s, %s running", way, running) << way << running;
         }
         QTest::newRow("menu bar item's Quit with the window closed, a phone backup running")
-            << "menu bar item's Quit, window closed" << "a phone backup";
+            << "menu bar item's Quit, window closed"
+            << "a phone backup";
         QTest::newRow("menu bar item's Quit with the window closed, a wipe running")
-            << "menu bar item's Quit, window closed" << "a wipe";
+            << "menu bar item's Quit, window closed"
+            << "a wipe";
         QTest::newRow("closing the window, a wipe running") << "closing the window"
                                                             << "a wipe";
     }
@@ -307,13 +309,14 @@ private slots:
     }
 
     // The desktop's close key closes what is on top first, as Escape would: a sheet of the
-    // window, a confirmation of a tool's page, the file chooser; then the window itself, which
-    // quits (nothing runs here).
+    // window, a confirmation of a tool's page, a menu, the file chooser; then the window
+    // itself, which quits (nothing runs here).
     void closeKeyClosesWhatIsOnTopThenTheWindow_data()
     {
         QTest::addColumn<QString>("onTop");
         QTest::newRow("the settings sheet") << "settings";
         QTest::newRow("the wipe's confirmation") << "wipe confirmation";
+        QTest::newRow("the Choose… menu") << "menu";
         QTest::newRow("the file chooser") << "chooser";
     }
     void closeKeyClosesWhatIsOnTopThenTheWindow()
@@ -348,6 +351,14 @@ private slots:
                                                                  "wipeConfirmButton");
                 QVERIFY(confirm);
                 shown = [confirm] { return confirm && confirm->property("visible").toBool(); };
+            } else if (onTop == "menu") {
+                QVERIFY(ScreenQuery::clickItem(
+                    harness.window(), ScreenQuery::awaitShownByProperty(
+                                          harness.window(), "objectName", "chooseTargets")));
+                auto entry = ScreenQuery::awaitShownByProperty(harness.window(), "objectName",
+                                                               "chooseFolder");
+                QVERIFY(entry);
+                shown = [entry] { return entry && entry->property("visible").toBool(); };
             } else {
                 QVERIFY(ScreenQuery::clickItem(
                     harness.window(), ScreenQuery::awaitShownByProperty(

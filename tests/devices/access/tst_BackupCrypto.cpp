@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace BackupCrypto;
@@ -1021,6 +1023,43 @@ private slots:
         const Keybag keybag = unlocked ? m_unlocked : parseKeybag(m_backup.keybag());
         QVERIFY(!decryptFile(path, info, keybag).has_value());
         QVERIFY(!BackupCrypto::decryptPrefix(path, info, keybag, 64).has_value());
+    }
+
+    // A stop is heard inside one file's decryption, between its pieces: a database of
+    // gigabytes is not decrypted to its end first. The output is a pipe the test reads, so
+    // the stop comes after the first piece whatever the machine's speed.
+    void aStopIsHeardBetweenPiecesOfOneFile()
+    {
+        const QByteArray fileKey(32, 'k');
+        const QByteArray plain(4 << 20, 'p');
+        QTemporaryDir dir;
+        QFile in(writeFile(dir, "stored", SB::encrypt(fileKey, plain, true)));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const FileInfo info{3, SB::wrap(m_backup.classKey(3), fileKey), plain.size(), 0, 0};
+        int ends[2];
+        QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+        CancelFlag cancel{false};
+        std::optional<qint64> written;
+        QString why;
+        std::thread decryption([&] {
+            written =
+                decryptFileTo(int(in.handle()), ends[1], info, m_unlocked, &why, nullptr, &cancel);
+            ::close(ends[1]);
+        });
+        QByteArray got;
+        char buffer[65536];
+        ssize_t n = 0;
+        while (got.size() < 256 * 1024 && (n = ::read(ends[0], buffer, sizeof buffer)) > 0)
+            got.append(buffer, qsizetype(n));
+        cancel.store(true);
+        while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0)
+            got.append(buffer, qsizetype(n));
+        decryption.join();
+        ::close(ends[0]);
+        QVERIFY(!written.has_value());
+        QCOMPARE(why, QStringLiteral("the decryption was stopped"));
+        QVERIFY2(got.size() < plain.size() / 2, qPrintable(QString::number(got.size())));
+        QVERIFY(plain.startsWith(got));
     }
 };
 
