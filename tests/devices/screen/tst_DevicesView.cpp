@@ -245,6 +245,13 @@ bool startEnded(const DeviceModel *vm, const Phones &phones)
            (!vm->toolsInstalled() || !phones.callsOf(QStringLiteral("idevice_id")).isEmpty());
 }
 
+// The same for a screen whose tool folder holds no phone tools: the look for them has
+// answered, so nothing holds the backup rows any more.
+bool startEnded(const DeviceModel &vm)
+{
+    return !vm.isWorking() && vm.toolsChecked() && !vm.isCheckingTools() && !vm.toolsInstalled();
+}
+
 // The phone screen inside the real window, opened from the sidebar, once every backup of
 // folders is listed and the screen's start has ended.
 bool showPhoneScreen(ScreenHarness &harness, AppModel &model, const Phones &phones,
@@ -1862,7 +1869,7 @@ private slots:
         QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
         QQuickItem *root = harness.rootItem();
         QObject *view = root;
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked) && startEnded(vm), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, locked)));
         QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == locked && !vm.isWorking(), kTryLimitMs);
         QTRY_VERIFY(isShown(findItem(root, "passwordPanel")));
@@ -1945,7 +1952,7 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QObject *view = root;
         QQuickItem *overlay = harness.window()->contentItem();
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain) && startEnded(vm), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), kTryLimitMs);
@@ -2033,7 +2040,7 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QObject *view = root;
         QQuickItem *overlay = harness.window()->contentItem();
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain) && startEnded(vm), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), kTryLimitMs);
@@ -2448,7 +2455,7 @@ private slots:
         ScreenHarness harness;
         QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
         QQuickItem *root = harness.rootItem();
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain) && startEnded(vm), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), kTryLimitMs);
@@ -2528,7 +2535,7 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QObject *view = root;
         QQuickItem *overlay = harness.window()->contentItem();
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain) && startEnded(vm), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), kTryLimitMs);
@@ -3210,7 +3217,7 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain) && !vm->isWorking(), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain) && startEnded(vm, phones), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, plain)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm->backupPath() == plain && !vm->domains().isEmpty() && !vm->isWorking(), kTryLimitMs);
@@ -3286,7 +3293,7 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked) && startEnded(vm, phones), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked) && startEnded(vm, phones), kTryLimitMs);
         QVERIFY(press(harness, backupRow(root, locked)));
         QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "backupPassword"), 30000);
