@@ -366,7 +366,7 @@ void readByFolder(std::vector<Candidate> &all, const std::vector<std::string> &f
         const auto [begin, end] = slices[size_t(k)];
         const std::string &folder = folders[all[members[begin]].folder];
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        for (size_t m = begin; m < end; ++m) {
+        for (size_t m = begin; m < end && !cancelled(cancel); ++m) {
             Candidate &c = all[members[m]];
             if (fd < 0) {
                 c.readable = false;
@@ -425,8 +425,10 @@ void sampleHash(Candidate &c, int folderFd)
         c.quick = QuickHash::of(bytes, size, quint64(c.bytes));
 }
 
-// The quick hash of the whole file, piece by piece.
-void wholeHash(Candidate &c, int folderFd, std::vector<char> &buffer)
+// The quick hash of the whole file, piece by piece. A stop is heard between pieces: one file
+// may be many gigabytes, and a quit must not wait for the rest of it.
+void wholeHash(Candidate &c, int folderFd, std::vector<char> &buffer,
+               const DuplicateCancel &cancel)
 {
     const int fd = openCandidate(c, folderFd);
     if (fd < 0) {
@@ -439,6 +441,10 @@ void wholeHash(Candidate &c, int folderFd, std::vector<char> &buffer)
     quint64 h = quint64(c.bytes);
     bool ok = true;
     for (qint64 at = 0; at < c.bytes && ok;) {
+        if (cancelled(cancel)) {
+            ok = false;
+            break;
+        }
         const size_t piece = size_t(std::min<qint64>(qint64(kPiece), c.bytes - at));
         ok = readFully(fd, buffer.data(), piece, off_t(at));
         if (ok)
@@ -451,8 +457,10 @@ void wholeHash(Candidate &c, int folderFd, std::vector<char> &buffer)
         c.quick = h;
 }
 
-// SHA-256 of the whole file: what finally calls files the same.
-void fullDigest(Candidate &c, int folderFd, std::vector<char> &buffer)
+// SHA-256 of the whole file: what finally calls files the same. A stop is heard between
+// pieces, as in the quick hash.
+void fullDigest(Candidate &c, int folderFd, std::vector<char> &buffer,
+                const DuplicateCancel &cancel)
 {
     const int fd = openCandidate(c, folderFd);
     if (fd < 0) {
@@ -462,6 +470,10 @@ void fullDigest(Candidate &c, int folderFd, std::vector<char> &buffer)
     Sha256::Stream stream;
     bool ok = true;
     for (qint64 at = 0; at < c.bytes && ok;) {
+        if (cancelled(cancel)) {
+            ok = false;
+            break;
+        }
         const size_t piece = size_t(std::min<qint64>(qint64(kPiece), c.bytes - at));
         ok = readFully(fd, buffer.data(), piece, off_t(at));
         if (ok)
@@ -576,9 +588,9 @@ QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minByte
         if (all[i].bytes > kSmallFile)
             large.push_back(i);
     }
-    readByFolder(all, walk.folders, large, threads, cancel, [](Candidate &c, int fd) {
+    readByFolder(all, walk.folders, large, threads, cancel, [&cancel](Candidate &c, int fd) {
         thread_local std::vector<char> buffer(kPiece);
-        wholeHash(c, fd, buffer);
+        wholeHash(c, fd, buffer, cancel);
     });
     std::vector<std::vector<size_t>> whole;
     for (const auto &group : sampled) {
@@ -587,10 +599,11 @@ QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minByte
     }
 
     // Stage 4: SHA-256 of what is left, which decides.
-    readByFolder(all, walk.folders, flattened(whole), threads, cancel, [](Candidate &c, int fd) {
-        thread_local std::vector<char> buffer(kPiece);
-        fullDigest(c, fd, buffer);
-    });
+    readByFolder(all, walk.folders, flattened(whole), threads, cancel,
+                 [&cancel](Candidate &c, int fd) {
+                     thread_local std::vector<char> buffer(kPiece);
+                     fullDigest(c, fd, buffer, cancel);
+                 });
     if (cancelled(cancel))
         return {};
 

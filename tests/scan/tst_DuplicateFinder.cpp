@@ -329,6 +329,40 @@ private slots:
         QVERIFY(scanDuplicates(1, rootsOf(home), [] { return true; }).isEmpty());
         QCOMPARE(scanDuplicates(1, rootsOf(home)).size(), 1);
     }
+
+    // One file may be many gigabytes: a stop asked while it is hashed ends the read there,
+    // not at the file's end. Two equal 1 GiB files (holes read as zeros) would cost 4 GiB of
+    // reads through both hashes; the stop comes once 16 MiB were read, so far less is read.
+    void aStopIsHeardInsideOneLargeFile()
+    {
+        TempHome home;
+        for (const char *name : {"Documents/big-a", "Documents/big-b"}) {
+            QFile file(home.file(QString::fromLatin1(name)));
+            QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(1) << 30));
+        }
+        home.write("Documents/decoy", content(11, 4096));
+        const auto bytesRead = [] {
+            QFile io(QStringLiteral("/proc/self/io"));
+            if (!io.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray &line : io.readAll().split('\n')) {
+                if (line.startsWith("rchar:"))
+                    return line.mid(6).trimmed().toLongLong();
+            }
+            return qint64(-1);
+        };
+        const qint64 before = bytesRead();
+        if (before < 0)
+            QSKIP("not checked: this kernel gives no /proc/self/io to count the bytes read");
+        const qint64 stopAfter = 16 << 20;
+        QVERIFY(scanDuplicates(1, rootsOf(home), [&] {
+                    return bytesRead() - before > stopAfter;
+                }).isEmpty());
+        QCOMPARE_LT(bytesRead() - before, qint64(256) << 20);
+        QCOMPARE(QFile(home.file("Documents/decoy")).size(), 4096);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDuplicateFinder)
