@@ -72,12 +72,6 @@ void readGhosts(const std::optional<BackupQueries::Database> &db, const QString 
     }
     out.earlier = int(earlier.size());
     out.earlierTexts = earlier.size() > kGhostListCap ? earlier.first(kGhostListCap) : earlier;
-    // Tables whose rows are stored as an index's entries are not read: what they held is not
-    // known, so the database is no clean result.
-    if (!carved.unreadTables.isEmpty())
-        notChecked.append(title + QStringLiteral(" (table ") +
-                          carved.unreadTables.join(QStringLiteral(", ")) +
-                          QStringLiteral(": its rows are stored without row ids and aren't read)"));
     QStringList kept;
     for (qsizetype i = 0; i < carved.pieces.size(); ++i) {
         if (const auto trace = DeviceModel::recordTrace(carved.pieces.at(i))) {

@@ -513,6 +513,57 @@ void shortContactsGuidLast(Db &db, QRandomGenerator &random, Truth &truth)
     db.exec("COMMIT");
 }
 
+// A sync store declared WITHOUT ROWID, keyed by each item's UUID: its rows are stored as an
+// index's entries, the key first. A range of items deleted (their pages freed whole), others
+// one by one, some rewritten longer (moved, their old copies left), then new items written on
+// the freed space.
+void syncItemsWithoutRowId(Db &db, QRandomGenerator &random, Truth &truth)
+{
+    db.exec("CREATE TABLE sync_items(title TEXT, body TEXT, modified INTEGER, item_id TEXT "
+            "PRIMARY KEY) WITHOUT ROWID;");
+    QHash<int, QString> bodies;
+    QHash<int, QString> ids;
+    db.exec("BEGIN");
+    for (int i = 1; i <= 1200; ++i) {
+        ids[i] = uuid(random);
+        bodies[i] = QStringLiteral("synced item %1 tells of the %2").arg(i).arg(words(random, 5));
+        db.run("INSERT INTO sync_items VALUES (?1, ?2, ?3, ?4)",
+               {QStringLiteral("Item %1").arg(i), bodies[i], 700000000 + i, ids[i]});
+    }
+    db.exec("COMMIT");
+    QSet<int> gone;
+    for (int i = 401; i <= 700; ++i)
+        gone.insert(i);
+    for (int i = 29; i <= 1200; i += 29)
+        gone.insert(i);
+    for (int i = 3; i <= 1200; i += 9) {
+        if (gone.contains(i))
+            continue;
+        truth.live.insert(bodies[i]);
+        bodies[i] += QStringLiteral(", and since of the %1").arg(words(random, 4));
+        db.run("UPDATE sync_items SET body = ?1 WHERE item_id = ?2", {bodies[i], ids[i]});
+    }
+    db.exec("BEGIN");
+    for (int i = 1; i <= 1200; ++i) {
+        if (gone.contains(i)) {
+            truth.deleted.insert(bodies[i]);
+            db.run("DELETE FROM sync_items WHERE item_id = ?1", {ids[i]});
+        } else {
+            truth.live.insert(bodies[i]);
+        }
+    }
+    db.exec("COMMIT");
+    db.exec("BEGIN");
+    for (int i = 1201; i <= 1400; ++i) {
+        const QString body =
+            QStringLiteral("new item %1 tells of the %2").arg(i).arg(words(random, 5));
+        truth.live.insert(body);
+        db.run("INSERT INTO sync_items VALUES (?1, ?2, ?3, ?4)",
+               {QStringLiteral("Item %1").arg(i), body, 700000000 + i, uuid(random)});
+    }
+    db.exec("COMMIT");
+}
+
 using Builder = std::function<void(Db &, QRandomGenerator &, Truth &)>;
 
 struct Found
@@ -648,6 +699,9 @@ private:
             {"messages-handles", messagesAndHandles, 95},
             {"contacts-guid", contactsWithGuid, 95},
             {"short-contacts-guid-last", shortContactsGuidLast, 98},
+            // Of a table without row ids, the first cell of each freeblock is not read: the
+            // block's header took its lengths and its key's serial types.
+            {"sync-items-without-rowid", syncItemsWithoutRowId, 20},
         };
         return all;
     }
