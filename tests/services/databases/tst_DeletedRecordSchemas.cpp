@@ -564,6 +564,36 @@ void syncItemsWithoutRowId(Db &db, QRandomGenerator &random, Truth &truth)
     db.exec("COMMIT");
 }
 
+// People keyed by an AUTOINCREMENT id, their email UNIQUE, as the ones a contacts app keeps: a
+// range of people deleted at once (their leaf pages freed whole, every record keeping its row
+// id), then as many newcomers take their emails, and nothing else changes.
+void peopleRangeTakenByNewcomers(Db &db, QRandomGenerator &random, Truth &truth)
+{
+    db.exec("CREATE TABLE people(id INTEGER PRIMARY KEY AUTOINCREMENT, email TEXT UNIQUE, name "
+            "TEXT, note TEXT);");
+    db.exec("BEGIN");
+    for (int i = 1; i <= 2000; ++i) {
+        const QString note =
+            QStringLiteral("person %1 wrote about the %2").arg(i).arg(words(random, 3));
+        (i >= 501 && i <= 800 ? truth.deleted : truth.live).insert(note);
+        db.run("INSERT INTO people(email, name, note) VALUES (?1, ?2, ?3)",
+               {QStringLiteral("person%1@mail.example").arg(i),
+                QStringLiteral("Given%1 Family%2").arg(i).arg(i % 97), note});
+    }
+    db.exec("COMMIT");
+    db.exec("DELETE FROM people WHERE id BETWEEN 501 AND 800");
+    db.exec("BEGIN");
+    for (int i = 501; i <= 800; ++i) {
+        const QString note =
+            QStringLiteral("newcomer %1 wrote about the %2").arg(i).arg(words(random, 3));
+        truth.live.insert(note);
+        db.run("INSERT INTO people(email, name, note) VALUES (?1, ?2, ?3)",
+               {QStringLiteral("person%1@mail.example").arg(i), QStringLiteral("Newcomer%1").arg(i),
+                note});
+    }
+    db.exec("COMMIT");
+}
+
 using Builder = std::function<void(Db &, QRandomGenerator &, Truth &)>;
 
 struct Found
@@ -692,6 +722,7 @@ private:
     {
         static const QList<Schema> all = {
             {"people-reused-emails", peopleWithReusedEmails, 90},
+            {"people-range-emails-taken", peopleRangeTakenByNewcomers, 90},
             {"notes-reused-ids", notesWithReusedIds, 95},
             {"history-visited-again", historyVisitedAgain, 90},
             {"calls-unique-id", coreDataCalls, 95},
