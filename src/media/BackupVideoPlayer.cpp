@@ -61,7 +61,7 @@ void BackupVideoPlayer::setSource(const QUrl &source)
     m_positionMs = 0;
     m_durationMs = 0;
     if (!source.isEmpty())
-        startAt(0);
+        startAt(0, false);
     emit sourceChanged();
     emit stateChanged();
     emit positionChanged();
@@ -74,14 +74,14 @@ int BackupVideoPlayer::frameSide() const
     return side > 0 ? std::min(side, kLargestSide) : kDefaultSide;
 }
 
-void BackupVideoPlayer::startAt(qint64 positionMs)
+void BackupVideoPlayer::startAt(qint64 positionMs, bool paused)
 {
     endSession();
     m_startMs = std::max<qint64>(positionMs, 0);
     m_frameAtMs.reset();
     m_clockBaseMs = m_startMs;
     m_clockRunning = false;
-    m_paused = false;
+    m_paused = paused;
     m_ended = false;
     m_failed = false;
     m_failure.clear();
@@ -117,7 +117,11 @@ void BackupVideoPlayer::tick()
     // The clock starts with the first frame or sound to show, not while the process opens the
     // file and finds its place.
     if (!m_clockRunning && !m_paused) {
-        if (const std::optional<qint64> first = m_session->firstWaitingMs()) {
+        std::optional<qint64> first = m_session->firstWaitingMs();
+        // Resumed on the frame a seek while paused showed: the clock goes on from there.
+        if (!first && m_frameAtMs)
+            first = *m_frameAtMs;
+        if (first) {
             m_clockBaseMs = std::max(m_startMs, *first);
             m_clock.start();
             m_clockRunning = true;
@@ -128,7 +132,11 @@ void BackupVideoPlayer::tick()
     }
     const qint64 clock = clockMs();
     m_session->setClock(clock);
-    if (std::optional<VideoPlayback::Frame> frame = m_session->frameDue(clock)) {
+    // Paused where a seek took it: the first frame from there shows, the clock stays still.
+    std::optional<VideoPlayback::Frame> frame = m_paused && !m_clockRunning && !m_frameAtMs
+                                                    ? m_session->takeFirstFrame()
+                                                    : m_session->frameDue(clock);
+    if (frame) {
         m_frame = frame->image;
         m_frameAtMs = frame->atMs;
         ++m_framesShown;
@@ -136,35 +144,43 @@ void BackupVideoPlayer::tick()
         update();
     }
     feedSound(clock);
+    // The end and its why, read with the drain itself: a state read before it may predate
+    // the end (a cut file read as played to its end).
+    const std::optional<VideoPlayback::State> drained = m_session->drainedState();
     // The bar stands at the frame shown, so it waits with the frames when decoding lags; a
-    // video of sound alone stands where playing has got.
+    // video of sound alone stands where playing has got, and so does the last frame while it
+    // lasts.
     std::optional<qint64> shownAt = m_frameAtMs;
-    if (!shownAt && m_clockRunning && state.known && !state.size.isValid())
-        shownAt = clock;
+    const bool followsClock = (state.known && !state.size.isValid()) || drained;
+    if (m_clockRunning && followsClock)
+        shownAt = std::max(shownAt.value_or(clock), clock);
     if (shownAt && m_durationMs > 0)
         shownAt = std::min(*shownAt, m_durationMs);
     if (shownAt && *shownAt != m_positionMs) {
         m_positionMs = *shownAt;
         emit positionChanged();
     }
-    if (m_session->drained()) {
-        m_ticks.stop();
-        stopSound();
-        m_clockBaseMs = clock;
-        m_clockRunning = false;
-        if (state.why.isEmpty()) {
-            m_ended = true;
-            // Played to its end: the last frame lasted until then.
-            if (m_durationMs > 0 && m_positionMs != m_durationMs) {
-                m_positionMs = m_durationMs;
-                emit positionChanged();
-            }
-        } else {
-            m_failed = true;
-            m_failure = state.why;
+    if (!drained)
+        return;
+    // Played to its end: the last frame (a slideshow's photo lasts seconds) shows until the
+    // file's length has passed. A stop short of it (a cut, a refusal) is said at once.
+    if (drained->why.isEmpty() && (m_clockRunning || m_paused) && clock < m_durationMs)
+        return;
+    m_ticks.stop();
+    stopSound();
+    m_clockBaseMs = clock;
+    m_clockRunning = false;
+    if (drained->why.isEmpty()) {
+        m_ended = true;
+        if (m_durationMs > 0 && m_positionMs != m_durationMs) {
+            m_positionMs = m_durationMs;
+            emit positionChanged();
         }
-        emit stateChanged();
+    } else {
+        m_failed = true;
+        m_failure = drained->why;
     }
+    emit stateChanged();
 }
 
 void BackupVideoPlayer::startSound()
@@ -228,7 +244,7 @@ void BackupVideoPlayer::togglePause()
     if (m_source.isEmpty())
         return;
     if (!m_session || m_ended || m_failed) {
-        startAt(0);
+        startAt(0, false);
         emit stateChanged();
         return;
     }
@@ -251,7 +267,8 @@ void BackupVideoPlayer::seek(qint64 position)
 {
     if (m_source.isEmpty())
         return;
-    startAt(position);
+    // A seek while paused shows the frame there and stays paused.
+    startAt(position, m_paused && !m_ended && !m_failed);
     m_positionMs = m_startMs;
     emit positionChanged();
     emit stateChanged();

@@ -69,7 +69,7 @@ signals:
     void frameShown();
 
 private:
-    void startAt(qint64 positionMs);
+    void startAt(qint64 positionMs, bool paused);
     void endSession();
     void tick();
     void feedSound(qint64 clockMs);

@@ -460,7 +460,7 @@ private slots:
 
     // The bar stands at the frame shown: while decoding lags (its process held still here) it
     // waits with the frames rather than running on with the clock. Frames come four a second,
-    // so each time the bar takes is a frame's.
+    // so each time the bar takes before the last frame is a frame's.
     void thePositionFollowsTheFramesShown()
     {
         const QString clip = m_home.file(QStringLiteral("quarters.avi"));
@@ -488,8 +488,130 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), kTryLimitMs * 2);
         QVERIFY2(!shown->failed(), qPrintable(shown->failure()));
         QCOMPARE(stillAt, heldAt);
+        // Up to the last frame, each a frame's time; through the last frame's own span (to
+        // the end at 4 s) the bar goes on with the clock.
         for (const qint64 at : std::as_const(positions))
-            QVERIFY2(at % 250 == 0, qPrintable(QString::number(at)));
+            QVERIFY2(at % 250 == 0 || (at > 3750 && at <= 4000), qPrintable(QString::number(at)));
+        QCOMPARE(shown->position(), 4000);
+    }
+
+    // A file ends when its last frame's time has passed, not when that frame appears: a
+    // one-picture video and a slideshow show their last picture, the bar moving on through
+    // its span, and end at the length they state.
+    void theLastFrameLastsUntilTheEnd_data()
+    {
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<int>("secondsEach");
+        QTest::newRow("one picture of 3 s") << 1 << 3;
+        QTest::newRow("four slides of 2 s") << 4 << 2;
+    }
+    void theLastFrameLastsUntilTheEnd()
+    {
+        QFETCH(int, photos);
+        QFETCH(int, secondsEach);
+        const QString path = madeClip(
+            m_home, QStringLiteral("show-%1x%2.mp4").arg(photos).arg(secondsEach),
+            [&](const QString &made) { return writeSlideshowClip(made, photos, secondsEach); },
+            &m_whyNoClip);
+        QVERIFY2(!path.isEmpty(), qPrintable(m_whyNoClip));
+        const qint64 lengthMs = qint64(photos) * secondsEach * 1000;
+        const qint64 lastFrameMs = lengthMs - secondsEach * 1000;
+        auto shown = player();
+        QList<qint64> positions;
+        qint64 positionAtEnd = -1;
+        connect(shown.get(), &BackupVideoPlayer::positionChanged, shown.get(),
+                [&] { positions.append(shown->position()); });
+        connect(shown.get(), &BackupVideoPlayer::stateChanged, shown.get(), [&] {
+            if (shown->ended() && positionAtEnd < 0)
+                positionAtEnd = shown->position();
+        });
+        shown->setSource(QUrl::fromLocalFile(path));
+        QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), kTryLimitMs * 2);
+        QVERIFY2(!shown->failed(), qPrintable(shown->failure()));
+        QCOMPARE(shown->duration(), lengthMs);
+        QCOMPARE(positionAtEnd, lengthMs);
+        // The bar went through the last picture's span before the end.
+        const bool through = std::any_of(positions.cbegin(), positions.cend(), [&](qint64 at) {
+            return at > lastFrameMs && at < lengthMs;
+        });
+        QStringList seen;
+        for (const qint64 at : std::as_const(positions))
+            seen.append(QString::number(at));
+        QVERIFY2(through, qPrintable(QStringLiteral("positions shown: ") + seen.join(u' ')));
+    }
+
+    // A seek to the end of a cut file, or past where its data stops, says it was cut every
+    // time, over the last frame it has; it had read "ended" now and then (the end was judged
+    // on a state read before the play was over), and "no frame of it could be decoded" where
+    // the seek's key frame was in the missing part.
+    void everySeekPastTheCutSaysCut_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<qint64>("startMs");
+        QTest::newRow("one key frame, at its length") << "sparse" << qint64(-1);
+        QTest::newRow("slideshow, at its length") << "slideshow" << qint64(-1);
+        QTest::newRow("slideshow, inside the last photo") << "slideshow" << qint64(13500);
+        QTest::newRow("slideshow, just past the cut") << "slideshow" << qint64(9500);
+    }
+    void everySeekPastTheCutSaysCut()
+    {
+        QFETCH(QString, clip);
+        QFETCH(qint64, startMs);
+        const QString whole = clipNamed(clip);
+        QVERIFY2(!whole.isEmpty(), qPrintable(m_whyNoClip));
+        QFile file(whole);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QString path =
+            m_home.write(QStringLiteral("cut-%1.mp4").arg(clip), bytes.first(bytes.size() / 2));
+        auto shown = player();
+        shown->setSource(QUrl::fromLocalFile(path));
+        QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), kTryLimitMs * 2);
+        QVERIFY2(shown->failure().contains(QStringLiteral("cut short")),
+                 qPrintable(shown->failure()));
+        for (int seek = 0; seek < 12; ++seek) {
+            const int before = shown->framesShown();
+            shown->seek(startMs < 0 ? shown->duration() : startMs);
+            QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), kTryLimitMs * 2);
+            QVERIFY2(
+                shown->failed() && shown->failure().contains(QStringLiteral("cut short")),
+                qPrintable(QStringLiteral("seek %1: %2")
+                               .arg(seek)
+                               .arg(shown->ended() ? QStringLiteral("ended") : shown->failure())));
+            QVERIFY2(shown->framesShown() > before, "no frame shown where the seek went");
+        }
+    }
+
+    // A seek while paused shows the frame there and stays paused; Play goes on from it.
+    void aSeekWhilePausedStaysPaused()
+    {
+        const QString clip = m_home.file(QStringLiteral("paused.avi"));
+        QList<QColor> colours;
+        for (int i = 0; i < 16; ++i)
+            colours.append(QColor::fromHsv(i * 22, 255, 255));
+        QVERIFY(writeTestVideo(clip, colours, 4, QSize(320, 240)));
+        auto shown = player();
+        shown->setSource(QUrl::fromLocalFile(clip));
+        QTRY_VERIFY_WITH_TIMEOUT(shown->framesShown() > 0, kTryLimitMs);
+        shown->togglePause();
+        QVERIFY(shown->paused());
+        const int before = shown->framesShown();
+        shown->seek(2000);
+        QVERIFY(shown->paused());
+        QVERIFY(!shown->waiting());
+        QTRY_VERIFY_WITH_TIMEOUT(shown->framesShown() > before, kTryLimitMs);
+        QCOMPARE(shown->position(), 2000);
+        // Held there: no frame follows while it stays paused.
+        QSignalSpy frames(shown.get(), &BackupVideoPlayer::frameShown);
+        QTest::qWait(800);
+        QCOMPARE(frames.count(), 0);
+        QCOMPARE(shown->position(), 2000);
+        QVERIFY(shown->paused() && !shown->ended() && !shown->failed());
+        shown->togglePause();
+        QVERIFY(!shown->paused());
+        QTRY_VERIFY_WITH_TIMEOUT(shown->ended() || shown->failed(), kTryLimitMs * 2);
+        QVERIFY2(!shown->failed(), qPrintable(shown->failure()));
+        QVERIFY(frames.count() >= 2);
         QCOMPARE(shown->position(), 4000);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QStringList>
@@ -32,6 +33,12 @@ struct DeviceModelGhostReport
     Q_PROPERTY(int voicemailMayBeEarlier MEMBER voicemailMayBeEarlier)
     Q_PROPERTY(int photosMayBeEarlier MEMBER photosMayBeEarlier)
     Q_PROPERTY(int messagesMayBeEarlier MEMBER messagesMayBeEarlier)
+    Q_PROPERTY(QStringList voicemailEarlierText MEMBER voicemailEarlierText)
+    Q_PROPERTY(QStringList photosEarlierText MEMBER photosEarlierText)
+    Q_PROPERTY(QStringList messagesEarlierText MEMBER messagesEarlierText)
+    Q_PROPERTY(QList<int> voicemailMayBeEarlierAt MEMBER voicemailMayBeEarlierAt)
+    Q_PROPERTY(QList<int> photosMayBeEarlierAt MEMBER photosMayBeEarlierAt)
+    Q_PROPERTY(QList<int> messagesMayBeEarlierAt MEMBER messagesMayBeEarlierAt)
 
 public:
     int voicemail = 0;
@@ -55,13 +62,22 @@ public:
     QStringList notChecked;
     // Old copies of rows the database still holds, left out of the traces: SQLite moves a
     // row whose record changes size and leaves the old copy in free space. No deletion. Only
-    // records that are such a row by its key (its row id, or its table's key column).
+    // records that are such a row by its own identity (a row id never given twice, its own
+    // identifier). Each is shown apart all the same, its text after why it was judged so
+    // ("[why] text"), at most as many as the traces; the count is of those listed.
     int voicemailEarlier = 0;
     int photosEarlier = 0;
     int messagesEarlier = 0;
+    QStringList voicemailEarlierText;
+    QStringList photosEarlierText;
+    QStringList messagesEarlierText;
     // Of the traces counted, those that may be such old copies all the same: records of a
     // table without a key column that lost their row ids, which nothing tells from deletions.
     int voicemailMayBeEarlier = 0;
     int photosMayBeEarlier = 0;
     int messagesMayBeEarlier = 0;
+    // Where those are in the traces' list (positions in ...Text), so each is marked there.
+    QList<int> voicemailMayBeEarlierAt;
+    QList<int> photosMayBeEarlierAt;
+    QList<int> messagesMayBeEarlierAt;
 };

@@ -35,6 +35,8 @@ struct GhostTraces
     bool &read;
     int &earlier;
     int &mayBeEarlier;
+    QStringList &earlierTexts;
+    QList<int> &mayBeEarlierAt;
 };
 
 // One database's traces: one per deleted record, then the loose texts that read like content.
@@ -61,23 +63,29 @@ void readGhosts(const std::optional<BackupQueries::Database> &db, const QString 
         return;
     }
     out.read = true;
-    out.earlier = int(carved.earlierVersions);
-    // Tables whose rows are stored as an index's entries are not read: what they held is not
-    // known, so the database is no clean result.
-    if (!carved.unreadTables.isEmpty())
-        notChecked.append(title + QStringLiteral(" (table ") +
-                          carved.unreadTables.join(QStringLiteral(", ")) +
-                          QStringLiteral(": its rows are stored without row ids and aren't read)"));
+    // Earlier versions of live rows are no deletions, but nothing is hidden: each readable
+    // one is listed apart, after why it was judged so.
+    QStringList earlier;
+    for (qsizetype i = 0; i < carved.earlierPieces.size(); ++i) {
+        if (const auto trace = DeviceModel::recordTrace(carved.earlierPieces.at(i)))
+            earlier.append(u'[' + carved.earlierWhy.value(i) + QStringLiteral("] ") + *trace);
+    }
+    out.earlier = int(earlier.size());
+    out.earlierTexts = earlier.size() > kGhostListCap ? earlier.first(kGhostListCap) : earlier;
     QStringList kept;
     for (qsizetype i = 0; i < carved.pieces.size(); ++i) {
         if (const auto trace = DeviceModel::recordTrace(carved.pieces.at(i))) {
+            if (carved.mayBeEarlier.value(i)) {
+                ++out.mayBeEarlier;
+                if (kept.size() < kGhostListCap)
+                    out.mayBeEarlierAt.append(int(kept.size()));
+            }
             kept.append(*trace);
-            out.mayBeEarlier += carved.mayBeEarlier.value(i) ? 1 : 0;
         }
     }
     out.count = int(kept.size());
     out.texts = kept.size() > kGhostListCap ? kept.first(kGhostListCap) : kept;
-    out.cut = kept.size() > kGhostListCap || carved.cut;
+    out.cut = kept.size() > kGhostListCap || earlier.size() > kGhostListCap || carved.cut;
 }
 
 } // namespace
@@ -96,15 +104,18 @@ DeviceModel::buildGhostReport(const std::optional<BackupQueries::Database> &voic
     report.scanned = true;
     readGhosts(voicemail, QStringLiteral("Voicemail"),
                {report.voicemail, report.voicemailText, report.voicemailCut, report.voicemailRead,
-                report.voicemailEarlier, report.voicemailMayBeEarlier},
+                report.voicemailEarlier, report.voicemailMayBeEarlier, report.voicemailEarlierText,
+                report.voicemailMayBeEarlierAt},
                report.notChecked);
     readGhosts(photos, QStringLiteral("Photos database"),
                {report.photos, report.photosText, report.photosCut, report.photosRead,
-                report.photosEarlier, report.photosMayBeEarlier},
+                report.photosEarlier, report.photosMayBeEarlier, report.photosEarlierText,
+                report.photosMayBeEarlierAt},
                report.notChecked);
     readGhosts(messages, QStringLiteral("Messages"),
                {report.messages, report.messagesText, report.messagesCut, report.messagesRead,
-                report.messagesEarlier, report.messagesMayBeEarlier},
+                report.messagesEarlier, report.messagesMayBeEarlier, report.messagesEarlierText,
+                report.messagesMayBeEarlierAt},
                report.notChecked);
     return report;
 }

@@ -17,9 +17,9 @@ Card {
     readonly property var report: vm.ghost
     readonly property int total: report.voicemail + report.photos + report.messages
     readonly property var rows: [
-        { "symbol": "phone.badge.waveform.fill", "title": "Voicemail", "count": report.voicemail, "lines": report.voicemailText, "cut": report.voicemailCut, "read": report.voicemailRead, "earlier": report.voicemailEarlier },
-        { "symbol": "photo.fill", "title": "Photos database", "count": report.photos, "lines": report.photosText, "cut": report.photosCut, "read": report.photosRead, "earlier": report.photosEarlier },
-        { "symbol": "message.fill", "title": "Messages", "count": report.messages, "lines": report.messagesText, "cut": report.messagesCut, "read": report.messagesRead, "earlier": report.messagesEarlier }
+        { "symbol": "phone.badge.waveform.fill", "title": "Voicemail", "count": report.voicemail, "lines": report.voicemailText, "cut": report.voicemailCut, "read": report.voicemailRead, "earlier": report.voicemailEarlier, "earlierLines": report.voicemailEarlierText, "marks": report.voicemailMayBeEarlierAt },
+        { "symbol": "photo.fill", "title": "Photos database", "count": report.photos, "lines": report.photosText, "cut": report.photosCut, "read": report.photosRead, "earlier": report.photosEarlier, "earlierLines": report.photosEarlierText, "marks": report.photosMayBeEarlierAt },
+        { "symbol": "message.fill", "title": "Messages", "count": report.messages, "lines": report.messagesText, "cut": report.messagesCut, "read": report.messagesRead, "earlier": report.messagesEarlier, "earlierLines": report.messagesEarlierText, "marks": report.messagesMayBeEarlierAt }
     ]
     // Only a scan that read every database can call the device clean.
     readonly property bool allRead: report.notChecked.length === 0
@@ -146,7 +146,7 @@ Card {
                 Accessible.name: modelData.title
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
-                onClicked: card.page.ghostDetail = card.screen.makeGhostDetail(modelData.title, modelData.lines)
+                onClicked: card.page.ghostDetail = card.screen.makeGhostDetail(modelData.title, modelData.lines, modelData.marks, false)
 
                 contentItem: RowLayout {
                     spacing: 10
@@ -205,7 +205,7 @@ Card {
             objectName: "ghostMayBeEarlier"
             visible: card.mayBeEarlierParts.length > 0
             width: parent.width
-            text: "May be earlier copies rather than deletions: " + card.mayBeEarlierParts.join(", ") + ". Their table has no key column of its own and these records lost their row ids, so nothing tells them from the old copy a database leaves in free space when a row changes."
+            text: "May be earlier copies rather than deletions: " + card.mayBeEarlierParts.join(", ") + ", counted as deleted and marked in their lists. Nothing tells them from the old copy a database leaves in free space when a row changes: they lost their row ids, or share with a row the database still holds only values another row may take too."
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Caption)
             color: Theme.textSecondary
@@ -245,7 +245,8 @@ Card {
         }
     }
 
-    // Shown beside a clean result too: what was left out, and why it is no deletion.
+    // Shown beside a clean result too: what is not counted, and why it is no deletion. Each
+    // database's earlier versions open in their own list, every one with why it was judged so.
     Text {
         objectName: "ghostEarlier"
         visible: card.report.scanned && card.earlierParts.length > 0
@@ -255,5 +256,66 @@ Card {
         font: Theme.font(Appearance.Caption)
         color: Theme.textSecondary
         wrapMode: Text.Wrap
+    }
+
+    Column {
+        objectName: "ghostEarlierRows"
+        visible: card.report.scanned && card.earlierParts.length > 0
+        width: parent.width
+        spacing: 6
+
+        Repeater {
+            model: card.rows.filter(r => r.earlier > 0)
+            delegate: Button {
+                id: earlierRow
+                required property var modelData
+                objectName: "ghostEarlierRow:" + modelData.title
+                width: parent ? parent.width : 0
+                padding: 10
+                Accessible.name: modelData.title + ", earlier versions"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: card.page.ghostDetail = card.screen.makeGhostDetail(modelData.title + " (earlier versions)", modelData.earlierLines, [], true)
+
+                contentItem: RowLayout {
+                    spacing: 10
+                    Symbol {
+                        name: earlierRow.modelData.symbol
+                        size: Theme.font(Appearance.Callout).pixelSize + 2
+                        color: Theme.textSecondary
+                        Layout.preferredWidth: 22
+                    }
+                    Text {
+                        text: Appearance.shownText(earlierRow.modelData.title)
+                        textFormat: Text.PlainText
+                        font: Theme.font(Appearance.Callout)
+                        color: Theme.textPrimary
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        objectName: "ghostEarlierStatus"
+                        text: Appearance.counted(earlierRow.modelData.earlier, "earlier version")
+                        textFormat: Text.PlainText
+                        font: Theme.font(Appearance.Caption, Font.DemiBold)
+                        color: Theme.textSecondary
+                    }
+                    Symbol {
+                        name: "chevron.right"
+                        size: Theme.font(Appearance.Caption2).pixelSize
+                        color: Theme.textSecondary
+                    }
+                }
+                background: Rectangle {
+                    radius: 10
+                    color: Qt.rgba(0.5, 0.5, 0.5, earlierRow.down ? 0.2 : earlierRow.hovered ? 0.15 : 0.1)
+                    FocusRing {
+                        shown: earlierRow.visualFocus
+                        cornerRadius: parent.radius
+                    }
+                }
+            }
+        }
     }
 }

@@ -265,9 +265,15 @@ DeviceModelInstalledApp DevicesScreen::makeInstalledApp(const QString &bundleId,
     return app;
 }
 
-GhostDetail DevicesScreen::makeGhostDetail(const QString &title, const QStringList &lines)
+GhostDetail DevicesScreen::makeGhostDetail(const QString &title, const QStringList &lines,
+                                           const QList<int> &mayBeEarlierAt, bool earlier)
 {
-    return {QUuid::createUuid(), title, lines};
+    QStringList shown = lines;
+    for (const int at : mayBeEarlierAt) {
+        if (at >= 0 && at < shown.size())
+            shown[at].prepend(QStringLiteral("[May be an earlier copy] "));
+    }
+    return {QUuid::createUuid(), title, shown, earlier};
 }
 
 QString DevicesScreen::exportText(const QString &kind, const SQLResult &result)

@@ -78,8 +78,12 @@ public:
     // An app to remove from a device, as the clean-up card names it (no version).
     Q_INVOKABLE [[nodiscard]] static DeviceModelInstalledApp
     makeInstalledApp(const QString &bundleId, const QString &name);
-    Q_INVOKABLE [[nodiscard]] static GhostDetail makeGhostDetail(const QString &title,
-                                                                 const QStringList &lines);
+    // A database's traces for the fragments sheet. The deletions at mayBeEarlierAt are marked
+    // as perhaps earlier copies of live rows; earlier says the lines are earlier versions of
+    // rows the database still holds, not deletions.
+    Q_INVOKABLE [[nodiscard]] static GhostDetail
+    makeGhostDetail(const QString &title, const QStringList &lines,
+                    const QList<int> &mayBeEarlierAt = {}, bool earlier = false);
 
     // The text an extra export writes for a whole result: "vcard" or "ics".
     [[nodiscard]] static QString exportText(const QString &kind, const SQLResult &result);

@@ -58,7 +58,9 @@ Item {
                 }
                 Text {
                     objectName: "fragmentCount"
-                    text: Appearance.counted(sheet.detail.lines.length, "deleted-record fragment") + " carved from free space. This text was deleted on the phone but never physically erased."
+                    text: sheet.detail.earlier
+                          ? Appearance.counted(sheet.detail.lines.length, "earlier version") + " of rows the database still holds, carved from free space. A database moves a row when it changes and leaves the old copy behind: no deletion. Each says why it was judged so."
+                          : Appearance.counted(sheet.detail.lines.length, "deleted-record fragment") + " carved from free space. This text was deleted on the phone but never physically erased."
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption)
                     color: Theme.textSecondary

@@ -60,31 +60,27 @@ public:
             return why;
         m_send(
             DecodeProtocol::encodeVideoInfo(m_input.lengthMs(), shownSize(), m_sound != nullptr));
-        if (m_startMs > 0) {
-            const int64_t at = m_startMs * 1000 + zeroMicroseconds();
-            avformat_seek_file(m_input.format(), -1, INT64_MIN, at, at, 0);
-        }
         PacketPtr packet(av_packet_alloc());
         m_frame.reset(av_frame_alloc());
         m_held.reset(av_frame_alloc());
         if (!packet || !m_frame || !m_held)
             HelperLimits::endForMemory();
-        for (;;) {
-            const int status = av_read_frame(m_input.format(), packet.get());
-            endIfAllocationRefused(status);
-            if (status < 0)
-                break;
-            AVCodecContext *decoder = decoderOf(packet->stream_index);
-            if (decoder) {
-                endIfAllocationRefused(avcodec_send_packet(decoder, packet.get()));
-                drain(decoder);
+        // A start past where a cut file's data stops finds its place in the index but nothing
+        // to read there: the search goes back (a second, two, four, ... to the start) until
+        // something decodes, so the last frame there is shows and the cut is said.
+        for (qint64 back = 0;; back = back > 0 ? back * 2 : 1000) {
+            const qint64 fromMs = std::max<qint64>(m_startMs - back, 0);
+            if (m_startMs > 0) {
+                const int64_t at = fromMs * 1000 + zeroMicroseconds();
+                avformat_seek_file(m_input.format(), -1, INT64_MIN, at, at, 0);
             }
-            av_packet_unref(packet.get());
-        }
-        for (AVCodecContext *decoder : {m_video.get(), m_sound.get()}) {
-            if (decoder) {
-                avcodec_send_packet(decoder, nullptr);
-                drain(decoder);
+            readToTheEnd(packet.get());
+            if (fromMs == 0 || m_framesSent > 0 || m_soundSent > 0 || m_held->buf[0] ||
+                m_decodedUntilMs >= 0)
+                break;
+            for (AVCodecContext *decoder : {m_video.get(), m_sound.get()}) {
+                if (decoder)
+                    avcodec_flush_buffers(decoder);
             }
         }
         // A start at or past the last frame (the end of the bar is the file's length, inside the
@@ -100,6 +96,29 @@ public:
     }
 
 private:
+    // Every packet from where the file stands, decoded, then what the decoders still hold.
+    void readToTheEnd(AVPacket *packet)
+    {
+        for (;;) {
+            const int status = av_read_frame(m_input.format(), packet);
+            endIfAllocationRefused(status);
+            if (status < 0)
+                break;
+            AVCodecContext *decoder = decoderOf(packet->stream_index);
+            if (decoder) {
+                endIfAllocationRefused(avcodec_send_packet(decoder, packet));
+                drain(decoder);
+            }
+            av_packet_unref(packet);
+        }
+        for (AVCodecContext *decoder : {m_video.get(), m_sound.get()}) {
+            if (decoder) {
+                avcodec_send_packet(decoder, nullptr);
+                drain(decoder);
+            }
+        }
+    }
+
     // The file's frames ended well before the length it states (a copy cut off, a download
     // that stopped): said, not taken for its end. Empty when it ran to its length.
     QString cutShort() const

@@ -1001,13 +1001,10 @@ struct CarvedPiece
 class RecordCollector
 {
 public:
-    // unreadTables: the database has tables whose rows are not read (see
-    // LiveRecords::tablesWithoutRowIds), so shapes may be empty while it says what its
-    // records are.
     RecordCollector(const RecordCollector &) = delete;
     RecordCollector &operator=(const RecordCollector &) = delete;
     RecordCollector(const Header &header, const OverflowPages &pages,
-                    QList<LiveRecords::Shape> shapes, qint64 bytes, bool unreadTables)
+                    QList<LiveRecords::Shape> shapes, qint64 bytes)
         : m_reader(header, pages), m_pageSize(header.pageSize), m_usableSize(header.usableSize),
           m_encoding(header.encoding), m_shapes(std::move(shapes)),
           m_budget(std::min<qint64>(kMostCandidates, 64 * bytes + 65536))
@@ -1018,8 +1015,7 @@ public:
         // records, or a record's field and its neighbour's header: where the database's tables
         // say what its records are, only records are read. Of a database SQLite can't read,
         // the runs are all there is (a database in UTF-16 keeps none a byte scan could read).
-        // Rows of a table that isn't read are not guessed at either.
-        m_anyRecord = m_shapes.isEmpty() && !unreadTables;
+        m_anyRecord = m_shapes.isEmpty();
         m_withLoose = header.encoding == TextEncoding::Utf8 && m_anyRecord;
         for (const LiveRecords::Shape &shape : std::as_const(m_shapes))
             m_widestShape = std::max(m_widestShape, shape.columns.size());
@@ -1303,8 +1299,10 @@ public:
 private:
     std::optional<RecordRead> intactCell(const uchar *p, const uchar *end) const
     {
-        auto record = m_reader.cellAt(p, end, true, mostAdmittedColumns());
-        if (!record || !admit(*record))
+        // An index's page (a table's without row ids) has cells without row ids.
+        const bool index = m_kind == PageKind::Index;
+        auto record = m_reader.cellAt(p, end, !index, mostAdmittedColumns());
+        if (!index && (!record || !admit(*record)))
             record = m_reader.cellAt(p, end, false, mostAdmittedColumns());
         if (record && !admit(*record))
             return std::nullopt;
@@ -2374,7 +2372,8 @@ private:
         if (m_schemaTable >= 0 && maySchemaRow(piece.classes, piece.table) &&
             namesSchemaObject(piece.texts))
             ask(m_schemaTable, {{LiveRecords::kSchemaNameColumn}}, {true}, 0);
-        forEachFit(piece.classes, piece.firstMayBeLost, piece.table, true,
+        // (Of any kind of page: an index's shapes are passed over here.)
+        forEachFit(piece.classes, piece.firstMayBeLost, piece.table, PageKind::Unknown,
                    [&ask](const LiveRecords::Shape &shape, int first) {
                        if (!shape.index)
                            ask(shape.table, shape.keys, shape.ownKeys, first);
@@ -2558,9 +2557,10 @@ private:
     enum class Fit { None, Row, IndexEntry };
     [[nodiscard]] Fit fit(const RecordRead &record) const
     {
-        // An index's page holds no deletion's record, only the entries it left there.
+        // An index's page holds no deletion's record but a table's stored without row ids (its
+        // rows are that index's entries); of any other index, only the entries it left there.
         if (m_kind == PageKind::Index)
-            return Fit::None;
+            return m_anyRecord ? Fit::None : fitOfClasses(record.classes, record.firstMayBeLost);
         if (m_anyRecord)
             return Fit::Row;
         if (maySchemaRow(record.classes, m_table)) {
@@ -2604,7 +2604,7 @@ private:
     [[nodiscard]] Fit fitOfClasses(QByteArrayView classes, bool firstMayBeLost) const
     {
         Fit found = Fit::None;
-        forEachFit(classes, firstMayBeLost, m_table, m_kind == PageKind::Table,
+        forEachFit(classes, firstMayBeLost, m_table, m_kind,
                    [&found](const LiveRecords::Shape &shape, int) {
                        found = shape.index ? Fit::IndexEntry : Fit::Row;
                        return shape.index; // a table's row is all that is asked
@@ -2614,10 +2614,11 @@ private:
 
     // Each way a record of these classes fits a table's rows or an index's entries: the shape,
     // and how many values it lost before its first (0, or 1 where it may have lost the first
-    // with its cell's start), read on a page of table owner (-1: not known); on a table's page
-    // no index's. visit answers whether to go on.
+    // with its cell's start), read on a page of table owner (-1: not known) of that kind (see
+    // shapeOnPage). visit answers whether to go on.
+    enum class PageKind { Unknown, Table, Index };
     template<typename Visit>
-    void forEachFit(QByteArrayView classes, bool firstMayBeLost, int owner, bool onTablePage,
+    void forEachFit(QByteArrayView classes, bool firstMayBeLost, int owner, PageKind kind,
                     Visit visit) const
     {
         // Most headers tried have more columns than any table.
@@ -2625,7 +2626,7 @@ private:
             return;
         for (qsizetype i = 0; i < m_shapes.size(); ++i) {
             const LiveRecords::Shape &shape = m_shapes.at(i);
-            if (!shapeOnPage(shape, owner, onTablePage))
+            if (!shapeOnPage(shape, owner, kind))
                 continue;
             const bool otherTable = owner >= 0 && shape.table != owner;
             for (const int first : {0, 1}) {
@@ -2679,7 +2680,7 @@ private:
     // page.
     [[nodiscard]] const FitTable &fitTable() const
     {
-        const int key = m_table * 4 + int(m_kind);
+        const int key = (m_table * 4 + int(m_kind)) * 2 + (m_freedPage ? 1 : 0);
         if (m_lastFitTable && m_lastFitKey == key)
             return *m_lastFitTable;
         if (const auto known = m_fitTables.find(key); known != m_fitTables.end()) {
@@ -2692,9 +2693,9 @@ private:
         table.start.assign(size_t(table.words), 0);
         table.suits.assign(size_t(table.positions * 5 * table.words), 0);
         table.endsAt.assign(size_t(table.positions * table.words), 0);
-        for (qsizetype i = 0; i < m_shapes.size() && m_kind != PageKind::Index; ++i) {
+        for (qsizetype i = 0; i < m_shapes.size(); ++i) {
             const LiveRecords::Shape &shape = m_shapes.at(i);
-            if (!shapeOnPage(shape, m_table, m_kind == PageKind::Table))
+            if (!shapeOnPage(shape, m_table, m_kind))
                 continue;
             const bool other = m_table >= 0 && shape.table != m_table;
             for (const int first : {0, 1}) {
@@ -2756,9 +2757,10 @@ private:
         // Whether the classes added may be a record of the database.
         [[nodiscard]] bool fits() const
         {
-            if (m_collector.m_kind == PageKind::Index)
+            const bool index = m_collector.m_kind == PageKind::Index;
+            if (index && m_collector.m_anyRecord)
                 return false;
-            if (m_collector.m_anyRecord || (m_schema && m_count == 5))
+            if (!index && (m_collector.m_anyRecord || (m_schema && m_count == 5)))
                 return true;
             if (m_count < 1 || m_count > m_table->positions)
                 return false;
@@ -2773,8 +2775,11 @@ private:
         // Whether a record of the database may begin with them.
         [[nodiscard]] bool mayGrow() const
         {
-            if (m_collector.m_kind == PageKind::Index)
+            if (m_collector.m_kind == PageKind::Index && m_collector.m_anyRecord)
                 return false;
+            if (m_collector.m_kind == PageKind::Index)
+                return std::any_of(m_alive.cbegin(), m_alive.cend(),
+                                   [](quint64 word) { return word != 0; });
             return m_collector.m_anyRecord || m_schema ||
                    std::any_of(m_alive.cbegin(), m_alive.cend(),
                                [](quint64 word) { return word != 0; });
@@ -2805,12 +2810,18 @@ private:
         GrowingFit m_growing;
     };
 
-    // Whether a record of shape may be read on a page of table owner (-1: not known), a table's
-    // page when onTablePage: no index's entries there, and another table's rows only where a
-    // record of it fits too narrowly to be anything else.
-    [[nodiscard]] bool shapeOnPage(const LiveRecords::Shape &shape, int owner,
-                                   bool onTablePage) const
+    // Whether a record of shape may be read on a page of table owner (-1: not known) of that
+    // kind: on a table's page no index's entries and no rows of a table without row ids; on
+    // an index's page only the rows of the table without row ids whose b-tree it is; elsewhere
+    // another table's rows only where a record of it fits too narrowly to be anything else.
+    [[nodiscard]] bool shapeOnPage(const LiveRecords::Shape &shape, int owner, PageKind kind) const
     {
+        // (A freed page keeps the kind it had: of which b-tree it was, nothing says.)
+        if (kind == PageKind::Index)
+            return shape.withoutRowId && (owner >= 0 ? shape.table == owner : m_freedPage);
+        const bool onTablePage = kind == PageKind::Table;
+        if (onTablePage && shape.withoutRowId)
+            return false;
         // A page of a table's b-tree holds its rows: a record that would be another table's is
         // bytes that only look like one (a small table's form fits much). But a page another
         // table took after it was freed keeps that table's records (the guids of deleted
@@ -2856,7 +2867,6 @@ private:
     bool m_looseHere = true;
     bool m_gapOfLivePage = false;
     bool m_freedPage = false;
-    enum class PageKind { Unknown, Table, Index };
     PageKind m_kind = PageKind::Unknown;
     QList<LiveRecords::Shape> m_shapes;
     qsizetype m_widestShape = 0; // the most columns of a table or index
@@ -2916,8 +2926,9 @@ class TableTrees
 public:
     void addPage(quint32 number, const uchar *page, quint32 pageSize)
     {
+        // Interior pages of tables, and of indexes: a table without row ids is one.
         const bool firstPage = number == 1;
-        if (page[firstPage ? 100 : 0] != 5)
+        if (page[firstPage ? 100 : 0] != 5 && page[firstPage ? 100 : 0] != 2)
             return;
         std::vector<quint32> &children = m_children[number];
         for (const quint32 offset : pageCells(page, pageSize, firstPage)) {
@@ -3026,8 +3037,7 @@ DeletedFragments deletedFragments(const QString &path, Links links)
     // What SQLite reads of the database now: the shapes of its records, then the records
     // still live that carved ones may be copies of.
     const LiveRecords live(path, links);
-    RecordCollector out(*header, pages, live.recordShapes(), fileSize + log.size(),
-                        !live.tablesWithoutRowIds().isEmpty());
+    RecordCollector out(*header, pages, live.recordShapes(), fileSize + log.size());
     out.setSchemaTable(int(live.tableRoots().indexOf(1)));
     TableTrees tree;
 
@@ -3054,6 +3064,7 @@ DeletedFragments deletedFragments(const QString &path, Links links)
             if (isFree[size_t(number)]) {
                 // Not a freed page of payload continuation (see below).
                 if (!continuesPayload(onPage, number, pageCount, isTrunk)) {
+                    out.setFreedPage(true);
                     out.scanIntactCells(onPage, onPage + pageSize);
                     freed.push_back(quint32(number));
                 }
@@ -3127,9 +3138,7 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         out.setFreedPage(true);
         out.scanCells(bytes, bytes + pageSize);
     }
-    SQLite::DeletedFragments found = out.finish(live);
-    found.unreadTables = live.tablesWithoutRowIds();
-    return found;
+    return out.finish(live);
 }
 
 } // namespace SQLite

@@ -1,5 +1,9 @@
 #include "LiveRecords.h"
 
+#include <algorithm>
+#include <climits>
+#include <numeric>
+
 #include "RecordIdentity.h"
 
 #include <QHash>
@@ -158,12 +162,14 @@ LiveRecords::LiveRecords(const QString &path, SQLite::Links links)
         int keys = 0;
         int keyPosition = -1;
         bool keyIsInteger = false;
+        QList<int> keyOrder; // by column: its place in the primary key (1, 2, ...), or 0
         while (sqlite3_step(info.get()) == SQLITE_ROW) {
             const int hidden = sqlite3_column_int(info.get(), 6);
             if (hidden == 1 || hidden == 2)
                 continue;
             const QByteArray declared = liveColumnText(info.get(), 2);
-            if (sqlite3_column_int(info.get(), 5) > 0) {
+            keyOrder.append(sqlite3_column_int(info.get(), 5));
+            if (keyOrder.last() > 0) {
                 ++keys;
                 keyPosition = int(table.columns.size());
                 keyIsInteger = declared.toUpper() == "INTEGER";
@@ -179,11 +185,27 @@ LiveRecords::LiveRecords(const QString &path, SQLite::Links links)
         if (keys == 1 && keyIsInteger && !table.withoutRowId)
             table.rowIdAlias = keyPosition;
         table.rowIdsKept = !table.withoutRowId && counted.contains(name);
+        if (table.withoutRowId && keys > 0)
+            storeKeyFirst(table, keyOrder);
         if (!table.columns.isEmpty()) {
             if (name == "sqlite_master") {
                 // SQLite keeps the names of its objects unique.
                 table.keys = {{kSchemaNameColumn}};
                 table.ownKeys = {true};
+            } else if (table.withoutRowId && keys > 0) {
+                // Its primary key is what a row is stored under, as others are under their
+                // row ids: the row's identity. Its other unique values are asked as others'.
+                const QList<QList<int>> unique = uniqueKeys(table);
+                QList<int> primary;
+                for (int i = 0; i < keys; ++i)
+                    primary.append(i);
+                table.keys = {primary};
+                for (const QList<int> &key : unique) {
+                    if (key != primary)
+                        table.keys.append(key);
+                }
+                findOwnKeys(table);
+                table.ownKeys[0] = true;
             } else {
                 table.keys = uniqueKeys(table);
                 findOwnKeys(table);
@@ -211,6 +233,30 @@ LiveRecords::LiveRecords(const QString &path, SQLite::Links links)
                 table.indexes.append(cids);
         }
     }
+}
+
+// A table without row ids stores each row as its primary key's columns (in the key's order)
+// followed by the others (in the table's): its columns are kept in that order, so that its
+// records, shapes and keys are read as the pages hold them.
+void LiveRecords::storeKeyFirst(Table &table, const QList<int> &keyOrder)
+{
+    QList<int> order(table.columns.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keyOrder](int a, int b) {
+        const int ka = keyOrder.value(a) > 0 ? keyOrder.value(a) : INT_MAX;
+        const int kb = keyOrder.value(b) > 0 ? keyOrder.value(b) : INT_MAX;
+        return ka < kb;
+    });
+    Table stored = table;
+    stored.columns.clear();
+    stored.cids.clear();
+    stored.affinities.clear();
+    for (const int at : order) {
+        stored.columns.append(table.columns.at(at));
+        stored.cids.append(table.cids.at(at));
+        stored.affinities.append(table.affinities.at(at));
+    }
+    table = stored;
 }
 
 // The table's UNIQUE constraints and indexes that hold for every row (not a partial index),
@@ -337,12 +383,13 @@ QList<LiveRecords::Shape> LiveRecords::recordShapes() const
         // The schema's own rows have a form of their own (see the header); the other tables
         // SQLite keeps for itself (the counters of AUTOINCREMENT, statistics) hold no one's
         // content, and their forms of a name and a number or two fit much that isn't a record.
-        if (table.name.startsWith("sqlite_") || table.withoutRowId)
+        if (table.name.startsWith("sqlite_"))
             continue;
         for (QByteArray columns : observedShapes(table)) {
             if (table.rowIdAlias >= 0 && table.rowIdAlias < columns.size())
                 columns[table.rowIdAlias] = 'A';
-            shapes.append(Shape{columns, false, t, table.keys, table.ownKeys, table.rowIdsKept});
+            shapes.append(Shape{columns, false, t, table.keys, table.ownKeys, table.rowIdsKept,
+                                table.withoutRowId});
         }
         for (const QList<int> &index : table.indexes) {
             QByteArray columns;
@@ -350,7 +397,7 @@ QList<LiveRecords::Shape> LiveRecords::recordShapes() const
                 const qsizetype at = table.cids.indexOf(cid);
                 columns.append(at >= 0 ? table.affinities.at(at) : 'I');
             }
-            shapes.append(Shape{columns, true, t, {}, {}, false});
+            shapes.append(Shape{columns, true, t, {}, {}, false, false});
         }
     }
     return shapes;
@@ -362,16 +409,6 @@ QList<quint32> LiveRecords::tableRoots() const
     for (const Table &table : m_tables)
         roots.append(table.rootPage);
     return roots;
-}
-
-QStringList LiveRecords::tablesWithoutRowIds() const
-{
-    QStringList names;
-    for (const Table &table : m_tables) {
-        if (table.withoutRowId)
-            names.append(QString::fromUtf8(table.name));
-    }
-    return names;
 }
 
 // A table's record shapes: its columns' affinities, where a column has none (it takes

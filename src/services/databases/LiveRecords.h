@@ -65,16 +65,15 @@ public:
         // Whether the table never gives a row id twice (AUTOINCREMENT): a row id a live row
         // holds is then that row's.
         bool rowIdsKept = false;
+        // A table declared WITHOUT ROWID: its rows are stored as an index's entries (on index
+        // pages, no row id), its primary key's columns first; that key (keys' first) is the
+        // row's identity, as a row id never given twice is.
+        bool withoutRowId = false;
     };
     [[nodiscard]] QList<Shape> recordShapes() const;
 
     // The root page of each table (sqlite_master's first), in the order Shape::table counts.
     [[nodiscard]] QList<quint32> tableRoots() const;
-
-    // The tables declared WITHOUT ROWID, by name. Their rows are stored as an index's entries
-    // (the key's columns first, no row id, on index pages), which the deleted-record reader
-    // doesn't read: recordShapes() leaves them out, so that no other bytes are taken for them.
-    [[nodiscard]] QStringList tablesWithoutRowIds() const;
 
     // Calls visit with each live record.
     void forEach(const std::function<void(const Record &)> &visit) const;
@@ -98,6 +97,7 @@ private:
         bool rowIdsKept = false;
     };
     void visitTable(int place, const std::function<void(const Record &)> &visit) const;
+    static void storeKeyFirst(Table &table, const QList<int> &keyOrder);
     [[nodiscard]] QList<QList<int>> uniqueKeys(const Table &table) const;
     void findOwnKeys(Table &table) const;
     [[nodiscard]] bool holdsIdentifiers(const Table &table, int column, bool distinct) const;

@@ -175,9 +175,6 @@ struct DeletedFragments
     // shares with the live row under its row id or unique value only values other rows hold
     // too). It is given as a deletion all the same.
     QList<bool> mayBeEarlier;
-    // The tables whose deleted rows are not read: those declared WITHOUT ROWID, whose rows
-    // are stored as an index's entries. What they held can't be told from here.
-    QStringList unreadTables;
 };
 [[nodiscard]] DeletedFragments deletedFragments(const QString &path, Links links = Links::Follow);
 

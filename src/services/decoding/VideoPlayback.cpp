@@ -116,10 +116,28 @@ QList<VideoPlayback::Sound> VideoPlayback::takeSound(qint64 untilMs)
     return taken;
 }
 
-bool VideoPlayback::drained() const
+std::optional<VideoPlayback::Frame> VideoPlayback::takeFirstFrame()
 {
     QMutexLocker lock(&m_lock);
-    return m_state.finished && m_frames.isEmpty() && m_sound.isEmpty();
+    if (m_frames.isEmpty())
+        return std::nullopt;
+    Frame frame = m_frames.takeFirst();
+    m_heldBytes -= frame.image.sizeInBytes();
+    m_room.wakeAll();
+    return frame;
+}
+
+bool VideoPlayback::drained() const
+{
+    return drainedState().has_value();
+}
+
+std::optional<VideoPlayback::State> VideoPlayback::drainedState() const
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_state.finished || !m_frames.isEmpty() || !m_sound.isEmpty())
+        return std::nullopt;
+    return m_state;
 }
 
 void VideoPlayback::setClock(qint64 clockMs)

@@ -71,8 +71,13 @@ public:
     [[nodiscard]] std::optional<qint64> firstWaitingMs() const;
     // Sound that starts before untilMs, in order, taken.
     [[nodiscard]] QList<Sound> takeSound(qint64 untilMs);
+    // The first frame waiting, whatever its time, taken (what a seek while paused shows).
+    [[nodiscard]] std::optional<Frame> takeFirstFrame();
     // Nothing more waits and nothing more will come.
     [[nodiscard]] bool drained() const;
+    // Once drained, the state it ended in, read together with the drain under one lock: a
+    // state read before the check may predate the end and its why.
+    [[nodiscard]] std::optional<State> drainedState() const;
     // Where playing has got: what is held ahead is counted from here.
     void setClock(qint64 clockMs);
     // The process playing it (0 before it started or after it ended).

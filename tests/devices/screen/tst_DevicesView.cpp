@@ -2218,7 +2218,13 @@ private slots:
         report.messages = 1;
         report.messagesText << QStringLiteral("one deleted message");
         report.messagesEarlier = 7;
+        for (int i = 0; i < 7; ++i)
+            report.messagesEarlierText << QStringLiteral("[It holds the identifier of a row the "
+                                                         "database still holds, one no other row "
+                                                         "takes.] message as first written %1")
+                                              .arg(i);
         report.photosMayBeEarlier = 2;
+        report.photosMayBeEarlierAt = {0, 2};
         report.voicemailRead = report.photosRead = report.messagesRead = true;
         vm.setGhost(report);
         QTRY_VERIFY(isShown(findItem(root, "ghostRows")));
@@ -2231,9 +2237,15 @@ private slots:
         // Traces that can't be told from old copies are counted, and said to be perhaps none.
         QCOMPARE(textOf(root, "ghostMayBeEarlier"),
                  QStringLiteral("May be earlier copies rather than deletions: 2 traces of Photos "
-                                "database. Their table has no key column of its own and these "
-                                "records lost their row ids, so nothing tells them from the old "
-                                "copy a database leaves in free space when a row changes."));
+                                "database, counted as deleted and marked in their lists. Nothing "
+                                "tells them from the old copy a database leaves in free space "
+                                "when a row changes: they lost their row ids, or share with a row "
+                                "the database still holds only values another row may take too."));
+        // The earlier versions are listed in their own group, never among the traces.
+        QVERIFY(isShown(findItem(root, "ghostEarlierRows")));
+        QVERIFY(!isShown(findItem(root, "ghostEarlierRow:Photos database")));
+        QCOMPARE(textOf(findItem(root, "ghostEarlierRow:Messages"), "ghostEarlierStatus"),
+                 QStringLiteral("7 earlier versions"));
         auto voicemail = findItem(root, "ghostRow:Voicemail");
         auto photos = findItem(root, "ghostRow:Photos database");
         QVERIFY(isShown(voicemail) && isShown(findItem(root, "ghostRow:Messages")));
@@ -2257,11 +2269,33 @@ private slots:
         QVERIFY(shows(overlay, "Recovered: Photos database"));
         QVERIFY(ScreenQuery::shownTexts(overlay).join(u'|').contains(
             u"3000 deleted-record fragments carved from free space."));
+        // The traces that may be earlier copies are among them, each marked.
+        const QStringList sheetLines = view->property("ghostDetail").value<GhostDetail>().lines;
+        QCOMPARE(sheetLines.value(0),
+                 QStringLiteral("[May be an earlier copy] IMG_0.HEIC deleted"));
+        QCOMPARE(sheetLines.value(1), QStringLiteral("IMG_1.HEIC deleted"));
+        QCOMPARE(sheetLines.value(2),
+                 QStringLiteral("[May be an earlier copy] IMG_2.HEIC deleted"));
         QVERIFY(!harness.savePng("devices-ghost-sheet").isEmpty());
         QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "doneButton")));
         QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "fragmentList"));
         QTRY_VERIFY(!view->property("ghostDetail").isValid() ||
                     view->property("ghostDetail").isNull());
+        // The earlier versions open apart, each with why it was judged so.
+        auto earlierRow = findItem(root, "ghostEarlierRow:Messages");
+        ScreenQuery::scrollIntoView(earlierRow);
+        harness.settle(50);
+        QVERIFY(press(harness, earlierRow));
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "fragmentList"),
+                                 kTryLimitMs);
+        QVERIFY(shows(overlay, "Recovered: Messages (earlier versions)"));
+        QVERIFY(ScreenQuery::shownTexts(overlay).join(u'|').contains(
+            u"7 earlier versions of rows the database still holds, carved from free space."));
+        QVERIFY(ScreenQuery::shownTexts(overlay).join(u'|').contains(
+            u"[It holds the identifier of a row the database still holds, one no other row "
+            u"takes.] message as first written 0"));
+        QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "doneButton")));
+        QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "fragmentList"));
 
         // While a new scan runs the old rows stay; a clean report is one green line.
         vm.setGhostScanning(true);
@@ -2863,7 +2897,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(recovered), kTryLimitMs);
         QFile recoveredFile(recovered);
         QVERIFY(recoveredFile.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(recoveredFile.readAll()), vm->ghost().messagesText.join(u'\n'));
+        // The fragments as the sheet lists them, each that may be an earlier copy marked.
+        const QStringList listed =
+            DevicesScreen::makeGhostDetail(QStringLiteral("Messages"), vm->ghost().messagesText,
+                                           vm->ghost().messagesMayBeEarlierAt)
+                .lines;
+        QCOMPARE(QString::fromUtf8(recoveredFile.readAll()), listed.join(u'\n'));
         QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "doneButton")));
         QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "fragmentList"));
 

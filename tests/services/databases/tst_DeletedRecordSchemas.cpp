@@ -513,6 +513,87 @@ void shortContactsGuidLast(Db &db, QRandomGenerator &random, Truth &truth)
     db.exec("COMMIT");
 }
 
+// A sync store declared WITHOUT ROWID, keyed by each item's UUID: its rows are stored as an
+// index's entries, the key first. A range of items deleted (their pages freed whole), others
+// one by one, some rewritten longer (moved, their old copies left), then new items written on
+// the freed space.
+void syncItemsWithoutRowId(Db &db, QRandomGenerator &random, Truth &truth)
+{
+    db.exec("CREATE TABLE sync_items(title TEXT, body TEXT, modified INTEGER, item_id TEXT "
+            "PRIMARY KEY) WITHOUT ROWID;");
+    QHash<int, QString> bodies;
+    QHash<int, QString> ids;
+    db.exec("BEGIN");
+    for (int i = 1; i <= 1200; ++i) {
+        ids[i] = uuid(random);
+        bodies[i] = QStringLiteral("synced item %1 tells of the %2").arg(i).arg(words(random, 5));
+        db.run("INSERT INTO sync_items VALUES (?1, ?2, ?3, ?4)",
+               {QStringLiteral("Item %1").arg(i), bodies[i], 700000000 + i, ids[i]});
+    }
+    db.exec("COMMIT");
+    QSet<int> gone;
+    for (int i = 401; i <= 700; ++i)
+        gone.insert(i);
+    for (int i = 29; i <= 1200; i += 29)
+        gone.insert(i);
+    for (int i = 3; i <= 1200; i += 9) {
+        if (gone.contains(i))
+            continue;
+        truth.live.insert(bodies[i]);
+        bodies[i] += QStringLiteral(", and since of the %1").arg(words(random, 4));
+        db.run("UPDATE sync_items SET body = ?1 WHERE item_id = ?2", {bodies[i], ids[i]});
+    }
+    db.exec("BEGIN");
+    for (int i = 1; i <= 1200; ++i) {
+        if (gone.contains(i)) {
+            truth.deleted.insert(bodies[i]);
+            db.run("DELETE FROM sync_items WHERE item_id = ?1", {ids[i]});
+        } else {
+            truth.live.insert(bodies[i]);
+        }
+    }
+    db.exec("COMMIT");
+    db.exec("BEGIN");
+    for (int i = 1201; i <= 1400; ++i) {
+        const QString body =
+            QStringLiteral("new item %1 tells of the %2").arg(i).arg(words(random, 5));
+        truth.live.insert(body);
+        db.run("INSERT INTO sync_items VALUES (?1, ?2, ?3, ?4)",
+               {QStringLiteral("Item %1").arg(i), body, 700000000 + i, uuid(random)});
+    }
+    db.exec("COMMIT");
+}
+
+// People keyed by an AUTOINCREMENT id, their email UNIQUE, as the ones a contacts app keeps: a
+// range of people deleted at once (their leaf pages freed whole, every record keeping its row
+// id), then as many newcomers take their emails, and nothing else changes.
+void peopleRangeTakenByNewcomers(Db &db, QRandomGenerator &random, Truth &truth)
+{
+    db.exec("CREATE TABLE people(id INTEGER PRIMARY KEY AUTOINCREMENT, email TEXT UNIQUE, name "
+            "TEXT, note TEXT);");
+    db.exec("BEGIN");
+    for (int i = 1; i <= 2000; ++i) {
+        const QString note =
+            QStringLiteral("person %1 wrote about the %2").arg(i).arg(words(random, 3));
+        (i >= 501 && i <= 800 ? truth.deleted : truth.live).insert(note);
+        db.run("INSERT INTO people(email, name, note) VALUES (?1, ?2, ?3)",
+               {QStringLiteral("person%1@mail.example").arg(i),
+                QStringLiteral("Given%1 Family%2").arg(i).arg(i % 97), note});
+    }
+    db.exec("COMMIT");
+    db.exec("DELETE FROM people WHERE id BETWEEN 501 AND 800");
+    db.exec("BEGIN");
+    for (int i = 501; i <= 800; ++i) {
+        const QString note =
+            QStringLiteral("newcomer %1 wrote about the %2").arg(i).arg(words(random, 3));
+        truth.live.insert(note);
+        db.run("INSERT INTO people(email, name, note) VALUES (?1, ?2, ?3)",
+               {QStringLiteral("person%1@mail.example").arg(i), QStringLiteral("Newcomer%1").arg(i),
+                note});
+    }
+    db.exec("COMMIT");
+}
+
 using Builder = std::function<void(Db &, QRandomGenerator &, Truth &)>;
 
 struct Found
@@ -641,6 +722,7 @@ private:
     {
         static const QList<Schema> all = {
             {"people-reused-emails", peopleWithReusedEmails, 90},
+            {"people-range-emails-taken", peopleRangeTakenByNewcomers, 90},
             {"notes-reused-ids", notesWithReusedIds, 95},
             {"history-visited-again", historyVisitedAgain, 90},
             {"calls-unique-id", coreDataCalls, 95},
@@ -648,6 +730,9 @@ private:
             {"messages-handles", messagesAndHandles, 95},
             {"contacts-guid", contactsWithGuid, 95},
             {"short-contacts-guid-last", shortContactsGuidLast, 98},
+            // Of a table without row ids, the first cell of each freeblock is not read: the
+            // block's header took its lengths and its key's serial types.
+            {"sync-items-without-rowid", syncItemsWithoutRowId, 20},
         };
         return all;
     }

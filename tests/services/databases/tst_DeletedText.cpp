@@ -642,45 +642,64 @@ private slots:
     }
 
     // A table declared WITHOUT ROWID keeps its rows as an index's entries (the key's columns
-    // first, no row id): they are not read, and it says so. None of its rows, live or
-    // deleted, comes back as a piece, glued or whole; the other tables' deletions still do.
-    void tablesWithoutRowIdsAreNamedAndNotRead()
+    // first, no row id, on index pages): its deleted rows are read there, by its own shape, and
+    // none of its live rows comes back as a deletion; the other tables' deletions still do.
+    void tablesWithoutRowIdsAreRead()
     {
         Files files;
         const QString path = files.path(QStringLiteral("keyed.db"));
         {
             Owner owner(path);
             owner.exec("PRAGMA page_size=1024; CREATE TABLE note(id INTEGER PRIMARY KEY, body "
-                       "TEXT); CREATE TABLE message(guid TEXT PRIMARY KEY, text TEXT, service "
-                       "TEXT, date INTEGER) WITHOUT ROWID;");
+                       "TEXT); CREATE TABLE message(text TEXT, service TEXT, date INTEGER, guid "
+                       "TEXT PRIMARY KEY) WITHOUT ROWID;");
             QByteArray inserts = "BEGIN;";
             for (int i = 1; i <= 300; ++i) {
-                inserts += "INSERT INTO message VALUES('GUID-" + QByteArray::number(i * 7919) +
-                           "-A1B2', 'keyed message " + QByteArray::number(i) +
+                inserts += "INSERT INTO message VALUES('keyed message " + QByteArray::number(i) +
                            " about dinner', 'iMessage', " + QByteArray::number(700000000 + i) +
-                           ");";
+                           ", 'GUID-" + QByteArray::number(i * 7919) + "-A1B2');";
                 if (i <= 30)
                     inserts += "INSERT INTO note(body) VALUES('note number " +
                                QByteArray::number(i) + " on the fridge');";
             }
             inserts += "COMMIT;";
             owner.exec(inserts);
-            owner.exec("DELETE FROM message WHERE date % 3 = 0; DELETE FROM note WHERE id % 3 = "
-                       "0;");
+            // A run of messages (their cells freed side by side) and then every third.
+            owner.exec("DELETE FROM message WHERE date BETWEEN 700000101 AND 700000200; DELETE "
+                       "FROM message WHERE date % 3 = 0; DELETE FROM note WHERE id % 3 = 0;");
         }
+        const auto isDeleted = [](int i) { return (i >= 101 && i <= 200) || i % 3 == 2; };
         const SQLite::DeletedFragments found = SQLite::deletedFragments(path);
         QVERIFY(found.read);
-        QCOMPARE(found.unreadTables, QStringList{QStringLiteral("message")});
-        QStringList notes;
+        QStringList texts;
         for (const QStringList &piece : found.pieces) {
             const QString joined = piece.join(u'|');
-            QVERIFY2(!joined.contains(u"GUID-") && !joined.contains(u"keyed message"),
-                     qPrintable(joined));
-            notes += piece;
+            for (int i = 1; i <= 300; ++i) {
+                const QString live = QStringLiteral("keyed message %1 about dinner").arg(i);
+                QVERIFY2(isDeleted(i) || !piece.contains(live), qPrintable(joined));
+            }
+            texts += piece;
         }
         for (int i = 3; i <= 30; i += 3)
-            QVERIFY2(notes.contains(QStringLiteral("note number %1 on the fridge").arg(i)),
-                     qPrintable(notes.join(u'|')));
+            QVERIFY2(texts.contains(QStringLiteral("note number %1 on the fridge").arg(i)),
+                     qPrintable(texts.join(u'|')));
+        // Of the run, every cell but the first of each freeblock keeps its start: those are
+        // read. (A freeblock's header takes the first four bytes of its first cell: the
+        // lengths and the key's serial types of an index's cell, which nothing tells again.)
+        QStringList missed;
+        int deleted = 0;
+        for (int i = 102; i <= 200; ++i) {
+            ++deleted;
+            const QString text = QStringLiteral("keyed message %1 about dinner").arg(i);
+            if (!texts.contains(text))
+                missed.append(text);
+        }
+        qInfo("%lld of %d deletions of the run read", qlonglong(deleted - missed.size()), deleted);
+        QVERIFY2(missed.size() * 2 <= deleted,
+                 qPrintable(QStringLiteral("%1 of %2 missed: %3")
+                                .arg(missed.size())
+                                .arg(deleted)
+                                .arg(missed.mid(0, 5).join(u" | "))));
     }
 
     void deletedRowsWithRowIdsOfEveryVarintLength()
