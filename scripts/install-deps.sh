@@ -24,6 +24,8 @@ packages=(
   # The marks that stand for a line break or another control character in a name or a
   # cell (␊, ␀ …): no other installed font draws them, so they showed as boxes.
   fonts-symbola
+  # A test destroys the app's window from another X client, as a desktop's "kill window" does.
+  xdotool
   zsh sqlite3 xvfb xauth poppler-utils curl unzip zip desktop-file-utils
   fdupes jdupes python3
   libimobiledevice-utils ideviceinstaller usbmuxd rsync pkexec gmt-gshhg-low libnetcdf-dev testdisk

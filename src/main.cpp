@@ -1,6 +1,7 @@
 #include "AppModel.h"
 #include "ControlKeys.h"
 #include "DeveloperSwitches.h"
+#include "ForeignWindowClose.h"
 #include "KorvaneApp.h"
 #include "LocalOnlyNetworkFactory.h"
 #include "MenuBarItem.h"
@@ -99,6 +100,8 @@ int main(int argc, char *argv[])
 
     MenuBarItem menuBarItem(korvane->model(), &engine);
     menuBarItem.setMainWindow(mainWindow);
+    // Destroyed by another client, the window still closes as its close button would.
+    ForeignWindowClose foreignClose(mainWindow);
 
     QObject::connect(&relay, &UrlRelay::linkReceived, korvane, [&](const QUrl &url) {
         // A later start of the app brings the window forward; its link goes to the model.

@@ -148,7 +148,7 @@ QByteArray filterRules(Step step, const QList<QByteArray> &kept, const QList<QBy
 }
 
 QStringList rsyncArguments(const QString &source, const QString &target, Step step,
-                           const QString &rules)
+                           const QString &rules, const QString &unfinished)
 {
     // Once only: given twice, rsync leaves a mount point's folder out of the copy altogether,
     // and --delete then removes its copy.
@@ -159,6 +159,8 @@ QStringList rsyncArguments(const QString &source, const QString &target, Step st
         // The copy's folder alone, nothing made or updated: only its extra entries go.
         args << QStringLiteral("--no-recursive") << QStringLiteral("--dirs")
              << QStringLiteral("--existing") << QStringLiteral("--ignore-existing");
+    if (!unfinished.isEmpty())
+        args.append(QStringLiteral("--temp-dir=") + unfinished);
     if (!rules.isEmpty()) {
         args.append(QStringLiteral("--from0"));
         args.append(QStringLiteral("--filter=. ") + rules);

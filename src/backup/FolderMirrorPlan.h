@@ -55,9 +55,10 @@ enum class Step {
 // from (see filterRules), each ended by a NUL. Each path is its own argument with a trailing
 // slash, so the folder's contents land in the target. rsync stays on the source's file system
 // (--one-file-system): a file system mounted inside it after the run's checks is neither read
-// nor has its copy emptied.
+// nor has its copy emptied. unfinished, when given, is the folder rsync keeps the files it has
+// not finished in (--temp-dir) instead of beside them in the copy.
 [[nodiscard]] QStringList rsyncArguments(const QString &source, const QString &target, Step step,
-                                         const QString &rules = {});
+                                         const QString &rules = {}, const QString &unfinished = {});
 
 // rsync's filter rule of one kind for exactly one path relative to the copy's root, matched by
 // its own bytes (a name need not be text) and by nothing else: '-' leaves it out of the copy

@@ -3,6 +3,7 @@
 #include "FolderMirrorPlan.h"
 #include "MirrorOwners.h"
 #include "MirrorPaths.h"
+#include "RsyncTempFolder.h"
 
 #include "LaunchError.h"
 #include "NativePath.h"
@@ -341,10 +342,10 @@ private:
 // below what is kept nothing is read or deleted, and what is copied separately is left out.
 // The names are the folders as the user knows them, for rsync's messages.
 RsyncRun runStep(const Setup &setup, const MirrorPaths::Folder &from,
-                 const MirrorPaths::Folder &into, FolderMirrorPlan::Step step,
-                 const QList<QByteArray> &kept, const QList<QByteArray> &separate,
-                 const QList<QByteArray> &present, const QString &shownFrom,
-                 const QString &shownInto)
+                 const MirrorPaths::Folder &into, const MirrorPaths::Folder &unfinished,
+                 FolderMirrorPlan::Step step, const QList<QByteArray> &kept,
+                 const QList<QByteArray> &separate, const QList<QByteArray> &present,
+                 const QString &shownFrom, const QString &shownInto)
 {
     RsyncRun run;
     const QByteArray rules = FolderMirrorPlan::filterRules(step, kept, separate, present);
@@ -362,11 +363,12 @@ RsyncRun runStep(const Setup &setup, const MirrorPaths::Folder &from,
     const QString rulesArgument =
         rulesPipe ? MirrorPaths::descriptorPath(rulesPipe->readEnd()) : QString();
     const QStringList args =
-        FolderMirrorPlan::rsyncArguments(sourceArgument, targetArgument, step, rulesArgument);
+        FolderMirrorPlan::rsyncArguments(sourceArgument, targetArgument, step, rulesArgument,
+                                         MirrorPaths::descriptorPath(unfinished));
     qCDebug(lcMirrorRun) << "rsync" << args << "for" << shownFrom;
     ProcessOptions options;
     options.control = setup.control;
-    options.inheritedDescriptors = {from.fd(), into.fd()};
+    options.inheritedDescriptors = {from.fd(), into.fd(), unfinished.fd()};
     if (rulesPipe)
         options.inheritedDescriptors.append(rulesPipe->readEnd().fd());
     const QList<std::pair<QString, QString>> names{{sourceArgument, shownFrom},
@@ -392,9 +394,9 @@ RsyncRun runStep(const Setup &setup, const MirrorPaths::Folder &from,
 // to keep (its rule past rsync's limit, which rsync drops) makes the run a copy that deletes
 // nothing.
 RsyncRun runRsync(const Setup &setup, const MirrorPaths::Folder &from,
-                  const MirrorPaths::Folder &into, bool deletes, const QList<QByteArray> &kept,
-                  const QList<QByteArray> &separate, const QString &shownFrom,
-                  const QString &shownInto)
+                  const MirrorPaths::Folder &into, const MirrorPaths::Folder &unfinished,
+                  bool deletes, const QList<QByteArray> &kept, const QList<QByteArray> &separate,
+                  const QString &shownFrom, const QString &shownInto)
 {
     using FolderMirrorPlan::Step;
     const std::optional<QByteArray> tooLong =
@@ -402,8 +404,8 @@ RsyncRun runRsync(const Setup &setup, const MirrorPaths::Folder &from,
     // Without the names to spare, nothing is deleted (rsync then says why it can't read).
     const std::optional<QList<QByteArray>> before =
         deletes && !tooLong ? MirrorPaths::namesIn(from) : std::nullopt;
-    RsyncRun run = runStep(setup, from, into, before ? Step::Mirror : Step::Copy, kept, separate,
-                           {}, shownFrom, shownInto);
+    RsyncRun run = runStep(setup, from, into, unfinished, before ? Step::Mirror : Step::Copy, kept,
+                           separate, {}, shownFrom, shownInto);
     if (tooLong)
         run.notDeleted =
             QStringLiteral("the path of %1 inside it is too long for rsync to be told to keep "
@@ -437,8 +439,8 @@ RsyncRun runRsync(const Setup &setup, const MirrorPaths::Folder &from,
     });
     if (!extra)
         return run;
-    return runStep(setup, from, into, Step::TopLevelDeletions, kept, separate, present, shownFrom,
-                   shownInto);
+    return runStep(setup, from, into, unfinished, Step::TopLevelDeletions, kept, separate, present,
+                   shownFrom, shownInto);
 }
 
 // The folder at a relative path inside a copy's folder on the drive, made where it is missing,
@@ -652,8 +654,16 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
     const bool deletes = mirror && !empty;
     const auto driveBefore = MirrorPaths::identityOf(QFile::encodeName(setup.root));
     const QString shownTarget = setup.destination + u'/' + job.target;
-    RsyncRun run = runRsync(setup, source, target.folder, deletes, inside.kept, inside.copied,
-                            job.source, shownTarget);
+    // Whatever rsync has not finished when it ends (stopped, killed) is removed with this.
+    RsyncTempFolder unfinished(backup.opened.folder, backup.opened.identity.device);
+    if (!unfinished.problem().isEmpty())
+        return {Outcome::Failed,
+                QStringLiteral("no folder for the files being copied can be made in the backup "
+                               "folder on the drive: ") +
+                    unfinished.problem(),
+                false, true};
+    RsyncRun run = runRsync(setup, source, target.folder, unfinished.folder(), deletes, inside.kept,
+                            inside.copied, job.source, shownTarget);
     // The held source holds nothing now though it held something when it was checked: it was
     // removed or emptied since, as its held folder tells, and nothing of its copy was deleted.
     const bool removed = !empty && run.sawNothing && MirrorPaths::isRemoved(source);
@@ -682,8 +692,9 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
                         .arg(quoted(shownName), into.problem),
                     false, false};
         const QString below = u'/' + NativePath::visible(path);
-        run = runRsync(setup, from, into.folder, mirror, pathsInside(inside.kept, path),
-                       pathsInside(inside.copied, path), job.source + below, shownTarget + below);
+        run = runRsync(setup, from, into.folder, unfinished.folder(), mirror,
+                       pathsInside(inside.kept, path), pathsInside(inside.copied, path),
+                       job.source + below, shownTarget + below);
         if (notDeleted.isEmpty())
             notDeleted = run.notDeleted;
     }

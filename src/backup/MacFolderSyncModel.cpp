@@ -25,6 +25,9 @@ const QString kDest = QStringLiteral("vxSyncDest");
 const QString kAuto = QStringLiteral("vxSyncAuto");
 const QString kMirror = QStringLiteral("vxSyncMirror");
 const QString kLastRun = QStringLiteral("vxSyncLastRun");
+// When the latest run was stopped before its end (by Stop, or by the app's quit); gone once a
+// later run goes to its end. Its copies on the drive then hold only part of what was asked.
+const QString kStoppedAt = QStringLiteral("vxSyncStoppedAt");
 
 QStringList defaultSources()
 {
@@ -90,6 +93,10 @@ void MacFolderSyncModel::load()
     setLastRun(last.typeId() == QMetaType::QDateTime && last.toDateTime().isValid()
                    ? std::optional<QDateTime>(last.toDateTime())
                    : std::nullopt);
+    const QVariant stopped = SettingsStore::value(kStoppedAt);
+    setStoppedAt(stopped.typeId() == QMetaType::QDateTime && stopped.toDateTime().isValid()
+                     ? std::optional<QDateTime>(stopped.toDateTime())
+                     : std::nullopt);
 }
 
 void MacFolderSyncModel::setSources(const QStringList &sources)
@@ -160,6 +167,18 @@ void MacFolderSyncModel::setLastRun(const std::optional<QDateTime> &when)
     emit lastRunChanged();
 }
 
+void MacFolderSyncModel::setStoppedAt(const std::optional<QDateTime> &when)
+{
+    if (when)
+        SettingsStore::setValue(kStoppedAt, *when);
+    else
+        SettingsStore::remove(kStoppedAt);
+    if (when == m_stoppedAt)
+        return;
+    m_stoppedAt = when;
+    emit lastRunChanged();
+}
+
 QVariant MacFolderSyncModel::lastRunValue() const
 {
     return m_lastRun ? QVariant(*m_lastRun) : QVariant();
@@ -167,10 +186,16 @@ QVariant MacFolderSyncModel::lastRunValue() const
 
 QString MacFolderSyncModel::lastRunText() const
 {
-    if (!m_lastRun)
-        return QStringLiteral("Never backed up yet.");
-    return QStringLiteral("Last backup ") + relativeTime(*m_lastRun, QDateTime::currentDateTime()) +
-           u'.';
+    const QDateTime now = QDateTime::currentDateTime();
+    QString text = m_lastRun ? QStringLiteral("Last backup ") + relativeTime(*m_lastRun, now) + u'.'
+                             : QStringLiteral("Never backed up yet.");
+    // The copies on the drive hold only part of what that run was to copy.
+    if (m_stoppedAt) {
+        const QString when = relativeTime(*m_stoppedAt, now);
+        text += QStringLiteral(" The last run was stopped partway ") +
+                (when == QStringLiteral("now") ? QStringLiteral("just now") : when) + u'.';
+    }
+    return text;
 }
 
 void MacFolderSyncModel::setSyncing(bool syncing)
@@ -344,8 +369,9 @@ void MacFolderSyncModel::sync()
                                          m_control->terminate();
                                      ++m_run;
                                      finishRun(QStringLiteral("The backup stopped: ") + why +
-                                               QStringLiteral(". What was copied before stays on "
-                                                              "the drive."));
+                                                   QStringLiteral(". What was copied before "
+                                                                  "stays on the drive."),
+                                               true);
                                  }});
     m_jobs.clear();
     m_keptEmpty.clear();
@@ -524,8 +550,15 @@ QString MacFolderSyncModel::stoppedText() const
     return text;
 }
 
-void MacFolderSyncModel::finishRun(const QString &refusal)
+void MacFolderSyncModel::finishRun(const QString &refusal, bool cutOff)
 {
+    // Kept for the next start: a run stopped before its end (by Stop, by the quit, or cut off
+    // by the app's end) left copies that hold only part of what it was to copy; a later run
+    // that goes to its end makes that no longer so.
+    if (m_stopAsked || cutOff)
+        setStoppedAt(QDateTime::currentDateTime());
+    else if (refusal.isEmpty())
+        setStoppedAt(std::nullopt);
     // Only a run that copied something, each folder it was given, counts as a backup: a
     // source removed as its copy began had nothing copied, and a stopped run is no backup.
     if (refusal.isEmpty() && !m_stopAsked && m_failed == 0 && m_notBackedUp.isEmpty() &&

@@ -18,7 +18,8 @@ class MountWatcher;
 // Mirrors chosen folders of this computer into a folder on a backup drive with rsync: by
 // hand, from the setup wizard, or by itself when the drive is plugged in. The choices live
 // in the settings "vxSyncSources", "vxSyncDest", "vxSyncAuto", "vxSyncMirror" and
-// "vxSyncLastRun", each written whenever its property is assigned.
+// "vxSyncLastRun", each written whenever its property is assigned; "vxSyncStoppedAt" says when
+// the latest run was stopped before its end.
 class MacFolderSyncModel : public QObject
 {
     Q_OBJECT
@@ -39,7 +40,8 @@ class MacFolderSyncModel : public QObject
     Q_PROPERTY(bool mirror READ mirror WRITE setMirror NOTIFY mirrorChanged)
     // undefined before the first successful run
     Q_PROPERTY(QVariant lastRun READ lastRunValue NOTIFY lastRunChanged)
-    Q_PROPERTY(QString lastRunText READ lastRunText NOTIFY lastRunChanged) // from lastRun
+    // from lastRun, and from when the latest run was stopped partway, when it was
+    Q_PROPERTY(QString lastRunText READ lastRunText NOTIFY lastRunChanged)
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
     Q_PROPERTY(QString progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
@@ -71,6 +73,8 @@ public:
     void setMirror(bool on);
     [[nodiscard]] std::optional<QDateTime> lastRun() const { return m_lastRun; }
     [[nodiscard]] QVariant lastRunValue() const;
+    // When the latest run was stopped before its end; none once a later run went to its end.
+    [[nodiscard]] std::optional<QDateTime> stoppedAt() const { return m_stoppedAt; }
     [[nodiscard]] QString lastRunText() const;
     [[nodiscard]] bool isSyncing() const { return m_isSyncing; }
     [[nodiscard]] QString progress() const { return m_progress; }
@@ -132,6 +136,7 @@ private:
     void load();
     void saveSources();
     void setLastRun(const std::optional<QDateTime> &when);
+    void setStoppedAt(const std::optional<QDateTime> &when);
     void setSyncing(bool syncing);
     void setProgress(const QString &text);
     void setStatus(const QString &text);
@@ -140,7 +145,8 @@ private:
     void startJobs(const FolderMirrorRun::Prepared &prepared);
     void runNext();
     void noteResult(const FolderMirrorRun::Job &job, const FolderMirrorRun::Result &result);
-    void finishRun(const QString &refusal = {});
+    // cutOff: the run was ended from outside (the app's end) rather than by its stop.
+    void finishRun(const QString &refusal = {}, bool cutOff = false);
     [[nodiscard]] QString stoppedText() const;
     void setTargetFolders(const QVariantMap &folders);
     void setSourceProblems(const QVariantMap &problems);
@@ -152,6 +158,7 @@ private:
     bool m_autoOnConnect = false;
     bool m_mirror = false;
     std::optional<QDateTime> m_lastRun;
+    std::optional<QDateTime> m_stoppedAt;
     bool m_isSyncing = false;
     QString m_progress;
     QString m_status;

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -146,8 +145,9 @@ private slots:
     void rsyncTakesEachPathAsItsOwnArgument()
     {
         using FolderMirrorPlan::Step;
-        const QStringList common{"-a", "--sparse", "--hard-links", "--one-file-system", "--stats",
-                                 "--exclude=.DS_Store"};
+        const QStringList common{"-a",           "--sparse",
+                                 "--hard-links", "--one-file-system",
+                                 "--stats",      "--exclude=.DS_Store"};
         const QString hostile = QStringLiteral("/h/it's $(touch x)\n-rf");
         QCOMPARE(FolderMirrorPlan::rsyncArguments(hostile, "/d/t", Step::Mirror),
                  common + QStringList({"--delete", hostile + "/", "/d/t/"}));
@@ -157,8 +157,11 @@ private slots:
         QCOMPARE(FolderMirrorPlan::rsyncArguments("/s", "/d", Step::TopLevelDeletions,
                                                   "/proc/self/fd/9"),
                  common + QStringList({"--no-recursive", "--dirs", "--existing",
-                                       "--ignore-existing", "--from0",
-                                       "--filter=. /proc/self/fd/9", "--delete", "/s/", "/d/"}));
+                                       "--ignore-existing", "--from0", "--filter=. /proc/self/fd/9",
+                                       "--delete", "/s/", "/d/"}));
+        // What rsync has not finished goes into a folder of its own, not beside it in the copy.
+        QCOMPARE(FolderMirrorPlan::rsyncArguments("/s", "/d", Step::Copy, {}, "/proc/self/fd/8"),
+                 common + QStringList({"--temp-dir=/proc/self/fd/8", "/s/", "/d/"}));
     }
 
     // Each rule matches one name by its bytes and nothing else, rsync's wildcard characters and
@@ -271,11 +274,10 @@ private slots:
             sourceLinesMatching({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, built);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         // The check itself finds the form it is held against.
-        QVERIFY(built.match(QStringLiteral("QStringLiteral(\"--filter=- /\") + pattern"))
-                    .hasMatch());
+        QVERIFY(
+            built.match(QStringLiteral("QStringLiteral(\"--filter=- /\") + pattern")).hasMatch());
         QVERIFY(built.match(QStringLiteral("\"--exclude=\" % name")).hasMatch());
-        QVERIFY(!built.match(QStringLiteral("QStringLiteral(\"--filter=. \") + rules"))
-                     .hasMatch());
+        QVERIFY(!built.match(QStringLiteral("QStringLiteral(\"--filter=. \") + rules")).hasMatch());
     }
 
     // rsync's counts are no reason for a failure; the number of entries it found is read.
@@ -502,8 +504,9 @@ private slots:
         f.home.write(hostile + "/odd.txt", "odd");
         f.home.mkdir("Drive/Mac");
         const Decoys decoys(f.home, f.file("Drive/Mac"));
-        SettingsStore::setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("missing"),
-                                                      f.file("work/Documents"), f.file(hostile)});
+        SettingsStore::setValue("vxSyncSources",
+                                QStringList{f.file("Documents"), f.file("missing"),
+                                            f.file("work/Documents"), f.file(hostile)});
         auto model = f.model();
         model->setDestination(f.file("Drive/Mac"));
         QStringList progress;
@@ -590,7 +593,8 @@ private slots:
         f.home.write("notes.txt", "b");
         f.home.mkdir("Drive");
         const Decoys decoys(f.home, f.file("Drive"));
-        SettingsStore::setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("notes.txt")});
+        SettingsStore::setValue("vxSyncSources",
+                                QStringList{f.file("Documents"), f.file("notes.txt")});
         auto model = f.model();
         model->setDestination(f.file("Drive"));
         QVERIFY(runSync(*model));
@@ -634,6 +638,105 @@ private slots:
                  "Backed up 0, 1 failed. The copy of Documents failed: " + reason + ".");
         QVERIFY(!model->lastRun());
         QCOMPARE(QFile(f.file("Drive/Documents/a.txt")).size(), 1);
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
+    }
+
+    // A run stopped while rsync writes a file: what rsync had not finished is gone from the
+    // drive (rsync keeps it in a folder of the run's own, removed with what it holds however
+    // rsync ended), while a file named like rsync's unfinished ones that was in the copy
+    // before, and a folder named like the run's own that was beside the copies, stay as they
+    // were. The next start says the last run was stopped partway.
+    void aStoppedRunLeavesNoUnfinishedFileAndSaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("rsync");
+        // Slowed to a crawl, so that the stop finds it writing; it tidies up on the signal.
+        QTest::newRow("rsync, stopped while it writes")
+            << QByteArray("#!/bin/sh\nexec /usr/bin/rsync --bwlimit=32 \"$@\"\n");
+        // As rsync killed before it can tidy up: its unfinished file stays where it wrote it.
+        QTest::newRow("rsync killed before it tidies up") << QByteArray(
+            "#!/bin/sh\n"
+            "for a in \"$@\"; do case \"$a\" in --temp-dir=*) t=\"${a#--temp-dir=}\";; "
+            "esac; done\n"
+            "[ -n \"$t\" ] || exit 3\n"
+            "printf partial > \"$t/.big.bin.Q7xZ2a\"\n"
+            "exec sleep 300\n");
+    }
+
+    void aStoppedRunLeavesNoUnfinishedFileAndSaysSo()
+    {
+        QFETCH(QByteArray, rsync);
+        MirrorFixture f;
+        f.home.write("Documents/a.txt", "a");
+        const QString drive = f.home.mkdir("Drive");
+        const Decoys decoys(f.home, drive);
+        const QString lookAlikeFolder = f.home.write(
+            "Drive/.korvane-unfinished-Ab12Cd34Ef56/.big.bin.Ab12Cd", "not this run's");
+        SettingsStore::setValue("vxSyncSources", QStringList{f.file("Documents")});
+        auto model = f.model();
+        model->setDestination(drive);
+        // A first run makes the copy, where a file named like rsync's unfinished ones is then
+        // put by someone else.
+        QVERIFY(runSync(*model));
+        const QString copy = model->targetFolders().value(f.file("Documents")).toString();
+        QVERIFY(!copy.isEmpty());
+        const QString lookAlikeFile =
+            f.home.write("Drive/" + copy + "/.big.bin.Ab12Cd", "an earlier file of the user's");
+        f.home.write("Documents/big.bin", QByteArray(4 << 20, 'b'));
+        model->setRsyncForTesting(f.home.installScript("rsync", rsync));
+        QSignalSpy finished(model.get(), &MacFolderSyncModel::syncFinished);
+
+        // The run's own folder for what rsync has not finished, once rsync wrote there.
+        const auto unfinishedFolders = [&drive] {
+            return QDir(drive).entryList({".korvane-unfinished-*"},
+                                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const auto writing = [&] {
+            for (const QString &name : unfinishedFolders()) {
+                if (name != ".korvane-unfinished-Ab12Cd34Ef56" &&
+                    !QDir(drive + u'/' + name).entryList(QDir::Files | QDir::Hidden).isEmpty())
+                    return true;
+            }
+            return false;
+        };
+        model->sync();
+        QVERIFY(model->isSyncing());
+        QTRY_VERIFY2_WITH_TIMEOUT(writing() || !model->isSyncing(),
+                                  "rsync never wrote into the run's own folder", kTryLimitMs);
+        QVERIFY2(model->isSyncing(), qPrintable(model->status()));
+        model->stopSync();
+        QVERIFY(finished.count() == 1 || finished.wait(kTryLimitMs));
+
+        QVERIFY2(model->status().contains("Documents was stopped partway"),
+                 qPrintable(model->status()));
+        QCOMPARE(unfinishedFolders(), QStringList{".korvane-unfinished-Ab12Cd34Ef56"});
+        QCOMPARE(QDir(drive + u'/' + copy).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({".big.bin.Ab12Cd", "a.txt"}));
+        QCOMPARE(readAll(lookAlikeFile), QByteArray("an earlier file of the user's"));
+        QCOMPARE(readAll(lookAlikeFolder), QByteArray("not this run's"));
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
+        QVERIFY(model->lastRun());
+        QVERIFY(model->stoppedAt());
+        // The line the screens show under their title.
+        const QRegularExpression saysStopped("^Last backup (now|\\d+ seconds? ago)\\. The last "
+                                             "run was stopped partway (just now|\\d+ seconds? "
+                                             "ago)\\.$");
+        QVERIFY2(saysStopped.match(model->lastRunText()).hasMatch(),
+                 qPrintable(model->lastRunText()));
+
+        // The next start reads it from the settings and says it too, until a run goes to its
+        // end.
+        auto next = f.model();
+        QCOMPARE(next->stoppedAt(), model->stoppedAt());
+        QVERIFY2(saysStopped.match(next->lastRunText()).hasMatch(),
+                 qPrintable(next->lastRunText()));
+        next->setRsyncForTesting("/usr/bin/rsync");
+        QVERIFY(runSync(*next));
+        QVERIFY(!next->stoppedAt());
+        QVERIFY(next->lastRun());
+        QVERIFY2(!next->lastRunText().contains("stopped"), qPrintable(next->lastRunText()));
+        QCOMPARE(readAll(drive + u'/' + copy + "/big.bin"), QByteArray(4 << 20, 'b'));
+        QCOMPARE(readAll(lookAlikeFile), QByteArray("an earlier file of the user's"));
+        QCOMPARE(unfinishedFolders(), QStringList{".korvane-unfinished-Ab12Cd34Ef56"});
         QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
     }
 
