@@ -412,31 +412,33 @@ QFuture<void> UninstallerModel::uninstall()
                                                                              bundle, listedApp)
                                                                        : QString();
                                                  }))
-        .then(this,
-              [this, list, app = *app, finish](const QString &refusal) -> QFuture<void> {
-                  if (!list) {
-                      finish();
-                      return QtFuture::makeReadyFuture();
-                  }
-                  if (!refusal.isEmpty()) {
-                      setStatus(QStringLiteral("Nothing was uninstalled: ") + refusal);
-                      finish();
-                      return QtFuture::makeReadyFuture();
-                  }
-                  return cleanThenTrashApp(list, app, finish);
-              })
+        .then(
+            this,
+            [this, list, app = *app, includeApp, finish](const QString &refusal) -> QFuture<void> {
+                if (!list) {
+                    finish();
+                    return QtFuture::makeReadyFuture();
+                }
+                if (!refusal.isEmpty()) {
+                    setStatus(QStringLiteral("Nothing was uninstalled: ") + refusal);
+                    finish();
+                    return QtFuture::makeReadyFuture();
+                }
+                return cleanThenTrashApp(list, app, includeApp, finish);
+            })
         .unwrap();
 }
 
 QFuture<void> UninstallerModel::cleanThenTrashApp(QPointer<ScanListModel> list,
-                                                  const InstalledApp &app,
+                                                  const InstalledApp &app, bool includeApp,
                                                   const std::function<void()> &finish)
 {
     return Continuation::after(list->clean())
         .then(this,
-              [this, list, app, finish]() -> QFuture<void> {
+              [this, list, app, includeApp, finish]() -> QFuture<void> {
                   const QString listStatus = list ? list->status() : QString();
-                  if (!m_includeApp) {
+                  // The app goes only when it was included, and looked at, before the act.
+                  if (!includeApp) {
                       setStatus(listStatus);
                       finish();
                       return QtFuture::makeReadyFuture();
