@@ -400,11 +400,45 @@ QFuture<void> UninstallerModel::uninstall()
         setFlag(m_uninstalling, false);
         purgeRetired();
     };
+    // The app and its leftovers go together or not at all: the app is looked at before any
+    // leftover moves (an updater may have replaced it since the list was made), and a refusal
+    // stops the whole act with why.
+    const bool includeApp = m_includeApp;
+    const QByteArray bundle = app->nativePath();
+    const std::optional<ListedItem::Identity> listedApp = app->listed;
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [includeApp, bundle, listedApp] {
+                                                     return includeApp ? listedMoveRefusal(
+                                                                             bundle, listedApp)
+                                                                       : QString();
+                                                 }))
+        .then(
+            this,
+            [this, list, app = *app, includeApp, finish](const QString &refusal) -> QFuture<void> {
+                if (!list) {
+                    finish();
+                    return QtFuture::makeReadyFuture();
+                }
+                if (!refusal.isEmpty()) {
+                    setStatus(QStringLiteral("Nothing was uninstalled: ") + refusal);
+                    finish();
+                    return QtFuture::makeReadyFuture();
+                }
+                return cleanThenTrashApp(list, app, includeApp, finish);
+            })
+        .unwrap();
+}
+
+QFuture<void> UninstallerModel::cleanThenTrashApp(QPointer<ScanListModel> list,
+                                                  const InstalledApp &app, bool includeApp,
+                                                  const std::function<void()> &finish)
+{
     return Continuation::after(list->clean())
         .then(this,
-              [this, list, app = *app, finish]() -> QFuture<void> {
+              [this, list, app, includeApp, finish]() -> QFuture<void> {
                   const QString listStatus = list ? list->status() : QString();
-                  if (!m_includeApp) {
+                  // The app goes only when it was included, and looked at, before the act.
+                  if (!includeApp) {
                       setStatus(listStatus);
                       finish();
                       return QtFuture::makeReadyFuture();
@@ -429,17 +463,21 @@ QFuture<void> UninstallerModel::uninstall()
                                     if (list)
                                         list->appendLog({QStringLiteral("failed to trash app: ") +
                                                          error.message()});
-                                    // The leftovers went; the app did not, and the status
-                                    // says so rather than reading as done.
-                                    setStatus(listStatus +
-                                              QStringLiteral(" · the app was not moved to the "
+                                    // The leftovers went; the app did not (it changed
+                                    // after it was looked at), and the status says which
+                                    // steps were done rather than reading as done.
+                                    setStatus(QStringLiteral("Only the leftovers were moved "
+                                                             "(") +
+                                              listStatus +
+                                              QStringLiteral("); the app was not moved to the "
                                                              "Trash: ") +
                                               error.message());
                                     finish();
                                 })
                       .onFailed(this, [this, listStatus, finish] {
-                          setStatus(listStatus + QStringLiteral(" · the app was not moved to the "
-                                                                "Trash: the move did not finish"));
+                          setStatus(QStringLiteral("Only the leftovers were moved (") + listStatus +
+                                    QStringLiteral("); the app was not moved to the Trash: the "
+                                                   "move did not finish"));
                           finish();
                       });
               })

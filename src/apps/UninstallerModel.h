@@ -141,6 +141,9 @@ signals:
     void includeAppChanged();
 
 private:
+    // The leftovers ticked in list, then the app when includeApp (see uninstall()).
+    QFuture<void> cleanThenTrashApp(QPointer<ScanListModel> list, const InstalledApp &app,
+                                    bool includeApp, const std::function<void()> &finish);
     void setApps(const QList<InstalledApp> &apps);
     void setAppBytes(std::optional<qint64> bytes);
     void setStatus(const QString &status);

@@ -1,6 +1,7 @@
 #include "MacFolderSyncModel.h"
 
 #include "FolderMirrorPlan.h"
+#include "MirrorPaths.h"
 #include "MountWatcher.h"
 
 #include "Continuation.h"
@@ -260,11 +261,49 @@ QString MacFolderSyncModel::volumeRoot(const QString &path)
     return FolderMirrorPlan::volumeRoot(path, volumeMountRoots());
 }
 
+QStringList MacFolderSyncModel::mountRootsAsTheyAre() const
+{
+    // A mount root may itself be reached through a link: the resolved path lies below where it
+    // leads.
+    QStringList roots = m_mountRoots;
+    for (const QString &root : m_mountRoots) {
+        const QString resolved = MirrorPaths::resolvedFolder(root);
+        if (!roots.contains(resolved))
+            roots.append(resolved);
+    }
+    return roots;
+}
+
+QString MacFolderSyncModel::destinationAsItIs(const QString &destination) const
+{
+    // Resolved one folder at a time from the top, until a folder leads onto a drive: a link to
+    // the mounted drive (or into it) is that drive. The folders below the drive's root stay as
+    // written, for the run to check one by one (a link there is refused and named).
+    const QStringList roots = mountRootsAsTheyAre();
+    const QStringList parts = destination.split(u'/', Qt::SkipEmptyParts);
+    if (!destination.startsWith(u'/') || parts.contains(QStringLiteral("..")))
+        return destination;
+    QString prefix;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        prefix += u'/' + parts.at(i);
+        const QString resolved = MirrorPaths::resolvedFolder(prefix);
+        if (!FolderMirrorPlan::driveRoot(resolved, roots))
+            continue;
+        QString whole = resolved;
+        for (qsizetype j = i + 1; j < parts.size(); ++j)
+            whole += u'/' + parts.at(j);
+        return whole;
+    }
+    return MirrorPaths::resolvedFolder(destination);
+}
+
 bool MacFolderSyncModel::isDestinationThere(const QString &destination) const
 {
-    if (const auto drive = FolderMirrorPlan::driveRoot(destination, m_mountRoots))
+    // Judged on what the path is: a link to the mounted drive is that drive.
+    const QString resolved = destinationAsItIs(destination);
+    if (const auto drive = FolderMirrorPlan::driveRoot(resolved, mountRootsAsTheyAre()))
         return isMountedVolume(*drive);
-    return QFileInfo::exists(destination);
+    return QFileInfo::exists(resolved);
 }
 
 void MacFolderSyncModel::refreshMounted()
@@ -342,11 +381,14 @@ void MacFolderSyncModel::sync()
     }
     if (m_isSyncing)
         return;
-    const QString destination = *m_destination;
+    // What the chosen path is, links on its way resolved: the drive and the folders below its
+    // root are judged and checked on that.
+    const QString destination = destinationAsItIs(*m_destination);
+    const QStringList mountRoots = mountRootsAsTheyAre();
     refreshMounted();
     if (!m_destMounted) {
         setStatus(QStringLiteral("Plug in the backup drive first: ") +
-                  FolderMirrorPlan::volumeRoot(destination, m_mountRoots) +
+                  FolderMirrorPlan::volumeRoot(destination, mountRoots) +
                   QStringLiteral(" isn't mounted."));
         return;
     }
@@ -394,7 +436,7 @@ void MacFolderSyncModel::sync()
     // the backup folder itself is the root (it exists: the mounted test said so).
     m_setup = FolderMirrorRun::Setup{destination, destination, {}, m_sources, m_rsync};
     m_setup.control = m_control;
-    if (const auto drive = FolderMirrorPlan::driveRoot(destination, m_mountRoots)) {
+    if (const auto drive = FolderMirrorPlan::driveRoot(destination, mountRoots)) {
         const auto components = FolderMirrorPlan::componentsBelow(destination, *drive);
         if (!components) {
             finishRun(QStringLiteral("The backup folder can't be used: its path climbs out of "

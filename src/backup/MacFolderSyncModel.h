@@ -142,6 +142,10 @@ private:
     void setStatus(const QString &text);
     void setDestMounted(bool mounted);
     [[nodiscard]] bool isDestinationThere(const QString &destination) const;
+    // The backup folder's path as what it is: links resolved down to the drive it lies on.
+    [[nodiscard]] QString destinationAsItIs(const QString &destination) const;
+    // The mount roots and, for one reached through a link, where it leads.
+    [[nodiscard]] QStringList mountRootsAsTheyAre() const;
     void startJobs(const FolderMirrorRun::Prepared &prepared);
     void runNext();
     void noteResult(const FolderMirrorRun::Job &job, const FolderMirrorRun::Result &result);

@@ -37,6 +37,33 @@ std::optional<QByteArray> canonical(const QByteArray &path)
     return result;
 }
 
+QString resolvedFolder(const QString &path)
+{
+    if (!path.startsWith(u'/'))
+        return path;
+    QStringList rest;
+    QString existing = path;
+    while (existing.size() > 1 && existing.endsWith(u'/'))
+        existing.chop(1);
+    for (;;) {
+        if (const auto resolved = canonical(QFile::encodeName(existing))) {
+            QString whole = QFile::decodeName(*resolved);
+            for (const QString &part : std::as_const(rest))
+                whole += (whole.endsWith(u'/') ? QString() : QStringLiteral("/")) + part;
+            return whole;
+        }
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        const QString part = existing.mid(slash + 1);
+        if (part == u"." || part == u"..")
+            return path;
+        if (!part.isEmpty())
+            rest.prepend(part);
+        if (slash <= 0)
+            return path;
+        existing = existing.left(slash);
+    }
+}
+
 namespace {
 
 // Where a canonical path lies within its own file system: the file system (as the mount table

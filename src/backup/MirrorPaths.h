@@ -27,6 +27,11 @@ using FolderBelow::openExistingBelow;
 // The path with every link resolved (realpath); none when it doesn't lead anywhere.
 [[nodiscard]] std::optional<QByteArray> canonical(const QByteArray &path);
 
+// What a backup folder's path is: the part of it that exists with every link resolved
+// (realpath), the rest joined as written. A link to a mounted drive is that drive. A path with
+// "." or ".." in the part that does not exist is given back as it is, for the plan to refuse.
+[[nodiscard]] QString resolvedFolder(const QString &path);
+
 // Whether the canonical path is the folder or lies inside it: by the text of the two
 // canonical paths, or because the path itself or a folder above it is that very folder
 // (same device and inode; a bind mount shows a folder under a second name).

@@ -24,10 +24,6 @@
 #include <QUrl>
 #include <QtConcurrent>
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include <algorithm>
 #include <memory>
 
@@ -394,12 +390,12 @@ void PrivacyModel::clearClipboard()
 
 namespace {
 
-// A file that is no longer there was removed already (with its folder, say): its row goes
-// like one that was moved, and nothing failed.
-bool isGone(const QByteArray &path)
+// A reason as one clause, its full stop left off.
+QString clause(QString reason)
 {
-    struct stat info = {};
-    return ::lstat(path.constData(), &info) != 0 && errno == ENOENT;
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return reason;
 }
 
 } // namespace
@@ -408,14 +404,13 @@ void PrivacyModel::trashEntry(QByteArray path, std::optional<ListedItem::Identit
                               QString name, std::function<void()> removed)
 {
     // By the file's own bytes: its shown path may name a look-alike, or nothing; and only the
-    // file listed there.
+    // file listed there. A move that did not happen (the file gone or replaced since the list
+    // was made) keeps its row and says why.
     Continuation::after(moveListedToTrash(path, listed))
         .then(this, [removed] { removed(); })
-        .onFailed(this, [this, path, name, removed](const TrashError &error) {
-            if (isGone(path))
-                return removed();
-            setFileStatus(
-                QStringLiteral("Couldn't move %1 to the Trash: %2").arg(name, error.message()));
+        .onFailed(this, [this, name](const TrashError &error) {
+            setFileStatus(QStringLiteral("Couldn't move %1 to the Trash: %2.")
+                              .arg(name, clause(error.message())));
         });
 }
 
@@ -462,11 +457,15 @@ void PrivacyModel::trashNextDataLog()
 {
     if (m_clearQueue.isEmpty()) {
         if (m_clearFailures == 1)
-            setFileStatus(QStringLiteral("1 report couldn't be moved to the Trash."));
+            setFileStatus(
+                QStringLiteral("1 report couldn't be moved to the Trash: %1.").arg(m_clearReason));
         else if (m_clearFailures > 1)
             setFileStatus(
-                QStringLiteral("%1 reports couldn't be moved to the Trash.").arg(m_clearFailures));
+                QStringLiteral("%1 reports couldn't be moved to the Trash; the first: %2.")
+                    .arg(m_clearFailures)
+                    .arg(m_clearReason));
         m_clearFailures = 0;
+        m_clearReason.clear();
         return;
     }
     const DataLog log = m_clearQueue.first();
@@ -479,12 +478,12 @@ void PrivacyModel::trashNextDataLog()
             emit dataLogsChanged();
         next();
     };
+    // A report gone or replaced since the list was made stays listed, counted with its reason.
     Continuation::after(moveListedToTrash(log.nativePath, log.listed))
         .then(this, removed)
-        .onFailed(this, [this, path = log.nativePath, removed, next](const TrashError &) {
-            if (isGone(path))
-                return removed();
-            ++m_clearFailures;
+        .onFailed(this, [this, next](const TrashError &error) {
+            if (++m_clearFailures == 1)
+                m_clearReason = clause(error.message());
             next();
         });
 }
@@ -501,8 +500,8 @@ void PrivacyModel::readDataLog(const QString &id)
     }
     const QByteArray native = found->nativePath;
     Continuation::after(QtConcurrent::run(workPool(), [native] {
-        return visibleBody(shownLines(DataLogsTool::read(native, kReportReadLimit),
-                                      kShownReportLineCodePoints));
+        return visibleBody(
+            shownLines(DataLogsTool::read(native, kReportReadLimit), kShownReportLineCodePoints));
     })).then(this, [this, id](const QString &text) { emit shownDataLogRead(id, text); });
 }
 
@@ -554,8 +553,9 @@ QFuture<bool> PrivacyModel::saveReport(const QUrl &location)
         return QtFuture::makeReadyFuture(false);
     return Continuation::after(saveLater(path, report().toUtf8()))
         .then(this, [this](const QString &problem) {
-            setFileStatus(problem.isEmpty() ? QString()
-                                            : QStringLiteral("Couldn't save the report: ") + problem);
+            setFileStatus(problem.isEmpty()
+                              ? QString()
+                              : QStringLiteral("Couldn't save the report: ") + problem);
             return problem.isEmpty();
         });
 }

@@ -178,6 +178,7 @@ private:
     QString m_fileStatus;
     QList<DataLog> m_clearQueue; // reports "Clear all" is still moving, the current first
     int m_clearFailures = 0;
+    QString m_clearReason; // why the first of them was not moved
     // Why the last listing left the reports or recordings folders unread; empty when it didn't.
     QString m_refusedFolders;
     int m_permissionLoads = 0;

@@ -467,10 +467,11 @@ TrashListing::PutBack MacRecoveryModel::putBack(const TrashItem &item, const QBy
         return {{},
                 trash.refusal.isEmpty() ? QString::fromLocal8Bit(std::strerror(ENOENT))
                                         : trash.refusal + u'.'};
-    // The entry listed, not another put in the Trash under its name since.
+    // The entry listed, not another put in the Trash under its name since. The Trash was found
+    // again by the drive rule: the same stick plugged back in has a new mount number.
     if (item.listed) {
-        if (const QString other =
-                ListedItem::refusal(*item.listed, trash.files.get(), item.slot, item.nativePath);
+        if (const QString other = ListedItem::refusal(*item.listed, trash.files.get(), item.slot,
+                                                      item.nativePath, ListedItem::Mount::Any);
             !other.isEmpty())
             return {{}, other + u'.'};
     }

@@ -49,9 +49,11 @@ public:
     QByteArray restoreName; // the name it goes back under
     // What was listed, which putting it back finds again or refuses: the entry itself, its
     // Trash's "files" folder and, for a drive's Trash below the home, the drive at driveTop.
+    // A drive is found again by the drive rule (see DriveTrashes::sameDrive), not its mount.
     std::optional<ListedItem::Identity> listed;
     std::optional<ListedItem::Identity> listedFiles;
     std::optional<ListedItem::Identity> listedDrive;
+    QByteArray listedUuid; // the file system's UUID, where it has one (see DriveTrashes)
 
     [[nodiscard]] QString displayName() const { return visibleText(name); }
     [[nodiscard]] bool hasDeleted() const { return deleted.has_value(); }

@@ -195,17 +195,13 @@ TrashFolder::Held openListed(const MacRecoveryTrashItem &item)
     TrashFolder::Held held;
     held.path = item.trash;
     if (!item.listedFiles || (!item.driveTop.isEmpty() && !item.listedDrive)) {
-        held.refusal = QStringLiteral("the Trash was not looked at when it was listed");
+        held.refusal = ListedItem::notLookedAt(QStringLiteral("the Trash"));
         return held;
     }
     if (!item.driveTop.isEmpty())
-        return DriveTrashes::openListed({item.driveTop, *item.listedDrive}, *item.listedFiles);
-    TrashFolder::Held opened = TrashFolder::open(item.trash, false);
-    const auto now = opened.usable() ? ListedItem::ofDescriptor(opened.files.get()) : std::nullopt;
-    if (!opened.refusal.isEmpty() || (now && item.listedFiles->sameAs(*now)))
-        return opened;
-    held.refusal = ListedItem::notTheOneListed(item.trash + "/files");
-    return held;
+        return DriveTrashes::openListed({item.driveTop, *item.listedDrive, item.listedUuid},
+                                        *item.listedFiles);
+    return DriveTrashes::openListedAt(item.trash, *item.listedFiles, item.listedUuid);
 }
 
 std::optional<QDateTime> deletionDate(const QByteArray &trashinfo)
@@ -298,6 +294,9 @@ QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders, QStringList 
             continue;
         }
         const auto listedFiles = ListedItem::ofDescriptor(trash.files.get());
+        // The file system's own name, which the same stick plugged back in keeps.
+        const QByteArray uuid =
+            listedFiles ? DriveTrashes::fileSystemUuid(listedFiles->device) : QByteArray();
         const QByteArray files = folder.trash + "/files";
         std::vector<std::string> names;
         int error = 0;
@@ -314,6 +313,7 @@ QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders, QStringList 
             item.listed = ListedItem::ofEntry(trash.files.get(), slot);
             item.listedFiles = listedFiles;
             item.listedDrive = drive;
+            item.listedUuid = uuid;
             item.nativePath = files + '/' + slot;
             item.infoPath = folder.trash + "/info/" + TrashFolder::recordName(slot);
             item.path = NativePath::shown(item.nativePath);

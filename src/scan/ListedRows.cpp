@@ -90,9 +90,8 @@ QString refusal(const ScanItem &row)
         const LinkFreePath::Opened parent = LinkFreePath::openParentOfChosen(path, &name);
         if (!parent.usable())
             return parent.missing ? ListedItem::goneSinceListed(path) : parent.refusal;
-        // Listed there and gone since: left alone and said so, not a failure of the move.
-        if (int error = 0; !ListedItem::ofEntry(parent.fd.get(), name, &error) && error == ENOENT)
-            return ListedItem::goneSinceListed(path);
+        // Listed there and gone since (left alone and said so, not a failure of the move), or
+        // another item there now.
         if (QString other = ListedItem::refusal(*row.listed, parent.fd.get(), name, path);
             !other.isEmpty())
             return other;

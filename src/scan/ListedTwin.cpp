@@ -41,11 +41,6 @@ bool holdsTheListedBytes(const ListedFile &now, const ListedFile &listed, const 
     return digestOf(listed.path) == digest;
 }
 
-QString quoted(const QByteArray &path)
-{
-    return u'\u201c' + LinkFreePath::shownPath(path) + u'\u201d';
-}
-
 } // namespace
 
 std::optional<ListedFile> noted(const QByteArray &path)
@@ -67,16 +62,16 @@ std::optional<ListedFile> noted(const QByteArray &path)
 
 QString refusal(const ListedTwin &twin)
 {
+    const QString keeps =
+        QStringLiteral("the copy its set keeps, ") + ListedItem::quotedPath(twin.kept.path);
     const auto kept = noted(twin.kept.path);
     if (!kept)
-        return QStringLiteral("the copy its set keeps, ") + quoted(twin.kept.path) +
-               QStringLiteral(", was moved or deleted since the scan; scan again");
+        return ListedItem::gone(keeps + u',');
     if (!holdsTheListedBytes(*kept, twin.kept, twin.digest))
-        return QStringLiteral("the copy its set keeps, ") + quoted(twin.kept.path) +
-               QStringLiteral(", changed since the scan; scan again");
+        return ListedItem::changed(keeps + u',');
     const auto copy = noted(twin.copy.path);
     if (copy && !holdsTheListedBytes(*copy, twin.copy, twin.digest))
-        return quoted(twin.copy.path) + QStringLiteral(" changed since the scan; scan again");
+        return ListedItem::changed(ListedItem::quotedPath(twin.copy.path));
     return {};
 }
 

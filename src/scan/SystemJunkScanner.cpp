@@ -182,19 +182,15 @@ EmptiedTrash emptyTrash(const ScanItem &row)
 {
     EmptiedTrash emptied;
     if (!row.listed || !row.contents) {
-        emptied.refusal = QStringLiteral("the Trash was not looked at when it was listed");
+        emptied.refusal = ListedItem::notLookedAt(QStringLiteral("the Trash"));
         return emptied;
     }
     const QByteArray files = row.pathBytes();
-    const TrashFolder::Held held = row.listedDrive
-                                       ? DriveTrashes::openListed(*row.listedDrive, *row.listed)
-                                       : TrashFolder::open(trashHolding(files), false);
-    const auto now = held.usable() ? ListedItem::ofDescriptor(held.files.get()) : std::nullopt;
-    // A drive's Trash was found again by the drive rule, which a drive mounted again passes: its
-    // mount number is new.
-    const bool same =
-        now && (row.listedDrive ? row.listed->sameFileAs(*now) : row.listed->sameAs(*now));
-    if (!held.refusal.isEmpty() || !same) {
+    // Found again by the drive rule alone, which the same drive mounted again passes.
+    const TrashFolder::Held held =
+        row.listedDrive ? DriveTrashes::openListed(*row.listedDrive, *row.listed)
+                        : DriveTrashes::openListedAt(trashHolding(files), *row.listed);
+    if (!held.usable()) {
         emptied.refusal =
             held.refusal.isEmpty() ? ListedItem::notTheOneListed(files) : held.refusal;
         return emptied;

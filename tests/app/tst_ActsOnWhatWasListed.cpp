@@ -22,8 +22,9 @@
 // Every screen that lists things and moves one to the Trash at a click minutes later (apart
 // from the cleaning lists, whose own test holds them to the same): when another item stands at
 // the listed path by then (another one put in its place, a link, a file system mounted there),
-// the row is refused and says so, and neither what stands there, the one listed (put aside) nor
-// a decoy beside them changes. With nothing swapped, the row goes as before.
+// or nothing does (the one listed renamed away), the row is refused and says what changed and
+// what to do, and neither what stands there, the one listed (put aside) nor a decoy beside them
+// changes. With nothing swapped, the row goes as before.
 namespace {
 
 using Swap = std::function<void()>;
@@ -161,8 +162,9 @@ private slots:
         QTest::addColumn<QString>("swap"); // what stands at the item's path when it is acted on
         const QMap<QString, Case> all = cases();
         for (auto it = all.cbegin(); it != all.cend(); ++it) {
-            for (const char *swap : {"nothing swapped", "another in its place",
-                                     "a link in its place", "a file system mounted in its place"})
+            for (const char *swap :
+                 {"nothing swapped", "another in its place", "a link in its place",
+                  "a file system mounted in its place", "renamed away since the listing"})
                 QTest::newRow(qPrintable(it.key() + " · " + swap)) << it.key() << swap;
         }
     }
@@ -196,6 +198,8 @@ private slots:
                 // To the very one listed: what the link leads to is not what stands there.
                 QVERIFY(QDir().rename(item, aside));
                 QVERIFY(QFile::link(aside, item));
+            } else if (swap == u"renamed away since the listing") {
+                QVERIFY(QDir().rename(item, aside));
             } else if (swap == u"a file system mounted in its place") {
                 mounted = std::make_unique<FakeMounts>(QList<FakeMounts::Mount>{{item}});
             }
@@ -204,9 +208,14 @@ private slots:
         const QStringList shown = subject.run(home, swapNow);
         const QString said = shown.join(u'\n');
         QVERIFY2(!before.isEmpty(), qPrintable("never swapped: " + said));
-        const QString refusal = "“~/" + subject.item + "” is not the one listed";
+        // Every refusal says what changed and what to do, in the same words on every screen.
+        const QString refusal =
+            "“~/" + subject.item +
+            (swap == u"renamed away since the listing"
+                 ? QStringLiteral("” was moved or deleted since the scan; scan again")
+                 : QStringLiteral("” is not the one listed: another stands there now; scan again"));
         if (swap == u"nothing swapped")
-            QVERIFY2(!QFileInfo::exists(item) && !said.contains(refusal), qPrintable(said));
+            QVERIFY2(!QFileInfo::exists(item) && !said.contains("scan again"), qPrintable(said));
         else
             QVERIFY2(said.contains(refusal), qPrintable(said));
         mounted.reset();

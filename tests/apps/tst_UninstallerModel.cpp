@@ -5,8 +5,10 @@
 #include "NativePath.h"
 #include "Plist.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 #include "UninstallerModel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -209,29 +211,36 @@ private slots:
         QVERIFY(!model.isBusy());
     }
 
+    // The app and its leftovers go together or not at all: an app gone, or replaced by an
+    // updater, between the listing and Uninstall is found before any leftover moves, and the
+    // whole act is refused with why; the leftovers, the new app and a decoy stay as they were.
     void uninstall_data()
     {
         QTest::addColumn<bool>("includeApp");
-        QTest::addColumn<bool>("bundleExists");
+        QTest::addColumn<QString>("bundle"); // "there", "missing", or "replaced" before the act
         QTest::addColumn<bool>("tickNothing");
-        QTest::newRow("keep app") << false << true << false;
-        QTest::newRow("app to Trash") << true << true << false;
-        QTest::newRow("app to Trash, nothing ticked") << true << true << true;
-        QTest::newRow("app can't be trashed") << true << false << false;
+        QTest::newRow("keep app") << false << "there" << false;
+        QTest::newRow("app to Trash") << true << "there" << false;
+        QTest::newRow("app to Trash, nothing ticked") << true << "there" << true;
+        QTest::newRow("app never there") << true << "missing" << false;
+        QTest::newRow("app moved away since the listing") << true << "moved" << false;
+        QTest::newRow("app replaced by an updater since the listing")
+            << true << "replaced" << false;
     }
 
     void uninstall()
     {
         QFETCH(bool, includeApp);
-        QFETCH(bool, bundleExists);
+        QFETCH(QString, bundle);
         QFETCH(bool, tickNothing);
         TempHome home;
         home.installFakeTool("du");
-        const QString bundle = home.file("Apps/Gone.app");
-        if (bundleExists)
+        const QString path = home.file("Apps/Gone.app");
+        if (bundle != u"missing")
             home.write("Apps/Gone.app/Contents/Info.plist", Plist::toXml(QVariantMap()));
         const QString leftover = home.write("Library/Caches/gone-cache/data", "cache");
-        const QList<InstalledApp> found = {app(bundle, "Gone")};
+        home.write("Library/Caches/decoy/keep.txt", "a decoy");
+        const QList<InstalledApp> found = {app(path, "Gone")};
 
         UninstallerModel model;
         model.setSources([found] { return found; },
@@ -242,38 +251,56 @@ private slots:
                              return QList<ScanItem>{item};
                          });
         QVERIFY(waitFor(model.load()));
-        model.setSelectedAppIDText(bundle);
+        model.setSelectedAppIDText(path);
         QVERIFY(waitFor(model.findLeftovers(model.apps().first())));
         if (tickNothing)
             model.traces()->selectNone();
         const QString scanStatus = model.traces()->status();
         model.setIncludeApp(includeApp);
+        if (bundle == u"moved" || bundle == u"replaced")
+            QVERIFY(QDir().rename(path, home.file("Apps/Gone.app.listed")));
+        if (bundle == u"replaced")
+            home.write("Apps/Gone.app/Contents/Info.plist", "the updater's new one");
+        QMap<QString, QString> before = treeState(home.file("Apps"));
+        before.insert(treeState(home.file("Library/Caches")));
 
         QVERIFY(waitFor(model.uninstall()));
         QVERIFY(!model.isBusy());
         const QString listStatus = model.traces()->status();
+        if (bundle != u"there") {
+            // Refused whole: nothing moved anywhere, and the status says why.
+            QCOMPARE(listStatus, scanStatus);
+            QMap<QString, QString> after = treeState(home.file("Apps"));
+            after.insert(treeState(home.file("Library/Caches")));
+            const QStringList changed = treeDifferences(before, after);
+            QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+            QVERIFY2(model.status().startsWith("Nothing was uninstalled: "),
+                     qPrintable(model.status()));
+            if (bundle == u"moved")
+                QCOMPARE(model.status(), "Nothing was uninstalled: “~/Apps/Gone.app” was moved or "
+                                         "deleted since the scan; scan again.");
+            if (bundle == u"replaced")
+                QCOMPARE(model.status(), "Nothing was uninstalled: “~/Apps/Gone.app” is not the "
+                                         "one listed: another stands there now; scan again.");
+            QCOMPARE(model.selectedAppIDText(), path);
+            QCOMPARE(model.apps().size(), 1);
+            return;
+        }
         if (tickNothing)
             QCOMPARE(listStatus, scanStatus);
         else
             QVERIFY(listStatus.startsWith("Reclaimed 4 KB"));
+        QVERIFY(QFile::exists(home.file("Library/Caches/decoy/keep.txt")));
         if (!includeApp) {
             QCOMPARE(model.status(), listStatus);
-            QCOMPARE(model.selectedAppIDText(), bundle);
+            QCOMPARE(model.selectedAppIDText(), path);
             QCOMPARE(model.apps().size(), 1);
-        } else if (bundleExists) {
+        } else {
             QCOMPARE(model.status(), listStatus + " · app moved to Trash");
             QVERIFY(model.apps().isEmpty());
             QVERIFY(!model.selectedAppID());
-            QVERIFY(!QFile::exists(bundle));
+            QVERIFY(!QFile::exists(path));
             QVERIFY(QFile::exists(trashFolder() + "/Gone.app"));
-        } else {
-            // The leftovers went and the app did not: the status says so, never as done.
-            QVERIFY2(
-                model.status().startsWith(listStatus + " · the app was not moved to the Trash: "),
-                qPrintable(model.status()));
-            QVERIFY(model.traces()->log().last().startsWith("failed to trash app: "));
-            QCOMPARE(model.selectedAppIDText(), bundle);
-            QCOMPARE(model.apps().size(), 1);
         }
     }
 

@@ -476,6 +476,48 @@ private slots:
         QVERIFY(model->destMounted());
     }
 
+    // What the backup folder's path is decides whether its drive is plugged in: a link to the
+    // mounted drive (at the mount root, or in the home) is that drive; a link to a drive that
+    // is not mounted names that drive.
+    void aLinkToTheDriveIsTheDrive_data()
+    {
+        QTest::addColumn<QString>("link");        // below the home: a link to "target"
+        QTest::addColumn<QString>("target");      // below the home
+        QTest::addColumn<QString>("destination"); // below the home, through the link
+        QTest::addColumn<bool>("mounted");        // media/Storage is mounted
+        QTest::newRow("the drive's name at the mount root, a link to it")
+            << "media/Backups" << "media/Storage" << "media/Backups/Mac" << true;
+        QTest::newRow("a folder in the home, a link into the drive")
+            << "Backup" << "media/Storage/Mac" << "Backup" << true;
+        QTest::newRow("a link to a drive not plugged in")
+            << "media/Backups" << "media/Storage" << "media/Backups/Mac" << false;
+        // Its folder on the empty mount point is not the drive.
+        QTest::newRow("a folder in the home, a link into a drive not plugged in")
+            << "Backup" << "media/Storage/Mac" << "Backup" << false;
+    }
+    void aLinkToTheDriveIsTheDrive()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(QString, destination);
+        QFETCH(bool, mounted);
+        MirrorFixture f;
+        f.home.mkdir("media/Storage/Mac");
+        QVERIFY(QFile::link(f.file(target), f.file(link)));
+        const QString media = QFileInfo(f.mediaRoot).canonicalFilePath();
+        MountedFor drive(mounted ? QStringList{media + "/Storage"} : QStringList());
+        auto model = f.model();
+        model->setDestination(f.file(destination));
+        model->refreshMounted();
+        QCOMPARE(model->destMounted(), mounted);
+        if (mounted)
+            return;
+        model->sync();
+        QCOMPARE(model->status(),
+                 "Plug in the backup drive first: " + media + "/Storage isn't mounted.");
+        QVERIFY(!model->lastRun());
+    }
+
     void staleMountPointCopiesNothing()
     {
         MirrorFixture f;

@@ -524,7 +524,9 @@ private slots:
 
         // A refused move is reported, and shown until the next success.
         QVERIFY(waitFor(model.trash(fileEntry(home.file("bin/never-there.log"), 1))));
-        QVERIFY(model.status().startsWith("Could not delete: "));
+        // Said as what happened: nothing was deleted, the file was not moved.
+        QVERIFY2(model.status().startsWith("Could not move never-there.log to the Trash: "),
+                 qPrintable(model.status()));
         QCOMPARE(model.trashFailure(), model.status());
     }
 };

@@ -101,7 +101,8 @@ void TestPrivacyModel::firewallActivity()
 {
     TempHome home;
     const QString log = home.write("var/log/appfirewall.log", "one\n\ntwo\n");
-    QCOMPARE(offGuiThread([&] { return PrivacyModel::firewallActivity(log); }), (QStringList{"one", "two"}));
+    QCOMPARE(offGuiThread([&] { return PrivacyModel::firewallActivity(log); }),
+             (QStringList{"one", "two"}));
     // Its last 60 lines, however long the log.
     QByteArray many;
     for (int i = 1; i <= 100; ++i)
@@ -115,7 +116,8 @@ void TestPrivacyModel::firewallActivity()
     home.write("var/log/appfirewall.log", "");
     home.installScript("log",
                        "#!/bin/sh\n[ \"$1\" = show ] && printf 'a socketfilterfw\\n\\nb\\n'\n");
-    QCOMPARE(offGuiThread([&] { return PrivacyModel::firewallActivity(log); }), (QStringList{"a socketfilterfw", "b"}));
+    QCOMPARE(offGuiThread([&] { return PrivacyModel::firewallActivity(log); }),
+             (QStringList{"a socketfilterfw", "b"}));
     QCOMPARE(
         PrivacyModel::unifiedLogCommand(),
         QStringLiteral("command log show --last 30m --predicate 'process == \"socketfilterfw\"' "
@@ -151,11 +153,16 @@ void TestPrivacyModel::failedTrashStaysListed()
     for (const Recording &r : f.model.recordings())
         (r.path == kept ? keptId : goneId) = r.id;
 
-    // The file vanished after the listing: it is gone already, its row goes, nothing failed.
+    // The file vanished after the listing: the move did not happen, so its row stays and says
+    // why, and the file beside it is untouched.
     QVERIFY(QFile::remove(gone));
     f.model.deleteRecording(goneId);
-    QTRY_COMPARE(f.model.recordings().size(), 1);
-    QVERIFY(f.model.fileStatus().isEmpty());
+    QTRY_VERIFY(!f.model.fileStatus().isEmpty());
+    QCOMPARE(f.model.fileStatus(),
+             "Couldn't move gone to the Trash: “~/" + dir +
+                 "gone.m4a” was moved or deleted since the scan; scan again.");
+    QCOMPARE(f.model.recordings().size(), 2);
+    QVERIFY(QFileInfo::exists(kept));
 
     // A move that really fails (no Trash can be made) keeps the row and says why.
     QVERIFY(QDir(f.home.file(".local/share/Trash")).removeRecursively());
@@ -163,12 +170,12 @@ void TestPrivacyModel::failedTrashStaysListed()
     f.model.deleteRecording(keptId);
     QTRY_VERIFY(!f.model.fileStatus().isEmpty());
     QVERIFY(f.model.fileStatus().startsWith(QStringLiteral("Couldn't move kept to the Trash")));
-    QCOMPARE(f.model.recordings().size(), 1);
+    QCOMPARE(f.model.recordings().size(), 2);
     QVERIFY(QFileInfo::exists(kept));
 
     QVERIFY(QFile::remove(trash));
     f.model.deleteRecording(keptId);
-    QTRY_COMPARE(f.model.recordings().size(), 0);
+    QTRY_COMPARE(f.model.recordings().size(), 1);
     QVERIFY(!QFileInfo::exists(kept));
     QVERIFY(f.model.fileStatus().isEmpty());
 }
@@ -186,15 +193,21 @@ void TestPrivacyModel::clearReportsKeepsFailures()
     // Moves that fail keep their rows and are counted.
     const QString trash = f.home.write(".local/share/Trash", "a file, not a folder");
     f.model.clearDataLogs();
-    QTRY_COMPARE(f.model.fileStatus(), QStringLiteral("3 reports couldn't be moved to the Trash."));
+    QTRY_VERIFY(f.model.fileStatus().startsWith(
+        QStringLiteral("3 reports couldn't be moved to the Trash; the first: ")));
     QCOMPARE(f.model.dataLogs().size(), 3);
 
-    // A report that is gone already is no failure: "Clear all" then empties the list.
+    // A report gone since the list was made was not moved either: its row stays, with why,
+    // and the others go.
     QVERIFY(QFile::remove(trash));
     QVERIFY(QFile::remove(paths.at(1)));
     f.model.clearDataLogs();
-    QTRY_VERIFY(f.model.dataLogs().isEmpty());
-    QVERIFY(f.model.fileStatus().isEmpty());
+    QTRY_COMPARE(f.model.dataLogs().size(), 1);
+    QTRY_COMPARE(f.model.fileStatus(),
+                 QStringLiteral("1 report couldn't be moved to the Trash: "
+                                "“~/Library/Logs/DiagnosticReports/B-2.ips” was moved or deleted "
+                                "since the scan; scan again."));
+    QCOMPARE(f.model.dataLogs().first().path, paths.at(1));
     QVERIFY(!QFileInfo::exists(paths.at(0)));
     QVERIFY(!QFileInfo::exists(paths.at(2)));
 }

@@ -327,7 +327,8 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(info));
         // The Trash is read again and no longer holds it.
-        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().isEmpty() && !model.isScanningTrash(), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().isEmpty() && !model.isScanningTrash(),
+                                 kTryLimitMs);
     }
 
     void failedRestoreLeavesTheItem()
@@ -458,17 +459,27 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::newRow("the Trash's files folder swapped for another")
             << "files"
-            << "“~/.local/share/Trash/files” is not the one listed.";
+            << "“~/.local/share/Trash/files” is not the one listed: another stands there now; scan "
+               "again.";
         QTest::newRow("another item under its name in the Trash")
             << "entry"
-            << "“~/.local/share/Trash/files/same.txt” is not the one listed.";
-        QTest::newRow("the drive taken out") << "gone"
-                                             << "no drive is mounted at ~/usb any more.";
+            << "“~/.local/share/Trash/files/same.txt” is not the one listed: another stands there "
+               "now; scan again.";
+        QTest::newRow("the drive taken out")
+            << "gone"
+            << "no drive is mounted at ~/usb any more; plug it in and scan again.";
         // A new small file system may get the number and top of the one taken out: its Trash
         // tells it apart.
         QTest::newRow("another drive at its place")
             << "drive"
-            << "the Trash on the drive at ~/usb is not the one listed.";
+            << "the Trash on the drive at ~/usb is not the one listed: another stands there now; "
+               "scan again.";
+        // The same stick unplugged and plugged back in: only the kernel's mount number is new.
+        // It is the one listed, and the item goes back.
+        QTest::newRow("the same stick plugged back in below the home") << "replug"
+                                                                       << "put back";
+        QTest::newRow("the same stick plugged back in at a mount root") << "replug at a mount root"
+                                                                        << "put back";
     }
     void putBackTakesOnlyWhatWasListed()
     {
@@ -478,21 +489,51 @@ private slots:
         const QByteArray usb = QFile::encodeName(home.mkdir("usb"));
         const QByteArray back = QFile::encodeName(home.mkdir("Back"));
         const QString files = trashFolder();
-        const bool onDrive = swap == u"gone" || swap == u"drive";
+        const bool replug = swap.startsWith(u"replug");
+        const bool onDrive = swap == u"gone" || swap == u"drive" || replug;
         const QByteArray uid = QByteArray::number(::getuid());
+        // A stick at a mount root (outside the home) or at ~/usb; when plugged back in, a file
+        // system kept elsewhere is bound there again.
+        QTemporaryDir media;
+        QTemporaryDir kept;
+        const bool atRoot = swap == u"replug at a mount root";
+        const QByteArray top =
+            atRoot ? QFile::encodeName(media.path() + QStringLiteral("/STICK")) : usb;
+        if (atRoot)
+            QDir().mkpath(QFile::decodeName(top));
+        const QByteArray stick = QFile::encodeName(kept.path());
+        const auto plugIn = [&] {
+            return replug
+                       ? ::mount(stick.constData(), top.constData(), nullptr, MS_BIND, nullptr) == 0
+                       : ::mount("none", top.constData(), "tmpfs", 0, "mode=0755") == 0;
+        };
         const auto body = [&]() -> std::string {
-            if (onDrive && ::mount("none", usb.constData(), "tmpfs", 0, "mode=0755") != 0)
+            if (replug && ::mount("none", stick.constData(), "tmpfs", 0, "mode=0755") != 0)
                 return "skip: no drive can be mounted here";
-            const QByteArray item = QFile::encodeName(home.write(
-                onDrive ? QStringLiteral("usb/same.txt") : QStringLiteral("Documents/same.txt"),
-                "the listed one"));
+            if (onDrive && !plugIn())
+                return "skip: no drive can be mounted here";
+            const QString decoy = QFile::decodeName(top) + "/decoy.txt";
+            if (onDrive) {
+                QFile beside(decoy);
+                if (!beside.open(QIODevice::WriteOnly) || beside.write("a decoy") != 7)
+                    return "the decoy can't be written";
+            }
+            QByteArray item = top + "/same.txt";
+            if (onDrive) {
+                QFile listed(QFile::decodeName(item));
+                if (!listed.open(QIODevice::WriteOnly) || listed.write("the listed one") != 14)
+                    return "the item can't be written";
+            } else {
+                item = QFile::encodeName(home.write("Documents/same.txt", "the listed one"));
+            }
             try {
                 (void)moveBytesToTrashNow(item, TrashPlace::ChosenItem);
-            } catch (const TrashError &) {
-                return "the move to the Trash failed";
+            } catch (const TrashError &error) {
+                return "the move to the Trash failed: " + error.message().toStdString();
             }
             const QList<MacRecoveryModel::TrashItem> items = MacRecoveryModel::listTrashItems(
-                files, ::getuid(), {}, nullptr, QFile::encodeName(home.path()));
+                files, ::getuid(), atRoot ? QStringList{media.path()} : QStringList(), nullptr,
+                QFile::encodeName(home.path()));
             if (items.size() != 1)
                 return "listed " + std::to_string(items.size()) + " items";
             if (swap == u"files") {
@@ -502,7 +543,9 @@ private slots:
                 QDir().rename(files + "/same.txt", files + "/same.txt.listed");
                 home.write(".local/share/Trash/files/same.txt", "another's");
             } else {
-                ::umount2(usb.constData(), MNT_DETACH);
+                ::umount2(top.constData(), MNT_DETACH);
+                if (replug && !plugIn())
+                    return "skip: the stick could not be plugged back in";
                 if (swap == u"drive") {
                     if (::mount("none", usb.constData(), "tmpfs", 0, "mode=0755") != 0)
                         return "skip: no second drive can be mounted here";
@@ -513,11 +556,21 @@ private slots:
                 }
             }
             const QMap<QString, QString> before = treeState(home.path());
+            const QMap<QString, QString> decoys =
+                treeState(QFile::decodeName(top), {".Trash-" + QString::fromLatin1(uid)});
             const TrashListing::PutBack put = MacRecoveryModel::putBack(items.first(), back);
-            const QStringList changed = treeDifferences(before, treeState(home.path()));
-            if (!changed.isEmpty())
-                return "a decoy changed: " + changed.join(u' ').toStdString();
-            return put.error ? put.error->toStdString() : "put back";
+            if (!treeDifferences(decoys, treeState(QFile::decodeName(top),
+                                                   {".Trash-" + QString::fromLatin1(uid)}))
+                     .isEmpty())
+                return "a decoy on the stick changed";
+            if (put.error)
+                return treeDifferences(before, treeState(home.path())).isEmpty()
+                           ? put.error->toStdString()
+                           : "refused, but something changed";
+            QFile putBack(QFile::decodeName(back) + "/same.txt");
+            if (!putBack.open(QIODevice::ReadOnly) || putBack.readAll() != "the listed one")
+                return "not put back as listed";
+            return "put back";
         };
         const QByteArray said =
             onDrive ? inMountNamespace(body) : QByteArray::fromStdString(body());
@@ -772,7 +825,8 @@ private slots:
         QVERIFY(!TempHome::readNative(record));
         QCOMPARE(TempHome::readNative(lookAlike), decoy);
         QCOMPARE(TempHome::readNative(lookAlikeRecord), decoyRecord);
-        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(),
+                                 kTryLimitMs);
         QCOMPARE(model.trashItems().first().nativePath, lookAlike);
     }
 
@@ -958,7 +1012,8 @@ private slots:
         QCOMPARE(TempHome::readNative(longPath), QByteArray("long"));
         QCOMPARE(NativePath::namesIn(documents).size(), 3); // decoy, same.txt, the long name
         QCOMPARE(TempHome::readNative(decoy), QByteArray("the decoy's own"));
-        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(),
+                                 kTryLimitMs);
         QCOMPARE(model.trashItems().first().slot, QByteArray("same.txt"));
     }
 
@@ -1509,7 +1564,8 @@ private slots:
         });
         QVERIFY(!model.hintText().contains(QLatin1String("encrypted")));
         model.refreshOnShow();
-        QTRY_VERIFY_WITH_TIMEOUT(model.hintText().contains(QLatin1String("is encrypted")), kTryLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(model.hintText().contains(QLatin1String("is encrypted")),
+                                 kTryLimitMs);
         model.refreshOnShow();
         QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningDrives(), kTryLimitMs);
         QCOMPARE(asked, 1);

@@ -389,7 +389,8 @@ private slots:
         const QMap<QString, QString> before = treeState(holder);
         QVERIFY(Outcome::waitFor([future = list.clean()] { return future.isFinished(); }));
         QCOMPARE(list.status(),
-                 "Reclaimed 0 bytes · 1 left alone: “~/" + path + "” is not the one listed");
+                 "Reclaimed 0 bytes · 1 left alone: “~/" + path +
+                     "” is not the one listed: another stands there now; scan again");
         QCOMPARE(list.reclaimedTotal(), 0);
         QCOMPARE(list.items().size(), 1);
         const QStringList changed = treeDifferences(before, treeState(holder));
@@ -432,7 +433,7 @@ private slots:
         const QMap<QString, QString> before = treeState(home.file("Library/Caches"));
         QVERIFY(Outcome::waitFor([future = list.clean()] { return future.isFinished(); }));
         QCOMPARE(list.status(), "Reclaimed 0 bytes · 1 left alone: “~/" + path +
-                                    "” was moved or deleted since the scan");
+                                    "” was moved or deleted since the scan; scan again");
         const QStringList changed = treeDifferences(before, treeState(home.file("Library/Caches")));
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
     }

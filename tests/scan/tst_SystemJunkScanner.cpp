@@ -443,16 +443,18 @@ private slots:
     {
         QTest::addColumn<QString>("now");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("nothing, the drive taken out") << "nothing"
-                                                      << "no drive is mounted at ~/usb any more";
+        QTest::newRow("nothing, the drive taken out")
+            << "nothing"
+            << "no drive is mounted at ~/usb any more; plug it in and scan again";
         QTest::newRow("a plain folder holding a Trash-shaped one")
             << "folder"
-            << "no drive is mounted at ~/usb any more";
+            << "no drive is mounted at ~/usb any more; plug it in and scan again";
         QTest::newRow("a home folder holding one, bound there")
             << "bind"
-            << "the drive at ~/usb is not the one listed";
-        QTest::newRow("another drive holding one") << "drive"
-                                                   << "the drive at ~/usb is not the one listed";
+            << "the drive at ~/usb is not the one listed: another stands there now; scan again";
+        QTest::newRow("another drive holding one")
+            << "drive"
+            << "the drive at ~/usb is not the one listed: another stands there now; scan again";
     }
     void whatStandsAtTheDriveWhenRemoveRunsIsNeverEmptied()
     {

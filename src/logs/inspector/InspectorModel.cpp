@@ -454,8 +454,13 @@ QFuture<void> InspectorModel::trash(const InspectorEntry &entry)
                   setTrashFailure(QString());
                   setStatus(QStringLiteral("Moved ") + name + QStringLiteral(" to the Trash"));
               })
-        .onFailed(this, [this](const TrashError &error) {
-            const QString message = QStringLiteral("Could not delete: ") + error.message();
+        .onFailed(this, [this, name](const TrashError &error) {
+            // What happened, in the words of the act: nothing was deleted.
+            QString why = error.message();
+            while (why.endsWith(u'.'))
+                why.chop(1);
+            const QString message =
+                QStringLiteral("Could not move %1 to the Trash: %2.").arg(name, why);
             setStatus(message);
             setTrashFailure(message);
         });

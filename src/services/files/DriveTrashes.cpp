@@ -151,6 +151,13 @@ QByteArray fileSystemUuid(dev_t device, const char *byUuid)
     return {};
 }
 
+bool sameDrive(const ListedItem::Identity &listed, const QByteArray &listedUuid,
+               const ListedItem::Identity &now)
+{
+    return listed.sameFileAs(now) &&
+           (listedUuid.isEmpty() || fileSystemUuid(now.device) == listedUuid);
+}
+
 TrashFolder::Held openListed(const Listed &drive, const ListedItem::Identity &files)
 {
     const QString at = LinkFreePath::shownPath(drive.top);
@@ -158,20 +165,34 @@ TrashFolder::Held openListed(const Listed &drive, const ListedItem::Identity &fi
     if (!opened.refusal.isEmpty())
         return refused(drive.top, opened.refusal);
     if (!opened.fd.valid())
-        return refused(drive.top, QStringLiteral("no drive is mounted at %1 any more").arg(at));
+        return refused(drive.top, ListedItem::driveTakenOut(at));
     const auto now = ListedItem::ofDescriptor(opened.fd.get());
-    if (!now || !drive.drive.sameFileAs(*now) ||
-        (!drive.uuid.isEmpty() && fileSystemUuid(now->device) != drive.uuid))
-        return refused(drive.top, QStringLiteral("the drive at %1 is not the one listed").arg(at));
+    if (!now || !sameDrive(drive.drive, drive.uuid, *now))
+        return refused(drive.top, ListedItem::replaced(QStringLiteral("the drive at ") + at));
     TrashFolder::Held held = TrashFolder::openOnDrive(opened.fd.get(), drive.top, false);
     if (!held.refusal.isEmpty())
         return held;
-    const auto filesNow = held.usable() ? ListedItem::ofDescriptor(held.files.get()) : std::nullopt;
-    if (!filesNow || !files.sameFileAs(*filesNow))
-        return refused(
-            drive.top,
-            QStringLiteral("the Trash on the drive at %1 is not the one listed").arg(at));
+    const QString trash = QStringLiteral("the Trash on the drive at ") + at;
+    if (!held.usable())
+        return refused(drive.top, ListedItem::gone(trash));
+    const auto filesNow = ListedItem::ofDescriptor(held.files.get());
+    if (!filesNow || !sameDrive(files, drive.uuid, *filesNow))
+        return refused(drive.top, ListedItem::replaced(trash));
     return held;
+}
+
+TrashFolder::Held openListedAt(const QByteArray &trash, const ListedItem::Identity &files,
+                               const QByteArray &uuid)
+{
+    TrashFolder::Held opened = TrashFolder::open(trash, false);
+    if (!opened.refusal.isEmpty())
+        return opened;
+    if (!opened.usable())
+        return refused(trash, ListedItem::goneSinceListed(trash + "/files"));
+    const auto now = ListedItem::ofDescriptor(opened.files.get());
+    if (now && sameDrive(files, uuid, *now))
+        return opened;
+    return refused(trash, ListedItem::notTheOneListed(trash + "/files"));
 }
 
 } // namespace DriveTrashes

@@ -56,6 +56,14 @@ struct Listed
 // it in /dev/disk/by-uuid; empty where it has none (a tmpfs, a network share).
 [[nodiscard]] QByteArray fileSystemUuid(dev_t device, const char *byUuid = "/dev/disk/by-uuid");
 
+// The drive rule, the one place that judges whether a drive (or a Trash folder on it) a list saw
+// is the one there now: the same device and inode and, where it was listed with one, the same
+// file system UUID. The mount number is not part of it: the same stick unplugged and plugged
+// back, or mounted again, is the one listed. A new small file system that got the old one's
+// device number and top is told apart by its Trash folder's inode (or its UUID).
+[[nodiscard]] bool sameDrive(const ListedItem::Identity &listed, const QByteArray &listedUuid,
+                             const ListedItem::Identity &now);
+
 // The listed drive's Trash, opened again by the drive rule alone (never the path opened as a
 // folder in its place) and only when it is what was listed: the same drive at top, and a Trash
 // there whose "files" folder is files (by device and inode, and the file system's UUID where it
@@ -64,5 +72,11 @@ struct Listed
 // ~/usb any more", "the drive at ~/usb is not the one listed", "the Trash on the drive at ~/usb
 // is not the one listed" (or what the drive rule refuses of its Trash).
 [[nodiscard]] TrashFolder::Held openListed(const Listed &drive, const ListedItem::Identity &files);
+// The same for a Trash anywhere else (the home Trash, one at the top of a volume under a mount
+// root), opened at its path, whose "files" folder was listed as files on a file system with the
+// UUID uuid (empty for none): refused with why when it is not the one listed.
+[[nodiscard]] TrashFolder::Held openListedAt(const QByteArray &trash,
+                                             const ListedItem::Identity &files,
+                                             const QByteArray &uuid = {});
 
 } // namespace DriveTrashes

@@ -178,30 +178,45 @@ LinkFreePath::Opened openParentAsNamed(const QByteArray &native, QByteArray *nam
     return opened;
 }
 
-// The one move to the Trash. With listed (what a list saw at the path, none when it saw
-// nothing), only that item is moved, looked at through the folder it is moved from; without
-// it, whatever stands at the path.
-TrashedInto trashNow(const QByteArray &native, TrashPlace place,
-                     const std::optional<ListedItem::Identity> *listed)
+// The folder that holds the item, opened as place says, and checked: with listed (what a list
+// saw at the path, none when it saw nothing), only that item is there to be moved. Throws
+// TrashError with why otherwise.
+LinkFreePath::Opened checkedParent(const QByteArray &native, TrashPlace place,
+                                   const std::optional<ListedItem::Identity> *listed,
+                                   QByteArray *name)
 {
     // The folder that holds the item is opened first, with no link followed below its root:
     // a cleared folder that is a link (or lies below one) leads elsewhere, and what is there
     // is not what the tool listed. Below the home folder, a mount where a tool's folder should
     // be is refused too; an item the user chose may lie on a drive mounted there.
-    QByteArray name;
-    const LinkFreePath::Opened parent =
-        place == TrashPlace::BrowsedItem  ? openParentAsNamed(native, &name)
-        : place == TrashPlace::ChosenItem ? LinkFreePath::openParentOfChosen(native, &name)
-                                          : LinkFreePath::openParent(native, &name);
+    LinkFreePath::Opened parent = place == TrashPlace::BrowsedItem ? openParentAsNamed(native, name)
+                                  : place == TrashPlace::ChosenItem
+                                      ? LinkFreePath::openParentOfChosen(native, name)
+                                      : LinkFreePath::openParent(native, name);
     if (!parent.refusal.isEmpty())
         throw TrashError(parent.refusal + QStringLiteral(", so it was left where it is."));
-    if (!parent.usable())
+    // A listed item gone since, or another one in its place, is refused with what changed and
+    // what to do (the system's "No such file or directory" says neither).
+    if (!parent.usable()) {
+        if (listed && *listed)
+            throw TrashError(ListedItem::goneSinceListed(native) + u'.');
         throw TrashError(systemMessage(ENOENT));
-    if (listed) {
-        if (const QString other = ListedItem::refusal(*listed, parent.fd.get(), name, native);
-            !other.isEmpty())
-            throw TrashError(other + QStringLiteral(", so it was left where it is."));
     }
+    if (listed) {
+        if (const QString other = ListedItem::refusal(*listed, parent.fd.get(), *name, native);
+            !other.isEmpty())
+            throw TrashError(other + u'.');
+    }
+    return parent;
+}
+
+// The one move to the Trash. With listed, only that item is moved, looked at through the folder
+// it is moved from; without it, whatever stands at the path.
+TrashedInto trashNow(const QByteArray &native, TrashPlace place,
+                     const std::optional<ListedItem::Identity> *listed)
+{
+    QByteArray name;
+    const LinkFreePath::Opened parent = checkedParent(native, place, listed, &name);
 #ifdef __APPLE__
     // Every name there is text; bytes that aren't name nothing.
     if (!NativePath::isText(native))
@@ -254,6 +269,23 @@ QFuture<void> moveListedToTrash(const QByteArray &native,
 {
     return QtConcurrent::run(
         workPool(), [native, place, listed] { (void)moveListedToTrashNow(native, listed, place); });
+}
+
+QString listedMoveRefusal(const QByteArray &native,
+                          const std::optional<ListedItem::Identity> &listed, TrashPlace place)
+{
+    try {
+        QByteArray name;
+        const LinkFreePath::Opened parent = checkedParent(native, place, &listed, &name);
+#ifndef __APPLE__
+        if (const QString mounted = LinkFreePath::itemRefusal(parent.fd.get(), name, native);
+            !mounted.isEmpty())
+            return mounted + QStringLiteral(", so it was left where it is.");
+#endif
+    } catch (const TrashError &error) {
+        return error.message();
+    }
+    return {};
 }
 
 QFuture<void> moveToTrash(const QString &path)

@@ -62,6 +62,14 @@ TrashedInto moveListedToTrashNow(const QByteArray &nativePath,
                                  const std::optional<ListedItem::Identity> &listed,
                                  TrashPlace place = TrashPlace::ToolFolder);
 
+// What moveListedToTrashNow would refuse before it moves anything (the item gone or replaced
+// since it was listed, a link on the way), as its TrashError would say it; empty when it may go
+// ahead. For an act of several steps that checks its last step before it takes the first.
+// Blocking: never on the GUI thread.
+[[nodiscard]] QString listedMoveRefusal(const QByteArray &nativePath,
+                                        const std::optional<ListedItem::Identity> &listed,
+                                        TrashPlace place = TrashPlace::ToolFolder);
+
 // The disk space the item occupies as `du -sk` counts it, in bytes. 0 when nothing exists at
 // path or when it is a folder that holds no file at any depth (no process is started then:
 // du would count the folders' own blocks, 4 KB each on most Linux file systems, where the

@@ -67,25 +67,59 @@ std::optional<Identity> ofPath(const QByteArray &path)
 }
 
 QString refusal(const std::optional<Identity> &listed, int dirFd, const QByteArray &name,
-                const QByteArray &path)
+                const QByteArray &path, Mount mount)
 {
     int error = 0;
     const auto now = ofEntry(dirFd, name, &error);
-    if (!now)
-        return error == ENOENT ? QString() : notTheOneListed(path);
-    return listed && listed->sameAs(*now) ? QString() : notTheOneListed(path);
+    if (!now) {
+        if (error == ENOENT)
+            return listed ? goneSinceListed(path) : QString();
+        return notTheOneListed(path);
+    }
+    if (!listed)
+        return notTheOneListed(path);
+    const bool same = mount == Mount::Any ? listed->sameFileAs(*now) : listed->sameAs(*now);
+    return same ? QString() : notTheOneListed(path);
+}
+
+QString replaced(const QString &subject)
+{
+    return subject + QStringLiteral(" is not the one listed: another stands there now; scan again");
+}
+
+QString changed(const QString &subject)
+{
+    return subject + QStringLiteral(" changed since the scan; scan again");
+}
+
+QString gone(const QString &subject)
+{
+    return subject + QStringLiteral(" was moved or deleted since the scan; scan again");
+}
+
+QString notLookedAt(const QString &subject)
+{
+    return subject + QStringLiteral(" was not looked at when it was listed; scan again");
+}
+
+QString driveTakenOut(const QString &at)
+{
+    return QStringLiteral("no drive is mounted at %1 any more; plug it in and scan again").arg(at);
+}
+
+QString quotedPath(const QByteArray &path)
+{
+    return u'\u201c' + LinkFreePath::shownPath(path) + u'\u201d';
 }
 
 QString notTheOneListed(const QByteArray &path)
 {
-    return u'\u201c' + LinkFreePath::shownPath(path) +
-           QStringLiteral("\u201d is not the one listed");
+    return replaced(quotedPath(path));
 }
 
 QString goneSinceListed(const QByteArray &path)
 {
-    return u'\u201c' + LinkFreePath::shownPath(path) +
-           QStringLiteral("\u201d was moved or deleted since the scan");
+    return gone(quotedPath(path));
 }
 
 } // namespace ListedItem

@@ -61,18 +61,39 @@ struct Entry
 // The item at path, a final link not followed; none when nothing is there.
 [[nodiscard]] std::optional<Identity> ofPath(const QByteArray &path);
 
-// Why the entry name of the open folder dirFd (whose path is path) is not what was listed:
-// another item stands there now. Empty when it is the same one, or when nothing is there (what
-// acts on it then finds nothing to act on, and says so). A list that saw nothing at the path
-// (listed empty) listed nothing there: any item standing there now is not the one listed.
-[[nodiscard]] QString refusal(const std::optional<Identity> &listed, int dirFd,
-                              const QByteArray &name, const QByteArray &path);
+// How a listed item is found again: reached through the same mount, or (for an item on a drive
+// already found again by the drive rule, see DriveTrashes::sameDrive) on the same file system
+// whatever mount number it has now: the same stick unplugged and plugged back gets a new one.
+enum class Mount { Same, Any };
 
-// What is said of a path that no longer leads to what was listed, one sentence without its end:
-// "“~/Library/Caches/big” is not the one listed".
+// Why the entry name of the open folder dirFd (whose path is path) is not what was listed:
+// another item stands there now (notTheOneListed), or, when something was listed there, nothing
+// does (goneSinceListed). Empty when it is the same one. A list that saw nothing at the path
+// (listed empty) listed nothing there: any item standing there now is not the one listed, and
+// where nothing stands, nothing is refused (what acts on it then finds nothing to act on).
+[[nodiscard]] QString refusal(const std::optional<Identity> &listed, int dirFd,
+                              const QByteArray &name, const QByteArray &path,
+                              Mount mount = Mount::Same);
+
+// Every refusal of something a list listed is worded here, each as what changed and then what
+// to do, one sentence without its end. subject is what is named ("“~/Library/Caches/big”", "the
+// drive at ~/usb").
+// "<subject> is not the one listed: another stands there now; scan again".
+[[nodiscard]] QString replaced(const QString &subject);
+// "<subject> changed since the scan; scan again".
+[[nodiscard]] QString changed(const QString &subject);
+// "<subject> was moved or deleted since the scan; scan again".
+[[nodiscard]] QString gone(const QString &subject);
+// "<subject> was not looked at when it was listed; scan again".
+[[nodiscard]] QString notLookedAt(const QString &subject);
+// "no drive is mounted at <at> any more; plug it in and scan again".
+[[nodiscard]] QString driveTakenOut(const QString &at);
+
+// A path as refusals name it: “~/Library/Caches/big”.
+[[nodiscard]] QString quotedPath(const QByteArray &path);
+// replaced() of a path: "“~/Library/Caches/big” is not the one listed: …".
 [[nodiscard]] QString notTheOneListed(const QByteArray &path);
-// What is said of a listed path where nothing stands any more: "“~/Library/Caches/big” was moved
-// or deleted since the scan".
+// gone() of a path: "“~/Library/Caches/big” was moved or deleted since the scan; scan again".
 [[nodiscard]] QString goneSinceListed(const QByteArray &path);
 
 } // namespace ListedItem

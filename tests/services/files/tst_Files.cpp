@@ -584,8 +584,8 @@ private slots:
                 QDir().mkpath(trash + QStringLiteral("/files"));
                 QDir().mkpath(trash + QStringLiteral("/info"));
                 ::chmod(QFile::encodeName(trash).constData(), layout == u"loose"      ? 0777
-                                                        : layout == u"readable" ? 0755
-                                                                                : 0700);
+                                                              : layout == u"readable" ? 0755
+                                                                                      : 0700);
                 if (layout == u"theirs" &&
                     ::chown(QFile::encodeName(trash).constData(), ::getuid() + 4242, -1) != 0)
                     return "skip: a folder of another account can't be made here";
@@ -646,14 +646,14 @@ private slots:
     // folder bound there, the one listed bound over itself) is refused and named, never
     // opened as the path; neither it, the one listed (wherever it is now) nor a decoy beside
     // them changes. The one listed, still there, goes, also through a linked folder the user
-    // browsed into; nothing there any more is the file system's own message.
+    // browsed into; the one listed gone since says so, and what to do.
     void aListedMoveActsOnlyOnWhatWasListed_data()
     {
         QTest::addColumn<QString>("now");
         QTest::addColumn<int>("place");
         QTest::addColumn<QString>("answer"); // "moved", or the move's message
-        const QString refused =
-            QStringLiteral("“~/Stuff/Album” is not the one listed, so it was left where it is.");
+        const QString refused = QStringLiteral(
+            "“~/Stuff/Album” is not the one listed: another stands there now; scan again.");
         const int tool = int(TrashPlace::ToolFolder);
         const int chosen = int(TrashPlace::ChosenItem);
         QTest::newRow("the one listed, still there") << "same" << tool << "moved";
@@ -663,7 +663,9 @@ private slots:
         QTest::newRow("a link to the one listed put in its place") << "link" << tool << refused;
         QTest::newRow("something where the list saw nothing")
             << "nothing listed" << tool << refused;
-        QTest::newRow("nothing there any more") << "gone" << tool << "No such file or directory";
+        QTest::newRow("nothing there any more")
+            << "gone" << tool
+            << "“~/Stuff/Album” was moved or deleted since the scan; scan again.";
         QTest::newRow("a drive mounted in its place") << "drive" << chosen << refused;
         QTest::newRow("another folder bound in its place") << "bind another" << chosen << refused;
         QTest::newRow("the one listed bound over itself") << "bind itself" << chosen << refused;
@@ -804,7 +806,8 @@ private slots:
     void moveToTrashFailsWithTheFileSystemsMessage()
     {
         TempHome home;
-        const QString message = failureOf<TrashError>(moveToTrash(home.file(QStringLiteral("missing"))));
+        const QString message =
+            failureOf<TrashError>(moveToTrash(home.file(QStringLiteral("missing"))));
         QVERIFY2(!message.isEmpty(), "no TrashError for a missing file");
     }
 };
