@@ -53,6 +53,9 @@ constexpr qint64 kCarried = HeaderSearch::kRepeatSpan - 1;
 // How far a media file's boxes are followed; past Limits::largestUnprovenMedia, one is written
 // only when its own tables show it whole.
 constexpr qint64 kLongestMedia = qint64(1) << 40;
+// How far an archive's entries are followed; past its family's bound, one is taken only when its
+// end record proves it whole.
+constexpr qint64 kLongestArchive = qint64(1) << 40;
 // End markers held per slice, at most: past them (a run of markers that vary, which the
 // repeats rule doesn't catch) the rest of the slice is left to the searches to read.
 constexpr size_t kMostMarkersPerSlice = 1 << 12;
@@ -161,7 +164,7 @@ const QList<Sig> &signatures()
          Category::Office,
          QByteArray::fromHex("504B0304"),
          Kind::Zip,
-         300 * MiB,
+         kLargestUnprovenArchive,
          {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks(), CarveHeaderCheck::zipNextEntry,
           CarveHeaderCheck::zipFirstTest, nullptr, CarveHeaderCheck::zipFirstTest64}},
         {QStringLiteral("SQLite"),
@@ -388,6 +391,7 @@ public:
           m_enabled(std::move(enabled)), m_limit(limit), m_outputSpace(limits.outputSpace),
           m_largestUnprovenMedia(limits.largestUnprovenMedia),
           m_largestUnprovenDatabase(limits.largestUnprovenDatabase),
+          m_largestUnprovenArchive(limits.largestUnprovenArchive),
           m_sourceSize(std::max(limit, descriptorSize(fd))), m_source(fd),
           m_stop(std::move(isCancelled))
     {
@@ -489,6 +493,7 @@ private:
     qint64 m_outputSpace;
     qint64 m_largestUnprovenMedia;
     qint64 m_largestUnprovenDatabase;
+    qint64 m_largestUnprovenArchive;
     qint64 m_outputUsed = 0;
     // The source's size as the caller or the source gives it, whichever is more: the most bytes
     // written in all (or what the pass read, when more).
@@ -1094,8 +1099,8 @@ ScanResult Run::scan(const Hooks &hooks)
             if (found.end.hollow)
                 continue;
             // A media file whose end is a guess over hundreds of megabytes is counted, not
-            // written.
-            if (found.format == kIsoFormat && !found.end.exact &&
+            // written; one whose boxes give its extent is written however long.
+            if (found.format == kIsoFormat && !found.end.exact && !found.end.extentShown &&
                 length > m_largestUnprovenMedia) {
                 ++result.pastSizeLimit;
                 if (hooks.pastLimit)
@@ -1445,9 +1450,17 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &
     case Kind::Pdf:
         end = CarveFormats::pdf(m_source, candidate.offset, sig.maxLen);
         break;
-    case Kind::Zip:
-        end = CarveFormats::zip(m_source, candidate.offset, sig.maxLen, zipWalks);
+    case Kind::Zip: {
+        // An archive its own end record proves whole, from the first entry it names, is taken
+        // at any length; the bound holds for one that nothing proves.
+        ZipWalkMemory unbounded = zipWalks;
+        end = CarveFormats::zip(m_source, candidate.offset, kLongestArchive, unbounded);
+        if (end && (end->exact || end->length <= m_largestUnprovenArchive))
+            zipWalks = std::move(unbounded);
+        else
+            end = CarveFormats::zip(m_source, candidate.offset, m_largestUnprovenArchive, zipWalks);
         break;
+    }
     case Kind::Sqlite:
         end = CarveFormats::sqlite(m_source, candidate.offset, m_largestUnprovenDatabase);
         break;
