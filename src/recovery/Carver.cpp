@@ -22,6 +22,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sys/mman.h>
@@ -536,6 +537,16 @@ private:
     std::vector<std::unique_ptr<Chunk>> m_spare;
     // Bytes searched again (searchAgain).
     std::unique_ptr<char[]> m_again;
+    // Per pattern, the last stretch searched again and where its headers of the pattern begin:
+    // a run of files back to back is taken a few headers at a time, and each piece searched
+    // holds many more, which the next calls take from here instead of searching it again.
+    struct Searched
+    {
+        qint64 from = -1;
+        qint64 until = -1;
+        std::vector<qint64> headers;
+    };
+    std::map<int, Searched> m_searched;
     // The last walk a proof kept for the carve in turn (provesAFile), and where it began.
     struct Proved
     {
@@ -807,11 +818,22 @@ std::vector<qint64> Run::searchAgain(int pattern, qint64 from, qint64 until, siz
     constexpr qint64 kLook = CarveHeaderCheck::kLook;
     if (!m_again)
         m_again = std::make_unique_for_overwrite<char[]>(size_t(kBefore + kAgainPiece + kLook));
+    Searched &searched = m_searched[pattern];
+    // Takes what the stretch searched last holds of [at, until): how far it went.
+    const auto takeSearched = [&](qint64 at) {
+        if (at < searched.from || at >= searched.until)
+            return at;
+        for (auto it = std::lower_bound(searched.headers.begin(), searched.headers.end(), at);
+             it != searched.headers.end() && *it < until && found.size() < most; ++it)
+            found.push_back(*it);
+        return found.size() < most ? std::min(until, searched.until) : until;
+    };
     std::vector<HeaderSearch::Hit> hits;
     std::vector<HeaderSearch::Stretch> repeats;
     // A few headers mostly lie close: the pieces grow from a small one.
     qint64 piece = std::clamp<qint64>(qint64(std::min<size_t>(most, 64)) * 512, 4096, kAgainPiece);
-    for (qint64 at = from; at < until && found.size() < most; piece = std::min(piece * 2, kAgainPiece)) {
+    for (qint64 at = takeSearched(from); at < until && found.size() < most;
+         piece = std::min(piece * 2, kAgainPiece)) {
         if (m_stop.heard())
             break;
         const qint64 start = std::max<qint64>(0, at - kBefore);
@@ -827,14 +849,18 @@ std::vector<qint64> Run::searchAgain(int pattern, qint64 from, qint64 until, siz
         const bool ends = came < lead + want + kLook;
         m_search->findOutsideRepeats(m_again.get() + lead, came - lead, came - lead, ends, hits,
                                      repeats, lead);
+        // Every header of the pattern in the piece is kept, those past most for the calls after.
+        searched.from = at;
+        searched.until = std::min(at + want, at + came - lead);
+        searched.headers.clear();
         for (const HeaderSearch::Hit &hit : hits) {
             const qint64 position = at + hit.index;
-            if (position >= at + want || found.size() == most)
+            if (position >= searched.until)
                 break;
             if (hit.pattern == pattern && position >= at)
-                found.push_back(position);
+                searched.headers.push_back(position);
         }
-        at += want;
+        at = takeSearched(at);
     }
     return found;
 }
