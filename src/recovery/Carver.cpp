@@ -100,6 +100,8 @@ constexpr int kDenseCarved = HeaderSearch::kDenseListed;
 // A stretch the pass left out is searched again in pieces of this size, a few headers at a
 // time: as far as the run goes on being files.
 constexpr qint64 kAgainPiece = 32 * 1024;
+// The longest progress stands still while a walk reads ahead of the pass.
+constexpr std::chrono::milliseconds kHeartbeat{500};
 
 struct DenseRun
 {
@@ -394,7 +396,10 @@ public:
           m_largestUnprovenDatabase(limits.largestUnprovenDatabase),
           m_largestUnprovenArchive(limits.largestUnprovenArchive),
           m_sourceSize(std::max(limit, descriptorSize(fd))), m_source(fd),
-          m_stop(std::move(isCancelled))
+          m_stop([this, ask = std::move(isCancelled)] {
+              heartbeat();
+              return ask && ask();
+          })
     {
         // A disk is read by one worker, slice after slice, as it reads fastest: a spinning one
         // would seek between slices read side by side.
@@ -409,6 +414,11 @@ public:
     }
 
     ScanResult scan(const Hooks &hooks);
+    // Publishes progress: how far the run has read, never less than before.
+    void publish(qint64 read);
+    // Between chunks, a long walk (an archive's entries, a database's pages) publishes how far
+    // it has read, every kHeartbeat at most, so that progress doesn't stand still for long.
+    void heartbeat();
 
     [[nodiscard]] int patternNumber(const QByteArray &pattern) const override;
     [[nodiscard]] Known known(int pattern, qint64 from, qint64 before) const override;
@@ -537,6 +547,10 @@ private:
     std::vector<std::unique_ptr<Chunk>> m_spare;
     // Bytes searched again (searchAgain).
     std::unique_ptr<char[]> m_again;
+    // The caller's progress hook, and what it was last told and when.
+    std::function<void(qint64, qint64)> m_progress;
+    qint64 m_published = 0;
+    std::chrono::steady_clock::time_point m_publishedAt = std::chrono::steady_clock::now();
     // Per pattern, the last stretch searched again and where its headers of the pattern begin:
     // a run of files back to back is taken a few headers at a time, and each piece searched
     // holds many more, which the next calls take from here instead of searching it again.
@@ -1054,6 +1068,8 @@ qint64 Run::passOn()
 ScanResult Run::scan(const Hooks &hooks)
 {
     ScanResult result;
+    m_progress = hooks.progress;
+    m_publishedAt = std::chrono::steady_clock::now();
     // Every kind is looked for, the kinds not asked for too: a file of one of them ends the
     // file cut short before it, as any other file does. Only the kinds asked for are written.
     // Each header is judged by the bytes after it as the pass finds it (CarveHeaderCheck).
@@ -1362,8 +1378,7 @@ ScanResult Run::scan(const Hooks &hooks)
         if (!writeAll(queue.settledBefore(chunk.position + chunk.got - 4)) ||
             !settleCopies(result, hooks, kMostCopying))
             break;
-        if (hooks.progress)
-            hooks.progress(consumed, m_limit);
+        publish(consumed);
         if (chunk.failed) {
             result.end = ScanEnd::ReadFailed;
             break;
@@ -1383,6 +1398,25 @@ ScanResult Run::scan(const Hooks &hooks)
     if (m_stop.stopped())
         result.end = ScanEnd::Cancelled;
     return result;
+}
+
+void Run::publish(qint64 read)
+{
+    m_publishedAt = std::chrono::steady_clock::now();
+    if (!m_progress)
+        return;
+    // A walk may read past the size the caller gave (a disk's files past its end are not).
+    m_published = std::max(m_published, m_limit > 0 ? std::min(read, m_limit) : read);
+    m_progress(m_published, m_limit);
+}
+
+void Run::heartbeat()
+{
+    // Only once the walk has read a chunk's worth past what was published: a short look ahead
+    // moves nothing the next chunk's progress doesn't.
+    if (m_progress && m_source.furthestRead() >= m_published + kChunk &&
+        std::chrono::steady_clock::now() - m_publishedAt >= kHeartbeat)
+        publish(m_source.furthestRead());
 }
 
 bool Run::makeRoom(Rank rank, ScanResult &result, const Hooks &hooks)
@@ -1477,14 +1511,18 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &
         end = CarveFormats::pdf(m_source, candidate.offset, sig.maxLen);
         break;
     case Kind::Zip: {
-        // An archive its own end record proves whole, from the first entry it names, is taken
-        // at any length; the bound holds for one that nothing proves.
-        ZipWalkMemory unbounded = zipWalks;
-        end = CarveFormats::zip(m_source, candidate.offset, kLongestArchive, unbounded);
-        if (end && (end->exact || end->length <= m_largestUnprovenArchive))
-            zipWalks = std::move(unbounded);
-        else
-            end = CarveFormats::zip(m_source, candidate.offset, m_largestUnprovenArchive, zipWalks);
+        end = CarveFormats::zip(m_source, candidate.offset, m_largestUnprovenArchive, zipWalks);
+        // Past the bound (a walk that gives nothing teaches the walks after nothing): an archive
+        // its own end record proves whole, from the first entry it names, is taken at any
+        // length; the bound holds for one that nothing proves.
+        if (!end) {
+            ZipWalkMemory unbounded = zipWalks;
+            end = CarveFormats::zip(m_source, candidate.offset, kLongestArchive, unbounded);
+            if (end && end->exact)
+                zipWalks = std::move(unbounded);
+            else
+                end.reset();
+        }
         break;
     }
     case Kind::Sqlite:
