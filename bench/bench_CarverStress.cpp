@@ -44,6 +44,9 @@
 //   picture, which must come back byte for byte, with no more written than the image holds; and
 //   64 MiB of random bytes with the photo after them: the carver's own pass, which each of those
 //   rows, and each of the rows of headers that vary, is to cost no more than four times;
+// - 64 MiB of small whole files back to back, and one every 4 KiB with random bytes between
+//   (24-byte media type boxes, GIFs and PNGs of one pixel, archives of one stored entry): each
+//   against the carver's own pass too;
 // - 1,000 archives each written over by the next, from one of its entry headers or from
 //   inside one of its entries' data, with entry names that come back from archive to archive
 //   or that don't: each must be written from its own first byte up to where the next begins,
@@ -277,14 +280,15 @@ Image passingHeaders(const QString &name, CarvedFiles::Crafted family, qint64 si
 
 // One of a family's headers every 4 KiB, random bytes between (a card whose every cluster a
 // crafted file begins), then a whole photo and a whole picture.
-Image spacedHeaders(const QString &name, CarvedFiles::Crafted family, qint64 size)
+Image spacedHeaders(const QString &name, const std::function<QByteArray(quint32)> &unit,
+                    qint64 size)
 {
     Image image;
     image.path = folder().filePath(name);
     QByteArray bytes = BenchRandom::bytes(size);
     quint32 i = 0;
     for (qint64 at = 0; at + 4096 <= size; at += 4096) {
-        const QByteArray head = CarvedFiles::craftedHeader(family, i++);
+        const QByteArray head = unit(i++);
         bytes.replace(at, head.size(), head);
     }
     image.file = photo();
@@ -298,6 +302,50 @@ Image spacedHeaders(const QString &name, CarvedFiles::Crafted family, qint64 siz
     out.write(bytes);
     image.size = bytes.size();
     return image;
+}
+
+Image spacedHeaders(const QString &name, CarvedFiles::Crafted family, qint64 size)
+{
+    return spacedHeaders(
+        name, [family](quint32 i) { return CarvedFiles::craftedHeader(family, i); }, size);
+}
+
+// Small whole files as programs write them, each a little different from the one before.
+QByteArray be32(quint32 v)
+{
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+// A type box alone, as a media file begins: 24 bytes.
+QByteArray typeBox(quint32 i)
+{
+    return be32(24) + "ftyp" + "isom" + be32(i) + "isommp41";
+}
+
+// A GIF of one pixel, as the smallest a web page holds: 35 bytes.
+QByteArray pixelGif(quint32 i)
+{
+    return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) + char(i) + char(i >> 8) +
+           char(i >> 16) +
+           QByteArray("\x00\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                      "\x02\x02\x44\x01\x00\x3B",
+                      19);
+}
+
+// A PNG of one pixel, as an image library saves it.
+QByteArray pixelPng(quint32 i)
+{
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(QRgb(i * 2654435761u)));
+    return pictureBytes(image, "PNG");
+}
+
+// An archive of one stored entry of a few words, as `zip -0` writes it.
+QByteArray storedArchive(quint32 i)
+{
+    return archive({{"note" + QByteArray::number(i) + ".txt",
+                     "entry " + QByteArray::number(i) + " of many small notes\n", true}});
 }
 
 Image archiveChain(const QString &name, bool atHeaders, bool distinctNames = false)
@@ -375,6 +423,39 @@ void addCraftedRows(std::vector<Shape> &shapes)
              QStringLiteral("64 MiB with %1 every 4 KiB, then a photo and a picture")
                  .arg(QLatin1String(f.one)),
              [spaced, crafted = f.crafted] { return spacedHeaders(spaced, crafted, 64 * MiB); }});
+    }
+}
+
+// Small whole files of a family back to back, and one every 4 KiB with random bytes between:
+// every header begins a file, so the cost is all in following them.
+void addSmallFileRows(std::vector<Shape> &shapes)
+{
+    struct Family
+    {
+        std::string key;
+        std::function<QByteArray(quint32)> unit;
+        const char *packed;
+        const char *one;
+    };
+    const std::vector<Family> families = {
+        {"TypeBoxes", typeBox, "24-byte media type boxes", "a 24-byte media type box"},
+        {"PixelGifs", pixelGif, "GIFs of one pixel", "a GIF of one pixel"},
+        {"PixelPngs", pixelPng, "PNGs of one pixel", "a PNG of one pixel"},
+        {"StoredZips", storedArchive, "archives of one stored entry",
+         "an archive of one stored entry"},
+    };
+    for (const Family &f : families) {
+        const QString packed = QStringLiteral("passing-%1.img").arg(QString::fromStdString(f.key));
+        shapes.push_back(
+            {"Passing" + f.key,
+             QStringLiteral("64 MiB of %1, then a photo").arg(QLatin1String(f.packed)),
+             [packed, unit = f.unit] { return passingHeaders(packed, unit, 64 * MiB); }});
+        const QString spaced = QStringLiteral("spaced-%1.img").arg(QString::fromStdString(f.key));
+        shapes.push_back(
+            {"Spaced" + f.key,
+             QStringLiteral("64 MiB with %1 every 4 KiB, then a photo and a picture")
+                 .arg(QLatin1String(f.one)),
+             [spaced, unit = f.unit] { return spacedHeaders(spaced, unit, 64 * MiB); }});
     }
 }
 
@@ -503,7 +584,7 @@ const std::vector<Shape> &shapes()
          QStringLiteral("1,000 archives each cut by the next inside an entry's data"),
          [] { return archiveChain(QStringLiteral("chain-data.img"), false); }},
     };
-    static const bool crafted = (addCraftedRows(all), true);
+    static const bool crafted = (addCraftedRows(all), addSmallFileRows(all), true);
     Q_UNUSED(crafted);
     return all;
 }

@@ -508,8 +508,43 @@ qint64 nextFileStart(CarveSource &source, qint64 from, qint64 until, bool pictur
     return until;
 }
 
+// An archive's 64-bit end record, found through the locator that lies right before its end
+// record: where it lies, and the central directory's size and offset it gives.
+struct Zip64End
+{
+    qint64 at = 0;
+    qint64 directorySize = 0;
+    qint64 directoryOffset = 0;
+};
+
+std::optional<Zip64End> zip64EndBefore(CarveSource &source, qint64 record)
+{
+    constexpr qint64 kLocator = 20;
+    constexpr qint64 kFixedEnd = 56; // the 64-bit end record without its extensible data
+    if (record < kLocator + kFixedEnd)
+        return std::nullopt;
+    const CarveSource::Span locator = source.at(record - kLocator, kLocator);
+    if (locator.size < kLocator || std::memcmp(locator.data, "PK\6\7", 4) != 0)
+        return std::nullopt;
+    // Right before the locator, as archivers write it; the locator's own offset counts from
+    // the archive's first byte, which is what is asked. One with extensible data after it is
+    // not placed (then the archive is not proven whole, as before).
+    const qint64 at = record - kLocator - kFixedEnd;
+    const CarveSource::Span end = source.at(at, kFixedEnd);
+    if (end.size < kFixedEnd || std::memcmp(end.data, "PK\6\6", 4) != 0 ||
+        littleEndian32(end.data + 4) != kFixedEnd - 12 || littleEndian32(end.data + 8) != 0)
+        return std::nullopt;
+    const quint64 size =
+        quint64(littleEndian32(end.data + 40)) | quint64(littleEndian32(end.data + 44)) << 32;
+    const quint64 offset =
+        quint64(littleEndian32(end.data + 48)) | quint64(littleEndian32(end.data + 52)) << 32;
+    if (size > quint64(at) || offset > quint64(at))
+        return std::nullopt;
+    return Zip64End{at, qint64(size), qint64(offset)};
+}
+
 // To the first end-of-central-directory record and its comment; whole when the record places
-// its central directory right before it in this archive.
+// its central directory right before it in this archive (or before its 64-bit end record).
 std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64 maxLength)
 {
     const std::optional<qint64> end = findEnd(source, start, kZipEnd, maxLength);
@@ -522,13 +557,22 @@ std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64
     qint64 begins = start;
     if (eocd.size >= 22) {
         comment = littleEndian16(eocd.data + 20);
-        const qint64 directorySize = littleEndian32(eocd.data + 12);
-        const qint64 directoryOffset = littleEndian32(eocd.data + 16);
-        begins = record - directorySize - directoryOffset;
+        qint64 directorySize = littleEndian32(eocd.data + 12);
+        qint64 directoryOffset = littleEndian32(eocd.data + 16);
+        // Where the central directory ends: right before the end record, or, in an archive
+        // with 64-bit records, right before its 64-bit end record (whose locator lies right
+        // before this one), which gives the directory's size and place in full.
+        qint64 directoryEnd = record;
+        if (const std::optional<Zip64End> wide = zip64EndBefore(source, record)) {
+            directorySize = wide->directorySize;
+            directoryOffset = wide->directoryOffset;
+            directoryEnd = wide->at;
+        }
+        begins = directoryEnd - directorySize - directoryOffset;
         // The record of this archive places its central directory, counted from the
         // archive's first byte, right before itself; that of another archive further on
         // doesn't.
-        if (directorySize > 0 && directoryOffset + directorySize == record - start) {
+        if (directorySize > 0 && directoryOffset + directorySize == directoryEnd - start) {
             const CarveSource::Span directory = source.at(start + directoryOffset, 4);
             whole = directory.size >= 4 && std::memcmp(directory.data, "PK\1\2", 4) == 0;
         }
@@ -1316,6 +1360,10 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
         // long that it is dropped.
         if (position != start && !isTopLevelBox(type))
             break;
+        // A type box past the first begins the next file (clips saved one after another): this
+        // one ends where its own top-level boxes do.
+        if (position != start && std::memcmp(type, "ftyp", 4) == 0)
+            break;
         holds = holds || holdsMediaData(type) || std::memcmp(type, "moov", 4) == 0 ||
                 std::memcmp(type, "meta", 4) == 0 || std::memcmp(type, "moof", 4) == 0;
         const bool moov = std::memcmp(type, "moov", 4) == 0 && moovFrom < 0;
@@ -1421,14 +1469,18 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     if (!holds)
         return hollowFile(length);
     // No box header of it is any other file's start: a "ftyp" inside it begins a file of its own.
-    return CarveEnd{length,
-                    whole,
-                    cutShort,
-                    -1,
-                    whole ? length : (shown ? std::min(walked - start, length) : 0),
-                    payloads.take(),
-                    true,
-                    {}};
+    CarveEnd end{length,
+                 whole,
+                 cutShort,
+                 -1,
+                 whole ? length : (shown ? std::min(walked - start, length) : 0),
+                 payloads.take(),
+                 true,
+                 {}};
+    // Its boxes chain from the first to the end of the last by their own sizes, none running
+    // to an end the source doesn't mark: where it ends is no guess, index or not.
+    end.extentShown = shown && !cutShort && !guessed;
+    return end;
 }
 
 } // namespace CarveFormats

@@ -80,6 +80,10 @@ struct CarveEnd
     // lands on one now and then by chance, inside data full of them); a database whose first
     // page lists its schema's tables.
     bool shown = false;
+    // Not known whole, its own structure still gives its extent: each box's size led to the
+    // next, the last one's to its end (a video whose index is gone). A bound on files whose end
+    // is a guess doesn't hold for it.
+    bool extentShown = false;
 
     friend bool operator==(const CarveEnd &, const CarveEnd &) = default;
 };

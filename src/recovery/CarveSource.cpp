@@ -54,7 +54,9 @@ qint64 CarveSource::read(qint64 position, qint64 want)
 {
     if (stopHeard())
         return -1;
-    return readAt(m_fd, position, m_block.get(), want);
+    const qint64 got = readAt(m_fd, position, m_block.get(), want);
+    m_furthest = std::max(m_furthest, position + got);
+    return got;
 }
 
 CarveSource::Span CarveSource::at(qint64 position, qint64 need, qint64 ahead)
@@ -247,6 +249,7 @@ std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 f
                 return answer();
             }
             s.clearUntil = position + searched.searched;
+            m_furthest = std::max(m_furthest, s.clearUntil);
             if (searched.ended) {
                 s.ends = true;
                 return std::nullopt;

@@ -118,6 +118,10 @@ public:
     // failed before any byte came.
     static qint64 readAt(int fd, qint64 position, char *into, qint64 size);
 
+    // How far into the source the walks and searches over it have read: ahead of the scan's
+    // pass, a long walk's progress.
+    [[nodiscard]] qint64 furthestRead() const { return m_furthest; }
+
 private:
     // No occurrence of pattern begins in [from, clearUntil); when hit is set, one begins there
     // (then clearUntil is hit); when ends is set, the source ends before another could.
@@ -156,6 +160,7 @@ private:
     CarveStop *m_stop = nullptr;
     bool m_watching = false;
     bool m_listsPayloads = true;
+    qint64 m_furthest = 0;
 };
 
 // Walks forward through the source from a position, reading blocks that grow as the walk goes

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sys/mman.h>
@@ -53,6 +54,9 @@ constexpr qint64 kCarried = HeaderSearch::kRepeatSpan - 1;
 // How far a media file's boxes are followed; past Limits::largestUnprovenMedia, one is written
 // only when its own tables show it whole.
 constexpr qint64 kLongestMedia = qint64(1) << 40;
+// How far an archive's entries are followed; past its family's bound, one is taken only when its
+// end record proves it whole.
+constexpr qint64 kLongestArchive = qint64(1) << 40;
 // End markers held per slice, at most: past them (a run of markers that vary, which the
 // repeats rule doesn't catch) the rest of the slice is left to the searches to read.
 constexpr size_t kMostMarkersPerSlice = 1 << 12;
@@ -96,6 +100,8 @@ constexpr int kDenseCarved = HeaderSearch::kDenseListed;
 // A stretch the pass left out is searched again in pieces of this size, a few headers at a
 // time: as far as the run goes on being files.
 constexpr qint64 kAgainPiece = 32 * 1024;
+// The longest progress stands still while a walk reads ahead of the pass.
+constexpr std::chrono::milliseconds kHeartbeat{500};
 
 struct DenseRun
 {
@@ -161,7 +167,7 @@ const QList<Sig> &signatures()
          Category::Office,
          QByteArray::fromHex("504B0304"),
          Kind::Zip,
-         300 * MiB,
+         kLargestUnprovenArchive,
          {CarveHeaderCheck::zip, CarveHeaderCheck::zipLooks(), CarveHeaderCheck::zipNextEntry,
           CarveHeaderCheck::zipFirstTest, nullptr, CarveHeaderCheck::zipFirstTest64}},
         {QStringLiteral("SQLite"),
@@ -388,8 +394,12 @@ public:
           m_enabled(std::move(enabled)), m_limit(limit), m_outputSpace(limits.outputSpace),
           m_largestUnprovenMedia(limits.largestUnprovenMedia),
           m_largestUnprovenDatabase(limits.largestUnprovenDatabase),
+          m_largestUnprovenArchive(limits.largestUnprovenArchive),
           m_sourceSize(std::max(limit, descriptorSize(fd))), m_source(fd),
-          m_stop(std::move(isCancelled))
+          m_stop([this, ask = std::move(isCancelled)] {
+              heartbeat();
+              return ask && ask();
+          })
     {
         // A disk is read by one worker, slice after slice, as it reads fastest: a spinning one
         // would seek between slices read side by side.
@@ -404,6 +414,11 @@ public:
     }
 
     ScanResult scan(const Hooks &hooks);
+    // Publishes progress: how far the run has read, never less than before.
+    void publish(qint64 read);
+    // Between chunks, a long walk (an archive's entries, a database's pages) publishes how far
+    // it has read, every kHeartbeat at most, so that progress doesn't stand still for long.
+    void heartbeat();
 
     [[nodiscard]] int patternNumber(const QByteArray &pattern) const override;
     [[nodiscard]] Known known(int pattern, qint64 from, qint64 before) const override;
@@ -489,6 +504,7 @@ private:
     qint64 m_outputSpace;
     qint64 m_largestUnprovenMedia;
     qint64 m_largestUnprovenDatabase;
+    qint64 m_largestUnprovenArchive;
     qint64 m_outputUsed = 0;
     // The source's size as the caller or the source gives it, whichever is more: the most bytes
     // written in all (or what the pass read, when more).
@@ -531,6 +547,20 @@ private:
     std::vector<std::unique_ptr<Chunk>> m_spare;
     // Bytes searched again (searchAgain).
     std::unique_ptr<char[]> m_again;
+    // The caller's progress hook, and what it was last told and when.
+    std::function<void(qint64, qint64)> m_progress;
+    qint64 m_published = 0;
+    std::chrono::steady_clock::time_point m_publishedAt = std::chrono::steady_clock::now();
+    // Per pattern, the last stretch searched again and where its headers of the pattern begin:
+    // a run of files back to back is taken a few headers at a time, and each piece searched
+    // holds many more, which the next calls take from here instead of searching it again.
+    struct Searched
+    {
+        qint64 from = -1;
+        qint64 until = -1;
+        std::vector<qint64> headers;
+    };
+    std::map<int, Searched> m_searched;
     // The last walk a proof kept for the carve in turn (provesAFile), and where it began.
     struct Proved
     {
@@ -802,11 +832,22 @@ std::vector<qint64> Run::searchAgain(int pattern, qint64 from, qint64 until, siz
     constexpr qint64 kLook = CarveHeaderCheck::kLook;
     if (!m_again)
         m_again = std::make_unique_for_overwrite<char[]>(size_t(kBefore + kAgainPiece + kLook));
+    Searched &searched = m_searched[pattern];
+    // Takes what the stretch searched last holds of [at, until): how far it went.
+    const auto takeSearched = [&](qint64 at) {
+        if (at < searched.from || at >= searched.until)
+            return at;
+        for (auto it = std::lower_bound(searched.headers.begin(), searched.headers.end(), at);
+             it != searched.headers.end() && *it < until && found.size() < most; ++it)
+            found.push_back(*it);
+        return found.size() < most ? std::min(until, searched.until) : until;
+    };
     std::vector<HeaderSearch::Hit> hits;
     std::vector<HeaderSearch::Stretch> repeats;
     // A few headers mostly lie close: the pieces grow from a small one.
     qint64 piece = std::clamp<qint64>(qint64(std::min<size_t>(most, 64)) * 512, 4096, kAgainPiece);
-    for (qint64 at = from; at < until && found.size() < most; piece = std::min(piece * 2, kAgainPiece)) {
+    for (qint64 at = takeSearched(from); at < until && found.size() < most;
+         piece = std::min(piece * 2, kAgainPiece)) {
         if (m_stop.heard())
             break;
         const qint64 start = std::max<qint64>(0, at - kBefore);
@@ -822,14 +863,18 @@ std::vector<qint64> Run::searchAgain(int pattern, qint64 from, qint64 until, siz
         const bool ends = came < lead + want + kLook;
         m_search->findOutsideRepeats(m_again.get() + lead, came - lead, came - lead, ends, hits,
                                      repeats, lead);
+        // Every header of the pattern in the piece is kept, those past most for the calls after.
+        searched.from = at;
+        searched.until = std::min(at + want, at + came - lead);
+        searched.headers.clear();
         for (const HeaderSearch::Hit &hit : hits) {
             const qint64 position = at + hit.index;
-            if (position >= at + want || found.size() == most)
+            if (position >= searched.until)
                 break;
             if (hit.pattern == pattern && position >= at)
-                found.push_back(position);
+                searched.headers.push_back(position);
         }
-        at += want;
+        at = takeSearched(at);
     }
     return found;
 }
@@ -1023,6 +1068,8 @@ qint64 Run::passOn()
 ScanResult Run::scan(const Hooks &hooks)
 {
     ScanResult result;
+    m_progress = hooks.progress;
+    m_publishedAt = std::chrono::steady_clock::now();
     // Every kind is looked for, the kinds not asked for too: a file of one of them ends the
     // file cut short before it, as any other file does. Only the kinds asked for are written.
     // Each header is judged by the bytes after it as the pass finds it (CarveHeaderCheck).
@@ -1094,8 +1141,8 @@ ScanResult Run::scan(const Hooks &hooks)
             if (found.end.hollow)
                 continue;
             // A media file whose end is a guess over hundreds of megabytes is counted, not
-            // written.
-            if (found.format == kIsoFormat && !found.end.exact &&
+            // written; one whose boxes give its extent is written however long.
+            if (found.format == kIsoFormat && !found.end.exact && !found.end.extentShown &&
                 length > m_largestUnprovenMedia) {
                 ++result.pastSizeLimit;
                 if (hooks.pastLimit)
@@ -1331,8 +1378,7 @@ ScanResult Run::scan(const Hooks &hooks)
         if (!writeAll(queue.settledBefore(chunk.position + chunk.got - 4)) ||
             !settleCopies(result, hooks, kMostCopying))
             break;
-        if (hooks.progress)
-            hooks.progress(consumed, m_limit);
+        publish(consumed);
         if (chunk.failed) {
             result.end = ScanEnd::ReadFailed;
             break;
@@ -1352,6 +1398,25 @@ ScanResult Run::scan(const Hooks &hooks)
     if (m_stop.stopped())
         result.end = ScanEnd::Cancelled;
     return result;
+}
+
+void Run::publish(qint64 read)
+{
+    m_publishedAt = std::chrono::steady_clock::now();
+    if (!m_progress)
+        return;
+    // A walk may read past the size the caller gave (a disk's files past its end are not).
+    m_published = std::max(m_published, m_limit > 0 ? std::min(read, m_limit) : read);
+    m_progress(m_published, m_limit);
+}
+
+void Run::heartbeat()
+{
+    // Only once the walk has read a chunk's worth past what was published: a short look ahead
+    // moves nothing the next chunk's progress doesn't.
+    if (m_progress && m_source.furthestRead() >= m_published + kChunk &&
+        std::chrono::steady_clock::now() - m_publishedAt >= kHeartbeat)
+        publish(m_source.furthestRead());
 }
 
 bool Run::makeRoom(Rank rank, ScanResult &result, const Hooks &hooks)
@@ -1445,9 +1510,21 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &
     case Kind::Pdf:
         end = CarveFormats::pdf(m_source, candidate.offset, sig.maxLen);
         break;
-    case Kind::Zip:
-        end = CarveFormats::zip(m_source, candidate.offset, sig.maxLen, zipWalks);
+    case Kind::Zip: {
+        end = CarveFormats::zip(m_source, candidate.offset, m_largestUnprovenArchive, zipWalks);
+        // Past the bound (a walk that gives nothing teaches the walks after nothing): an archive
+        // its own end record proves whole, from the first entry it names, is taken at any
+        // length; the bound holds for one that nothing proves.
+        if (!end) {
+            ZipWalkMemory unbounded = zipWalks;
+            end = CarveFormats::zip(m_source, candidate.offset, kLongestArchive, unbounded);
+            if (end && end->exact)
+                zipWalks = std::move(unbounded);
+            else
+                end.reset();
+        }
         break;
+    }
     case Kind::Sqlite:
         end = CarveFormats::sqlite(m_source, candidate.offset, m_largestUnprovenDatabase);
         break;

@@ -73,8 +73,9 @@ struct ScanResult
     int pastFileLimit = 0;
     int pastByteLimit = 0;
     // Media files found and not written because they are longer than Limits::largestUnproven
-    // Media while their own tables don't show them whole (their index is gone): where one ends
-    // is a guess over hundreds of megabytes.
+    // Media while neither their own tables show them whole nor their boxes give their extent
+    // (a last box that runs to an end the source doesn't mark): where one ends is a guess over
+    // hundreds of megabytes.
     int pastSizeLimit = 0;
     // Databases written only up to Limits::largestUnprovenDatabase, their own pages not proving
     // them whole (marked cut short), and the bytes their headers claim past it, left out.
@@ -107,13 +108,18 @@ struct Source
 inline constexpr int kMaxFiles = 5000;
 
 // The longest media file (MP4, QuickTime, M4A, HEIC) written when its own tables don't show it
-// whole. One they show whole is written however long (a phone's minutes of 4K video run past a
-// gigabyte).
+// whole and its boxes don't give its extent. One they show whole, or whose boxes chain by their
+// own sizes to its end (a video whose index is gone), is written however long (a phone's
+// minutes of 4K video run past a gigabyte).
 inline constexpr qint64 kLargestUnprovenMedia = 500 * 1024 * 1024;
 
 // The longest database written when its own pages don't prove it whole (then it is written cut
 // there). One they prove whole is written to the length its header gives, however long.
 inline constexpr qint64 kLargestUnprovenDatabase = 500 * 1024 * 1024;
+
+// The longest archive written when its own end record doesn't prove it whole from the first
+// entry it names. One it proves whole is written however long (a folder of videos stored).
+inline constexpr qint64 kLargestUnprovenArchive = 300 * 1024 * 1024;
 
 // What a run may write; tests stand in smaller ones.
 struct Limits
@@ -122,6 +128,7 @@ struct Limits
     qint64 outputSpace = -1;
     qint64 largestUnprovenMedia = kLargestUnprovenMedia;
     qint64 largestUnprovenDatabase = kLargestUnprovenDatabase;
+    qint64 largestUnprovenArchive = kLargestUnprovenArchive;
 };
 
 struct Hooks

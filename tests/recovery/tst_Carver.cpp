@@ -8,14 +8,17 @@
 #include "RealShapedCards.h"
 #include "TestHeif.h"
 #include "TestVideo.h"
+#include "TryLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -2168,6 +2171,9 @@ private slots:
             {"archives made by zip, on sector starts", 13},
             {"an archive of stored and deflated entries cut by another", 2},
             {"archives written alike, each cut by the next", 1},
+            // Cards added since, with what the head before their rules wrote right.
+            {"300 short clips and songs back to back", 1},
+            {"an archive with 64-bit records, on a sector", 1},
         };
         QCOMPARE(floors.size(), RealShapedCards::names().size());
         for (const auto &[card, floor] : floors) {
@@ -2228,16 +2234,21 @@ private slots:
     // A database proven whole by its own pages holds what its rows hold: the photos or small
     // databases kept in it as BLOBs are not written as files of their own (a value longer than
     // a page goes on over overflow pages, each naming the next, so such a "file" would hold the
-    // page links inside it). Only the database and the photo beside it are written.
-    void nothingInsideAWholeDatabaseIsWrittenApart_data()
+    // page links inside it). Only the database and the photo beside it are written. So for an
+    // archive its 64-bit end records prove whole: its entries are not written apart.
+    void nothingInsideAWholeFileIsWrittenApart_data()
     {
         QTest::addColumn<QString>("card");
         QTest::newRow("photos") << QStringLiteral("a database of photos");
         QTest::newRow("small databases")
             << QStringLiteral("a database of small databases, one on a sector");
+        QTest::newRow("archive with 64-bit records")
+            << QStringLiteral("an archive with 64-bit records, on a sector");
+        QTest::newRow("short clips and songs")
+            << QStringLiteral("300 short clips and songs back to back");
     }
 
-    void nothingInsideAWholeDatabaseIsWrittenApart()
+    void nothingInsideAWholeFileIsWrittenApart()
     {
         QFETCH(QString, card);
         const RealShapedCards::Card made =
@@ -2506,29 +2517,57 @@ private slots:
 
     // A video longer than the size written unproven (here lowered to 64 KiB: a phone's minutes
     // of 4K video run past a gigabyte) is written whole, byte for byte, when its own tables show
-    // it whole, index first or last. One whose index was written over can't be told where it
-    // ends: it is counted as found and not written, and the run says so.
+    // it whole, index first or last. One whose index was written over is written from its type
+    // box to the end of its media data when its boxes give that end by their own sizes (32- or
+    // 64-bit); one whose media data runs "to the end of the file", which a raw source doesn't
+    // mark, can't be told where it ends: it is counted as found and not written, and the run
+    // says so.
     void longVideoIsWrittenWhenItsTablesShowItWhole_data()
     {
         QTest::addColumn<bool>("indexFirst");
         QTest::addColumn<bool>("indexGone");
-        QTest::newRow("index first") << true << false;
-        QTest::newRow("index last") << false << false;
-        QTest::newRow("index written over") << false << true;
+        // How its media data box gives its size: "given" (32 bits), "wide" (64), "none" (to the
+        // end of the file).
+        QTest::addColumn<QString>("mediaSize");
+        QTest::newRow("index first") << true << false << QStringLiteral("given");
+        QTest::newRow("index last") << false << false << QStringLiteral("given");
+        QTest::newRow("index written over") << false << true << QStringLiteral("given");
+        QTest::newRow("index written over, 64-bit media size")
+            << false << true << QStringLiteral("wide");
+        QTest::newRow("index written over, media to the end")
+            << false << true << QStringLiteral("none");
     }
 
     void longVideoIsWrittenWhenItsTablesShowItWhole()
     {
         QFETCH(bool, indexFirst);
         QFETCH(bool, indexGone);
+        QFETCH(QString, mediaSize);
         QString why;
         QByteArray video = CameraCard::video(m_dir.path(), 2, indexFirst, 3, &why);
         if (video.isEmpty())
             QSKIP(qPrintable(why));
         const qsizetype index = video.indexOf("moov") - 4;
         QVERIFY(index > 0);
-        if (indexGone) // zeros where its index lay, as a deleted file's blocks cleared
+        // What should come back: all of it, or up to where its index lay.
+        QByteArray expected = video;
+        if (indexGone) { // zeros where its index lay, as a deleted file's blocks cleared
             video.replace(index, video.size() - index, QByteArray(video.size() - index, '\0'));
+            const qsizetype media = video.indexOf("mdat") - 4;
+            QVERIFY(media > 0 && media < index);
+            QCOMPARE(
+                qint64(CarvedFiles::bigEndian32(quint32(index - media)) == video.mid(media, 4)), 1);
+            if (mediaSize == u"wide") {
+                const quint64 wide = quint64(index - media) + 8;
+                video.replace(media, 8,
+                              CarvedFiles::bigEndian32(1) + "mdat" +
+                                  CarvedFiles::bigEndian32(quint32(wide >> 32)) +
+                                  CarvedFiles::bigEndian32(quint32(wide)));
+            } else if (mediaSize == u"none") {
+                video.replace(media, 4, CarvedFiles::bigEndian32(0));
+            }
+            expected = video.left(index + (mediaSize == u"wide" ? 8 : 0));
+        }
         const Carver::Limits limits{-1, 64 * 1024};
         QVERIFY(video.size() > 4 * limits.largestUnprovenMedia);
         int pastLimitCalls = 0;
@@ -2538,7 +2577,7 @@ private slots:
             Carver::scan({writeSource(QByteArray(4096, '\0') + video + QByteArray(4096, '\0'))},
                          freshOutput(), all(), 0, hooks, limits);
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
-        if (indexGone) {
+        if (mediaSize == u"none") {
             QVERIFY(result.files.isEmpty());
             QCOMPARE(result.pastSizeLimit, 1);
             QCOMPARE(pastLimitCalls, 1);
@@ -2554,7 +2593,73 @@ private slots:
         QVERIFY(!result.files[0].partial);
         QFile written(result.files[0].path);
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QVERIFY(written.readAll() == video);
+        QVERIFY(written.readAll() == expected);
+    }
+
+    // An archive longer than the longest written unproven (here lowered to 256 KiB; six videos
+    // stored run past 600 MB) is written whole, from its first entry to its end record, when
+    // that record proves it whole: with 32-bit records, and with 64-bit ones (-fz). The photo
+    // after it comes back too, and nothing inside it is written apart.
+    void longArchiveIsWrittenWhenItsEndRecordProvesIt_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("32-bit records") << false;
+        QTest::newRow("64-bit records") << true;
+    }
+
+    void longArchiveIsWrittenWhenItsEndRecordProvesIt()
+    {
+        QFETCH(bool, wide);
+        if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
+            QSKIP("zip is not installed");
+        const QString tree = m_dir.filePath(QStringLiteral("stored"));
+        QDir(tree).removeRecursively();
+        QVERIFY(QDir().mkpath(tree));
+        QRandomGenerator noise(11);
+        for (int i = 0; i < 6; ++i) {
+            QByteArray bytes(200 * 1024, Qt::Uninitialized);
+            noise.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            QFile part(tree + QStringLiteral("/video%1.mov").arg(i));
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            part.write(bytes);
+        }
+        const QString path = m_dir.filePath(QStringLiteral("stored.zip"));
+        QFile::remove(path);
+        QStringList arguments = {QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-r"),
+                                 QStringLiteral("-0")};
+        if (wide)
+            arguments << QStringLiteral("-fz");
+        QProcess zip;
+        zip.setWorkingDirectory(tree);
+        zip.start(QStringLiteral("zip"), arguments << path << QStringLiteral("."));
+        QVERIFY(zip.waitForFinished(kTryLimitMs));
+        QCOMPARE(zip.exitCode(), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray archive = file.readAll();
+        Carver::Limits limits;
+        limits.largestUnprovenArchive = 256 * 1024;
+        QVERIFY(archive.size() > 4 * limits.largestUnprovenArchive);
+        const QByteArray photo = jpeg(3000);
+        const qint64 photoAt = 4096 + archive.size() + 4096;
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(QByteArray(4096, '\0') + archive + QByteArray(4096, '\0') +
+                                      photo + QByteArray(4096, '\0'))},
+                         freshOutput(), all(), 0, {}, limits);
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QStringList written;
+        for (const Carver::Recovered &recovered : result.files)
+            written << QStringLiteral("%1 at %2").arg(recovered.type).arg(recovered.offset);
+        QVERIFY2(result.files.size() == 2, qPrintable(written.join(QStringLiteral(", "))));
+        QCOMPARE(result.files[0].offset, 4096);
+        QVERIFY(!result.files[0].partial);
+        QFile back(result.files[0].path);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QVERIFY(back.readAll() == archive);
+        QCOMPARE(result.files[1].offset, photoAt);
+        QFile backPhoto(result.files[1].path);
+        QVERIFY(backPhoto.open(QIODevice::ReadOnly));
+        QVERIFY(backPhoto.readAll() == photo);
     }
 
     // A movie whose frames are each a JPEG (as some cameras record) is whole by its tables, and

@@ -269,6 +269,46 @@ Card mediaCard(const QString &folder, bool cover)
     return layout.finish();
 }
 
+// Short clips and songs as a phone's messages keep them (a fraction of a second each), saved one
+// right after another from an odd byte on: each file's boxes end where the next one's type box
+// begins.
+Card packedClips(const QString &folder)
+{
+    QList<QByteArray> clips;
+    for (const bool song : {false, true}) {
+        for (const bool indexFirst : {true, false}) {
+            const QString name = QStringLiteral("short-%1-%2.%3")
+                                     .arg(song)
+                                     .arg(indexFirst)
+                                     .arg(song ? QStringLiteral("m4a") : QStringLiteral("mp4"));
+            QStringList arguments;
+            if (!song)
+                arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                          << QStringLiteral("testsrc2=size=64x48:rate=10:duration=0.3");
+            arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                      << QStringLiteral("sine=frequency=660:sample_rate=22050:duration=0.3");
+            if (!song)
+                arguments << QStringLiteral("-c:v") << QStringLiteral("libx264")
+                          << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+                          << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+            arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
+                      << QStringLiteral("32k") << QStringLiteral("-flags")
+                      << QStringLiteral("+bitexact");
+            if (indexFirst)
+                arguments << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+            arguments << name;
+            if (const QString why = ffmpeg(arguments, folder); !why.isEmpty())
+                return missing(why);
+            clips << readFile(folder + u'/' + name);
+        }
+    }
+    Layout layout(1);
+    layout.putOther(QByteArray(3, '\x7F'));
+    for (int i = 0; i < 300; ++i)
+        layout.put(clips[i % clips.size()]);
+    return layout.finish();
+}
+
 Card cameraMovies(const QString &folder)
 {
     Layout layout(kCluster);
@@ -796,6 +836,32 @@ Card zipArchives(const QString &folder)
     return layout.finish();
 }
 
+// An archive with 64-bit end records and sizes, as zip writes one asked to (-fz), or as it
+// must past 4 GiB: eleven entries, stored and deflated, on a sector start.
+Card zip64Archive(const QString &folder)
+{
+    QRandomGenerator rng(64);
+    const QString tree = folder + QStringLiteral("/wide");
+    QList<std::pair<QString, QByteArray>> files;
+    for (int j = 0; j < 10; ++j)
+        files.append({QStringLiteral("wide/note%1.txt").arg(j),
+                      wordsText(rng, 60 + int(rng.bounded(200u)))});
+    files.append({QStringLiteral("wide/mark.png"), pictureBytes(drawing(24, 24, 64), "PNG")});
+    makeTree(tree, files);
+    const QString archive = folder + QStringLiteral("/wide.zip");
+    QFile::remove(archive);
+    if (const QString why = run(QStringLiteral("zip"),
+                                {QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-fz"),
+                                 QStringLiteral("-r"), QStringLiteral("-n"), QStringLiteral(".png"),
+                                 archive, QStringLiteral("wide")},
+                                tree);
+        !why.isEmpty())
+        return missing(why);
+    Layout layout(kSector);
+    layout.put(readFile(archive));
+    return layout.finish();
+}
+
 // The book written over from its fourth entry's header on by an archive that runs past its end.
 Card mixedArchiveCut(const QString &folder)
 {
@@ -896,6 +962,8 @@ const QList<Maker> &makers()
         {"archives made by zip, on sector starts", zipArchives},
         {"an archive of stored and deflated entries cut by another", mixedArchiveCut},
         {"archives written alike, each cut by the next", archivesAlike},
+        {"300 short clips and songs back to back", packedClips},
+        {"an archive with 64-bit records, on a sector", zip64Archive},
     };
     return all;
 }
