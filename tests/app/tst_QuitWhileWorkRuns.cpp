@@ -76,6 +76,8 @@ const QList<Kind> &kinds()
         {"daily clean", QStringLiteral("A daily clean")},
         {"update", QStringLiteral("An update")},
         {"move of pictures to the Trash", QStringLiteral("A move of pictures to the Trash")},
+        {"save of a backup's photos", QStringLiteral("A save of the backup's photos")},
+        {"archive of a backup", QStringLiteral("An archive of the backup")},
     };
     return list;
 }
@@ -280,6 +282,44 @@ class TestQuitWhileWorkRuns : public QObject
                 "^(Stopped after extracting|Extracted) \\d+ files? from AppDomain-com\\.example"
                 "\\.notes"));
             return true;
+        }
+        if (kind == "save of a backup's photos" || kind == "archive of a backup") {
+            const QString folder = home.file(QStringLiteral("Backup/00008110-BBBB"));
+            SyntheticBackup backup(kPassword);
+            QList<DeviceModel::BackupPhoto> photos;
+            for (int i = 0; i < 400; ++i) {
+                DeviceModel::BackupPhoto photo;
+                photo.domain = QStringLiteral("CameraRollDomain");
+                photo.relativePath = QStringLiteral("Media/DCIM/100APPLE/IMG_%1.MOV").arg(i);
+                photo.name = QStringLiteral("IMG_%1.MOV").arg(i);
+                photo.id = backup.addFile({photo.domain, photo.relativePath, "a clip"});
+                photos.append(photo);
+            }
+            if (!backup.write(folder))
+                return false;
+            DeviceModel *devices = model->deviceModel();
+            if (!waitFor(devices->openBackup(DeviceModel::readBackupInfo(folder))) ||
+                !waitFor(devices->decrypt(kPassword)) || !devices->nativeManifestDB())
+                return false;
+            // The file manager's "show items" call, answered: its folder is shown at the end.
+            home.installScript(QStringLiteral("dbus-send"), "#!/bin/sh\nexit 0\n");
+            const QString saved = home.mkdir(QStringLiteral("Saved"));
+            running.decoy << home.write(QStringLiteral("Saved/decoy.txt"), "decoy");
+            if (kind == "save of a backup's photos") {
+                (void)devices->savePhotos(photos, saved);
+                running.ended = [devices] { return !devices->isWorking(); };
+                running.said = [devices] { return devices->status(); };
+                running.reached = QRegularExpression(
+                    QStringLiteral("^Saved \\d+ (of 400 photos|photos) to .*Saved"));
+                return devices->isWorking();
+            }
+            devices->setArchiveDest(saved);
+            devices->setArchiveSelection({DeviceModel::ArchiveCategory::Photos});
+            (void)devices->runArchive();
+            running.ended = [devices] { return !devices->isArchiving(); };
+            running.said = [devices] { return devices->archiveStatus(); };
+            running.reached = QRegularExpression(QStringLiteral("^Archived [01] categor"));
+            return devices->isArchiving();
         }
         if (kind == "wipe") {
             SecureWipeModel *wipe = model->secureWipe();
