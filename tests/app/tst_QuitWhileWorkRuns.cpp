@@ -1,6 +1,7 @@
 #include "AdminCommand.h"
 #include "AppExit.h"
 #include "AppModel.h"
+#include "BackupPhotoFiles.h"
 #include "DeviceModel.h"
 #include "FakeDevices.h"
 #include "FakePhones.h"
@@ -301,25 +302,38 @@ class TestQuitWhileWorkRuns : public QObject
             if (!waitFor(devices->openBackup(DeviceModel::readBackupInfo(folder))) ||
                 !waitFor(devices->decrypt(kPassword)) || !devices->nativeManifestDB())
                 return false;
-            // The file manager's "show items" call, answered: its folder is shown at the end.
-            home.installScript(QStringLiteral("dbus-send"), "#!/bin/sh\nexit 0\n");
             const QString saved = home.mkdir(QStringLiteral("Saved"));
             running.decoy << home.write(QStringLiteral("Saved/decoy.txt"), "decoy");
+            // Held before its first photo until the quit stops it, so the run is cut short
+            // whatever the machine's speed.
+            auto gate = std::make_shared<QSemaphore>();
+            auto entered = std::make_shared<QSemaphore>();
+            keep = std::shared_ptr<void>(nullptr, [gate](void *) {
+                gate->release(1000);
+                BackupPhotoFiles::setBeforeEachForTesting({});
+            });
+            BackupPhotoFiles::setBeforeEachForTesting([gate, entered] {
+                entered->release();
+                gate->acquire();
+            });
+            running.onStopping = [gate] { gate->release(1000); };
             if (kind == "save of a backup's photos") {
                 (void)devices->savePhotos(photos, saved);
                 running.ended = [devices] { return !devices->isWorking(); };
                 running.said = [devices] { return devices->status(); };
                 running.reached = QRegularExpression(
-                    QStringLiteral("^Saved \\d+ (of 400 photos|photos) to .*Saved"));
-                return devices->isWorking();
+                    QStringLiteral("^Saved 0 of 400 photos to .*Saved; stopped before the rest$"));
+            } else {
+                devices->setArchiveDest(saved);
+                devices->setArchiveSelection({DeviceModel::ArchiveCategory::Photos});
+                (void)devices->runArchive();
+                running.ended = [devices] { return !devices->isArchiving(); };
+                running.said = [devices] { return devices->archiveStatus(); };
+                running.reached = QRegularExpression(
+                    QStringLiteral("^Archived 0 categories to .* Stopped before the rest\\.$"));
             }
-            devices->setArchiveDest(saved);
-            devices->setArchiveSelection({DeviceModel::ArchiveCategory::Photos});
-            (void)devices->runArchive();
-            running.ended = [devices] { return !devices->isArchiving(); };
-            running.said = [devices] { return devices->archiveStatus(); };
-            running.reached = QRegularExpression(QStringLiteral("^Archived [01] categor"));
-            return devices->isArchiving();
+            return QTest::qWaitFor([&] { return entered->available() > 0; }, kTryLimitMs) &&
+                   running.ended && !running.ended();
         }
         if (kind == "wipe") {
             SecureWipeModel *wipe = model->secureWipe();

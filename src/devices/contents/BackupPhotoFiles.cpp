@@ -111,6 +111,12 @@ QString systemError(int code)
     return BackupFiles::systemReason(code);
 }
 
+std::function<void()> &beforeEachHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
 
 std::optional<QByteArray> photoBytes(const BackupSources &sources,
@@ -316,6 +322,8 @@ SaveTally saveCopies(const BackupSources &sources, const QList<DeviceModelBackup
     if (folder.isEmpty())
         return tally;
     for (const DeviceModelBackupPhoto &photo : photos) {
+        if (beforeEachHook())
+            beforeEachHook()();
         // Heard between files, and between pieces of a large one.
         if (stop && stop->load()) {
             tally.stopped = true;
@@ -330,6 +338,11 @@ SaveTally saveCopies(const BackupSources &sources, const QList<DeviceModelBackup
             tally.leftOut.append(photo.name + QStringLiteral(" (") + why + u')');
     }
     return tally;
+}
+
+void setBeforeEachForTesting(std::function<void()> hook)
+{
+    beforeEachHook() = std::move(hook);
 }
 
 QString leftOutText(const SaveTally &tally)

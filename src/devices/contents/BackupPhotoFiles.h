@@ -83,6 +83,9 @@ inline constexpr qsizetype kNamedLeftOut = 5;
                                    const QList<DeviceModelBackupPhoto> &photos,
                                    const QString &folder,
                                    const BackupCrypto::CancelFlag *stop = nullptr);
+// Tests hold a save before each record (on its worker) until they let it go on; an empty
+// function restores the plain run. Set while no save runs.
+void setBeforeEachForTesting(std::function<void()> hook);
 // "2 left out: a.jpg (why), b.jpg (why)", with at most kNamedLeftOut named and "and N more";
 // empty when none was.
 [[nodiscard]] QString leftOutText(const SaveTally &tally);

@@ -150,7 +150,8 @@ void finishArchive(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &r
     model->setArchiving(false);
     model->setArchiveProgress(QString());
     model->setArchiveStatus(archiveFinalText(*run));
-    if (!run->folder.isEmpty())
+    // An archive cut short by a quit opens no file manager.
+    if (!run->folder.isEmpty() && !run->stopped)
         revealInFileManager(run->folder);
     run->done.finish();
 }

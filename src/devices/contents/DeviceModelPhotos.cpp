@@ -204,7 +204,9 @@ QFuture<void> DeviceModel::savePhotos(const QList<BackupPhoto> &photos, const QS
             if (!end(*work))
                 return;
             setStatus(BackupPhotoFiles::savedText(tally, folder));
-            revealInFileManager(folder);
+            // A save cut short by a quit opens no file manager.
+            if (!tally.stopped)
+                revealInFileManager(folder);
         });
 }
 
