@@ -186,7 +186,7 @@ std::optional<Content> contentOf(int fd, const FileInfo &info, const Keybag &key
     }
     if (bound > cap)
         return refuse(why, QStringLiteral("it is %1, more than the %2 read into memory at once")
-                               .arg(formatBytes(bound), formatBytes(cap)));
+                               .arg(twoSizes(bound, cap).first, twoSizes(bound, cap).second));
     if (!key) {
         const auto classKey = keybag.classKeys.constFind(info.protectionClass);
         if (classKey == keybag.classKeys.cend() || !classKey->key)

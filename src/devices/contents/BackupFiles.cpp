@@ -1,6 +1,7 @@
 #include "BackupFiles.h"
 
 #include "BackupPath.h"
+#include "ByteSizes.h"
 #include "Files.h"
 #include "PrivateTemp.h"
 
@@ -147,7 +148,8 @@ std::optional<QByteArray> decryptStored(const QString &folder, const QString &fi
             return std::nullopt;
         if (*length > maxBytes)
             return said(QStringLiteral("it is %1, more than the %2 read into memory at once")
-                            .arg(formatBytes(*length), formatBytes(maxBytes)));
+                            .arg(ByteSizes::apart(*length, maxBytes).first,
+                                 ByteSizes::apart(*length, maxBytes).second));
     }
     return BackupCrypto::decryptFile(stored.get(), *info, keybag, 0, why);
 }

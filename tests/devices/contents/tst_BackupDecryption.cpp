@@ -3,6 +3,7 @@
 #include "BackupDecryption.h"
 #include "BackupFiles.h"
 #include "BackupPhotoFiles.h"
+#include "ByteSizes.h"
 #include "DeviceModel.h"
 #include "FakeDevices.h"
 #include "Files.h"
@@ -639,6 +640,23 @@ private slots:
                                                              *model.nativeKeybag(), &why);
             QCOMPARE(inMemory, expected);
             QCOMPARE(why, row.why);
+            // A viewer's read is bounded by the file's own content: at its size it is given, a
+            // byte below it is refused with both sizes.
+            if (expected && expected->size() > 0) {
+                QCOMPARE(BackupFiles::decryptStored(folder, id, backup.record(id),
+                                                    *model.nativeKeybag(), nullptr,
+                                                    expected->size()),
+                         expected);
+                QString capped;
+                QVERIFY(!BackupFiles::decryptStored(folder, id, backup.record(id),
+                                                    *model.nativeKeybag(), &capped,
+                                                    expected->size() - 1));
+                QCOMPARE(capped,
+                         QStringLiteral("it is %1, more than the %2 read into memory at "
+                                        "once")
+                             .arg(ByteSizes::apart(expected->size(), expected->size() - 1).first,
+                                  ByteSizes::apart(expected->size(), expected->size() - 1).second));
+            }
 
             const QFuture<std::optional<QString>> asked = model.nativeFile(domain, row.path);
             QVERIFY(waitFor(asked));
