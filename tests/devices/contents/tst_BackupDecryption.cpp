@@ -133,6 +133,8 @@ QList<Content> artifactContent()
         {"SystemPreferencesDomain", "SystemConfiguration/com.apple.wifi.plist",
          Plist::toXml(QVariantMap{{"List", 1}})},
         {home, "Library/Preferences/Decoy/.GlobalPreferences.plist", "decoy"},
+        // Above the size a state reads into memory: taken as holding data, unread.
+        {home, "Library/Calendar/Calendar.sqlitedb", QByteArray(26'000'000, 'c')},
     };
 }
 
@@ -147,6 +149,7 @@ StateMap expectedStates()
     states.insert(QStringLiteral("contacts"), State::Failed);
     states.insert(QStringLiteral("voicemailAudio"), State::HasData);
     states.insert(QStringLiteral("wifi"), State::HasData);
+    states.insert(QStringLiteral("calendar"), State::HasData);
     return states;
 }
 
@@ -937,8 +940,12 @@ private slots:
         DeviceModel model;
         if (form == QLatin1String("native")) {
             SyntheticBackup backup(kPassword);
-            for (const Content &c : artifactContent())
-                backup.addFile({c.domain, c.relativePath, c.bytes});
+            for (const Content &c : artifactContent()) {
+                SyntheticBackup::File file{c.domain, c.relativePath, c.bytes};
+                // A large file's record gives no size: it is measured by its own content.
+                file.sizeInRecord = c.bytes.size() < 1'000'000;
+                backup.addFile(file);
+            }
             QVERIFY(backup.write(folder));
             model.setBackupPath(folder);
             QVERIFY(waitFor(model.decrypt(kPassword)));
