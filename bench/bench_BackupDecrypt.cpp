@@ -1,7 +1,9 @@
 #include "BackupCrypto.h"
 #include "BenchChild.h"
 #include "DecryptionStretches.h"
+#include "Plist.h"
 #include "RatioReporter.h"
+#include "SyntheticBackup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QThread>
 
 #include <openssl/evp.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -41,6 +44,10 @@
 //   clock;
 //   the file-to-file row also gives the peak resident memory its runs added, as a share of
 //   the file's size (a ratio, not a time);
+// - the opening of an encrypted backup whose file list (Manifest.db) is a real database of
+//   256 MiB, made at run time: the keybag unlocked, the list decrypted into the private folder
+//   and checked as a database. Its row gives the peak resident memory the opening added, as a
+//   share of the list's size (the list decrypted into memory first would read above 1);
 // - one unlock of a keybag with the round counts real backups use (10 000 000 HMAC-SHA256,
 //   then 10 000 HMAC-SHA1) against the two bare PKCS5_PBKDF2_HMAC calls.
 namespace {
@@ -219,6 +226,116 @@ bool resetResidentPeak()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The encrypted backup whose file list is a database of kFileListBytes.
+constexpr qint64 kFileListBytes = qint64(256) << 20;
+const QString kFileListPassword = QStringLiteral("bench password");
+
+struct FileListBackup
+{
+    QTemporaryDir dir;
+    QString folder;
+    QString problem; // empty when it was made
+};
+
+std::unique_ptr<FileListBackup> fileListSample;
+
+// A synthetic backup's own file list grown by a table of blobs to kFileListBytes with sqlite,
+// then encrypted piece by piece under the backup's manifest key in place of its list.
+const FileListBackup &fileListBackup()
+{
+    if (fileListSample)
+        return *fileListSample;
+    fileListSample = std::make_unique<FileListBackup>();
+    FileListBackup &b = *fileListSample;
+    b.folder = b.dir.filePath(QStringLiteral("backup"));
+    SyntheticBackup backup(kFileListPassword);
+    backup.addFile({"HomeDomain", "Library/SMS/sms.db", "messages"});
+    if (!backup.write(b.folder)) {
+        b.problem = QStringLiteral("the backup was not written");
+        return b;
+    }
+    const auto small = openEncryptedBackup(b.folder, kFileListPassword);
+    if (!small) {
+        b.problem = QStringLiteral("the backup did not open");
+        return b;
+    }
+    const QString plainPath = b.dir.filePath(QStringLiteral("list.db"));
+    QFile::copy(small->manifestDB, plainPath);
+    removeDecryptedCopy(small->manifestDB);
+    sqlite3 *db = nullptr;
+    bool grown = sqlite3_open(QFile::encodeName(plainPath).constData(), &db) == SQLITE_OK;
+    const QByteArray grow = QByteArrayLiteral("CREATE TABLE Pad(b BLOB);"
+                                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                              "SELECT i + 1 FROM n WHERE i < ") +
+                            QByteArray::number(kFileListBytes >> 20) +
+                            QByteArrayLiteral(") INSERT INTO Pad SELECT randomblob(1048576) "
+                                              "FROM n;");
+    grown = grown && sqlite3_exec(db, grow.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    const auto plist = Plist::parse([&] {
+        QFile f(b.folder + QStringLiteral("/Manifest.plist"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }());
+    const QByteArray wrapped =
+        plist ? plist->toMap().value(QStringLiteral("ManifestKey")).toByteArray() : QByteArray();
+    const auto key = wrapped.size() >= 44
+                         ? aesUnwrap(backup.classKey(backup.manifestClass), wrapped.sliced(4, 40))
+                         : std::nullopt;
+    QFile in(plainPath);
+    QFile out(b.folder + QStringLiteral("/Manifest.db"));
+    if (!grown || !key || in.size() % 16 != 0 || !in.open(QIODevice::ReadOnly) ||
+        !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        b.problem = QStringLiteral("the file list was not made");
+        return b;
+    }
+    static const unsigned char zeroIv[16] = {};
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                        EVP_CIPHER_CTX_free);
+    EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
+                       reinterpret_cast<const unsigned char *>(key->constData()), zeroIv);
+    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (qint64 got; (got = in.read(piece.data(), piece.size())) > 0;) {
+        int written = 0;
+        auto *bytes = reinterpret_cast<unsigned char *>(piece.data());
+        EVP_EncryptUpdate(ctx.get(), bytes, &written, bytes, int(got));
+        out.write(piece.constData(), written);
+    }
+    out.close();
+    in.close();
+    QFile::remove(plainPath);
+    return b;
+}
+
+void BM_OpenLargeFileList(benchmark::State &state)
+{
+    const FileListBackup &b = fileListBackup();
+    if (!b.problem.isEmpty()) {
+        state.SkipWithError(qPrintable(b.problem));
+        return;
+    }
+    const qint64 listBytes = QFileInfo(b.folder + QStringLiteral("/Manifest.db")).size();
+    const bool peakReset = resetResidentPeak();
+    const qint64 before = residentBytes("VmRSS");
+    for (auto _ : state) {
+        const auto opened = openEncryptedBackup(b.folder, kFileListPassword);
+        if (!opened) {
+            state.SkipWithError("the backup did not open");
+            break;
+        }
+        state.PauseTiming();
+        removeDecryptedCopy(opened->manifestDB);
+        state.ResumeTiming();
+    }
+    const qint64 peak = residentBytes("VmHWM");
+    state.SetBytesProcessed(state.iterations() * listBytes);
+    if (peakReset && before >= 0 && peak >= 0 && listBytes > 0)
+        state.counters["peak_memory_per_file_byte"] =
+            double(std::max<qint64>(peak - before, 0)) / double(listBytes);
+    else
+        state.SetLabel("peak memory not checked: the kernel did not reset or report it");
 }
 
 void BM_DecryptFileToFile(benchmark::State &state)
@@ -445,6 +562,7 @@ void BM_OpenSslPbkdf2(benchmark::State &state)
 BENCHMARK(BM_DecryptFileOneThread)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DecryptFileAllCores)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DecryptFileToFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenLargeFileList)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OpenSslCbcFileToFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ReadIntoFreshMemory)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ReadIntoFreshMemoryAllCores)
@@ -465,5 +583,6 @@ int main(int argc, char **argv)
                                       {"BM_DecryptFileToFile", "BM_OpenSslCbcFileToFile"},
                                       {"BM_Unlock", "BM_OpenSslPbkdf2"}});
     sample.reset();
+    fileListSample.reset();
     return status;
 }

@@ -1,6 +1,7 @@
 #include "AdminCommand.h"
 #include "AppExit.h"
 #include "AppModel.h"
+#include "BackupPhotoFiles.h"
 #include "DeviceModel.h"
 #include "FakeDevices.h"
 #include "FakePhones.h"
@@ -76,6 +77,8 @@ const QList<Kind> &kinds()
         {"daily clean", QStringLiteral("A daily clean")},
         {"update", QStringLiteral("An update")},
         {"move of pictures to the Trash", QStringLiteral("A move of pictures to the Trash")},
+        {"save of a backup's photos", QStringLiteral("A save of the backup's photos")},
+        {"archive of a backup", QStringLiteral("An archive of the backup")},
     };
     return list;
 }
@@ -280,6 +283,57 @@ class TestQuitWhileWorkRuns : public QObject
                 "^(Stopped after extracting|Extracted) \\d+ files? from AppDomain-com\\.example"
                 "\\.notes"));
             return true;
+        }
+        if (kind == "save of a backup's photos" || kind == "archive of a backup") {
+            const QString folder = home.file(QStringLiteral("Backup/00008110-BBBB"));
+            SyntheticBackup backup(kPassword);
+            QList<DeviceModel::BackupPhoto> photos;
+            for (int i = 0; i < 400; ++i) {
+                DeviceModel::BackupPhoto photo;
+                photo.domain = QStringLiteral("CameraRollDomain");
+                photo.relativePath = QStringLiteral("Media/DCIM/100APPLE/IMG_%1.MOV").arg(i);
+                photo.name = QStringLiteral("IMG_%1.MOV").arg(i);
+                photo.id = backup.addFile({photo.domain, photo.relativePath, "a clip"});
+                photos.append(photo);
+            }
+            if (!backup.write(folder))
+                return false;
+            DeviceModel *devices = model->deviceModel();
+            if (!waitFor(devices->openBackup(DeviceModel::readBackupInfo(folder))) ||
+                !waitFor(devices->decrypt(kPassword)) || !devices->nativeManifestDB())
+                return false;
+            const QString saved = home.mkdir(QStringLiteral("Saved"));
+            running.decoy << home.write(QStringLiteral("Saved/decoy.txt"), "decoy");
+            // Held before its first photo until the quit stops it, so the run is cut short
+            // whatever the machine's speed.
+            auto gate = std::make_shared<QSemaphore>();
+            auto entered = std::make_shared<QSemaphore>();
+            keep = std::shared_ptr<void>(nullptr, [gate](void *) {
+                gate->release(1000);
+                BackupPhotoFiles::setBeforeEachForTesting({});
+            });
+            BackupPhotoFiles::setBeforeEachForTesting([gate, entered] {
+                entered->release();
+                gate->acquire();
+            });
+            running.onStopping = [gate] { gate->release(1000); };
+            if (kind == "save of a backup's photos") {
+                (void)devices->savePhotos(photos, saved);
+                running.ended = [devices] { return !devices->isWorking(); };
+                running.said = [devices] { return devices->status(); };
+                running.reached = QRegularExpression(
+                    QStringLiteral("^Saved 0 of 400 photos to .*Saved; stopped before the rest$"));
+            } else {
+                devices->setArchiveDest(saved);
+                devices->setArchiveSelection({DeviceModel::ArchiveCategory::Photos});
+                (void)devices->runArchive();
+                running.ended = [devices] { return !devices->isArchiving(); };
+                running.said = [devices] { return devices->archiveStatus(); };
+                running.reached = QRegularExpression(
+                    QStringLiteral("^Archived 0 categories to .* Stopped before the rest\\.$"));
+            }
+            return QTest::qWaitFor([&] { return entered->available() > 0; }, kTryLimitMs) &&
+                   running.ended && !running.ended();
         }
         if (kind == "wipe") {
             SecureWipeModel *wipe = model->secureWipe();

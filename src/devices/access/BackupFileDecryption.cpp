@@ -1,5 +1,6 @@
 #include "BackupCrypto.h"
 
+#include "ByteSizes.h"
 #include "Files.h"
 #include "Plist.h"
 
@@ -100,13 +101,7 @@ namespace {
 // Two sizes in words, each in exact bytes where the rounded figures would read the same.
 std::pair<QString, QString> twoSizes(qint64 one, qint64 other)
 {
-    QString a = formatBytes(one);
-    QString b = formatBytes(other);
-    if (a == b) {
-        a = QStringLiteral("%1 bytes").arg(one);
-        b = QStringLiteral("%1 bytes").arg(other);
-    }
-    return {a, b};
+    return ByteSizes::apart(one, other);
 }
 
 std::nullopt_t refuse(QString *why, const QString &reason)
@@ -182,15 +177,16 @@ std::optional<Content> contentOf(int fd, const FileInfo &info, const Keybag &key
         const qint64 rounded = blocks * 16;
         if (stored > rounded && stored - rounded > 16) {
             const auto [shown, recorded] = twoSizes(stored, size);
-            return refuse(why, changed(QStringLiteral("its stored file is %1, far longer than "
-                                                      "the %2 its record gives")
-                                           .arg(shown, recorded)));
+            return refuse(why,
+                          changed(QStringLiteral("its stored file is %1, %2 longer than "
+                                                 "the %3 its record gives")
+                                      .arg(shown, ByteSizes::difference(stored, size), recorded)));
         }
         bound = std::min(stored, rounded);
     }
     if (bound > cap)
         return refuse(why, QStringLiteral("it is %1, more than the %2 read into memory at once")
-                               .arg(formatBytes(bound), formatBytes(cap)));
+                               .arg(twoSizes(bound, cap).first, twoSizes(bound, cap).second));
     if (!key) {
         const auto classKey = keybag.classKeys.constFind(info.protectionClass);
         if (classKey == keybag.classKeys.cend() || !classKey->key)
@@ -294,10 +290,9 @@ std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info, const
         return content ? std::optional<qint64>(0) : std::nullopt;
     }
     int failedWrite = 0;
-    const auto written =
-        aesDecryptFileTo(in, out, *key, content->keep,
-                         content->read == storedSize(in) ? -1 : content->read, &failedWrite,
-                         cancel);
+    const auto written = aesDecryptFileTo(in, out, *key, content->keep,
+                                          content->read == storedSize(in) ? -1 : content->read,
+                                          &failedWrite, cancel);
     wipeFileKey(*key);
     if (writeError)
         *writeError = failedWrite;

@@ -15,6 +15,8 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 
 namespace BackupCrypto {
@@ -172,37 +174,62 @@ std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder, const 
         qCDebug(lcBackupCrypto) << "the manifest key did not unwrap";
         return fail(OpenFailure::Damaged);
     }
-    const BackupPath::Fd stored = BackupPath::openRegular(folder, QStringLiteral("Manifest.db"));
-    auto plain = stored.ok() ? aesDecryptFile(stored.get(), *key) : std::nullopt;
-    wipeManifestBytes(*key);
-    if (!plain || !plain->startsWith(kSqliteHeader)) {
-        qCDebug(lcBackupCrypto) << "Manifest.db did not decrypt to a database";
-        if (plain)
-            wipeManifestBytes(*plain);
-        return fail(OpenFailure::Damaged);
-    }
     if (cancel && cancel->load()) {
-        wipeManifestBytes(*plain);
+        wipeManifestBytes(*key);
         return fail(OpenFailure::Cancelled);
+    }
+    const BackupPath::Fd stored = BackupPath::openRegular(folder, QStringLiteral("Manifest.db"));
+    if (!stored.ok()) {
+        qCDebug(lcBackupCrypto) << "no Manifest.db to decrypt";
+        wipeManifestBytes(*key);
+        return fail(OpenFailure::Damaged);
     }
 
     // The plaintext manifest names every file of the phone: it goes into a folder of our
-    // own, readable by us alone.
+    // own, readable by us alone, decrypted there piece by piece (a list of a million files is
+    // hundreds of megabytes, and memory stays at one piece).
     const auto privateFolder = makePrivateTempFolder(QStringLiteral("vx_"));
     if (!privateFolder) {
-        wipeManifestBytes(*plain);
+        wipeManifestBytes(*key);
         return fail(OpenFailure::WriteFailed);
     }
     const QString path = *privateFolder + QStringLiteral("/vx_manifest_") +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                          QStringLiteral(".db");
-    const bool written = writePrivateFile(path, *plain);
-    wipeManifestBytes(*plain);
-    if (!written) {
-        qCWarning(lcBackupCrypto) << "could not write the decrypted manifest to" << path;
+    const auto discard = [&] {
         QFile::remove(path);
         QDir().rmdir(*privateFolder);
+    };
+    const QByteArray encoded = QFile::encodeName(path);
+    const int out =
+        isInPrivateTempFolder(path)
+            ? ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+            : -1;
+    if (out < 0) {
+        wipeManifestBytes(*key);
+        discard();
         return fail(OpenFailure::WriteFailed);
+    }
+    int writeError = 0;
+    const auto written = aesDecryptFileTo(stored.get(), out, *key, -1, -1, &writeError, cancel);
+    wipeManifestBytes(*key);
+    char head[16] = {};
+    const bool database = written && ::pread(out, head, sizeof head, 0) == qint64(sizeof head) &&
+                          QByteArrayView(head, sizeof head).startsWith(kSqliteHeader);
+    const bool closed = ::close(out) == 0;
+    if (cancel && cancel->load()) {
+        discard();
+        return fail(OpenFailure::Cancelled);
+    }
+    if (writeError != 0 || (written && !closed)) {
+        qCWarning(lcBackupCrypto) << "could not write the decrypted manifest to" << path;
+        discard();
+        return fail(OpenFailure::WriteFailed);
+    }
+    if (!database) {
+        qCDebug(lcBackupCrypto) << "Manifest.db did not decrypt to a database";
+        discard();
+        return fail(OpenFailure::Damaged);
     }
     if (!readableFileList(path)) {
         qCDebug(lcBackupCrypto) << "Manifest.db decrypted to a damaged database";

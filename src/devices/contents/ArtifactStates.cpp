@@ -57,17 +57,23 @@ public:
             return fallback(artifact);
         if (info->size && *info->size == 0)
             return State::Empty;
-        // Large databases are taken as holding data unread.
-        if (info->size && *info->size > kLargestTested)
+        // Large databases are taken as holding data unread: measured by their own content (a
+        // record may give no size), so memory never holds more than kLargestTested of one.
+        if (ownLength(*picked) > kLargestTested)
             return State::HasData;
-        const auto bytes = BackupFiles::decryptStored(*m_sources.nativeFolder, picked->fileID,
-                                                      picked->blob, *m_sources.keybag);
+        const auto bytes =
+            BackupFiles::decryptStored(*m_sources.nativeFolder, picked->fileID, picked->blob,
+                                       *m_sources.keybag, nullptr, kLargestTested);
         if (!bytes)
             return fallback(artifact);
         std::optional<QByteArray> wal;
-        if (const auto *log = rowAt(rows, artifact.path + QStringLiteral("-wal")))
+        if (const auto *log = rowAt(rows, artifact.path + QStringLiteral("-wal"))) {
+            // A log that large holds changes: data, unread.
+            if (ownLength(*log) > kLargestTested)
+                return State::HasData;
             wal = BackupFiles::decryptStored(*m_sources.nativeFolder, log->fileID, log->blob,
-                                             *m_sources.keybag);
+                                             *m_sources.keybag, nullptr, kLargestTested);
+        }
         return stateOfRows(ArtifactData::rowTestOfCopy(*bytes, wal));
     }
 
@@ -92,6 +98,20 @@ private:
     }
 
     // The file is in the backup but could not be decrypted: the unpacked folder may have it.
+    // How many bytes a row's stored file gives (its last block read for the padding); 0 when it
+    // gives none.
+    qint64 ownLength(const BackupCrypto::ManifestFile &row) const
+    {
+        const auto stored = BackupFiles::storedRelative(row.fileID);
+        const auto info = BackupCrypto::fileInfo(row.blob);
+        if (!stored || !info)
+            return 0;
+        const BackupPath::Fd fd = BackupPath::openRegular(*m_sources.nativeFolder, *stored);
+        if (!fd.ok())
+            return 0;
+        return BackupCrypto::contentLength(fd.get(), *info, *m_sources.keybag).value_or(0);
+    }
+
     State fallback(const DeviceModel::Artifact &artifact) const
     {
         if (m_sources.decryptedPath) {

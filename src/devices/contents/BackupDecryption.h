@@ -38,7 +38,7 @@ struct NativeResult
     BackupCrypto::OpenFailure failure = BackupCrypto::OpenFailure::None;
     // A sentence for each database the backup holds that was not decrypted, with why, by its
     // key ("sms" -> "Messages (sms.db) was not decrypted: changed after the backup: its stored
-    // file is 34.36 GB, far longer than …").
+    // file is 34.36 GB, 34.36 GB longer than …").
     QMap<QString, QString> notDecrypted;
     // The memory for it could not be had: nothing was kept, and nothing is tried further.
     bool outOfMemory = false;

@@ -1,11 +1,31 @@
 #include "BackupFiles.h"
 
 #include "BackupPath.h"
+#include "ByteSizes.h"
+#include "Files.h"
 #include "PrivateTemp.h"
 
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace BackupFiles {
+namespace {
+
+// Pieces of a plain file written out.
+constexpr qsizetype kWritePiece = qsizetype(1) << 20;
+
+} // namespace
+
+QString systemReason(int code)
+{
+    QString text = QString::fromLocal8Bit(std::strerror(code));
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
 
 bool isFileID(const QString &text)
 {
@@ -56,26 +76,30 @@ std::optional<QString> rootOf(const BackupSources &sources, const QString &path)
     return std::nullopt;
 }
 
+QString cutToBytes(const QString &name, qsizetype maxBytes)
+{
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    // The extension stays, so the file still opens as its kind; the stem is cut between
+    // characters, never inside one.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 && name.size() - dot <= 16 ? name.sliced(dot) : QString();
+    QString stem = name.first(name.size() - extension.size());
+    while (!stem.isEmpty() && (stem + extension).toUtf8().size() > maxBytes) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem + extension;
+}
+
 QString copyName(const QString &prefix, const QString &name)
 {
     // A file name holds at most 255 bytes; a companion adds "-wal" or "-shm".
     constexpr qsizetype kMaxBytes = 255 - 4;
     const QString head =
         prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'_';
-    const QString own = fileName(name);
-    if ((head + own).toUtf8().size() <= kMaxBytes)
-        return head + own;
-    // The extension stays, so the copy still opens as its kind; the stem is cut between
-    // characters, never inside one.
-    const qsizetype dot = own.lastIndexOf(u'.');
-    const QString extension = dot > 0 && own.size() - dot <= 16 ? own.sliced(dot) : QString();
-    QString stem = own.first(own.size() - extension.size());
-    while (!stem.isEmpty() && (head + stem + extension).toUtf8().size() > kMaxBytes) {
-        stem.chop(1);
-        if (!stem.isEmpty() && stem.back().isHighSurrogate())
-            stem.chop(1);
-    }
-    return head + stem + extension;
+    return head + cutToBytes(fileName(name), kMaxBytes - head.toUtf8().size());
 }
 
 std::optional<QString> writeCopy(const QString &prefix, const QString &name,
@@ -99,7 +123,8 @@ bool writeCompanion(const QString &copy, const QString &suffix, const QByteArray
 
 std::optional<QByteArray> decryptStored(const QString &folder, const QString &fileID,
                                         const QByteArray &record,
-                                        const BackupCrypto::Keybag &keybag, QString *why)
+                                        const BackupCrypto::Keybag &keybag, QString *why,
+                                        qint64 maxBytes)
 {
     const auto said = [why](const QString &reason) {
         if (why)
@@ -115,18 +140,30 @@ std::optional<QByteArray> decryptStored(const QString &folder, const QString &fi
     const BackupPath::Fd stored = BackupPath::openRegular(folder, *relative);
     if (!stored.ok())
         return said(QStringLiteral("its stored file is missing or not a regular file"));
+    if (maxBytes < kMaxFileBytes) {
+        // Measured by its own content (its last block read for the padding) before any of it
+        // is decrypted into memory.
+        const auto length = BackupCrypto::contentLength(stored.get(), *info, keybag, why);
+        if (!length)
+            return std::nullopt;
+        if (*length > maxBytes)
+            return said(QStringLiteral("it is %1, more than the %2 read into memory at once")
+                            .arg(ByteSizes::apart(*length, maxBytes).first,
+                                 ByteSizes::apart(*length, maxBytes).second));
+    }
     return BackupCrypto::decryptFile(stored.get(), *info, keybag, 0, why);
 }
 
 std::optional<QByteArray> decryptNative(const BackupSources &sources, const QString &domain,
-                                        const QString &relativePath)
+                                        const QString &relativePath, qint64 maxBytes)
 {
     if (!sources.isNative())
         return std::nullopt;
     const auto row = BackupCrypto::lookupFile(*sources.nativeManifestDB, domain, relativePath);
     if (!row)
         return std::nullopt;
-    return decryptStored(*sources.nativeFolder, row->fileID, row->blob, *sources.keybag);
+    return decryptStored(*sources.nativeFolder, row->fileID, row->blob, *sources.keybag, nullptr,
+                         maxBytes);
 }
 
 std::optional<BackupCopies::Source> nativeSource(const BackupSources &sources,
@@ -142,6 +179,52 @@ std::optional<BackupCopies::Source> nativeSource(const BackupSources &sources,
     if (!stored || !info)
         return std::nullopt;
     return BackupCopies::Source{*sources.nativeFolder, *stored, info};
+}
+
+bool writeSource(int in, int out, const BackupCopies::Source &source,
+                 const std::optional<BackupCrypto::Keybag> &keybag, QString *why,
+                 const BackupCrypto::CancelFlag *stop)
+{
+    QString reason;
+    bool ok = false;
+    if (source.info) {
+        int writeError = 0;
+        ok = keybag &&
+             BackupCrypto::decryptFileTo(in, out, *source.info, *keybag, &reason, &writeError, stop)
+                 .has_value();
+        // A write that failed says the system's reason, as on the plain road.
+        if (!ok && writeError != 0)
+            reason = systemReason(writeError);
+        else if (!ok && reason.isEmpty())
+            reason = QStringLiteral("it could not be decrypted");
+    } else {
+        // From its start, whatever was read of it before.
+        QByteArray piece(kWritePiece, Qt::Uninitialized);
+        ok = true;
+        for (qint64 at = 0; ok;) {
+            if (stop && stop->load()) {
+                ok = false;
+                reason = QStringLiteral("stopped");
+                break;
+            }
+            const ssize_t got = ::pread(in, piece.data(), size_t(piece.size()), at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                ok = false;
+                reason = systemReason(errno);
+            } else if (got == 0) {
+                break;
+            } else if (!writeWholly(out, piece.constData(), got)) {
+                ok = false;
+                reason = systemReason(errno != 0 ? errno : EIO);
+            }
+            at += got > 0 ? got : 0;
+        }
+    }
+    if (!ok && why)
+        *why = reason;
+    return ok;
 }
 
 std::optional<BackupCopies::Source> directSource(const BackupSources &sources, const QString &path)

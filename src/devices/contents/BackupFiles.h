@@ -23,6 +23,9 @@ inline constexpr qsizetype kManifestRows = 500'000;
 inline constexpr int kNativeDomainRows = 100'000;
 // The largest file read whole into memory, on the plain road as on the encrypted one.
 inline constexpr qint64 kMaxFileBytes = BackupCrypto::kMaxInMemoryBytes;
+// The largest file a viewer reads whole into memory (a photo shown or made a thumbnail, a
+// pin's photo): the most the image decoders take. Everything else goes file to file.
+inline constexpr qint64 kMaxViewedBytes = qint64(512) << 20;
 
 // Whether text has the shape of a stored file's id: 2 to 128 hexadecimal digits. Every stored
 // path goes through this, so a list naming "../x" as an id never leads out of the backup.
@@ -43,6 +46,9 @@ inline constexpr qint64 kMaxFileBytes = BackupCrypto::kMaxInMemoryBytes;
 // below neither.
 [[nodiscard]] std::optional<QString> rootOf(const BackupSources &sources, const QString &path);
 
+// name cut to at most maxBytes bytes of UTF-8: its stem shortened between characters, its
+// extension (up to 16 characters) kept.
+[[nodiscard]] QString cutToBytes(const QString &name, qsizetype maxBytes);
 // The name of a new private copy: prefix, a new UUID, "_" and the file name of name, cut (its
 // extension kept) so that it and a companion's "-wal" or "-shm" behind it fit the 255 bytes a
 // file name may have.
@@ -60,20 +66,39 @@ bool writeCompanion(const QString &copy, const QString &suffix, const QByteArray
 
 // A stored file of a natively decrypted backup, decrypted with its record (exactly the file's
 // bytes, see BackupCrypto::decryptFile); none when the id has another shape, the record
-// doesn't parse, the stored file is missing or decryption fails, and why says which.
+// doesn't parse, the stored file is missing, its content is more than maxBytes or decryption
+// fails, and why says which.
 [[nodiscard]] std::optional<QByteArray> decryptStored(const QString &folder, const QString &fileID,
                                                       const QByteArray &record,
                                                       const BackupCrypto::Keybag &keybag,
-                                                      QString *why = nullptr);
+                                                      QString *why = nullptr,
+                                                      qint64 maxBytes = kMaxFileBytes);
 // The file of exactly this domain and relative path in a natively decrypted backup; none when
 // the backup isn't open that way, the list has no such row with a record, or it won't decrypt.
-[[nodiscard]] std::optional<QByteArray>
-decryptNative(const BackupSources &sources, const QString &domain, const QString &relativePath);
+[[nodiscard]] std::optional<QByteArray> decryptNative(const BackupSources &sources,
+                                                      const QString &domain,
+                                                      const QString &relativePath,
+                                                      qint64 maxBytes = kMaxFileBytes);
 // Where a natively decrypted backup keeps the file of exactly this domain and relative path,
 // with the record that decrypts it; none when the list has no such row or its record or id
 // don't parse.
 [[nodiscard]] std::optional<BackupCopies::Source>
 nativeSource(const BackupSources &sources, const QString &domain, const QString &relativePath);
+// The system's reason for an error number as the end of a sentence ("no space left on
+// device").
+[[nodiscard]] QString systemReason(int code);
+// A listed file's source, its own path's when it has one, else a natively decrypted backup's.
+template<typename Listed>
+[[nodiscard]] std::optional<BackupCopies::Source> sourceOf(const BackupSources &sources,
+                                                           const Listed &file);
+// The file's own bytes of a source the caller opened (in), written to out piece by piece:
+// copied, or decrypted with its record (BackupCrypto::decryptFileTo); memory stays at one
+// piece whatever the size. False, with why (the end of a sentence: "no space left on device",
+// "changed after the backup: …"), when not all of it was written; a stop asked for through
+// stop is heard between pieces.
+[[nodiscard]] bool writeSource(int in, int out, const BackupCopies::Source &source,
+                               const std::optional<BackupCrypto::Keybag> &keybag, QString *why,
+                               const BackupCrypto::CancelFlag *stop = nullptr);
 // A file listed with its own path below the backup's plain or unpacked folder, as a source.
 [[nodiscard]] std::optional<BackupCopies::Source> directSource(const BackupSources &sources,
                                                                const QString &path);
@@ -94,6 +119,14 @@ manifestFile(const BackupSources &sources, const QString &domain, const QString 
                                                    const QString &name, const QString &hint = {});
 
 } // namespace BackupFiles
+
+template<typename Listed>
+std::optional<BackupCopies::Source> BackupFiles::sourceOf(const BackupSources &sources,
+                                                          const Listed &file)
+{
+    return file.directPath ? directSource(sources, *file.directPath)
+                           : nativeSource(sources, file.domain, file.relativePath);
+}
 
 template<typename Fetch>
 void BackupFiles::writeCompanions(const QString &copy, Fetch fetch, bool withShm)

@@ -7,7 +7,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,7 +77,7 @@ std::optional<QByteArray> storedBytes(const QString &folder, const QString &file
     const auto relative = BackupFiles::storedRelative(fileID);
     if (!relative)
         return std::nullopt;
-    return BackupPath::read(folder, *relative, BackupFiles::kMaxFileBytes);
+    return BackupPath::read(folder, *relative, BackupFiles::kMaxViewedBytes);
 }
 
 // Whether a relative path's folder is the wanted one: "Media/DCIM/100APPLE" matches both
@@ -104,6 +106,17 @@ std::optional<typename Candidates::value_type> preferFolder(const Candidates &ca
     return candidates.first();
 }
 
+QString systemError(int code)
+{
+    return BackupFiles::systemReason(code);
+}
+
+std::function<void()> &beforeEachHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
 
 std::optional<QByteArray> photoBytes(const BackupSources &sources,
@@ -111,9 +124,11 @@ std::optional<QByteArray> photoBytes(const BackupSources &sources,
 {
     if (photo.directPath) {
         const auto root = BackupFiles::rootOf(sources, *photo.directPath);
-        return root ? BackupFiles::readBelow(*root, *photo.directPath) : std::nullopt;
+        return root ? BackupFiles::readBelow(*root, *photo.directPath, BackupFiles::kMaxViewedBytes)
+                    : std::nullopt;
     }
-    return BackupFiles::decryptNative(sources, photo.domain, photo.relativePath);
+    return BackupFiles::decryptNative(sources, photo.domain, photo.relativePath,
+                                      BackupFiles::kMaxViewedBytes);
 }
 
 Dates photoDates(const BackupSources &sources, const DeviceModelBackupPhoto &photo)
@@ -154,7 +169,7 @@ std::optional<QByteArray> cameraRollFile(const BackupSources &sources, const QSt
         if (!row)
             return std::nullopt;
         return BackupFiles::decryptStored(*sources.nativeFolder, row->fileID, row->blob,
-                                          *sources.keybag);
+                                          *sources.keybag, nullptr, BackupFiles::kMaxViewedBytes);
     }
     // The name is compared as text in the file lists; it never reaches a shell or a pattern.
     if (sources.decryptedPath) {
@@ -172,7 +187,7 @@ std::optional<QByteArray> cameraRollFile(const BackupSources &sources, const QSt
         return BackupPath::read(*sources.decryptedPath,
                                 sources.extracted->domain(*index) + u'/' +
                                     sources.extracted->relativePath(*index),
-                                BackupFiles::kMaxFileBytes);
+                                BackupFiles::kMaxViewedBytes);
     }
     if (sources.backupPath && sources.manifest) {
         const BackupFileList &manifest = *sources.manifest;
@@ -221,6 +236,24 @@ QString numberedName(const QString &name, int n)
 std::optional<QString> writeNewFile(const QString &folder, const QString &name,
                                     const QByteArray &bytes)
 {
+    return writeNewFileWith(folder, name, [&bytes](int fd, QString *why) {
+        if (writeWholly(fd, bytes.constData(), bytes.size()))
+            return true;
+        *why = systemError(errno);
+        return false;
+    });
+}
+
+std::optional<QString> writeNewFileWith(const QString &folder, const QString &name,
+                                        const std::function<bool(int fd, QString *why)> &fill,
+                                        QString *why)
+{
+    QString reason = QStringLiteral("no free name");
+    const auto fail = [&]() -> std::optional<QString> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
     for (int n = 1; n <= 10'000; ++n) {
         const QString path = folder + u'/' + (n == 1 ? name : numberedName(name, n));
         const QByteArray encoded = QFile::encodeName(path);
@@ -231,30 +264,115 @@ std::optional<QString> writeNewFile(const QString &folder, const QString &name,
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return std::nullopt;
+            reason = systemError(errno);
+            return fail();
         }
-        const bool written = writeWholly(fd, bytes.constData(), bytes.size());
-        const bool closed = ::close(fd) == 0;
-        if (written && closed)
+        reason.clear();
+        bool written = fill(fd, &reason);
+        if (!written && reason.isEmpty())
+            reason = QStringLiteral("it could not be written");
+        if (::close(fd) != 0 && written) {
+            reason = systemError(errno);
+            written = false;
+        }
+        if (written)
             return path;
         ::unlink(encoded.constData()); // ours: made by this call
-        return std::nullopt;
+        return fail();
     }
-    return std::nullopt;
+    return fail();
 }
 
-int saveCopies(const BackupSources &sources, const QList<DeviceModelBackupPhoto> &photos,
-               const QString &folder)
+bool saveCopy(const BackupSources &sources, const DeviceModelBackupPhoto &photo,
+              const QString &folder, const BackupCrypto::CancelFlag *stop, QString *why)
 {
-    int saved = 0;
-    if (folder.isEmpty())
-        return saved;
-    for (const DeviceModelBackupPhoto &photo : photos) {
-        const auto bytes = photoBytes(sources, photo);
-        if (bytes && writeNewFile(folder, savedName(photo.name, *bytes), *bytes))
-            ++saved;
+    const auto source = BackupFiles::sourceOf(sources, photo);
+    if (!source || (source->info && !sources.keybag)) {
+        *why = QStringLiteral("it is not in this backup");
+        return false;
     }
-    return saved;
+    const BackupPath::Fd in = BackupPath::openRegular(source->root, source->relative);
+    if (!in.ok()) {
+        *why = QStringLiteral("its file is missing from the backup");
+        return false;
+    }
+    // The first bytes only name a file that has no extension.
+    QByteArray head(16, Qt::Uninitialized);
+    if (source->info) {
+        head = BackupCrypto::decryptPrefix(in.get(), *source->info, *sources.keybag, 16)
+                   .value_or(QByteArray());
+    } else {
+        const ssize_t got = ::pread(in.get(), head.data(), size_t(head.size()), 0);
+        head.resize(got > 0 ? qsizetype(got) : 0);
+    }
+    // Room for the " (n)" a taken name gets.
+    const QString name = BackupFiles::cutToBytes(savedName(photo.name, head), 255 - 8);
+    // Piece by piece: a video of gigabytes never sits in memory.
+    const auto fill = [&](int out, QString *reason) {
+        return BackupFiles::writeSource(in.get(), out, *source, sources.keybag, reason, stop);
+    };
+    return writeNewFileWith(folder, name, fill, why).has_value();
+}
+
+SaveTally saveCopies(const BackupSources &sources, const QList<DeviceModelBackupPhoto> &photos,
+                     const QString &folder, const BackupCrypto::CancelFlag *stop)
+{
+    SaveTally tally;
+    tally.total = photos.size();
+    if (folder.isEmpty())
+        return tally;
+    for (const DeviceModelBackupPhoto &photo : photos) {
+        if (beforeEachHook())
+            beforeEachHook()();
+        // Heard between files, and between pieces of a large one.
+        if (stop && stop->load()) {
+            tally.stopped = true;
+            break;
+        }
+        QString why;
+        if (saveCopy(sources, photo, folder, stop, &why))
+            ++tally.saved;
+        else if (stop && stop->load())
+            tally.stopped = true;
+        else
+            tally.leftOut.append(photo.name + QStringLiteral(" (") + why + u')');
+    }
+    return tally;
+}
+
+void setBeforeEachForTesting(std::function<void()> hook)
+{
+    beforeEachHook() = std::move(hook);
+}
+
+QString leftOutText(const SaveTally &tally)
+{
+    if (tally.leftOut.isEmpty())
+        return {};
+    const qsizetype shown = std::min<qsizetype>(tally.leftOut.size(), kNamedLeftOut);
+    QString text = QString::number(tally.leftOut.size()) + QStringLiteral(" left out: ") +
+                   tally.leftOut.first(shown).join(QStringLiteral(", "));
+    if (tally.leftOut.size() > shown)
+        text += QStringLiteral(" and ") + QString::number(tally.leftOut.size() - shown) +
+                QStringLiteral(" more");
+    return text;
+}
+
+QString savedText(const SaveTally &tally, const QString &folder)
+{
+    const auto photos = [](qsizetype n) {
+        return n == 1 ? QStringLiteral(" photo") : QStringLiteral(" photos");
+    };
+    QString text = QStringLiteral("Saved ") + QString::number(tally.saved);
+    if (tally.saved < tally.total)
+        text += QStringLiteral(" of ") + QString::number(tally.total);
+    text += photos(tally.saved < tally.total ? tally.total : tally.saved) + QStringLiteral(" to ") +
+            folder;
+    if (tally.stopped)
+        text += QStringLiteral("; stopped before the rest");
+    if (!tally.leftOut.isEmpty())
+        text += QStringLiteral("; ") + leftOutText(tally);
+    return text;
 }
 
 } // namespace BackupPhotoFiles

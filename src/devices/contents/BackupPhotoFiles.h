@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupCrypto.h"
 #include "BackupSources.h"
 #include "DeviceModelBackupPhoto.h"
 
@@ -7,6 +8,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <optional>
 
@@ -49,9 +53,44 @@ cameraRollFile(const BackupSources &sources, const QString &name, const QString 
 // nothing left behind) when it fails.
 [[nodiscard]] std::optional<QString> writeNewFile(const QString &folder, const QString &name,
                                                   const QByteArray &bytes);
-// Each record's bytes written as a new file into folder (savedName, then writeNewFile); the
-// number of files really written. An empty folder writes nothing (it would mean the root).
-[[nodiscard]] int saveCopies(const BackupSources &sources,
-                             const QList<DeviceModelBackupPhoto> &photos, const QString &folder);
+// The same with the file's content written by fill into the new file's descriptor; when fill
+// fails (saying why) or the file can't be made, nothing is left behind and why says so.
+[[nodiscard]] std::optional<QString>
+writeNewFileWith(const QString &folder, const QString &name,
+                 const std::function<bool(int fd, QString *why)> &fill, QString *why = nullptr);
+
+// One save of records into a folder: how many there were, how many were written, and each one
+// left out with why ("IMG_1.JPG (no space left on device)").
+struct SaveTally
+{
+    qsizetype total = 0;
+    int saved = 0;
+    QStringList leftOut;
+    bool stopped = false; // a stop was asked for before every record was tried
+};
+// How many records left out are named in a sentence; the rest are counted.
+inline constexpr qsizetype kNamedLeftOut = 5;
+
+// One record's file written as a new file into folder (savedName, cut to fit a file name, then
+// writeNewFileWith), copied or decrypted piece by piece (memory stays at one piece whatever
+// its size); false, with why, when it was not.
+[[nodiscard]] bool saveCopy(const BackupSources &sources, const DeviceModelBackupPhoto &photo,
+                            const QString &folder, const BackupCrypto::CancelFlag *stop,
+                            QString *why);
+// Each record saved with saveCopy. An empty folder writes nothing (it would mean the root).
+// A stop asked for through stop is heard between files and between pieces of one.
+[[nodiscard]] SaveTally saveCopies(const BackupSources &sources,
+                                   const QList<DeviceModelBackupPhoto> &photos,
+                                   const QString &folder,
+                                   const BackupCrypto::CancelFlag *stop = nullptr);
+// Tests hold a save before each record (on its worker) until they let it go on; an empty
+// function restores the plain run. Set while no save runs.
+void setBeforeEachForTesting(std::function<void()> hook);
+// "2 left out: a.jpg (why), b.jpg (why)", with at most kNamedLeftOut named and "and N more";
+// empty when none was.
+[[nodiscard]] QString leftOutText(const SaveTally &tally);
+// "Saved 306 of 308 photos to <folder>; 2 left out: …" ("Saved 3 photos to <folder>" when
+// every one was).
+[[nodiscard]] QString savedText(const SaveTally &tally, const QString &folder);
 
 } // namespace BackupPhotoFiles

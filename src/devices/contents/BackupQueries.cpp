@@ -45,6 +45,16 @@ SQLResult missing(const QString &sentence)
     return SQLResult{{}, {}, sentence};
 }
 
+bool saysAbsent(const SQLResult &result)
+{
+    static const QStringList absent = {
+        kNoMessages,   kNoCalls,    kNoSafariHistory,  kNoBookmarks, kNoWhatsApp,
+        kNoContacts,   kNoCalendar, kNoNotes,          kNoReminders, kNoJournal,
+        kNoVoiceMemos, kNoMail,     kNoPhotoLocations, kNoGeotagged,
+    };
+    return result.columns.isEmpty() && result.rows.isEmpty() && absent.contains(result.error);
+}
+
 QString messagesSql(qint64 limit)
 {
     // Newer databases count in nanoseconds since 2001, older ones in seconds: a date in

@@ -36,6 +36,9 @@ inline const QString kNoGeotagged =
 
 // The result of a backup without the database: no columns, no rows, the sentence.
 [[nodiscard]] SQLResult missing(const QString &sentence);
+// Whether a result is one of missing's with one of the sentences above that say the backup
+// holds no such data (not a database that was there and could not be read).
+[[nodiscard]] bool saysAbsent(const SQLResult &result);
 
 // --- Statements; each ends in "LIMIT " and the limit
 [[nodiscard]] QString messagesSql(qint64 limit);

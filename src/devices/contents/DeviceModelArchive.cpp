@@ -7,13 +7,16 @@
 #include "BackupMediaKind.h"
 #include "BackupPhotoFiles.h"
 #include "BackupPhotoListing.h"
+#include "BackupQueries.h"
 #include "ConfinedFolder.h"
 #include "Continuation.h"
 #include "Counted.h"
 #include "DeviceNames.h"
 #include "FileReveal.h"
+#include "RunningWork.h"
 #include "WorkPool.h"
 
+#include <QPointer>
 #include <QtConcurrent>
 
 #include <memory>
@@ -33,8 +36,17 @@ struct ArchiveRunState
     std::optional<QString> nativeManifestDB;
     QStringList written; // titles of categories whose data was written
     QStringList empty;   // the backup holds nothing of them: an empty folder or a bare table
-    QStringList noData;  // written, but the backup gave nothing to read for them
+    QStringList noData;  // written, but the backup gave nothing to read for them: "Title (why)"
     QStringList failed;  // "Title (why)"
+    // What a category of files partly copied holds: "Photos: 113 of 115 files; 2 left out: …"
+    QStringList counts;
+    bool stopped = false; // a stop was heard before every category was archived
+    // In the record of running work from the start to the end; its stop is heard between
+    // categories and, within the photos, between files.
+    std::shared_ptr<BackupCrypto::CancelFlag> stop =
+        std::make_shared<BackupCrypto::CancelFlag>(false);
+    RunningWork::Registration work;
+    bool finished = false;
     QPromise<void> done;
 };
 
@@ -51,6 +63,8 @@ struct CategoryExport
     CategoryWrite write;
     bool read = false;
     bool noRows = false;
+    bool absent = false; // the backup holds no such database (BackupQueries::saysAbsent)
+    QString why;         // why nothing was read, without a closing full stop
 };
 
 // The category's subfolder and its one file, inside the archive folder only.
@@ -110,6 +124,10 @@ QString archiveFinalText(const ArchiveRunState &run)
         QStringLiteral("Archived ") + QString::number(count) +
         (count == 1 ? QStringLiteral(" category to ") : QStringLiteral(" categories to ")) +
         run.folder + u'.';
+    if (!run.counts.isEmpty())
+        text += u' ' + run.counts.join(QStringLiteral(". ")) + u'.';
+    if (run.stopped)
+        text += QStringLiteral(" Stopped before the rest.");
     // Categories with nothing in them are no archived data: named apart, not counted.
     if (!run.empty.isEmpty())
         text += QStringLiteral(" Nothing to archive in this backup for: ") +
@@ -124,10 +142,17 @@ QString archiveFinalText(const ArchiveRunState &run)
 
 void finishArchive(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &run)
 {
+    // Once: a run ended by a failed step may still have a step under way.
+    if (run->finished)
+        return;
+    run->finished = true;
+    run->work.end();
     model->setArchiving(false);
     model->setArchiveProgress(QString());
     model->setArchiveStatus(archiveFinalText(*run));
-    revealInFileManager(run->folder);
+    // An archive cut short by a quit opens no file manager.
+    if (!run->folder.isEmpty() && !run->stopped)
+        revealInFileManager(run->folder);
     run->done.finish();
 }
 
@@ -157,8 +182,9 @@ void archivePhotos(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &r
         everything ? std::nullopt : std::optional<QString>(QStringLiteral("png")), everything};
     Continuation::after(model->backupSourcesReady())
         .then(model,
-              [request, everything, subfolder](const BackupSources &sources) {
-                  return QtConcurrent::run(workPool(), [sources, request, everything, subfolder] {
+              [request, everything, subfolder, stop = run->stop](const BackupSources &sources) {
+                  return QtConcurrent::run(workPool(), [sources, request, everything, subfolder,
+                                                        stop] {
                       QList<DeviceModelBackupPhoto> chosen;
                       for (const DeviceModelBackupPhoto &photo :
                            BackupPhotoListing::list(sources, request)) {
@@ -169,22 +195,37 @@ void archivePhotos(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &r
                       }
                       // Saving never replaces a file (a taken name gets a number), so what
                       // it counts is what was really copied.
-                      const int saved = BackupPhotoFiles::saveCopies(sources, chosen, subfolder);
-                      return std::pair(qsizetype(saved), chosen.size());
+                      return BackupPhotoFiles::saveCopies(sources, chosen, subfolder, stop.get());
                   });
               })
         .unwrap()
-        .then(model, [run, info, next](const std::pair<qsizetype, qsizetype> &counts) {
-            if (counts.first < counts.second)
-                run->failed.append(info.title + QStringLiteral(" (") +
-                                   QString::number(counts.second - counts.first) +
-                                   QStringLiteral(" of ") +
-                                   counted(counts.second, QStringLiteral("file")) +
-                                   QStringLiteral(" could not be copied)"));
-            else if (counts.second == 0)
+        .then(model, [run, info, next](const BackupPhotoFiles::SaveTally &tally) {
+            if (tally.stopped)
+                run->stopped = true;
+            if (tally.total == 0) {
                 run->empty.append(info.title);
-            else
+            } else if (tally.saved == 0 && tally.stopped && tally.leftOut.isEmpty()) {
+                // Stopped before its first file: said by the stop alone.
+            } else if (tally.saved == 0) {
+                run->failed.append(
+                    info.title + QStringLiteral(" (none of ") +
+                    counted(tally.total, QStringLiteral("file")) +
+                    (tally.leftOut.isEmpty()
+                         ? QString()
+                         : QStringLiteral("; ") + BackupPhotoFiles::leftOutText(tally)) +
+                    u')');
+            } else {
                 run->written.append(info.title);
+                // A category wholly copied is counted above; one partly copied says how much.
+                if (tally.saved < tally.total) {
+                    QString count = info.title + QStringLiteral(": ") +
+                                    QString::number(tally.saved) + QStringLiteral(" of ") +
+                                    counted(tally.total, QStringLiteral("file"));
+                    if (!tally.leftOut.isEmpty())
+                        count += QStringLiteral("; ") + BackupPhotoFiles::leftOutText(tally);
+                    run->counts.append(count);
+                }
+            }
             next();
         });
 }
@@ -192,11 +233,15 @@ void archivePhotos(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &r
 // Exports the selected categories from index on, one at a time, then ends the run.
 void archiveFrom(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &run, qsizetype index)
 {
+    if (run->finished)
+        return;
     const QList<Category> all = DeviceModel::allArchiveCategories();
     // The selection is read afresh before each category.
     while (index < all.size() && !model->archiveSelection().contains(all.at(index)))
         ++index;
-    if (index >= all.size()) {
+    if (index < all.size() && run->stop->load())
+        run->stopped = true;
+    if (index >= all.size() || run->stopped) {
         finishArchive(model, run);
         return;
     }
@@ -222,17 +267,23 @@ void archiveFrom(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &run
                       // a table file), and said in the final text.
                       const QByteArray bytes =
                           ArchiveCategories::fileText(info.form, table).toUtf8();
+                      QString why = table.error;
+                      while (why.endsWith(u'.'))
+                          why.chop(1);
                       return CategoryExport{
                           writeCategoryFile(folder, info.title, info.fileName, bytes), table.ok(),
-                          table.rows.isEmpty()};
+                          table.rows.isEmpty(), BackupQueries::saysAbsent(table), why};
                   });
               })
         .unwrap()
         .then(model, [run, info, next](const CategoryExport &outcome) {
             if (!outcome.write.ok) {
                 run->failed.append(info.title + QStringLiteral(" (") + outcome.write.error + u')');
+            } else if (!outcome.read && outcome.absent) {
+                // A backup without the database has nothing to archive for it.
+                run->empty.append(info.title);
             } else if (!outcome.read) {
-                run->noData.append(info.title);
+                run->noData.append(info.title + QStringLiteral(" (") + outcome.why + u')');
             } else if (outcome.noRows) {
                 run->empty.append(info.title);
             } else {
@@ -257,6 +308,18 @@ QFuture<void> DeviceModel::runArchive(const std::optional<QString> &deviceName)
     }
     setArchiving(true);
     auto run = std::make_shared<ArchiveRunState>();
+    run->work = RunningWork::begin(
+        {QStringLiteral("An archive of the backup"),
+         [self = QPointer(this)] { return self ? self->archiveProgress() : QString(); },
+         [stop = run->stop] { stop->store(true); },
+         [self = QPointer(this), weak = std::weak_ptr(run)](const QString &why) {
+             const auto failed = weak.lock();
+             if (!self || !failed)
+                 return;
+             failed->stop->store(true);
+             failed->failed.append(QStringLiteral("the run (") + why + u')');
+             finishArchive(self, failed);
+         }});
     run->backupPath = m_backupPath;
     run->decryptedPath = m_decryptedPath;
     run->nativeManifestDB = m_nativeManifestDB;
@@ -280,6 +343,7 @@ QFuture<void> DeviceModel::runArchive(const std::optional<QString> &deviceName)
             setArchiveProgress(QString());
             setArchiveStatus(QStringLiteral("Nothing was archived: no folder could be made in ") +
                              dest + QStringLiteral(" (") + made.second + QStringLiteral(")."));
+            run->work.end();
             run->done.finish();
             return;
         }

@@ -162,13 +162,13 @@ QFuture<std::optional<QByteArray>> DeviceModel::mediaData(const MediaFile &file)
         if (!root)
             return QtFuture::makeReadyFuture(std::optional<QByteArray>());
         return QtConcurrent::run(workPool(), [root = *root, path = *file.directPath] {
-            return BackupFiles::readBelow(root, path);
+            return BackupFiles::readBelow(root, path, BackupFiles::kMaxViewedBytes);
         });
     }
     if (!sources.isNative())
         return QtFuture::makeReadyFuture(std::optional<QByteArray>());
     return QtConcurrent::run(workPool(), [sources, domain = file.domain, path = file.relativePath] {
-        return BackupFiles::decryptNative(sources, domain, path);
+        return BackupFiles::decryptNative(sources, domain, path, BackupFiles::kMaxViewedBytes);
     });
 }
 

@@ -8,8 +8,10 @@
 #include "BackupPhotoListing.h"
 #include "Continuation.h"
 #include "FileReveal.h"
+#include "RunningWork.h"
 #include "WorkPool.h"
 
+#include <QPointer>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -169,18 +171,42 @@ QFuture<void> DeviceModel::savePhotos(const QList<BackupPhoto> &photos, const QS
     setWorking(true);
     setProgress(QStringLiteral("Saving photos…"));
     const BackupSources sources = backupForms();
+    // In the record of running work from the press to the end: a quit asks about it, and its
+    // stop is heard between files (and between pieces of a large one).
+    auto stop = std::make_shared<BackupCrypto::CancelFlag>(false);
+    // Held by the step that ends the run; the record's own fail only looks at it.
+    auto work = std::make_shared<RunningWork::Registration>();
+    const auto end = [self = QPointer(this)](RunningWork::Registration &registration) {
+        if (!registration.isActive())
+            return false;
+        registration.end();
+        if (self) {
+            self->setWorking(false);
+            self->setProgress(QString());
+        }
+        return bool(self);
+    };
+    *work = RunningWork::begin(
+        {QStringLiteral("A save of the backup's photos"),
+         [self = QPointer(this)] { return self ? self->m_progress : QString(); },
+         [stop] { stop->store(true); },
+         [self = QPointer(this), end, weak = std::weak_ptr(work)](const QString &why) {
+             const auto registration = weak.lock();
+             if (registration && end(*registration) && self)
+                 self->setStatus(QStringLiteral("The photo save stopped: ") + why + u'.');
+         }});
     return Continuation::after(QtConcurrent::run(workPool(),
-                                                 [sources, photos, folder] {
+                                                 [sources, photos, folder, stop] {
                                                      return BackupPhotoFiles::saveCopies(
-                                                         sources, photos, folder);
+                                                         sources, photos, folder, stop.get());
                                                  }))
-        .then(this, [this, folder](int saved) {
-            setWorking(false);
-            setProgress(QString());
-            setStatus(QStringLiteral("Saved ") + QString::number(saved) + QStringLiteral(" photo") +
-                      (saved == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to ") +
-                      folder);
-            revealInFileManager(folder);
+        .then(this, [this, folder, end, work](const BackupPhotoFiles::SaveTally &tally) {
+            if (!end(*work))
+                return;
+            setStatus(BackupPhotoFiles::savedText(tally, folder));
+            // A save cut short by a quit opens no file manager.
+            if (!tally.stopped)
+                revealInFileManager(folder);
         });
 }
 

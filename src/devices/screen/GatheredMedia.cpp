@@ -2,7 +2,9 @@
 
 #include "AppDataExtraction.h"
 #include "BackupMediaKind.h"
+#include "BackupFiles.h"
 #include "BackupMediaScan.h"
+#include "BackupPath.h"
 #include "Continuation.h"
 #include "DeviceModel.h"
 #include "Files.h"
@@ -113,6 +115,17 @@ QString GatheredMedia::openName(const QString &name, const QString &kind)
 
 QString GatheredMedia::writeNewFile(const QString &path, const QByteArray &bytes)
 {
+    return writeNewFileWith(path, [&bytes](int fd, QString *why) {
+        if (writeWholly(fd, bytes.constData(), bytes.size()))
+            return true;
+        *why = qt_error_string(errno);
+        return false;
+    });
+}
+
+QString GatheredMedia::writeNewFileWith(const QString &path,
+                                        const std::function<bool(int fd, QString *why)> &fill)
+{
     const QFileInfo info(path);
     const QString name = info.fileName();
     const auto failed = [&name](const QString &why) {
@@ -126,17 +139,21 @@ QString GatheredMedia::writeNewFile(const QString &path, const QByteArray &bytes
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return failed(qt_error_string(errno));
-    bool ok = writeWholly(fd, bytes.constData(), bytes.size()) && ::fchmod(fd, 0644) == 0 &&
-              ::fsync(fd) == 0;
-    int error = ok ? 0 : errno;
+    QString why;
+    bool ok = fill(fd, &why);
+    if (ok && (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)) {
+        ok = false;
+        why = qt_error_string(errno);
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
-        error = errno;
+        why = qt_error_string(errno);
     }
     if (!ok) {
         ::unlink(temp.constData());
-        return failed(qt_error_string(error));
+        return failed(why);
     }
+    int error = 0;
     // Moved into place only when the name is free: a file the user has there is never
     // replaced, and nobody ever sees a half-written one.
     if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
@@ -235,36 +252,40 @@ void GatheredMedia::save(const DeviceModelMediaFile &file, const QUrl &target)
                     });
             }))
         .then(this,
-              [this, file, refused](bool insideTheBackup) -> QFuture<std::optional<QByteArray>> {
+              [this, file, path, refused](bool insideTheBackup) -> QFuture<QString> {
                   *refused = insideTheBackup;
                   if (insideTheBackup)
-                      return QtFuture::makeReadyFuture(std::optional<QByteArray>());
-                  return m_vm->mediaData(file);
+                      return QtFuture::makeReadyFuture(QString());
+                  // Copied (or decrypted) piece by piece into the new file: a video of
+                  // gigabytes never sits in memory.
+                  return QtConcurrent::run(
+                      workPool(), [sources = m_vm->backupForms(), file, path]() -> QString {
+                          const auto source = BackupFiles::sourceOf(sources, file);
+                          const BackupPath::Fd in =
+                              source ? BackupPath::openRegular(source->root, source->relative)
+                                     : BackupPath::Fd();
+                          if (!in.ok())
+                              return QStringLiteral("Couldn't save %1: the file couldn't be read "
+                                                    "from the backup.")
+                                  .arg(quotedMediaName(file.name));
+                          return writeNewFileWith(path, [&](int out, QString *why) {
+                              return BackupFiles::writeSource(in.get(), out, *source,
+                                                              sources.keybag, why);
+                          });
+                      });
               })
         .unwrap()
-        .then(this, [this, file, path, refused](const std::optional<QByteArray> &bytes) {
+        .then(this, [this, path, refused](const QString &error) {
+            end();
             if (*refused) {
-                end();
                 emit failed(true, QStringLiteral("Couldn't save %1: that folder is inside the "
                                                  "backup, and a backup is never written to.")
                                       .arg(quotedMediaName(QFileInfo(path).fileName())));
                 return;
             }
-            if (!bytes) {
-                end();
-                emit failed(true, QStringLiteral("Couldn't save %1: the file couldn't be read "
-                                                 "from the backup.")
-                                      .arg(quotedMediaName(file.name)));
-                return;
-            }
-            Continuation::after(QtConcurrent::run(workPool(), [data = *bytes, path] {
-                return writeNewFile(path, data);
-            })).then(this, [this, path](const QString &error) {
-                end();
-                if (error.isEmpty())
-                    emit saved(path);
-                else
-                    emit failed(true, error);
-            });
+            if (error.isEmpty())
+                emit saved(path);
+            else
+                emit failed(true, error);
         });
 }

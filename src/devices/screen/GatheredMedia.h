@@ -51,6 +51,10 @@ public:
     // moved into place only when no file of that name is there. Empty when written, otherwise
     // the sentence naming the file and why; nothing is left behind then.
     [[nodiscard]] static QString writeNewFile(const QString &path, const QByteArray &bytes);
+    // The same with the content written by fill into the new file's descriptor (fill says why
+    // when it fails).
+    [[nodiscard]] static QString
+    writeNewFileWith(const QString &path, const std::function<bool(int fd, QString *why)> &fill);
 
     // Tests stand in for the system's opener; an empty function restores it.
     using UrlOpener = std::function<bool(const QUrl &)>;

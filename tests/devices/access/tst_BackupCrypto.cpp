@@ -906,8 +906,14 @@ private slots:
         QTest::addColumn<bool>("streamed"); // the streamed road refuses it too
         QTest::newRow("32 GiB behind a record of 1.2 MB")
             << (qint64(32) << 30) << qint64(1'200'000)
-            << "changed after the backup: its stored file is 34.36 GB, far longer than the 1.2 MB "
-               "its record gives"
+            << "changed after the backup: its stored file is 34.36 GB, 34.36 GB longer than the "
+               "1.2 MB its record gives"
+            << true;
+        // Rounded, both would read 41 KB: the sizes are given in exact bytes.
+        QTest::newRow("111 bytes behind a record of 40,849 bytes")
+            << qint64(40'960) << qint64(40'849)
+            << "changed after the backup: its stored file is 40,960 bytes, 111 bytes longer than "
+               "the 40,849 bytes its record gives"
             << true;
         QTest::newRow("3 GiB and no size in the record")
             << (qint64(3) << 30) << kNoSize

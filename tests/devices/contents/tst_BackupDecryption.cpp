@@ -2,6 +2,8 @@
 #include "ArtifactData.h"
 #include "BackupDecryption.h"
 #include "BackupFiles.h"
+#include "BackupPhotoFiles.h"
+#include "ByteSizes.h"
 #include "DeviceModel.h"
 #include "FakeDevices.h"
 #include "Files.h"
@@ -21,6 +23,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -129,6 +133,8 @@ QList<Content> artifactContent()
         {"SystemPreferencesDomain", "SystemConfiguration/com.apple.wifi.plist",
          Plist::toXml(QVariantMap{{"List", 1}})},
         {home, "Library/Preferences/Decoy/.GlobalPreferences.plist", "decoy"},
+        // Above the size a state reads into memory: taken as holding data, unread.
+        {home, "Library/Calendar/Calendar.sqlitedb", QByteArray(26'000'000, 'c')},
     };
 }
 
@@ -143,6 +149,7 @@ StateMap expectedStates()
     states.insert(QStringLiteral("contacts"), State::Failed);
     states.insert(QStringLiteral("voicemailAudio"), State::HasData);
     states.insert(QStringLiteral("wifi"), State::HasData);
+    states.insert(QStringLiteral("calendar"), State::HasData);
     return states;
 }
 
@@ -317,9 +324,11 @@ private slots:
         QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
         const QString expected =
             kNativeSuccess + QStringLiteral(" Messages (sms.db) was not decrypted: changed after "
-                                            "the backup: its stored file is %1, far longer than "
-                                            "the %2 its record gives.")
-                                 .arg(formatBytes(qint64(32) << 30), formatBytes(sms.size()));
+                                            "the backup: its stored file is %1, %2 longer than "
+                                            "the %3 its record gives.")
+                                 .arg(formatBytes(qint64(32) << 30),
+                                      formatBytes((qint64(32) << 30) - sms.size()),
+                                      formatBytes(sms.size()));
         for (int attempt = 0; attempt < 2; ++attempt) {
             QVERIFY(waitFor(model.decrypt(kPassword)));
             QCOMPARE(model.status(), expected);
@@ -518,9 +527,9 @@ private slots:
         QCOMPARE(model.status(),
                  QStringLiteral("Extracted 2 files from %1 to %2 · 1 file could not be decrypted "
                                 "(Documents/b.db: changed after the backup: its stored file is %3, "
-                                "far longer than the "
-                                "%4 its record gives)")
-                     .arg(domain, dest, formatBytes(qint64(1) << 30), formatBytes(6)));
+                                "%4 longer than the %5 its record gives)")
+                     .arg(domain, dest, formatBytes(qint64(1) << 30),
+                          formatBytes((qint64(1) << 30) - 6), formatBytes(6)));
         QCOMPARE(readAll(dest + QStringLiteral("/Documents/a.txt")), QByteArray("first"));
         QCOMPARE(readAll(dest + QStringLiteral("/Documents/c.txt")), QByteArray("third"));
         QVERIFY(!QFileInfo::exists(dest + QStringLiteral("/Documents/b.db")));
@@ -537,7 +546,7 @@ private slots:
     }
 
     // Real-shaped records over files stored as the phone pads them: the bytes each road gives
-    // (in memory, a private copy, "Extract all") are the file's own, held against an
+    // (in memory, a private copy, "Extract all", a photo save) are the file's own, held against an
     // independent decryption of the stored file cut to the record's size where that is
     // smaller; a file that can't be given is left out and named with why, never its padding.
     void everyRoadGivesTheFilesOwnBytes()
@@ -564,7 +573,7 @@ private slots:
             {"Library/f-longer-by-1.txt", 40, 47, 3, {}},
             {"Library/g-longer-by-17.txt", 40, 31, 3, {}},
             {"Library/h-longer-by-33.txt", 40, 15, 3,
-             "changed after the backup: its stored file is 48 bytes, far longer than the 15 "
+             "changed after the backup: its stored file is 48 bytes, 33 bytes longer than the 15 "
              "bytes its record gives"},
             {"Library/i-class-not-in-keybag.txt", 20, 20, 7,
              "the backup's keybag holds no key of its protection class 7"},
@@ -600,6 +609,9 @@ private slots:
         QVERIFY(waitFor(model.extractAppData(domain, dest)));
 
         QStringList named;
+        QStringList leftOut;
+        QList<DeviceModel::BackupPhoto> photos;
+        QMap<QString, QByteArray> savedBytes; // by the name as listed
         int given = 0;
         int unwritten = 0;
         for (const Row &row : rows) {
@@ -615,13 +627,39 @@ private slots:
                 ++given;
             } else {
                 named << row.path + QStringLiteral(": ") + row.why;
+                leftOut << BackupFiles::fileName(row.path) + QStringLiteral(" (") + row.why + u')';
             }
+            DeviceModel::BackupPhoto photo;
+            photo.id = id;
+            photo.name = BackupFiles::fileName(row.path);
+            photo.domain = domain;
+            photo.relativePath = row.path;
+            photos.append(photo);
+            if (expected)
+                savedBytes.insert(photo.name, *expected);
 
             QString why;
             const auto inMemory = BackupFiles::decryptStored(folder, id, backup.record(id),
                                                              *model.nativeKeybag(), &why);
             QCOMPARE(inMemory, expected);
             QCOMPARE(why, row.why);
+            // A viewer's read is bounded by the file's own content: at its size it is given, a
+            // byte below it is refused with both sizes.
+            if (expected && expected->size() > 0) {
+                QCOMPARE(BackupFiles::decryptStored(folder, id, backup.record(id),
+                                                    *model.nativeKeybag(), nullptr,
+                                                    expected->size()),
+                         expected);
+                QString capped;
+                QVERIFY(!BackupFiles::decryptStored(folder, id, backup.record(id),
+                                                    *model.nativeKeybag(), &capped,
+                                                    expected->size() - 1));
+                QCOMPARE(capped,
+                         QStringLiteral("it is %1, more than the %2 read into memory at "
+                                        "once")
+                             .arg(ByteSizes::apart(expected->size(), expected->size() - 1).first,
+                                  ByteSizes::apart(expected->size(), expected->size() - 1).second));
+            }
 
             const QFuture<std::optional<QString>> asked = model.nativeFile(domain, row.path);
             QVERIFY(waitFor(asked));
@@ -654,9 +692,60 @@ private slots:
                                 "%4 files could not be decrypted (%5)")
                      .arg(QString::number(given), domain, dest, QString::number(named.size()),
                           named.join(QStringLiteral("; "))));
+
+        // A photo save writes each file's own bytes into the user's folder, piece by piece, its
+        // name cut to fit a file name; every record is counted and each left out is named.
+        const QString saved = parent + QStringLiteral("/Saved");
+        QVERIFY(QDir().mkpath(saved));
+        QVERIFY(waitFor(model.savePhotos(photos, saved)));
+        QCOMPARE(model.status(),
+                 QStringLiteral("Saved %1 of %2 photos to %3; %4 left out: %5")
+                     .arg(QString::number(savedBytes.size()), QString::number(rows.size()), saved,
+                          QString::number(leftOut.size()), leftOut.join(QStringLiteral(", "))));
+        const QStringList savedNames = QDir(saved).entryList(QDir::Files);
+        QCOMPARE(savedNames.size(), savedBytes.size());
+        for (auto it = savedBytes.cbegin(); it != savedBytes.cend(); ++it) {
+            const QString name =
+                it.key().toUtf8().size() <= 255
+                    ? it.key()
+                    : *std::find_if(savedNames.cbegin(), savedNames.cend(), [](const QString &n) {
+                          return n.startsWith(QStringLiteral("k-nnn"));
+                      });
+            QVERIFY2(name.toUtf8().size() <= 255 && name.endsWith(QStringLiteral(".txt")),
+                     qPrintable(name));
+            QCOMPARE(readAll(saved + u'/' + name), it.value());
+        }
+
+        // A write that fails partway (here the process may write no more than 100 bytes of a
+        // file) names its reason, and nothing of the file is left.
+        {
+            const QString limited = parent + QStringLiteral("/Limited");
+            QVERIFY(QDir().mkpath(limited));
+            struct rlimit was
+            {
+            };
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &was), 0);
+            const auto previousSignal = ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = was;
+            small.rlim_cur = 100;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            const auto big = std::find_if(photos.cbegin(), photos.cend(), [](const auto &p) {
+                return p.name == QStringLiteral("j-as-recorded.txt");
+            });
+            QString why;
+            const bool written =
+                BackupPhotoFiles::saveCopy(model.backupSources(), *big, limited, nullptr, &why);
+            ::setrlimit(RLIMIT_FSIZE, &was);
+            ::signal(SIGXFSZ, previousSignal);
+            QVERIFY(!written);
+            QCOMPARE(why, QStringLiteral("file too large"));
+            QCOMPARE(QDir(limited).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                     QStringList());
+        }
+
         QCOMPARE(readAll(decoy), QByteArray("decoy"));
         QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 (QStringList{"decoy.txt", "Home"}));
+                 (QStringList{"decoy.txt", "Home", "Limited", "Saved"}));
         model.closeBackup();
     }
 
@@ -851,8 +940,12 @@ private slots:
         DeviceModel model;
         if (form == QLatin1String("native")) {
             SyntheticBackup backup(kPassword);
-            for (const Content &c : artifactContent())
-                backup.addFile({c.domain, c.relativePath, c.bytes});
+            for (const Content &c : artifactContent()) {
+                SyntheticBackup::File file{c.domain, c.relativePath, c.bytes};
+                // A large file's record gives no size: it is measured by its own content.
+                file.sizeInRecord = c.bytes.size() < 1'000'000;
+                backup.addFile(file);
+            }
             QVERIFY(backup.write(folder));
             model.setBackupPath(folder);
             QVERIFY(waitFor(model.decrypt(kPassword)));

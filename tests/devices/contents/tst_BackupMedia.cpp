@@ -469,7 +469,7 @@ private slots:
                 blob << p;
         }
         QCOMPARE(blob.size(), 1);
-        // A record whose file went missing is skipped, not counted.
+        // A record whose file went missing is counted and named as left out.
         DeviceModel::BackupPhoto gone{"g", "gone.jpg", kCameraRoll, "", home.file("nothing"), 0};
 
         const QString dest = home.mkdir(QStringLiteral("Saved"));
@@ -487,7 +487,9 @@ private slots:
         QCOMPARE(progress.count(), 2);
         QVERIFY(!model.isWorking());
         QCOMPARE(model.progress(), QString());
-        QCOMPARE(model.status(), QStringLiteral("Saved 3 photos to ") + dest);
+        QCOMPARE(model.status(), QStringLiteral("Saved 3 of 4 photos to ") + dest +
+                                     QStringLiteral("; 1 left out: gone.jpg (it is not in this "
+                                                    "backup)"));
         QCOMPARE(readAll(dest + "/IMG_0001.JPG"), QByteArray("the user's own file"));
         QCOMPARE(QSet<QByteArray>(
                      {readAll(dest + "/IMG_0001 (2).JPG"), readAll(dest + "/IMG_0001 (3).JPG")}),
@@ -505,9 +507,12 @@ private slots:
         QCOMPARE(readAll(dest + "/blob (2).jpg"), jpeg("no extension"));
         QVERIFY(waitFor(model.savePhotos({}, dest)));
         QCOMPARE(model.status(), QStringLiteral("Saved 0 photos to ") + dest);
-        // No folder there: nothing written, nothing claimed.
+        // No folder there: nothing written, nothing claimed, and the system's reason named.
         QVERIFY(waitFor(model.savePhotos(blob, dest + "/missing")));
-        QCOMPARE(model.status(), QStringLiteral("Saved 0 photos to ") + dest + "/missing");
+        QCOMPARE(model.status(), QStringLiteral("Saved 0 of 1 photo to ") + dest +
+                                     QStringLiteral("/missing; 1 left out: blob (no such file or "
+                                                    "directory)"));
+        QVERIFY(!QFileInfo::exists(dest + "/missing"));
         // Every save shows its folder, whatever it saved.
         QTRY_COMPARE_WITH_TIMEOUT(
             home.lines(QStringLiteral("revealed")).filter(QStringLiteral("array:string:")).size(),
@@ -544,6 +549,37 @@ private slots:
         QFETCH(QString, second);
         QCOMPARE(BackupPhotoFiles::savedName(name, bytes), saved);
         QCOMPARE(BackupPhotoFiles::numberedName(saved, 2), second);
+    }
+
+    // Records left out of a save are named up to a cap, the rest counted.
+    void leftOutNamedUpToACap_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << "";
+        QTest::newRow("one") << 1 << "1 left out: p1.jpg (why)";
+        QTest::newRow("at the cap") << 5
+                                    << "5 left out: p1.jpg (why), p2.jpg (why), p3.jpg (why), "
+                                       "p4.jpg (why), p5.jpg (why)";
+        QTest::newRow("above it") << 7
+                                  << "7 left out: p1.jpg (why), p2.jpg (why), p3.jpg (why), "
+                                     "p4.jpg (why), p5.jpg (why) and 2 more";
+    }
+
+    void leftOutNamedUpToACap()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        BackupPhotoFiles::SaveTally tally;
+        tally.total = 308;
+        tally.saved = 308 - count;
+        for (int i = 1; i <= count; ++i)
+            tally.leftOut << QStringLiteral("p%1.jpg (why)").arg(i);
+        QCOMPARE(BackupPhotoFiles::leftOutText(tally), text);
+        QCOMPARE(BackupPhotoFiles::savedText(tally, QStringLiteral("/f")),
+                 count == 0
+                     ? QStringLiteral("Saved 308 photos to /f")
+                     : QStringLiteral("Saved %1 of 308 photos to /f; ").arg(308 - count) + text);
     }
 
     // A link in the destination is a taken name: nothing is written through it.

@@ -699,18 +699,25 @@ private slots:
     {
         QTest::addColumn<bool>("encrypted");
         QTest::addColumn<QStringList>("photos"); // what the Photos folder holds
+        QTest::addColumn<QString>("partly");     // what the final text says of a partial copy
         // A plain backup records no sizes, so only the webp file is left out of the photos.
         QTest::newRow("plain") << false
                                << QStringList{"IMG_0001.JPG", "IMG_0003.MOV", "IMG_0004.PNG",
-                                              "IMG_0006.JPG"};
+                                              "IMG_0006.JPG"}
+                               << QString();
         // A decrypted file list has the sizes: small pictures stay out, a small video stays in.
-        QTest::newRow("natively decrypted") << true << QStringList{"IMG_0003.MOV", "IMG_0006.JPG"};
+        // A photo whose protection class the keybag lacks is counted and named with why.
+        QTest::newRow("natively decrypted")
+            << true << QStringList{"IMG_0003.MOV", "IMG_0006.JPG"}
+            << QStringLiteral(" Photos: 2 of 3 files; 1 left out: IMG_0007.JPG (the backup's "
+                              "keybag holds no key of its protection class 7).");
     }
 
     void cameraRollCategories()
     {
         QFETCH(bool, encrypted);
         QFETCH(QStringList, photos);
+        QFETCH(QString, partly);
         using C = DeviceModel::ArchiveCategory;
         TempHome home;
         const QString revealed = installRevealRecorder(home);
@@ -730,6 +737,8 @@ private slots:
             SyntheticBackup backup(kPassword);
             for (const PlainBackup::File &f : files)
                 backup.addFile({f.domain, f.relativePath, f.content});
+            backup.addFile({roll, "Media/DCIM/101APPLE/IMG_0007.JPG", QByteArray(30000, 'c'), 7});
+            backup.classes.removeAll(7u);
             QVERIFY(backup.write(folder));
         } else {
             PlainBackup backup;
@@ -757,7 +766,7 @@ private slots:
         const QString archive =
             dest + u'/' + QDir(dest).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
         QCOMPARE(model.archiveStatus(),
-                 QStringLiteral("Archived 3 categories to ") + archive + u'.');
+                 QStringLiteral("Archived 3 categories to ") + archive + u'.' + partly);
         // The photos are listed and copied for the archive alone: the photo view's list, the
         // status line and the busy flag are the user's and stay as they were.
         QCOMPARE(model.status(), statusBefore);
@@ -840,9 +849,10 @@ private slots:
             dest + u'/' + QDir(dest).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
         QCOMPARE(model.archiveStatus(),
                  QStringLiteral("Archived 2 categories to ") + archive +
-                     QStringLiteral(". Could not write: Contacts (a file or link of that name is "
-                                    "in the way). Nothing could be read for: WhatsApp."));
-        // The failed query's file holds its error, as a table file does.
+                     QStringLiteral(". Nothing to archive in this backup for: WhatsApp. Could "
+                                    "not write: Contacts (a file or link of that name is in the "
+                                    "way)."));
+        // The query's file holds its sentence, as a table file does.
         const QByteArray whatsapp = readAll(archive + QStringLiteral("/WhatsApp/whatsapp.csv"));
         QVERIFY2(whatsapp.startsWith("# "), whatsapp.constData());
         QCOMPARE(readAll(archive + QStringLiteral("/Contacts")), QByteArray("in the way"));

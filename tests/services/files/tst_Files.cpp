@@ -1,4 +1,5 @@
 #include "Awaited.h"
+#include "ByteSizes.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "MountNamespace.h"
@@ -387,6 +388,46 @@ private slots:
         QCOMPARE(::formatBytes(bytes), text);
         QCOMPARE(sharedByteFormatter().string(bytes), text);
         QCOMPARE(&sharedByteFormatter(), &sharedByteFormatter());
+    }
+
+    // Two sizes set against each other are written so that they read apart: rounded where the
+    // rounded figures differ, else in exact bytes with their thousands grouped.
+    void sizesApart_data()
+    {
+        QTest::addColumn<qint64>("one");
+        QTest::addColumn<qint64>("other");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("difference");
+        QTest::newRow("same rounded figure") << qint64(40'960) << qint64(40'849) << "40,960 bytes"
+                                             << "40,849 bytes"
+                                             << "111 bytes";
+        QTest::newRow("apart when rounded")
+            << qint64(34'359'738'368) << qint64(1'200'000) << "34.36 GB"
+            << "1.2 MB"
+            << "34.36 GB";
+        QTest::newRow("below a kilobyte") << qint64(48) << qint64(15) << "48 bytes"
+                                          << "15 bytes"
+                                          << "33 bytes";
+        QTest::newRow("equal") << qint64(5'000) << qint64(5'000) << "5 KB"
+                               << "5 KB"
+                               << "0 bytes";
+        QTest::newRow("one byte apart, millions")
+            << qint64(1'234'567) << qint64(1'234'568) << "1,234,567 bytes"
+            << "1,234,568 bytes"
+            << "1 byte";
+    }
+
+    void sizesApart()
+    {
+        QFETCH(qint64, one);
+        QFETCH(qint64, other);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, difference);
+        QCOMPARE(ByteSizes::apart(one, other), std::pair(first, second));
+        QCOMPARE(ByteSizes::difference(one, other), difference);
+        QCOMPARE(ByteSizes::difference(other, one), difference);
     }
 
     // An item on another drive goes to that drive's own Trash folder, which whoever owns the
