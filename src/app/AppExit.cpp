@@ -211,9 +211,11 @@ void AppExit::exitNow()
 void AppExit::setQuestion(const QString &question)
 {
     const QString shown = shownLabel(question, kShownQuestion);
-    if (m_question == shown)
+    const QString action = RunningWork::instance().quitAction();
+    if (m_question == shown && m_action == action)
         return;
     m_question = shown;
+    m_action = action;
     emit questionChanged();
 }
 

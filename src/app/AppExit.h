@@ -32,6 +32,8 @@ class AppExit : public QObject
     // names the work with where it is, which may hold a folder's or a file's name: cut and
     // marked as a label shows outside text.
     Q_PROPERTY(QString shownQuestion READ question NOTIFY questionChanged)
+    // The answer that quits, as the question's runs allow: a run with no stop is waited for.
+    Q_PROPERTY(QString shownAction READ action NOTIFY questionChanged)
     // Stopping work before the app exits; nothing can call it back any more.
     Q_PROPERTY(bool isQuitting READ isQuitting NOTIFY isQuittingChanged)
 
@@ -46,6 +48,7 @@ public:
     static AppExit *create(QQmlEngine *, QJSEngine *);
 
     [[nodiscard]] QString question() const { return m_question; }
+    [[nodiscard]] QString action() const { return m_action; }
     [[nodiscard]] bool isQuitting() const { return m_quitting; }
 
     // Every way out but a termination signal: asks first while work runs the user would not
@@ -90,6 +93,7 @@ private:
     void setQuestion(const QString &question);
 
     QString m_question;
+    QString m_action = QStringLiteral("Stop and Quit");
     QStringList m_cutOff;
     bool m_quitting = false;
     std::function<void()> m_then;

@@ -92,7 +92,7 @@ ApplicationWindow {
         message: AppExit.isQuitting
                  ? "Korvane quits once the work has stopped and nothing decrypted or gathered is left behind."
                  : AppExit.shownQuestion
-        actionLabel: AppExit.isQuitting ? "" : "Stop and Quit"
+        actionLabel: AppExit.isQuitting ? "" : AppExit.shownAction
         cancelLabel: AppExit.isQuitting ? "" : "Keep Running"
         closePolicy: AppExit.isQuitting ? Popup.NoAutoClose : Popup.CloseOnEscape
         onConfirmed: AppExit.stopAndQuit()

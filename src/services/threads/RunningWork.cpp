@@ -87,7 +87,7 @@ QList<RunningWork::Shown> RunningWork::runs() const
         QString reached = run.entry.reached ? run.entry.reached().trimmed() : QString();
         if (reached.size() > kReachedLength)
             reached = reached.left(kReachedLength - 1) + u'\u2026';
-        shown.append({run.entry.what, reached, run.entry.asksBeforeQuit});
+        shown.append({run.entry.what, reached, run.entry.asksBeforeQuit, bool(run.entry.stop)});
     }
     return shown;
 }
@@ -106,6 +106,8 @@ QString RunningWork::quitQuestion() const
 QString RunningWork::quitQuestion(const QList<Shown> &runs)
 {
     QStringList sentences;
+    int stoppable = 0;
+    int unstoppable = 0;
     for (const Shown &run : runs) {
         if (!run.asksBeforeQuit)
             continue;
@@ -113,15 +115,37 @@ QString RunningWork::quitQuestion(const QList<Shown> &runs)
         // A progress line ends in its own ellipsis or stop; the sentence has its own.
         while (reached.endsWith(u'\u2026') || reached.endsWith(u'.'))
             reached.chop(1);
-        sentences.append(run.what + QStringLiteral(" is running") +
-                         (reached.isEmpty() ? QString() : QStringLiteral(": ") + reached) + u'.');
+        // A run with no stop is not promised one: the quit can only wait for it.
+        const QString sentence =
+            run.what + QStringLiteral(" is running") +
+            (reached.isEmpty() ? QString() : QStringLiteral(": ") + reached) +
+            (run.stoppable ? QString() : QStringLiteral("; it can't be stopped partway")) + u'.';
+        if (sentences.contains(sentence))
+            continue; // the same run twice (two lists cleaning at once) is named once
+        sentences.append(sentence);
+        ++(run.stoppable ? stoppable : unstoppable);
     }
-    // The same run twice (two lists cleaning at once) is named once.
-    sentences.removeDuplicates();
     if (sentences.isEmpty())
         return {};
-    return sentences.join(u' ') + (sentences.size() == 1 ? QStringLiteral(" Stop it and quit?")
-                                                         : QStringLiteral(" Stop them and quit?"));
+    QString ask;
+    if (unstoppable == 0)
+        ask = stoppable == 1 ? QStringLiteral("Stop it and quit?")
+                             : QStringLiteral("Stop them and quit?");
+    else if (stoppable == 0)
+        ask = unstoppable == 1 ? QStringLiteral("Quit once it ends?")
+                               : QStringLiteral("Quit once they end?");
+    else
+        ask = QStringLiteral("Stop what can be stopped and quit once the rest ends?");
+    return sentences.join(u' ') + u' ' + ask;
+}
+
+QString RunningWork::quitAction() const
+{
+    const QList<Shown> shown = runs();
+    const bool anyStop = std::any_of(shown.cbegin(), shown.cend(), [](const Shown &run) {
+        return run.asksBeforeQuit && run.stoppable;
+    });
+    return anyStop ? QStringLiteral("Stop and Quit") : QStringLiteral("Quit When It Ends");
 }
 
 void RunningWork::cancelOnQuit(std::function<void()> cancel, std::function<bool()> finished)

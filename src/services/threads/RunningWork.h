@@ -76,6 +76,9 @@ public:
         QString what;
         QString reached;
         bool asksBeforeQuit = true;
+        // Whether the run has a stop; one without (a command run as administrator, out of
+        // the app's reach) can only be waited for.
+        bool stoppable = true;
     };
 
     [[nodiscard]] static RunningWork &instance();
@@ -99,6 +102,9 @@ public:
     // Documents (1 of 3). Stop it and quit?"; empty when there are none.
     [[nodiscard]] QString quitQuestion() const;
     [[nodiscard]] static QString quitQuestion(const QList<Shown> &runs);
+    // The question's answer that quits: "Stop and Quit" while a run asked about has a stop,
+    // "Quit When It Ends" when none has.
+    [[nodiscard]] QString quitAction() const;
 
     // Asks every run to stop (each one once), and cancels every read or scan given below.
     void stopAll();

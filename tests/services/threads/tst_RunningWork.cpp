@@ -22,25 +22,56 @@ private slots:
         QTest::addColumn<QStringList>("reached");
         QTest::addColumn<QList<bool>>("asks");
         QTest::addColumn<QString>("question");
-        QTest::newRow("nothing") << QStringList() << QStringList() << QList<bool>() << QString();
+        // Runs that have a stop unless a row says otherwise.
+        QTest::addColumn<QList<bool>>("stops");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("nothing") << QStringList() << QStringList() << QList<bool>() << QString()
+                                 << QList<bool>() << QString();
         QTest::newRow("one run, where it is")
             << QStringList{"A folder backup"} << QStringList{"Backing up Documents (1 of 3)…"}
             << QList<bool>{true}
-            << "A folder backup is running: Backing up Documents (1 of 3). Stop it and quit?";
+            << "A folder backup is running: Backing up Documents (1 of 3). Stop it and quit?"
+            << QList<bool>() << QString();
         QTest::newRow("one run with nothing to say")
             << QStringList{"A wipe"} << QStringList{""} << QList<bool>{true}
-            << "A wipe is running. Stop it and quit?";
+            << "A wipe is running. Stop it and quit?" << QList<bool>() << QString();
         QTest::newRow("two runs")
             << QStringList{"A decryption", "A malware scan"}
             << QStringList{"Reading the backup keybag…", ""} << QList<bool>{true, true}
             << "A decryption is running: Reading the backup keybag. A malware scan is running. "
-               "Stop them and quit?";
+               "Stop them and quit?"
+            << QList<bool>() << QString();
         QTest::newRow("a scan, which is not asked about")
-            << QStringList{"ScanListModel"} << QStringList{""} << QList<bool>{false} << QString();
+            << QStringList{"ScanListModel"} << QStringList{""} << QList<bool>{false} << QString()
+            << QList<bool>() << QString();
         QTest::newRow("the same run twice, named once")
             << QStringList{"A clean of System Junk", "A clean of System Junk"}
             << QStringList{"", ""} << QList<bool>{true, true}
-            << "A clean of System Junk is running. Stop it and quit?";
+            << "A clean of System Junk is running. Stop it and quit?" << QList<bool>() << QString();
+        // A run with no stop (a command run as administrator) is waited for, and the
+        // question promises no stop for it.
+        QTest::newRow("a run with no stop")
+            << QStringList{"A drive erase"} << QStringList{"Erasing “Stick”…"} << QList<bool>{true}
+            << "A drive erase is running: Erasing “Stick”; it can't be stopped partway. Quit "
+               "once it ends?"
+            << QList<bool>{false} << "Quit When It Ends";
+        QTest::newRow("two runs with no stop")
+            << QStringList{"A drive erase", "A thinning"} << QStringList{"", ""}
+            << QList<bool>{true, true}
+            << "A drive erase is running; it can't be stopped partway. A thinning is running; "
+               "it can't be stopped partway. Quit once they end?"
+            << QList<bool>{false, false} << "Quit When It Ends";
+        QTest::newRow("one with a stop, one without")
+            << QStringList{"A folder backup", "A drive erase"} << QStringList{"", ""}
+            << QList<bool>{true, true}
+            << "A folder backup is running. A drive erase is running; it can't be stopped "
+               "partway. Stop what can be stopped and quit once the rest ends?"
+            << QList<bool>{true, false} << "Stop and Quit";
+        QTest::newRow("a scan with a stop beside a run with none")
+            << QStringList{"ScanListModel", "A drive erase"} << QStringList{"", ""}
+            << QList<bool>{false, true}
+            << "A drive erase is running; it can't be stopped partway. Quit once it ends?"
+            << QList<bool>{true, false} << "Quit When It Ends";
     }
 
     void theQuestionNamesWhatRuns()
@@ -49,15 +80,22 @@ private slots:
         QFETCH(QStringList, reached);
         QFETCH(QList<bool>, asks);
         QFETCH(QString, question);
+        QFETCH(QList<bool>, stops);
+        QFETCH(QString, action);
         std::vector<RunningWork::Registration> runs;
         for (qsizetype i = 0; i < whats.size(); ++i) {
             RunningWork::Entry entry;
             entry.what = whats.at(i);
             entry.reached = [text = reached.at(i)] { return text; };
             entry.asksBeforeQuit = asks.at(i);
+            if (stops.value(i, true))
+                entry.stop = [] {};
             runs.push_back(RunningWork::begin(std::move(entry)));
         }
         QCOMPARE(RunningWork::instance().quitQuestion(), question);
+        if (!question.isEmpty())
+            QCOMPARE(RunningWork::instance().quitAction(),
+                     action.isEmpty() ? "Stop and Quit" : action);
         QCOMPARE(RunningWork::instance().hasRunsToAskAbout(), !question.isEmpty());
         runs.clear();
         QVERIFY(RunningWork::instance().isEmpty());
