@@ -1108,6 +1108,15 @@ private slots:
                 QByteArray("Dear Anna, the photos from Sunday are attached."))
             << all() << QList<Expected>{{"MP4", "mp4", 4, qint64(mp4.size())}};
 
+        // Clips saved one after another each end at the next one's type box; one with media
+        // data and no index there had its index, written after its data, written over.
+        const QByteArray clip =
+            ftypBox("isom") + box("mdat", QByteArray(40, 'v')) + box("moov", QByteArray(24, 'i'));
+        QTest::newRow("a clip whose index the next clip was written over is marked cut")
+            << (mp4 + clip + QByteArray(8, '\0')) << all()
+            << QList<Expected>{{"MP4", "mp4", 0, qint64(mp4.size()), true},
+                               {"MP4", "mp4", qint64(mp4.size()), qint64(clip.size())}};
+
         const QByteArray large = ftypBox("isom") + bigEndian32(1) + QByteArray("mdat") +
                                  be64(16 + 64) + QByteArray(64, 'L');
         QTest::newRow("a 64-bit last box is carved whole")
