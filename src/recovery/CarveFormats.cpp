@@ -1345,6 +1345,10 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     std::vector<CarveStretch> ownBoxes;
     // A box that holds media, an index or metadata came: a type box and padding hold nothing.
     bool holds = false;
+    // A box that says where its media lies came (the movie box, a fragment's, the meta box).
+    bool indexed = false;
+    // The walk stopped at the next file's type box.
+    bool endedByNextFile = false;
     for (;;) {
         if (position - start >= maxLength)
             break;
@@ -1362,10 +1366,14 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
             break;
         // A type box past the first begins the next file (clips saved one after another): this
         // one ends where its own top-level boxes do.
-        if (position != start && std::memcmp(type, "ftyp", 4) == 0)
+        if (position != start && std::memcmp(type, "ftyp", 4) == 0) {
+            endedByNextFile = true;
             break;
-        holds = holds || holdsMediaData(type) || std::memcmp(type, "moov", 4) == 0 ||
-                std::memcmp(type, "meta", 4) == 0 || std::memcmp(type, "moof", 4) == 0;
+        }
+        const bool index = std::memcmp(type, "moov", 4) == 0 || std::memcmp(type, "meta", 4) == 0 ||
+                           std::memcmp(type, "moof", 4) == 0;
+        indexed = indexed || index;
+        holds = holds || holdsMediaData(type) || index;
         const bool moov = std::memcmp(type, "moov", 4) == 0 && moovFrom < 0;
         const bool meta = std::memcmp(type, "meta", 4) == 0 && metaFrom < 0;
         qint64 size = bigEndian32(box.data);
@@ -1480,6 +1488,10 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     // Its boxes chain from the first to the end of the last by their own sizes, none running
     // to an end the source doesn't mark: where it ends is no guess, index or not.
     end.extentShown = shown && !cutShort && !guessed;
+    // Media data and no index, up to where the next file begins: its index, written after its
+    // data, lay where that file was written over it.
+    if (endedByNextFile && !indexed)
+        end.cutShort = true;
     return end;
 }
 

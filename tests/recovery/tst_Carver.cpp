@@ -1108,6 +1108,15 @@ private slots:
                 QByteArray("Dear Anna, the photos from Sunday are attached."))
             << all() << QList<Expected>{{"MP4", "mp4", 4, qint64(mp4.size())}};
 
+        // Clips saved one after another each end at the next one's type box; one with media
+        // data and no index there had its index, written after its data, written over.
+        const QByteArray clip =
+            ftypBox("isom") + box("mdat", QByteArray(40, 'v')) + box("moov", QByteArray(24, 'i'));
+        QTest::newRow("a clip whose index the next clip was written over is marked cut")
+            << (mp4 + clip + QByteArray(8, '\0')) << all()
+            << QList<Expected>{{"MP4", "mp4", 0, qint64(mp4.size()), true},
+                               {"MP4", "mp4", qint64(mp4.size()), qint64(clip.size())}};
+
         const QByteArray large = ftypBox("isom") + bigEndian32(1) + QByteArray("mdat") +
                                  be64(16 + 64) + QByteArray(64, 'L');
         QTest::newRow("a 64-bit last box is carved whole")
@@ -2598,18 +2607,25 @@ private slots:
 
     // An archive longer than the longest written unproven (here lowered to 256 KiB; six videos
     // stored run past 600 MB) is written whole, from its first entry to its end record, when
-    // that record proves it whole: with 32-bit records, and with 64-bit ones (-fz). The photo
-    // after it comes back too, and nothing inside it is written apart.
+    // that record proves it whole: with 32-bit records, with 64-bit ones (-fz), and written
+    // through a pipe (each entry's sizes only in a descriptor after its data, 64-bit sizes
+    // promised in its header). The photo after it comes back too, and nothing inside it is
+    // written apart.
     void longArchiveIsWrittenWhenItsEndRecordProvesIt_data()
     {
-        QTest::addColumn<bool>("wide");
-        QTest::newRow("32-bit records") << false;
-        QTest::newRow("64-bit records") << true;
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("piped");
+        QTest::newRow("32-bit records") << QStringList{QStringLiteral("-0")} << false;
+        QTest::newRow("64-bit records")
+            << QStringList{QStringLiteral("-0"), QStringLiteral("-fz")} << false;
+        // zip deflates what it writes to a pipe; random bytes hardly shrink.
+        QTest::newRow("written through a pipe") << QStringList{} << true;
     }
 
     void longArchiveIsWrittenWhenItsEndRecordProvesIt()
     {
-        QFETCH(bool, wide);
+        QFETCH(QStringList, options);
+        QFETCH(bool, piped);
         if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
             QSKIP("zip is not installed");
         const QString tree = m_dir.filePath(QStringLiteral("stored"));
@@ -2625,18 +2641,19 @@ private slots:
         }
         const QString path = m_dir.filePath(QStringLiteral("stored.zip"));
         QFile::remove(path);
-        QStringList arguments = {QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-r"),
-                                 QStringLiteral("-0")};
-        if (wide)
-            arguments << QStringLiteral("-fz");
+        const QStringList arguments =
+            QStringList{QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-r")}
+            << options << (piped ? QStringLiteral("-") : path) << QStringLiteral(".");
         QProcess zip;
         zip.setWorkingDirectory(tree);
-        zip.start(QStringLiteral("zip"), arguments << path << QStringLiteral("."));
+        zip.start(QStringLiteral("zip"), arguments);
         QVERIFY(zip.waitForFinished(kTryLimitMs));
         QCOMPARE(zip.exitCode(), 0);
         QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray archive = file.readAll();
+        QVERIFY(piped || file.open(QIODevice::ReadOnly));
+        const QByteArray archive = piped ? zip.readAllStandardOutput() : file.readAll();
+        // What came through the pipe is what the walk has to take: sizes after each entry's data.
+        QVERIFY(!piped || (archive.size() > 8 && (archive[6] & 0x08)));
         Carver::Limits limits;
         limits.largestUnprovenArchive = 256 * 1024;
         QVERIFY(archive.size() > 4 * limits.largestUnprovenArchive);
