@@ -632,6 +632,9 @@ private slots:
             {"Library/i-class-not-in-keybag.txt", 20, 20, 7,
              "the backup's keybag holds no key of its protection class 7"},
             {"Library/j-as-recorded.txt", 5000, 5000, 3, {}},
+            {"Library/l-size-stored-plus-16.txt", 20, 48, 3, {}},
+            {"Library/m-exactly-one-block.txt", 16, 16, 3, {}},
+            {"Library/n-empty.txt", 0, 0, 3, {}},
             // A name longer than a file name may be: its private copy's name is cut to fit.
             {QStringLiteral("Library/k-") + QString(290, u'n') + QStringLiteral(".txt"),
              64,
