@@ -1,5 +1,7 @@
 #include "BackupPhotoAccess.h"
 
+#include "BackupFiles.h"
+#include "ByteSizes.h"
 #include "DeviceModel.h"
 
 #include <QtConcurrent>
@@ -41,6 +43,15 @@ void save(DeviceModel *vm, const QList<DeviceModelBackupPhoto> &photos, const QS
 {
     if (vm)
         (void)vm->savePhotos(photos, folder);
+}
+
+QString unreadReason(const DeviceModelBackupPhoto &photo)
+{
+    if (photo.bytes > BackupFiles::kMaxViewedBytes) {
+        const auto [listed, cap] = ByteSizes::apart(photo.bytes, BackupFiles::kMaxViewedBytes);
+        return QStringLiteral("at %1 it is more than the %2 a picture is read at").arg(listed, cap);
+    }
+    return QStringLiteral("its bytes can't be read from the backup");
 }
 
 } // namespace BackupPhotoAccess

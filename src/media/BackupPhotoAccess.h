@@ -23,6 +23,10 @@ namespace BackupPhotoAccess {
                                                      const DeviceModelBackupPhoto &photo);
 void save(DeviceModel *vm, const QList<DeviceModelBackupPhoto> &photos, const QString &folder);
 
+// Why a photo's bytes gave nothing to show (a read that gave none, or an empty file): one listed
+// above the viewers' in-memory cap is named so, with both sizes, not as unreadable.
+[[nodiscard]] QString unreadReason(const DeviceModelBackupPhoto &photo);
+
 // Tests answer the byte reads themselves (to order late answers); empty restores the model's.
 using DataReader =
     std::function<QFuture<std::optional<QByteArray>>(const DeviceModelBackupPhoto &)>;

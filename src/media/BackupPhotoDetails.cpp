@@ -43,6 +43,14 @@ void BackupPhotoDetails::clear()
     emit sectionsChanged();
 }
 
+void BackupPhotoDetails::refuse(const QString &why)
+{
+    clear();
+    m_imageDone = true;
+    m_imageFailure = cantBeShownText(why);
+    emit imageChanged();
+}
+
 void BackupPhotoDetails::load(const QByteArray &data, const QString &name, int maxPixel,
                               bool metadata)
 {

@@ -65,6 +65,8 @@ public:
     Q_INVOKABLE void load(const QByteArray &data, const QString &name, int maxPixel,
                           bool metadata = true);
     Q_INVOKABLE void clear();
+    // No bytes to show: the picture step ends at once with why.
+    void refuse(const QString &why);
 
     // A date of the file's origin in the same style as takenText; empty for none.
     Q_INVOKABLE [[nodiscard]] QString dateText(const QVariant &date) const;

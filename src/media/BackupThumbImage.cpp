@@ -83,31 +83,22 @@ QFuture<DecodedPicture> BackupThumbImage::makePicture(const std::shared_ptr<Deco
                                                       std::function<bool()> stillWanted)
 {
     const int maxPixel = m_maxPixel;
-    const qint64 listedBytes = m_photo.bytes;
+    const DeviceModelBackupPhoto photo = m_photo;
     return Continuation::after(BackupPhotoAccess::data(m_vm, m_photo))
-        .then(
-            this,
-            [stillWanted = std::move(stillWanted), cancel, maxPixel,
-             listedBytes](const std::optional<QByteArray> &bytes) {
-                // No thumbnail is made for a photo the tile no longer shows.
-                if (!stillWanted()) {
-                    DecodedPicture none;
-                    none.stopped = true;
-                    return QtFuture::makeReadyFuture(none);
-                }
-                // A picture is read into memory only up to the viewers' cap: one listed as
-                // larger is named so, not as unreadable.
-                if (!bytes && listedBytes > BackupFiles::kMaxViewedBytes)
-                    return QtFuture::makeReadyFuture(DecodedPicture::refused(
-                        QStringLiteral("at %1 it is more than the %2 a picture is read at")
-                            .arg(ByteSizes::apart(listedBytes, BackupFiles::kMaxViewedBytes).first,
-                                 ByteSizes::apart(listedBytes, BackupFiles::kMaxViewedBytes)
-                                     .second)));
-                if (!bytes || bytes->isEmpty())
-                    return QtFuture::makeReadyFuture(DecodedPicture::refused(
-                        QStringLiteral("its bytes can't be read from the backup")));
-                return BackupThumbnail::start(*bytes, maxPixel, cancel);
-            })
+        .then(this,
+              [stillWanted = std::move(stillWanted), cancel, maxPixel,
+               photo](const std::optional<QByteArray> &bytes) {
+                  // No thumbnail is made for a photo the tile no longer shows.
+                  if (!stillWanted()) {
+                      DecodedPicture none;
+                      none.stopped = true;
+                      return QtFuture::makeReadyFuture(none);
+                  }
+                  if (!bytes || bytes->isEmpty())
+                      return QtFuture::makeReadyFuture(
+                          DecodedPicture::refused(BackupPhotoAccess::unreadReason(photo)));
+                  return BackupThumbnail::start(*bytes, maxPixel, cancel);
+              })
         .unwrap();
 }
 

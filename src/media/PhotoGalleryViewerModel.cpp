@@ -121,8 +121,13 @@ void PhotoGalleryViewerModel::load()
             Continuation::after(BackupPhotoAccess::data(vm, photo))
                 .then(this, [this, photo, source,
                              generation](const std::optional<QByteArray> &bytes) {
-                    if (generation != m_generation || !bytes)
+                    if (generation != m_generation)
                         return;
+                    // Nothing to show still says why, in place of the picture.
+                    if (!bytes || bytes->isEmpty()) {
+                        m_details.refuse(BackupPhotoAccess::unreadReason(photo));
+                        return;
+                    }
                     m_bytes = *bytes;
                     const auto date = [](const std::optional<QDateTime> &d) {
                         return d ? QVariant(*d) : QVariant();

@@ -5,6 +5,7 @@
 #include "DeviceModel.h"
 #include "FakeDevices.h"
 #include "FakePhones.h"
+#include "GatheredMedia.h"
 #include "Files.h"
 #include "HomebrewPrefix.h"
 #include "KorvaneApp.h"
@@ -79,6 +80,7 @@ const QList<Kind> &kinds()
         {"move of pictures to the Trash", QStringLiteral("A move of pictures to the Trash")},
         {"save of a backup's photos", QStringLiteral("A save of the backup's photos")},
         {"archive of a backup", QStringLiteral("An archive of the backup")},
+        {"save of a file from a backup", QStringLiteral("A save of a file from the backup")},
     };
     return list;
 }
@@ -283,6 +285,44 @@ class TestQuitWhileWorkRuns : public QObject
                 "^(Stopped after extracting|Extracted) \\d+ files? from AppDomain-com\\.example"
                 "\\.notes"));
             return true;
+        }
+        if (kind == "save of a file from a backup") {
+            // A gathered video saved from a plain backup, held on its worker before its file is
+            // written until the quit stops it.
+            const QString backup = home.mkdir(QStringLiteral("Backup/plain"));
+            DeviceModel *devices = model->deviceModel();
+            devices->setBackupPath(backup);
+            DeviceModelMediaFile file;
+            file.id = QStringLiteral("clip");
+            file.name = QStringLiteral("clip.mov");
+            file.directPath = home.write(QStringLiteral("Backup/plain/Media/clip.mov"),
+                                         QByteArray(1 << 20, 'v'));
+            file.kind = QStringLiteral("Video");
+            const QString saved = home.mkdir(QStringLiteral("Saved"));
+            running.decoy << home.write(QStringLiteral("Saved/decoy.txt"), "decoy");
+            auto gate = std::make_shared<QSemaphore>();
+            auto entered = std::make_shared<QSemaphore>();
+            auto media = std::make_shared<GatheredMedia>();
+            media->setVm(devices);
+            auto message = std::make_shared<QString>();
+            QObject::connect(media.get(), &GatheredMedia::failed,
+                             [message](bool, const QString &text) { *message = text; });
+            keep = std::shared_ptr<void>(nullptr, [gate, media](void *) {
+                gate->release(1000);
+                GatheredMedia::setBeforeWriteForTesting({});
+            });
+            GatheredMedia::setBeforeWriteForTesting([gate, entered] {
+                entered->release();
+                gate->acquire();
+            });
+            running.onStopping = [gate] { gate->release(1000); };
+            media->save(file, QUrl::fromLocalFile(saved + QStringLiteral("/clip.mov")));
+            running.ended = [media] { return !media->busy(); };
+            running.said = [message] { return *message; };
+            running.reached = QRegularExpression(
+                QStringLiteral("^The save of “clip\\.mov” was stopped; nothing of it was kept\\.$"));
+            return QTest::qWaitFor([&] { return entered->available() > 0; }, kTryLimitMs) &&
+                   running.ended && !running.ended();
         }
         if (kind == "save of a backup's photos" || kind == "archive of a backup") {
             const QString folder = home.file(QStringLiteral("Backup/00008110-BBBB"));

@@ -506,6 +506,46 @@ private slots:
         QCOMPARE(previews.size(), 1);
     }
 
+    // A photo whose read gives nothing (one listed above the in-memory cap, a file gone, an
+    // empty one) says why in place of the picture, and no spinner waits on it.
+    void viewerSaysWhyNothingIsShown_data()
+    {
+        QTest::addColumn<qint64>("listed");
+        QTest::addColumn<std::optional<QByteArray>>("bytes");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("listed above the cap")
+            << (qint64(600) << 20) << std::optional<QByteArray>()
+            << QStringLiteral("Can't be shown: at 629.1 MB it is more than the 536.9 MB a picture "
+                              "is read at.");
+        QTest::newRow("a byte above the cap")
+            << (qint64(512) << 20) + 1 << std::optional<QByteArray>()
+            << QStringLiteral("Can't be shown: at 536,870,913 bytes it is more than the "
+                              "536,870,912 bytes a picture is read at.");
+        QTest::newRow("unreadable") << qint64(60000) << std::optional<QByteArray>()
+                                    << QStringLiteral("Can't be shown: its bytes can't be read "
+                                                      "from the backup.");
+        QTest::newRow("empty") << qint64(0) << std::optional<QByteArray>(QByteArray())
+                               << QStringLiteral("Can't be shown: its bytes can't be read from "
+                                                 "the backup.");
+    }
+
+    void viewerSaysWhyNothingIsShown()
+    {
+        QFETCH(qint64, listed);
+        QFETCH(std::optional<QByteArray>, bytes);
+        QFETCH(QString, failure);
+        HeldReads reads;
+        DeviceModel vm;
+        PhotoGalleryViewerModel viewer;
+        viewer.setVm(&vm);
+        viewer.setPhotoList({photoRecord("big", "big.heic", listed)});
+        QTRY_VERIFY_WITH_TIMEOUT(reads.asked("big"), kTryLimitMs);
+        QVERIFY(reads.answer("big", bytes));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.details()->imageDone(), kTryLimitMs);
+        QCOMPARE(viewer.details()->imageFailure(), failure);
+        QVERIFY(viewer.details()->image().isNull());
+    }
+
     // Saving goes through the device model, which never replaces a file; a cancelled folder
     // choice saves nothing.
     void saving()

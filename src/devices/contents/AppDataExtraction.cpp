@@ -15,7 +15,10 @@ namespace AppDataExtraction {
 
 namespace {
 
-void countOutcome(Tally &tally, ConfinedFolder::Outcome outcome)
+// Counts what became of one file. A write that failed is named with the folder's reason; one
+// cut short by a stop is no failure: the run says it stopped.
+void countOutcome(Tally &tally, ConfinedFolder::Outcome outcome, const QString &path,
+                  const QString &why, const StopFlag *stop)
 {
     switch (outcome) {
     case ConfinedFolder::Outcome::Written:
@@ -28,7 +31,15 @@ void countOutcome(Tally &tally, ConfinedFolder::Outcome outcome)
         ++tally.unsafe;
         break;
     case ConfinedFolder::Outcome::Failed:
+        if (stop && stop->load()) {
+            tally.stopped = true;
+            break;
+        }
         ++tally.failed;
+        if (tally.failedNames.size() < kNamedFailures) {
+            const QString shown = shownLabel(path, kShownInSentence);
+            tally.failedNames.append(why.isEmpty() ? shown : shown + QStringLiteral(": ") + why);
+        }
         break;
     case ConfinedFolder::Outcome::NoSource:
         // The backup lacks the stored copy: nothing to extract, as if the row were absent.
@@ -164,11 +175,19 @@ Tally fromNative(const QString &manifestDB, const QString &backupFolder,
         }
         // Decrypted piece by piece into the new file: memory stays at one piece, whatever the
         // file's size.
-        countOutcome(tally, out.writeWith(*target, [&](int fd) {
-            return BackupCrypto::decryptFileTo(in.get(), fd, *info, keybag)
-                       ? ConfinedFolder::Outcome::Written
-                       : ConfinedFolder::Outcome::Failed;
-        }));
+        QString failure;
+        const auto outcome = out.writeWith(*target, [&](int fd) {
+            int writeError = 0;
+            if (BackupCrypto::decryptFileTo(in.get(), fd, *info, keybag, &failure, &writeError,
+                                            stop))
+                return ConfinedFolder::Outcome::Written;
+            errno = writeError;
+            return ConfinedFolder::Outcome::Failed;
+        });
+        // The folder's reason when the file could not be made or written there, else the
+        // decryption's own.
+        countOutcome(tally, outcome, shown,
+                     failure.isEmpty() || !out.error().isEmpty() ? out.error() : failure, stop);
     }
     return tally;
 }
@@ -210,8 +229,10 @@ Tally fromUnpacked(const QString &unpackedFolder, const QString &domain, const Q
         // Read beneath the unpacked folder: a folder swapped for a link meanwhile is refused.
         const BackupPath::Fd file =
             BackupPath::openRegular(unpackedFolder, domain + u'/' + relative);
-        countOutcome(tally, file.ok() ? out.copyFrom(*target, file.get())
-                                      : ConfinedFolder::Outcome::NoSource);
+        countOutcome(tally,
+                     file.ok() ? out.copyFrom(*target, file.get(), stop)
+                               : ConfinedFolder::Outcome::NoSource,
+                     relative, out.error(), stop);
     }
     return tally;
 }
@@ -241,8 +262,11 @@ Tally fromManifest(const std::shared_ptr<const BackupFileList> &list, const QStr
         }
         // Read beneath the backup folder: a stored file behind a linked folder is no source.
         const BackupPath::Fd file = BackupPath::openRegular(backupFolder, *stored);
-        countOutcome(tally, file.ok() ? out.copyFrom(*target, file.get())
-                                      : ConfinedFolder::Outcome::NoSource);
+        countOutcome(tally,
+                     file.ok() ? out.copyFrom(*target, file.get(), stop)
+                               : ConfinedFolder::Outcome::NoSource,
+                     list->relativePath(index).isEmpty() ? fileID : list->relativePath(index),
+                     out.error(), stop);
     }
     return tally;
 }
@@ -266,9 +290,15 @@ QString statusText(const Tally &tally, const QString &domain, const QString &des
     if (tally.unsafe > 0)
         text += QStringLiteral(" · left out ") + counted(tally.unsafe, QStringLiteral("file")) +
                 QStringLiteral(" whose path leads outside the folder");
-    if (tally.failed > 0)
+    if (tally.failed > 0) {
+        QStringList named = tally.failedNames;
+        if (tally.failed > named.size())
+            named.append(QStringLiteral("…"));
         text += QStringLiteral(" · ") + counted(tally.failed, QStringLiteral("file")) +
                 QStringLiteral(" could not be written");
+        if (!named.isEmpty())
+            text += QStringLiteral(" (") + named.join(QStringLiteral("; ")) + u')';
+    }
     if (tally.notDecrypted > 0) {
         QStringList named = tally.notDecryptedNames;
         if (tally.notDecrypted > named.size())

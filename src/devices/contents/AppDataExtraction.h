@@ -21,6 +21,8 @@ struct Tally
     qint64 existing = 0; // a file of that name was there already: kept, not counted as copied
     qint64 unsafe = 0;   // the path led out of the destination or through a link: left out
     qint64 failed = 0;   // the file or its folder could not be written
+    // The first kNamedFailures of those, each its path in the domain and why.
+    QStringList failedNames;
     qint64 notDecrypted = 0; // its stored file is there but would not decrypt: left out
     // The first kNamedFailures of those, each its path in the domain and, when known, why.
     QStringList notDecryptedNames;
@@ -34,7 +36,7 @@ struct Tally
 // How many of the files that would not decrypt the status names.
 inline constexpr int kNamedFailures = 3;
 
-// Set by another thread to stop an extraction between two files.
+// Set by another thread to stop an extraction between two files, or between two pieces of one.
 using StopFlag = std::atomic<bool>;
 
 // The natively decrypted listing holds at most this many files of the domain.

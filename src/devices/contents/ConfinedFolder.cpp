@@ -181,6 +181,8 @@ ConfinedFolder::Outcome ConfinedFolder::publish(const QStringList &parts, Fill f
 {
     if (!ok())
         return Outcome::Failed;
+    // The reason of this file's write only, never an earlier one's.
+    m_error.clear();
     Outcome why = Outcome::Failed;
     const int dir = openParent(parts, why);
     if (dir < 0)
@@ -244,7 +246,8 @@ ConfinedFolder::Outcome ConfinedFolder::writeWith(const QStringList &parts,
     });
 }
 
-ConfinedFolder::Outcome ConfinedFolder::copyFrom(const QStringList &parts, int in)
+ConfinedFolder::Outcome ConfinedFolder::copyFrom(const QStringList &parts, int in,
+                                                 const std::atomic<bool> *stop)
 {
     struct stat st
     {
@@ -254,6 +257,10 @@ ConfinedFolder::Outcome ConfinedFolder::copyFrom(const QStringList &parts, int i
     return publish(parts, [&](int fd) {
         QByteArray buffer(qsizetype(kCopyChunk), Qt::Uninitialized);
         for (;;) {
+            if (stop && stop->load()) {
+                m_error = QStringLiteral("stopped");
+                return Outcome::Failed;
+            }
             const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
             if (got < 0 && errno == EINTR)
                 continue;

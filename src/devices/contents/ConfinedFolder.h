@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -52,8 +53,9 @@ public:
     // A new file at parts (its folders made as needed) holding bytes.
     Outcome writeFile(const QStringList &parts, const QByteArray &bytes);
     // A new file at parts holding a copy of the regular file the caller opened as source (it
-    // stays open), read in pieces; NoSource when source is no regular file.
-    Outcome copyFrom(const QStringList &parts, int source);
+    // stays open), read in pieces; NoSource when source is no regular file. A stop set
+    // meanwhile is heard between pieces: the copy fails and nothing of it is published.
+    Outcome copyFrom(const QStringList &parts, int source, const std::atomic<bool> *stop = nullptr);
     // A new file at parts that fill writes through the descriptor it is given; fill answers
     // Written, or Failed (with errno set when a write failed) and nothing is published.
     Outcome writeWith(const QStringList &parts, const std::function<Outcome(int fd)> &fill);

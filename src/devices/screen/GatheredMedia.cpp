@@ -10,6 +10,7 @@
 #include "Files.h"
 #include "PrivateTemp.h"
 #include "ReportText.h"
+#include "RunningWork.h"
 #include "WorkPool.h"
 
 #include <QDesktopServices>
@@ -30,6 +31,12 @@ GatheredMedia::UrlOpener &gatheredUrlOpener()
 {
     static GatheredMedia::UrlOpener opener;
     return opener;
+}
+
+std::function<void()> &beforeWriteHook()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 bool openGatheredUrl(const QUrl &url)
@@ -180,6 +187,11 @@ void GatheredMedia::setUrlOpenerForTesting(UrlOpener opener)
     gatheredUrlOpener() = std::move(opener);
 }
 
+void GatheredMedia::setBeforeWriteForTesting(std::function<void()> hook)
+{
+    beforeWriteHook() = std::move(hook);
+}
+
 void GatheredMedia::begin()
 {
     if (m_running++ == 0)
@@ -241,6 +253,26 @@ void GatheredMedia::save(const DeviceModelMediaFile &file, const QUrl &target)
     const QList<std::optional<QString>> read{m_vm->backupPath(), m_vm->nativeFolder(),
                                              m_vm->decryptedPath()};
     auto refused = std::make_shared<bool>(false);
+    // In the record of running work from the press to the end: a video of gigabytes takes a
+    // while, so a quit asks about it and its stop is heard between the pieces of the file; a
+    // stopped save leaves nothing of the file behind.
+    auto stop = std::make_shared<BackupCrypto::CancelFlag>(false);
+    auto work = std::make_shared<RunningWork::Registration>();
+    const QString shownName = quotedMediaName(QFileInfo(path).fileName());
+    *work = RunningWork::begin(
+        {QStringLiteral("A save of a file from the backup"), [shownName] { return shownName; },
+         [stop] { stop->store(true); },
+         [self = QPointer(this), weak = std::weak_ptr(work), shownName](const QString &why) {
+             const auto registration = weak.lock();
+             if (!registration || !registration->isActive())
+                 return;
+             registration->end();
+             if (!self)
+                 return;
+             self->end();
+             emit self->failed(true,
+                               QStringLiteral("The save of %1 stopped: %2.").arg(shownName, why));
+         }});
     begin();
     Continuation::after(
         QtConcurrent::run(
@@ -252,14 +284,14 @@ void GatheredMedia::save(const DeviceModelMediaFile &file, const QUrl &target)
                     });
             }))
         .then(this,
-              [this, file, path, refused](bool insideTheBackup) -> QFuture<QString> {
+              [this, file, path, refused, stop](bool insideTheBackup) -> QFuture<QString> {
                   *refused = insideTheBackup;
                   if (insideTheBackup)
                       return QtFuture::makeReadyFuture(QString());
                   // Copied (or decrypted) piece by piece into the new file: a video of
                   // gigabytes never sits in memory.
                   return QtConcurrent::run(
-                      workPool(), [sources = m_vm->backupForms(), file, path]() -> QString {
+                      workPool(), [sources = m_vm->backupForms(), file, path, stop]() -> QString {
                           const auto source = BackupFiles::sourceOf(sources, file);
                           const BackupPath::Fd in =
                               source ? BackupPath::openRegular(source->root, source->relative)
@@ -268,14 +300,20 @@ void GatheredMedia::save(const DeviceModelMediaFile &file, const QUrl &target)
                               return QStringLiteral("Couldn't save %1: the file couldn't be read "
                                                     "from the backup.")
                                   .arg(quotedMediaName(file.name));
+                          if (beforeWriteHook())
+                              beforeWriteHook()();
                           return writeNewFileWith(path, [&](int out, QString *why) {
                               return BackupFiles::writeSource(in.get(), out, *source,
-                                                              sources.keybag, why);
+                                                              sources.keybag, why, stop.get());
                           });
                       });
               })
         .unwrap()
-        .then(this, [this, path, refused](const QString &error) {
+        .then(this, [this, path, refused, stop, work, shownName](const QString &error) {
+            // Ended already when the record failed it.
+            if (!work->isActive())
+                return;
+            work->end();
             end();
             if (*refused) {
                 emit failed(true, QStringLiteral("Couldn't save %1: that folder is inside the "
@@ -285,6 +323,10 @@ void GatheredMedia::save(const DeviceModelMediaFile &file, const QUrl &target)
             }
             if (error.isEmpty())
                 emit saved(path);
+            else if (stop->load())
+                emit failed(true, QStringLiteral("The save of %1 was stopped; nothing of it was "
+                                                 "kept.")
+                                      .arg(shownName));
             else
                 emit failed(true, error);
         });

@@ -59,6 +59,8 @@ public:
     // Tests stand in for the system's opener; an empty function restores it.
     using UrlOpener = std::function<bool(const QUrl &)>;
     static void setUrlOpenerForTesting(UrlOpener opener);
+    // Tests hold a save on its worker just before its file is written; empty: none.
+    static void setBeforeWriteForTesting(std::function<void()> hook);
 
 signals:
     void vmChanged();

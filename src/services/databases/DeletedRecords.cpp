@@ -2215,14 +2215,21 @@ private:
         // What the record holds in common with a live row of the table, its key's own texts
         // left out: a text only that row holds (Distinct), only texts others hold too (Common).
         enum class Shared { Nothing, Common, Distinct };
+        // keyCommon: a text of the left-out keys in common is Common (the row may be the
+        // record's), never Distinct.
         const auto shared = [&](const CarvedPiece &piece, const QStringList &row, int table,
-                                const QByteArray &leaveOut) {
+                                const QByteArray &leaveOut, bool keyCommon = false) {
             Shared most = Shared::Nothing;
             const QList<QByteArray> left = leaveOut.split(char(0x1F));
             for (qsizetype t = 0; t < wholeTexts(piece); ++t) {
                 const QString &text = piece.texts.at(t);
-                if (!row.contains(text) || (!leaveOut.isEmpty() && left.contains(text.toUtf8())))
+                if (!row.contains(text))
                     continue;
+                if (!leaveOut.isEmpty() && left.contains(text.toUtf8())) {
+                    if (keyCommon)
+                        most = Shared::Common;
+                    continue;
+                }
                 if (holders.value({table, text}) == 1)
                     return Shared::Distinct;
                 most = Shared::Common;
@@ -2267,7 +2274,10 @@ private:
                         why = Earlier::KeptRowId;
                         continue;
                     }
-                    const Shared common = shared(piece, row->texts, table, {});
+                    // A unique value (an email, a member of a group) the row that took the id
+                    // may have taken again is not enough with it.
+                    const Shared common =
+                        shared(piece, row->texts, table, mine.keyColumnTexts.value(table), true);
                     if (common == Shared::Distinct)
                         why = Earlier::RowIdAndValue;
                     unsure = unsure || common == Shared::Common;
@@ -2297,8 +2307,24 @@ private:
             }
             if (piece.rowId && !rowIdHeld)
                 continue;
+            // An identifier of the row's own that no live row holds, with a value in common that
+            // only one live row holds: that row's copy from before its identifier was written
+            // again, or a deletion; it can't be told.
+            bool ownGoneShared = false;
+            if (ownKeyed) {
+                for (const int table : mine.tables) {
+                    for (qsizetype t = 0; !ownGoneShared && t < wholeTexts(piece); ++t) {
+                        const QString &text = piece.texts.at(t);
+                        ownGoneShared =
+                            holders.value({table, text}) == 1 && !mine.keyColumnTexts.value(table)
+                                                                      .split(char(0x1F))
+                                                                      .contains(text.toUtf8());
+                    }
+                }
+            }
             const bool keyed = !mine.keys.isEmpty() || !mine.cutKeys.isEmpty();
-            mayBeEarlier[size_t(i)] = (unsure && !ownKeyed) || (!keyed && !piece.rowId) ||
+            mayBeEarlier[size_t(i)] = (unsure && !ownKeyed) || ownGoneShared ||
+                                      (!keyed && !piece.rowId) ||
                                       (rowIdHeld && mine.tables.size() > 1 && !ownKeyed);
         }
         return dropped;
@@ -2345,6 +2371,9 @@ private:
         QList<KeyValue> keys;
         QList<KeyValue> cutKeys; // a key of one column, the record cut short in it
         QList<int> tables;
+        // By table: the record's texts in any column of the table's keys, joined by 0x1F (a
+        // key of several columns, some not texts, has none of its own in keys).
+        QHash<int, QByteArray> keyColumnTexts;
     };
     [[nodiscard]] KeysAsked keysAsked(const CarvedPiece &piece) const
     {
@@ -2358,6 +2387,18 @@ private:
             for (int k = 0; k < keys.size(); ++k) {
                 const QList<int> &key = keys.at(k);
                 const bool ownKey = own.value(k);
+                for (const int column : key) {
+                    const auto begin = piece.textColumns.cbegin();
+                    const auto end =
+                        begin + std::min<qsizetype>(whole, qsizetype(piece.textColumns.size()));
+                    const auto at = std::find(begin, end, column - first);
+                    if (at == end)
+                        continue;
+                    QByteArray &left = mine.keyColumnTexts[table];
+                    if (!left.isEmpty())
+                        left += char(0x1F);
+                    left += piece.texts.at(at - begin).toUtf8();
+                }
                 if (QByteArray texts = keyTexts(piece, whole, key, first); !texts.isEmpty()) {
                     mine.keys.append({table, k, std::move(texts), ownKey});
                 } else if (ownKey && piece.cut && key.size() == 1 && !piece.textColumns.empty() &&

@@ -3,6 +3,7 @@
 #include "BackupDecryption.h"
 #include "BackupFiles.h"
 #include "BackupPhotoFiles.h"
+#include "ConfinedFolder.h"
 #include "ByteSizes.h"
 #include "DeviceModel.h"
 #include "FakeDevices.h"
@@ -15,6 +16,7 @@
 #include "SystemWords.h"
 #include "TempHome.h"
 #include "TreeSnapshot.h"
+#include "VisibleText.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -543,6 +546,57 @@ private slots:
         QCOMPARE(tally.copied, 0);
         QVERIFY(AppDataExtraction::statusText(tally, domain, home.file("Stopped"))
                     .startsWith(QStringLiteral("Stopped after extracting 0 files")));
+
+        // A file the folder can't take (here the process may write no more than 4 bytes of a
+        // file, as a full disk would refuse it) is named with the system's reason, nothing of it
+        // is left, and a decoy beside it is untouched.
+        {
+            const QString limited = home.file(QStringLiteral("Limited"));
+            QVERIFY(QDir().mkpath(limited));
+            QVERIFY(writeBytes(limited + QStringLiteral("/decoy.txt"), "decoy"));
+            struct rlimit was
+            {
+            };
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &was), 0);
+            const auto previousSignal = ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = was;
+            small.rlim_cur = 4;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            const AppDataExtraction::Tally full = AppDataExtraction::fromNative(
+                *model.nativeManifestDB(), folder, *model.nativeKeybag(), domain, limited, nullptr);
+            ::setrlimit(RLIMIT_FSIZE, &was);
+            ::signal(SIGXFSZ, previousSignal);
+            const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+            QCOMPARE(full.copied, 0);
+            QCOMPARE(full.failed, 2);
+            QCOMPARE(full.failedNames,
+                     (QStringList{QStringLiteral("Documents/a.txt: ") + tooLarge,
+                                  QStringLiteral("Documents/c.txt: ") + tooLarge}));
+            QVERIFY(AppDataExtraction::statusText(full, domain, limited)
+                        .contains(QStringLiteral(" · 2 files could not be written "
+                                                 "(Documents/a.txt: %1; Documents/c.txt: %1)")
+                                      .arg(tooLarge)));
+            QCOMPARE(QDir(limited + QStringLiteral("/Documents"))
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
+            QCOMPARE(readAll(limited + QStringLiteral("/decoy.txt")), QByteArray("decoy"));
+        }
+
+        // A stop heard inside a file's copy leaves nothing of it, and is no failed write.
+        {
+            const QString plainDest = home.file(QStringLiteral("PlainStopped"));
+            ConfinedFolder out(plainDest);
+            QVERIFY(out.ok());
+            QFile source(folder + QStringLiteral("/Manifest.plist"));
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            const std::atomic<bool> halt{true};
+            QCOMPARE(out.copyFrom({QStringLiteral("copy.plist")}, source.handle(), &halt),
+                     ConfinedFolder::Outcome::Failed);
+            QCOMPARE(out.error(), QStringLiteral("stopped"));
+            QCOMPARE(
+                QDir(plainDest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                QStringList());
+        }
     }
 
     // Real-shaped records over files stored as the phone pads them: the bytes each road gives
@@ -578,6 +632,9 @@ private slots:
             {"Library/i-class-not-in-keybag.txt", 20, 20, 7,
              "the backup's keybag holds no key of its protection class 7"},
             {"Library/j-as-recorded.txt", 5000, 5000, 3, {}},
+            {"Library/l-size-stored-plus-16.txt", 20, 48, 3, {}},
+            {"Library/m-exactly-one-block.txt", 16, 16, 3, {}},
+            {"Library/n-empty.txt", 0, 0, 3, {}},
             // A name longer than a file name may be: its private copy's name is cut to fit.
             {QStringLiteral("Library/k-") + QString(290, u'n') + QStringLiteral(".txt"),
              64,
@@ -687,11 +744,15 @@ private slots:
         }
         named.sort();
         QCOMPARE(unwritten, 1);
+        // The file no folder can hold is named with the system's reason.
+        const QString unwritable = shownLabel(rows.last().path, kShownInSentence) +
+                                   QStringLiteral(": ") +
+                                   QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
         QCOMPARE(model.status(),
-                 QStringLiteral("Extracted %1 files from %2 to %3 · 1 file could not be written · "
-                                "%4 files could not be decrypted (%5)")
+                 QStringLiteral("Extracted %1 files from %2 to %3 · 1 file could not be written "
+                                "(%6) · %4 files could not be decrypted (%5)")
                      .arg(QString::number(given), domain, dest, QString::number(named.size()),
-                          named.join(QStringLiteral("; "))));
+                          named.join(QStringLiteral("; ")), unwritable));
 
         // A photo save writes each file's own bytes into the user's folder, piece by piece, its
         // name cut to fit a file name; every record is counted and each left out is named.

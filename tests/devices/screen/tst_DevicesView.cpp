@@ -18,6 +18,7 @@
 #include "PlainBackup.h"
 #include "PrivateTemp.h"
 #include "ScreenHarness.h"
+#include "RunningWork.h"
 #include "ScreenQuery.h"
 #include "SystemWords.h"
 #include "TextFit.h"
@@ -2775,6 +2776,50 @@ private slots:
         const QString error = GatheredMedia::writeNewFile(missing, "sound");
         QVERIFY2(error.startsWith(u"Couldn't save “copy.m4a”: "), qPrintable(error));
         QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"copy.m4a"});
+    }
+
+    // A saved copy of a gathered file is running work from the press to its end: the record
+    // names it, a quit's stop is heard before the file is done, and nothing of it is kept; a
+    // save left to run writes the file.
+    void gatheredSaveIsRunningWorkAndStops()
+    {
+        TempHome home;
+        const QString backup = home.mkdir(QStringLiteral("Backup"));
+        const QByteArray video(3 << 20, 'v');
+        const QString stored = home.write(QStringLiteral("Backup/Media/clip.mov"), video);
+        const QString target = home.mkdir(QStringLiteral("Saved"));
+        home.write(QStringLiteral("Saved/decoy.mov"), "decoy");
+        DeviceModel vm;
+        vm.setBackupPath(backup);
+        GatheredMedia media;
+        media.setVm(&vm);
+        DeviceModelMediaFile file;
+        file.id = QStringLiteral("clip");
+        file.name = QStringLiteral("clip.mov");
+        file.directPath = stored;
+        file.kind = QStringLiteral("Video");
+        QSignalSpy saved(&media, &GatheredMedia::saved);
+        QSignalSpy failed(&media, &GatheredMedia::failed);
+
+        media.save(file, QUrl::fromLocalFile(target + QStringLiteral("/stopped.mov")));
+        QVERIFY(RunningWork::instance().hasRunsToAskAbout());
+        QVERIFY(RunningWork::instance().quitQuestion().contains(
+            QStringLiteral("A save of a file from the backup")));
+        RunningWork::instance().stopAll();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, kTryLimitMs);
+        QCOMPARE(failed.first().at(1).toString(),
+                 QStringLiteral("The save of “stopped.mov” was stopped; nothing of it was kept."));
+        QVERIFY(RunningWork::instance().isEmpty());
+        QVERIFY(!media.busy());
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"decoy.mov"});
+
+        media.save(file, QUrl::fromLocalFile(target + QStringLiteral("/whole.mov")));
+        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, kTryLimitMs);
+        QVERIFY(RunningWork::instance().isEmpty());
+        QCOMPARE(fileBytes(target + QStringLiteral("/whole.mov")), video);
+        QCOMPARE(fileBytes(target + QStringLiteral("/decoy.mov")), QByteArray("decoy"));
+        QCOMPARE(failed.size(), 1);
     }
 
     // Inside the real window: the plain and the encrypted backup from the list, a wrong then

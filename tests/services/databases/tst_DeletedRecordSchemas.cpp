@@ -62,6 +62,10 @@ public:
                 const QByteArray text = value.toString().toUtf8();
                 sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()),
                                   SQLITE_TRANSIENT);
+            } else if (value.typeId() == QMetaType::QByteArray) {
+                const QByteArray blob = value.toByteArray();
+                sqlite3_bind_blob(statement, i + 1, blob.constData(), int(blob.size()),
+                                  SQLITE_TRANSIENT);
             } else if (value.typeId() == QMetaType::Double) {
                 sqlite3_bind_double(statement, i + 1, value.toDouble());
             } else {
@@ -594,6 +598,236 @@ void peopleRangeTakenByNewcomers(Db &db, QRandomGenerator &random, Truth &truth)
     db.exec("COMMIT");
 }
 
+// Items keyed by a UUID stored as 16 raw bytes (UNIQUE), ids given again: the newest deleted and
+// their ids taken by new items, others deleted one by one, some rewritten longer.
+void uuidBlobItems(Db &db, QRandomGenerator &random, Truth &truth)
+{
+    db.exec("CREATE TABLE items(id INTEGER PRIMARY KEY, uuid BLOB UNIQUE NOT NULL, title TEXT, "
+            "body TEXT);");
+    const auto rawUuid = [&random] {
+        QByteArray bytes(16, Qt::Uninitialized);
+        for (char &c : bytes)
+            c = char(random.bounded(256));
+        return bytes;
+    };
+    QHash<int, QString> bodies;
+    db.exec("BEGIN");
+    for (int i = 1; i <= 1200; ++i) {
+        bodies[i] = QStringLiteral("item %1 keeps the %2").arg(i).arg(words(random, 4));
+        db.run("INSERT INTO items VALUES (?1, ?2, ?3, ?4)",
+               {i, rawUuid(), QStringLiteral("Title %1").arg(i % 30), bodies[i]});
+    }
+    db.exec("COMMIT");
+    QSet<int> gone;
+    for (int i = 1101; i <= 1200; ++i)
+        gone.insert(i);
+    for (int i = 13; i <= 1100; i += 13)
+        gone.insert(i);
+    for (int i = 2; i <= 1200; i += 5) {
+        if (gone.contains(i))
+            continue;
+        truth.live.insert(bodies[i]);
+        bodies[i] += QStringLiteral(" and later the %1").arg(words(random, 3));
+        db.run("UPDATE items SET body = ?1 WHERE id = ?2", {bodies[i], i});
+    }
+    db.exec("BEGIN");
+    for (int i = 1; i <= 1200; ++i) {
+        (gone.contains(i) ? truth.deleted : truth.live).insert(bodies[i]);
+        if (gone.contains(i))
+            db.run("DELETE FROM items WHERE id = ?1", {i});
+    }
+    db.exec("COMMIT");
+    db.exec("BEGIN");
+    for (int i = 1101; i <= 1200; ++i) {
+        const QString body =
+            QStringLiteral("new item %1 keeps the %2").arg(i).arg(words(random, 4));
+        truth.live.insert(body);
+        db.run("INSERT INTO items VALUES (?1, ?2, ?3, ?4)",
+               {i, rawUuid(), QStringLiteral("Title %1").arg(i % 30), body});
+    }
+    db.exec("COMMIT");
+}
+
+// Calls with a UUID column not declared unique in which a few rows share a value (a sync that
+// wrote one twice): the column is no row's own identity.
+void callsWithFewDuplicateIds(Db &db, QRandomGenerator &random, Truth &truth)
+{
+    db.exec("CREATE TABLE ZCALL(Z_PK INTEGER PRIMARY KEY, ZDATE REAL, ZDURATION REAL, ZADDRESS "
+            "TEXT, ZNAME TEXT, ZUNIQUE_ID TEXT);");
+    QHash<int, QString> names;
+    QHash<int, QString> ids;
+    db.exec("BEGIN");
+    for (int i = 1; i <= 1000; ++i) {
+        ids[i] = i % 50 == 0 ? ids[i - 1] : uuid(random);
+        names[i] = QStringLiteral("call %1 with the %2").arg(i).arg(words(random, 3));
+        db.run("INSERT INTO ZCALL VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+               {i, 600000000.5 + i, double(i % 300), QStringLiteral("+4471%1").arg(i % 80),
+                names[i], ids[i]});
+    }
+    db.exec("COMMIT");
+    QSet<int> gone;
+    for (int i = 901; i <= 1000; ++i)
+        gone.insert(i);
+    for (int i = 7; i <= 900; i += 11)
+        gone.insert(i);
+    for (int i = 3; i <= 1000; i += 6) {
+        if (gone.contains(i))
+            continue;
+        truth.live.insert(names[i]);
+        names[i] += QStringLiteral(" then the %1").arg(words(random, 3));
+        db.run("UPDATE ZCALL SET ZNAME = ?1 WHERE Z_PK = ?2", {names[i], i});
+    }
+    db.exec("BEGIN");
+    for (int i = 1; i <= 1000; ++i) {
+        (gone.contains(i) ? truth.deleted : truth.live).insert(names[i]);
+        if (gone.contains(i))
+            db.run("DELETE FROM ZCALL WHERE Z_PK = ?1", {i});
+    }
+    db.exec("COMMIT");
+    db.exec("BEGIN");
+    for (int i = 901; i <= 1000; ++i) {
+        const QString name = QStringLiteral("new call %1 with the %2").arg(i).arg(words(random, 3));
+        truth.live.insert(name);
+        db.run("INSERT INTO ZCALL VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+               {i, 610000000.5 + i, double(i % 300), QStringLiteral("+4471%1").arg(i % 80), name,
+                uuid(random)});
+    }
+    db.exec("COMMIT");
+}
+
+// Events whose only unique value is a number the server gives (UNIQUE INTEGER): deleted
+// events' numbers and ids are taken again by new ones.
+void eventsIntegerUnique(Db &db, QRandomGenerator &random, Truth &truth)
+{
+    db.exec("CREATE TABLE events(id INTEGER PRIMARY KEY, server_id INTEGER UNIQUE, title TEXT, "
+            "place TEXT);");
+    QHash<int, QString> titles;
+    db.exec("BEGIN");
+    for (int i = 1; i <= 1000; ++i) {
+        titles[i] = QStringLiteral("event %1 at the %2").arg(i).arg(words(random, 3));
+        db.run("INSERT INTO events VALUES (?1, ?2, ?3, ?4)",
+               {i, 5000000 + i, titles[i], QStringLiteral("Room %1").arg(i % 12)});
+    }
+    db.exec("COMMIT");
+    QSet<int> gone;
+    for (int i = 901; i <= 1000; ++i)
+        gone.insert(i);
+    for (int i = 5; i <= 900; i += 10)
+        gone.insert(i);
+    db.exec("BEGIN");
+    for (int i = 1; i <= 1000; ++i) {
+        (gone.contains(i) ? truth.deleted : truth.live).insert(titles[i]);
+        if (gone.contains(i))
+            db.run("DELETE FROM events WHERE id = ?1", {i});
+    }
+    db.exec("COMMIT");
+    db.exec("BEGIN");
+    // The newest ids are taken again first, then the rest get new ones.
+    QList<int> again;
+    for (int i = 901; i <= 1000; ++i)
+        again.append(i);
+    for (int i = 5; i <= 900; i += 10)
+        again.append(i);
+    for (const int i : std::as_const(again)) {
+        const QString title =
+            QStringLiteral("moved event %1 at the %2").arg(i).arg(words(random, 3));
+        truth.live.insert(title);
+        db.run("INSERT INTO events(id, server_id, title, place) VALUES (?1, ?2, ?3, ?4)",
+               {i > 900 ? QVariant(i) : QVariant(), 5000000 + i, title,
+                QStringLiteral("Room %1").arg(i % 12)});
+    }
+    db.exec("COMMIT");
+}
+
+// Contacts with a guid declared unique: some rewritten with a new guid (a re-sync), others
+// deleted and written again under their old guid with other text.
+void contactsGuidChangedOrReused(Db &db, QRandomGenerator &random, Truth &truth)
+{
+    db.exec("CREATE TABLE contacts(id INTEGER PRIMARY KEY, name TEXT, note TEXT, guid TEXT "
+            "UNIQUE);");
+    QHash<int, QString> notes;
+    QHash<int, QString> guids;
+    db.exec("BEGIN");
+    for (int i = 1; i <= 900; ++i) {
+        guids[i] = uuid(random);
+        notes[i] = QStringLiteral("contact %1 noted the %2").arg(i).arg(words(random, 4));
+        db.run("INSERT INTO contacts VALUES (?1, ?2, ?3, ?4)",
+               {i, QStringLiteral("Name%1 Family%2").arg(i).arg(i % 60), notes[i], guids[i]});
+    }
+    db.exec("COMMIT");
+    db.exec("BEGIN");
+    for (int i = 4; i <= 900; i += 8) {
+        truth.live.insert(notes[i]);
+        notes[i] += QStringLiteral(" after a sync of the %1").arg(words(random, 3));
+        db.run("UPDATE contacts SET note = ?1, guid = ?2 WHERE id = ?3",
+               {notes[i], uuid(random), i});
+    }
+    db.exec("COMMIT");
+    db.exec("BEGIN");
+    // Their old notes are scored as neither: by the guid they are earlier versions of the rows
+    // that took it again, by their row ids deletions.
+    for (int i = 7; i <= 900; i += 8)
+        db.run("DELETE FROM contacts WHERE id = ?1", {i});
+    for (int i = 2; i <= 900; i += 8) {
+        truth.deleted.insert(notes[i]);
+        db.run("DELETE FROM contacts WHERE id = ?1", {i});
+    }
+    db.exec("COMMIT");
+    db.exec("BEGIN");
+    for (int i = 7; i <= 900; i += 8) {
+        const QString note =
+            QStringLiteral("rejoined %1 noted the %2").arg(i).arg(words(random, 4));
+        truth.live.insert(note);
+        db.run("INSERT INTO contacts(name, note, guid) VALUES (?1, ?2, ?3)",
+               {QStringLiteral("Name%1 Family%2").arg(i).arg(i % 60), note, guids[i]});
+    }
+    for (int i = 1; i <= 900; ++i) {
+        if (i % 8 != 7 && i % 8 != 2)
+            truth.live.insert(notes[i]);
+    }
+    db.exec("COMMIT");
+}
+
+// Members of groups keyed by (group, member), once as a table with row ids and once without:
+// members leave and new ones, and some of those who left, join again with other notes.
+void membersCompositeKey(Db &db, QRandomGenerator &random, Truth &truth, bool withoutRowId)
+{
+    db.exec(QByteArray("CREATE TABLE members(group_id INTEGER, member TEXT, role TEXT, note TEXT, "
+                       "PRIMARY KEY(group_id, member))") +
+            (withoutRowId ? " WITHOUT ROWID;" : ";"));
+    QHash<int, QString> notes;
+    const auto member = [](int i) { return QStringLiteral("member%1@chat.example").arg(i); };
+    db.exec("BEGIN");
+    for (int i = 1; i <= 1000; ++i) {
+        notes[i] = QStringLiteral("member %1 said the %2").arg(i).arg(words(random, 4));
+        db.run("INSERT INTO members VALUES (?1, ?2, ?3, ?4)",
+               {i % 25, member(i), QStringLiteral("role%1").arg(i % 3), notes[i]});
+    }
+    db.exec("COMMIT");
+    QSet<int> gone;
+    for (int i = 801; i <= 1000; ++i)
+        gone.insert(i);
+    for (int i = 3; i <= 800; i += 7)
+        gone.insert(i);
+    db.exec("BEGIN");
+    for (int i = 1; i <= 1000; ++i) {
+        (gone.contains(i) ? truth.deleted : truth.live).insert(notes[i]);
+        if (gone.contains(i))
+            db.run("DELETE FROM members WHERE group_id = ?1 AND member = ?2", {i % 25, member(i)});
+    }
+    db.exec("COMMIT");
+    db.exec("BEGIN");
+    for (int i = 801; i <= 1000; ++i) {
+        // Every other one who left joins again; the rest are newcomers.
+        const int who = i % 2 == 0 ? i : i + 1000;
+        const QString note = QStringLiteral("joined %1 said the %2").arg(who).arg(words(random, 4));
+        truth.live.insert(note);
+        db.run("INSERT INTO members VALUES (?1, ?2, ?3, ?4)",
+               {i % 25, member(who), QStringLiteral("role%1").arg(i % 3), note});
+    }
+    db.exec("COMMIT");
+}
+
 using Builder = std::function<void(Db &, QRandomGenerator &, Truth &)>;
 
 struct Found
@@ -733,6 +967,20 @@ private:
             // Of a table without row ids, the first cell of each freeblock is not read: the
             // block's header took its lengths and its key's serial types.
             {"sync-items-without-rowid", syncItemsWithoutRowId, 20},
+            {"items-uuid-blob", uuidBlobItems, 90},
+            {"calls-few-duplicate-ids", callsWithFewDuplicateIds, 90},
+            {"events-integer-unique", eventsIntegerUnique, 90},
+            {"contacts-guid-changed-or-reused", contactsGuidChangedOrReused, 90},
+            {"members-composite-key",
+             [](Db &db, QRandomGenerator &random, Truth &truth) {
+                 membersCompositeKey(db, random, truth, false);
+             },
+             90},
+            {"members-composite-key-without-rowid",
+             [](Db &db, QRandomGenerator &random, Truth &truth) {
+                 membersCompositeKey(db, random, truth, true);
+             },
+             10},
         };
         return all;
     }
