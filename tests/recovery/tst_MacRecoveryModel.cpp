@@ -468,12 +468,16 @@ private slots:
         QTest::newRow("the drive taken out")
             << "gone"
             << "no drive is mounted at ~/usb any more; plug it in and scan again.";
-        // A new small file system may get the number and top of the one taken out: its Trash
-        // tells it apart.
+        // A new small file system may get the number and top of the one taken out: when its
+        // top was made tells it apart.
         QTest::newRow("another drive at its place")
             << "drive"
-            << "the Trash on the drive at ~/usb is not the one listed: another stands there now; "
-               "scan again.";
+            << "the drive at ~/usb is not the one listed: another stands there now; scan again.";
+        // Another drive made the same way, step for step, after the listed one was taken out:
+        // it may get the same device number and the same inodes throughout (a tmpfs does).
+        QTest::newRow("another drive made alike at its place")
+            << "alike"
+            << "the drive at ~/usb is not the one listed: another stands there now; scan again.";
         // The same stick unplugged and plugged back in: only the kernel's mount number is new.
         // It is the one listed, and the item goes back.
         QTest::newRow("the same stick plugged back in below the home") << "replug"
@@ -490,7 +494,8 @@ private slots:
         const QByteArray back = QFile::encodeName(home.mkdir("Back"));
         const QString files = trashFolder();
         const bool replug = swap.startsWith(u"replug");
-        const bool onDrive = swap == u"gone" || swap == u"drive" || replug;
+        const bool alike = swap == u"alike";
+        const bool onDrive = swap == u"gone" || swap == u"drive" || alike || replug;
         const QByteArray uid = QByteArray::number(::getuid());
         // A stick at a mount root (outside the home) or at ~/usb; when plugged back in, a file
         // system kept elsewhere is bound there again.
@@ -546,6 +551,20 @@ private slots:
                 ::umount2(top.constData(), MNT_DETACH);
                 if (replug && !plugIn())
                     return "skip: the stick could not be plugged back in";
+                if (alike) {
+                    // The same steps as above, with another's bytes: a decoy, then the item
+                    // moved to the drive's Trash.
+                    if (::mount("none", usb.constData(), "tmpfs", 0, "mode=0755") != 0)
+                        return "skip: no second drive can be mounted here";
+                    home.write("usb/decoy.txt", "a decoy");
+                    home.write("usb/same.txt", "another's");
+                    try {
+                        (void)moveBytesToTrashNow(item, TrashPlace::ChosenItem);
+                    } catch (const TrashError &error) {
+                        return "the second move to the Trash failed: " +
+                               error.message().toStdString();
+                    }
+                }
                 if (swap == u"drive") {
                     if (::mount("none", usb.constData(), "tmpfs", 0, "mode=0755") != 0)
                         return "skip: no second drive can be mounted here";

@@ -455,6 +455,11 @@ private slots:
         QTest::newRow("another drive holding one")
             << "drive"
             << "the drive at ~/usb is not the one listed: another stands there now; scan again";
+        // The listed drive taken out for good and another made the same way, step for step: it
+        // may get the same device number and the same inodes throughout (a tmpfs does).
+        QTest::newRow("another drive made alike")
+            << "alike"
+            << "the drive at ~/usb is not the one listed: another stands there now; scan again";
     }
     void whatStandsAtTheDriveWhenRemoveRunsIsNeverEmptied()
     {
@@ -466,19 +471,25 @@ private slots:
         const QByteArray drive = QFile::encodeName(elsewhere.path());
         const QByteArray uid = QByteArray::number(::getuid());
         const QByteArray said = inMountNamespace([&]() -> std::string {
-            // The drive, mounted where it stays and shown at ~/usb.
-            if (::mount("none", drive.constData(), "tmpfs", 0, "mode=0755") != 0 ||
-                ::mount(drive.constData(), usb.constData(), nullptr, MS_BIND, nullptr) != 0)
+            // The drive, mounted where it stays and shown at ~/usb (made alike: mounted at ~/usb
+            // alone, and filled the same way again once taken out).
+            const bool alike = now == u"alike";
+            if (alike ? ::mount("none", usb.constData(), "tmpfs", 0, "mode=0755") != 0
+                      : ::mount("none", drive.constData(), "tmpfs", 0, "mode=0755") != 0 ||
+                            ::mount(drive.constData(), usb.constData(), nullptr, MS_BIND,
+                                    nullptr) != 0)
                 return "skip: no drive can be mounted here";
-            f.home.write("usb/report.txt", "report text");
-            f.home.write("usb/Album/a.jpg", "photo");
-            for (const char *item : {"usb/report.txt", "usb/Album"}) {
-                try {
+            const auto fill = [&](const QByteArray &photo) {
+                f.home.write("usb/report.txt", "report text");
+                f.home.write("usb/Album/a.jpg", photo);
+                for (const char *item : {"usb/report.txt", "usb/Album"})
                     (void)moveBytesToTrashNow(QFile::encodeName(f.home.file(item)),
                                               TrashPlace::ChosenItem);
-                } catch (const TrashError &) {
-                    return "the move to the drive's Trash failed";
-                }
+            };
+            try {
+                fill("photo");
+            } catch (const TrashError &) {
+                return "the move to the drive's Trash failed";
             }
             // A Trash-shaped folder in the home, to be bound at ~/usb.
             f.home.write("Shelf/.Trash-" + uid + "/files/mine.txt", "the home's own");
@@ -509,6 +520,14 @@ private slots:
                 if (::mount("none", usb.constData(), "tmpfs", 0, "mode=0755") != 0)
                     return "skip: no second drive can be mounted here";
                 trashShaped();
+            } else if (alike) {
+                if (::mount("none", usb.constData(), "tmpfs", 0, "mode=0755") != 0)
+                    return "skip: no second drive can be mounted here";
+                try {
+                    fill("another's photo");
+                } catch (const TrashError &) {
+                    return "the move to the second drive's Trash failed";
+                }
             }
             const QMap<QString, QString> home = treeState(f.home.path());
             const QMap<QString, QString> listedDrive = treeState(elsewhere.path());
@@ -521,7 +540,8 @@ private slots:
                                         treeDifferences(listedDrive, treeState(elsewhere.path()));
             if (!changed.isEmpty())
                 return "a decoy changed: " + changed.join(u' ').toStdString();
-            if (QDir(elsewhere.path() + "/.Trash-" + uid + "/files").count() != 4)
+            const QString kept = alike ? f.home.file("usb") : elsewhere.path();
+            if (QDir(kept + "/.Trash-" + uid + "/files").count() != 4)
                 return "the listed drive's Trash lost its items";
             return answer.toStdString();
         });

@@ -47,7 +47,7 @@ std::optional<ItemStat> walkStatx(int dirFd, const char *name, int flags, int *e
 {
     struct statx sx = {};
     if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_BASIC_STATS | STATX_MNT_ID | kStatxUniqueMountId, &sx) != 0) {
+                STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID | kStatxUniqueMountId, &sx) != 0) {
         if (errno != ENOSYS) {
             *error = errno;
             return std::nullopt;
@@ -70,6 +70,8 @@ std::optional<ItemStat> walkStatx(int dirFd, const char *name, int flags, int *e
         item.mountRoot = (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     if (sx.stx_mask & (STATX_MNT_ID | kStatxUniqueMountId))
         item.mountId = sx.stx_mnt_id;
+    if (sx.stx_mask & STATX_BTIME)
+        item.born = std::int64_t(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
     return item;
 }
 #endif

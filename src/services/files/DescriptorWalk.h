@@ -59,6 +59,10 @@ struct ItemStat
     // The kernel's number of the mount the item is reached through (a bind mount of the same
     // file system has one of its own), where the kernel says; none where it can't.
     std::optional<std::uint64_t> mountId;
+    // When the item was made (nanoseconds since the epoch), where the file system keeps it: the
+    // one thing that tells a new file system from one taken out when it got the same device
+    // number and the same inodes (a tmpfs made again the same way); none where it isn't kept.
+    std::optional<std::int64_t> born;
 
     [[nodiscard]] bool isFolder() const;
     [[nodiscard]] bool isRegular() const;

@@ -11,14 +11,14 @@ namespace ListedItem {
 
 bool Identity::sameAs(const Identity &now) const
 {
-    if (device != now.device || inode != now.inode)
+    if (!sameFileAs(now))
         return false;
     return !mountId || !now.mountId || *mountId == *now.mountId;
 }
 
 Identity of(const DescriptorWalk::ItemStat &seen)
 {
-    return {seen.device, seen.inode, seen.mountId};
+    return {seen.device, seen.inode, seen.mountId, seen.born};
 }
 
 std::optional<QList<Entry>> entriesOf(int folderFd)

@@ -18,13 +18,17 @@
 // afresh in its place. Blocking where it looks at the disk: call it off the GUI thread.
 namespace ListedItem {
 
-// An item as the kernel tells it apart: its file system, its inode and the mount it is
-// reached through (where the kernel says).
+// An item as the kernel tells it apart: its file system, its inode, the mount it is reached
+// through and when it was made (each where the kernel says).
 struct Identity
 {
     dev_t device = 0;
     ino_t inode = 0;
     std::optional<std::uint64_t> mountId;
+    // A file system made again the same way (a tmpfs, a stick formatted and filled alike) can
+    // get the old one's device number and the same inodes throughout: only when each item was
+    // made tells it apart. Compared where both are known.
+    std::optional<std::int64_t> born = {};
 
     // The same item reached the same way: the mount numbers are compared where both are
     // known.
@@ -34,7 +38,8 @@ struct Identity
     // mount number.
     [[nodiscard]] bool sameFileAs(const Identity &now) const
     {
-        return device == now.device && inode == now.inode;
+        return device == now.device && inode == now.inode &&
+               (!born || !now.born || *born == *now.born);
     }
 
     friend bool operator==(const Identity &, const Identity &) = default;

@@ -31,13 +31,16 @@ private slots:
     void closesAsItsCloseButtonWould_data()
     {
         QTest::addColumn<bool>("workRuns");
-        QTest::newRow("work running: the question, on the window shown again") << true;
-        QTest::newRow("nothing running: the app quits") << false;
+        QTest::addColumn<int>("destroyed"); // how many times, the question open after the first
+        QTest::newRow("work running: the question, on the window shown again") << true << 1;
+        QTest::newRow("work running, destroyed again while asking: still asked") << true << 2;
+        QTest::newRow("nothing running: the app quits") << false << 1;
     }
 
     void closesAsItsCloseButtonWould()
     {
         QFETCH(bool, workRuns);
+        QFETCH(int, destroyed);
         TempHome home;
         KorvaneApp::instance()->finishOnboarding();
         QVERIFY(KorvaneApp::quitsWhenClosed());
@@ -63,6 +66,12 @@ private slots:
             if (workRuns) {
                 // Asked, on a window that is there to be seen: shown, with a surface of its own.
                 QTRY_VERIFY_WITH_TIMEOUT(question->property("opened").toBool(), kTryLimitMs);
+                for (int again = 1; again < destroyed; ++again) {
+                    ForeignWindowClose::closeLostWindow(window);
+                    QTRY_VERIFY_WITH_TIMEOUT(window->handle() && window->isExposed() &&
+                                                 question->property("opened").toBool(),
+                                             kTryLimitMs);
+                }
                 QVERIFY(window->isVisible());
                 QVERIFY(window->handle());
                 QVERIFY(QTest::qWaitForWindowExposed(window));
