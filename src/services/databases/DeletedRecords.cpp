@@ -2307,24 +2307,8 @@ private:
             }
             if (piece.rowId && !rowIdHeld)
                 continue;
-            // An identifier of the row's own that no live row holds, with a value in common that
-            // only one live row holds: that row's copy from before its identifier was written
-            // again, or a deletion; it can't be told.
-            bool ownGoneShared = false;
-            if (ownKeyed) {
-                for (const int table : mine.tables) {
-                    for (qsizetype t = 0; !ownGoneShared && t < wholeTexts(piece); ++t) {
-                        const QString &text = piece.texts.at(t);
-                        ownGoneShared =
-                            holders.value({table, text}) == 1 && !mine.keyColumnTexts.value(table)
-                                                                      .split(char(0x1F))
-                                                                      .contains(text.toUtf8());
-                    }
-                }
-            }
             const bool keyed = !mine.keys.isEmpty() || !mine.cutKeys.isEmpty();
-            mayBeEarlier[size_t(i)] = (unsure && !ownKeyed) || ownGoneShared ||
-                                      (!keyed && !piece.rowId) ||
+            mayBeEarlier[size_t(i)] = (unsure && !ownKeyed) || (!keyed && !piece.rowId) ||
                                       (rowIdHeld && mine.tables.size() > 1 && !ownKeyed);
         }
         return dropped;
