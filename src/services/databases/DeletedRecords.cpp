@@ -2142,8 +2142,9 @@ private:
     //   holds in its table.
     // A row id no live row holds makes a record a deletion, whatever value it shares. A record
     // that shares with the live row only values other rows hold too, or that lost its row id
-    // in a table with no key (or of none SQLite reads), stays a deletion that may be such a
-    // copy.
+    // in a table with no key (or of none SQLite reads), or whose identifier of its own differs
+    // from that of the live row under its row id while a value only that row holds is the
+    // same, stays a deletion that may be such a copy.
     qsizetype dropEarlierVersions(const LiveRecords &database, std::vector<bool> &gone,
                                   std::vector<bool> &mayBeEarlier,
                                   std::vector<Earlier> &earlier) const
@@ -2163,6 +2164,8 @@ private:
         QHash<QPair<int, qint64>, LiveRow> liveRows;
         // By table and text: how many live rows of the table hold it (a text asked about).
         QHash<QPair<int, QString>, int> holders;
+        // Of those, by table: the texts that tell a live row apart (LiveRecords::identifyingTexts).
+        QSet<QPair<int, QString>> identifying;
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             if (gone[size_t(i)])
                 continue;
@@ -2190,6 +2193,10 @@ private:
                     const auto row = liveRows.find({live.table, *live.rowId});
                     if (row != liveRows.end())
                         *row = LiveRow{true, live.keys, live.textFields};
+                }
+                for (const QString &text : live.identifyingTexts) {
+                    if (holders.contains({live.table, text}))
+                        identifying.insert({live.table, text});
                 }
                 QSet<QString> counted;
                 for (const QString &text : live.textFields) {
@@ -2236,6 +2243,19 @@ private:
             }
             return most;
         };
+        // Whether the record holds a text that tells the live row apart in its table, its key's
+        // own texts left out.
+        const auto holdsIdentifyingText = [&](const CarvedPiece &piece, const KeysAsked &mine,
+                                              int table, const QStringList &row) {
+            const QList<QByteArray> left = mine.keyColumnTexts.value(table).split(char(0x1F));
+            for (qsizetype t = 0; t < wholeTexts(piece); ++t) {
+                const QString &text = piece.texts.at(t);
+                if (identifying.contains({table, text}) && row.contains(text) &&
+                    !left.contains(text.toUtf8()))
+                    return true;
+            }
+            return false;
+        };
         qsizetype dropped = 0;
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             if (gone[size_t(i)])
@@ -2262,14 +2282,23 @@ private:
                     why = Earlier::OwnKey;
             }
             bool rowIdHeld = false;
+            // The row under its row id holds another identifier of its own but shares a value
+            // only it holds: a row given a new identifier (a contact synced again) or another
+            // row that took the id and the value; which, nothing tells.
+            bool identifierChanged = false;
             if (piece.rowId) {
                 for (const int table : mine.tables) {
                     const auto row = liveRows.constFind({table, *piece.rowId});
                     if (row == liveRows.constEnd() || !row->found)
                         continue;
                     rowIdHeld = true;
-                    if (why != Earlier::None || ownKeyDiffers(mine.keys, row->keys, table))
+                    if (why != Earlier::None)
                         continue;
+                    if (ownKeyDiffers(mine.keys, row->keys, table)) {
+                        identifierChanged = identifierChanged ||
+                                            holdsIdentifyingText(piece, mine, table, row->texts);
+                        continue;
+                    }
                     if (rowIdsKept(table)) {
                         why = Earlier::KeptRowId;
                         continue;
@@ -2309,7 +2338,8 @@ private:
                 continue;
             const bool keyed = !mine.keys.isEmpty() || !mine.cutKeys.isEmpty();
             mayBeEarlier[size_t(i)] = (unsure && !ownKeyed) || (!keyed && !piece.rowId) ||
-                                      (rowIdHeld && mine.tables.size() > 1 && !ownKeyed);
+                                      (rowIdHeld && mine.tables.size() > 1 && !ownKeyed) ||
+                                      identifierChanged;
         }
         return dropped;
     }
