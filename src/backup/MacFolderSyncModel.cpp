@@ -29,6 +29,9 @@ const QString kLastRun = QStringLiteral("vxSyncLastRun");
 // When the latest run was stopped before its end (by Stop, or by the app's quit); gone once a
 // later run goes to its end. Its copies on the drive then hold only part of what was asked.
 const QString kStoppedAt = QStringLiteral("vxSyncStoppedAt");
+// When the run going now began; gone at its end, however it ends. Found at a start, it is a
+// run the app never saw end (killed, the computer off): stopped partway.
+const QString kRunningSince = QStringLiteral("vxSyncRunningSince");
 
 QStringList defaultSources()
 {
@@ -98,6 +101,13 @@ void MacFolderSyncModel::load()
     setStoppedAt(stopped.typeId() == QMetaType::QDateTime && stopped.toDateTime().isValid()
                      ? std::optional<QDateTime>(stopped.toDateTime())
                      : std::nullopt);
+    const QVariant unended = SettingsStore::value(kRunningSince);
+    if (unended.isValid()) {
+        SettingsStore::remove(kRunningSince);
+        setStoppedAt(unended.typeId() == QMetaType::QDateTime && unended.toDateTime().isValid()
+                         ? unended.toDateTime()
+                         : QDateTime::currentDateTime());
+    }
 }
 
 void MacFolderSyncModel::setSources(const QStringList &sources)
@@ -393,6 +403,7 @@ void MacFolderSyncModel::sync()
         return;
     }
     setSyncing(true);
+    SettingsStore::setValue(kRunningSince, QDateTime::currentDateTime());
     const quint64 run = ++m_run;
     m_stopAsked = false;
     m_cutOff.clear();
@@ -597,6 +608,7 @@ void MacFolderSyncModel::finishRun(const QString &refusal, bool cutOff)
     // Kept for the next start: a run stopped before its end (by Stop, by the quit, or cut off
     // by the app's end) left copies that hold only part of what it was to copy; a later run
     // that goes to its end makes that no longer so.
+    SettingsStore::remove(kRunningSince);
     if (m_stopAsked || cutOff)
         setStoppedAt(QDateTime::currentDateTime());
     else if (refusal.isEmpty())

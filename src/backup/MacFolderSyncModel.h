@@ -19,7 +19,8 @@ class MountWatcher;
 // hand, from the setup wizard, or by itself when the drive is plugged in. The choices live
 // in the settings "vxSyncSources", "vxSyncDest", "vxSyncAuto", "vxSyncMirror" and
 // "vxSyncLastRun", each written whenever its property is assigned; "vxSyncStoppedAt" says when
-// the latest run was stopped before its end.
+// the latest run was stopped before its end, "vxSyncRunningSince" when the run going now
+// began (left by a run the app never saw end, it reads as one stopped partway).
 class MacFolderSyncModel : public QObject
 {
     Q_OBJECT

@@ -782,6 +782,45 @@ private slots:
         QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
     }
 
+    // A run the app never saw end (the app killed outright, the computer switched off) left
+    // copies that hold only part of what it was to copy: the next start says so, as it does
+    // after a stop, until a run goes to its end.
+    void aRunNeverSeenToEndReadsAsStoppedPartway()
+    {
+        MirrorFixture f;
+        f.home.write("Documents/a.txt", "a");
+        const QString drive = f.home.mkdir("Drive");
+        const Decoys decoys(f.home, drive);
+        SettingsStore::setValue("vxSyncSources", QStringList{f.file("Documents")});
+        auto model = f.model();
+        model->setDestination(drive);
+        QVERIFY(runSync(*model));
+        QVERIFY(!model->stoppedAt());
+        model->setRsyncForTesting(f.home.installScript("rsync", "#!/bin/sh\nexec sleep 300\n"));
+        QSignalSpy finished(model.get(), &MacFolderSyncModel::syncFinished);
+        model->sync();
+        QVERIFY(model->isSyncing());
+
+        // What a start after the kill finds: the settings as the run left them.
+        auto next = f.model();
+        QVERIFY(next->stoppedAt());
+        QVERIFY(next->lastRun());
+        QVERIFY2(next->lastRunText().contains(
+                     QRegularExpression("The last run was stopped partway (just now|\\d+ "
+                                        "seconds? ago)\\.$")),
+                 qPrintable(next->lastRunText()));
+        // Said once: the start after that one reads the stop, not the run again.
+        QVERIFY(f.model()->stoppedAt() == next->stoppedAt());
+
+        model->stopSync();
+        QVERIFY(finished.count() == 1 || finished.wait(kTryLimitMs));
+        next->setRsyncForTesting("/usr/bin/rsync");
+        QVERIFY(runSync(*next));
+        QVERIFY(!next->stoppedAt());
+        QVERIFY(!f.model()->stoppedAt());
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
+    }
+
     void plugInStartsOneAutomaticRun()
     {
         MirrorFixture f;
