@@ -1,6 +1,7 @@
 #include "AppExit.h"
 #include "KorvaneApp.h"
 #include "PrivateTemp.h"
+#include "RealMainWindow.h"
 #include "RunningWork.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
@@ -34,14 +35,8 @@ private slots:
         int status = -1;
         {
             auto engine = std::make_unique<QQmlApplicationEngine>();
-            engine->addImportPath(QStringLiteral("qrc:/"));
-            engine->load(QUrl(QStringLiteral("qrc:/Korvane/app/window/Main.qml")));
-            QVERIFY(!engine->rootObjects().isEmpty());
-            auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+            QQuickWindow *window = RealMainWindow::shown(*engine, QSize(1200, 800));
             QVERIFY(window);
-            window->resize(1200, 800);
-            window->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window));
 
             // An item of the page has the keyboard when the question opens: the last one, of
             // the page made after the window's own items, so it is still there when the

@@ -1,6 +1,7 @@
 #include "AppExit.h"
 #include "ForeignWindowClose.h"
 #include "KorvaneApp.h"
+#include "RealMainWindow.h"
 #include "RunningWork.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
@@ -47,13 +48,8 @@ private slots:
         int status = -1;
         {
             auto engine = std::make_unique<QQmlApplicationEngine>();
-            engine->addImportPath(QStringLiteral("qrc:/"));
-            engine->load(QUrl(QStringLiteral("qrc:/Korvane/app/window/Main.qml")));
-            QVERIFY(!engine->rootObjects().isEmpty());
-            auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+            QQuickWindow *window = RealMainWindow::shown(*engine);
             QVERIFY(window);
-            window->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window));
             auto *question = window->findChild<QObject *>(QStringLiteral("quitQuestion"));
             QVERIFY(question);
 
