@@ -50,7 +50,7 @@ AppExit::AppExit(QObject *parent) : QObject(parent)
                 Qt::QueuedConnection);
             return;
         }
-        setQuestion(RunningWork::instance().quitQuestion());
+        setQuestion(RunningWork::instance().quitAsk());
     };
     connect(&RunningWork::instance(), &RunningWork::changed, this, refresh);
     m_refresh.setInterval(kRefreshMs);
@@ -121,12 +121,12 @@ void AppExit::keepRunning()
         return;
     m_then = nullptr;
     m_refresh.stop();
-    setQuestion(QString());
+    setQuestion({QString(), RunningWork::instance().quitAction()});
 }
 
 void AppExit::ask()
 {
-    setQuestion(RunningWork::instance().quitQuestion());
+    setQuestion(RunningWork::instance().quitAsk());
     m_refresh.start();
     emit askRequested();
 }
@@ -208,10 +208,10 @@ void AppExit::exitNow()
         QCoreApplication::exit(0);
 }
 
-void AppExit::setQuestion(const QString &question)
+void AppExit::setQuestion(const RunningWork::QuitAsk &ask)
 {
-    const QString shown = shownLabel(question, kShownQuestion);
-    const QString action = RunningWork::instance().quitAction();
+    const QString shown = shownLabel(ask.question, kShownQuestion);
+    const QString &action = ask.action;
     if (m_question == shown && m_action == action)
         return;
     m_question = shown;
@@ -244,7 +244,7 @@ void AppExit::resetForTesting()
     m_refused.reset();
     m_then = nullptr;
     m_cutOff.clear();
-    setQuestion(QString());
+    setQuestion({QString(), RunningWork::instance().quitAction()});
     if (m_quitting) {
         m_quitting = false;
         emit isQuittingChanged();

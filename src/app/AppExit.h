@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunningWork.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -90,7 +92,7 @@ private:
     void waitForRuns();
     void finish();
     void exitNow();
-    void setQuestion(const QString &question);
+    void setQuestion(const RunningWork::QuitAsk &ask);
 
     QString m_question;
     QString m_action = QStringLiteral("Stop and Quit");

@@ -98,12 +98,12 @@ bool RunningWork::isRunning(quint64 id) const
                        [id](const Run &run) { return run.id == id; });
 }
 
-QString RunningWork::quitQuestion() const
+RunningWork::QuitAsk RunningWork::quitAsk() const
 {
-    return quitQuestion(runs());
+    return quitAsk(runs());
 }
 
-QString RunningWork::quitQuestion(const QList<Shown> &runs)
+RunningWork::QuitAsk RunningWork::quitAsk(const QList<Shown> &runs)
 {
     QStringList sentences;
     int stoppable = 0;
@@ -126,7 +126,7 @@ QString RunningWork::quitQuestion(const QList<Shown> &runs)
         ++(run.stoppable ? stoppable : unstoppable);
     }
     if (sentences.isEmpty())
-        return {};
+        return {{}, QStringLiteral("Quit When It Ends")};
     QString ask;
     if (unstoppable == 0)
         ask = stoppable == 1 ? QStringLiteral("Stop it and quit?")
@@ -136,16 +136,8 @@ QString RunningWork::quitQuestion(const QList<Shown> &runs)
                                : QStringLiteral("Quit once they end?");
     else
         ask = QStringLiteral("Stop what can be stopped and quit once the rest ends?");
-    return sentences.join(u' ') + u' ' + ask;
-}
-
-QString RunningWork::quitAction() const
-{
-    const QList<Shown> shown = runs();
-    const bool anyStop = std::any_of(shown.cbegin(), shown.cend(), [](const Shown &run) {
-        return run.asksBeforeQuit && run.stoppable;
-    });
-    return anyStop ? QStringLiteral("Stop and Quit") : QStringLiteral("Quit When It Ends");
+    return {sentences.join(u' ') + u' ' + ask,
+            stoppable > 0 ? QStringLiteral("Stop and Quit") : QStringLiteral("Quit When It Ends")};
 }
 
 void RunningWork::cancelOnQuit(std::function<void()> cancel, std::function<bool()> finished)

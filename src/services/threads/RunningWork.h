@@ -99,12 +99,18 @@ public:
     [[nodiscard]] bool isRunning(quint64 id) const;
 
     // The question quitting asks, naming the runs it asks about: "A folder backup is running:
-    // Documents (1 of 3). Stop it and quit?"; empty when there are none.
-    [[nodiscard]] QString quitQuestion() const;
-    [[nodiscard]] static QString quitQuestion(const QList<Shown> &runs);
-    // The question's answer that quits: "Stop and Quit" while a run asked about has a stop,
+    // Documents (1 of 3). Stop it and quit?", empty when there are none; and its answer that
+    // quits, told from the same runs: "Stop and Quit" while a run asked about has a stop,
     // "Quit When It Ends" when none has.
-    [[nodiscard]] QString quitAction() const;
+    struct QuitAsk
+    {
+        QString question;
+        QString action;
+    };
+    [[nodiscard]] QuitAsk quitAsk() const;
+    [[nodiscard]] static QuitAsk quitAsk(const QList<Shown> &runs);
+    [[nodiscard]] QString quitQuestion() const { return quitAsk().question; }
+    [[nodiscard]] QString quitAction() const { return quitAsk().action; }
 
     // Asks every run to stop (each one once), and cancels every read or scan given below.
     void stopAll();
