@@ -2164,8 +2164,6 @@ private:
         QHash<QPair<int, qint64>, LiveRow> liveRows;
         // By table and text: how many live rows of the table hold it (a text asked about).
         QHash<QPair<int, QString>, int> holders;
-        // Of those, by table: the texts that tell a live row apart (LiveRecords::identifyingTexts).
-        QSet<QPair<int, QString>> identifying;
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             if (gone[size_t(i)])
                 continue;
@@ -2193,10 +2191,6 @@ private:
                     const auto row = liveRows.find({live.table, *live.rowId});
                     if (row != liveRows.end())
                         *row = LiveRow{true, live.keys, live.textFields};
-                }
-                for (const QString &text : live.identifyingTexts) {
-                    if (holders.contains({live.table, text}))
-                        identifying.insert({live.table, text});
                 }
                 QSet<QString> counted;
                 for (const QString &text : live.textFields) {
@@ -2243,19 +2237,6 @@ private:
             }
             return most;
         };
-        // Whether the record holds a text that tells the live row apart in its table, its key's
-        // own texts left out.
-        const auto holdsIdentifyingText = [&](const CarvedPiece &piece, const KeysAsked &mine,
-                                              int table, const QStringList &row) {
-            const QList<QByteArray> left = mine.keyColumnTexts.value(table).split(char(0x1F));
-            for (qsizetype t = 0; t < wholeTexts(piece); ++t) {
-                const QString &text = piece.texts.at(t);
-                if (identifying.contains({table, text}) && row.contains(text) &&
-                    !left.contains(text.toUtf8()))
-                    return true;
-            }
-            return false;
-        };
         qsizetype dropped = 0;
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             if (gone[size_t(i)])
@@ -2295,8 +2276,10 @@ private:
                     if (why != Earlier::None)
                         continue;
                     if (ownKeyDiffers(mine.keys, row->keys, table)) {
-                        identifierChanged = identifierChanged ||
-                                            holdsIdentifyingText(piece, mine, table, row->texts);
+                        identifierChanged =
+                            identifierChanged ||
+                            shared(piece, row->texts, table, mine.keyColumnTexts.value(table)) ==
+                                Shared::Distinct;
                         continue;
                     }
                     if (rowIdsKept(table)) {

@@ -327,32 +327,6 @@ void LiveRecords::findOwnKeys(Table &table) const
             table.ownKeys.append(true);
         }
     }
-    // A row given a new identifier (a contact synced again) is told by what else it holds
-    // that no other row does.
-    if (!table.ownKeys.contains(true))
-        return;
-    for (int column = 0; column < table.columns.size(); ++column) {
-        const char affinity = table.affinities.at(column);
-        if (column == table.rowIdAlias || (affinity != 'T' && affinity != 'B'))
-            continue;
-        const bool inKey = std::any_of(table.keys.cbegin(), table.keys.cend(),
-                                       [column](const auto &key) { return key.contains(column); });
-        if (!inKey && holdsDistinctTexts(table, column))
-            table.identifying.append(column);
-    }
-}
-
-// Whether at least two live rows hold a text in the column, each a text no other row holds.
-bool LiveRecords::holdsDistinctTexts(const Table &table, int column) const
-{
-    const QByteArray name = quotedName(table.columns.at(column));
-    const LiveStatement counts =
-        livePrepared(m_db, "SELECT count(" + name + "), count(DISTINCT " + name + ") FROM " +
-                               quotedName(table.name) + " WHERE typeof(" + name + ") = 'text'");
-    if (!counts || sqlite3_step(counts.get()) != SQLITE_ROW)
-        return false;
-    const qint64 holding = sqlite3_column_int64(counts.get(), 0);
-    return holding >= 2 && sqlite3_column_int64(counts.get(), 1) == holding;
 }
 
 // Whether every live row holds an identifier in the column, distinct ones when asked; a
@@ -518,11 +492,6 @@ void LiveRecords::visitTable(int place, const std::function<void(const Record &)
             record.rowId = sqlite3_column_int64(rows.get(), 0);
         for (const QList<int> &key : table.keys)
             record.keys.append(keyTexts(rows.get(), first, key));
-        for (const int column : table.identifying) {
-            if (sqlite3_column_type(rows.get(), first + column) == SQLITE_TEXT)
-                record.identifyingTexts.append(
-                    QString::fromUtf8(liveColumnText(rows.get(), first + column)));
-        }
         visit(record);
         for (const QList<int> &index : std::as_const(indexes)) {
             Record entry;

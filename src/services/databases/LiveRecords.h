@@ -29,10 +29,6 @@ public:
         // By the table's keys (Shape::keys): the key's texts, UTF-8, joined by 0x1F; empty where
         // a column of it holds no text or an empty one. None for an index entry.
         QList<QByteArray> keys;
-        // Its texts in the columns that tell its table's rows apart without being keys (every
-        // live value distinct, a name in an address book), of a table with an identifier of the
-        // row's own. None for an index entry.
-        QStringList identifyingTexts;
     };
 
     LiveRecords(const QString &path, SQLite::Links links);
@@ -98,7 +94,6 @@ private:
         QList<QList<int>> indexes;
         QList<QList<int>> keys; // by place in columns (see Shape::keys)
         QList<bool> ownKeys;    // by keys (see Shape::ownKeys)
-        QList<int> identifying; // see Record::identifyingTexts
         bool rowIdsKept = false;
     };
     void visitTable(int place, const std::function<void(const Record &)> &visit) const;
@@ -106,7 +101,6 @@ private:
     [[nodiscard]] QList<QList<int>> uniqueKeys(const Table &table) const;
     void findOwnKeys(Table &table) const;
     [[nodiscard]] bool holdsIdentifiers(const Table &table, int column, bool distinct) const;
-    [[nodiscard]] bool holdsDistinctTexts(const Table &table, int column) const;
     [[nodiscard]] QList<QByteArray> observedShapes(const Table &table) const;
 
     sqlite3 *m_db = nullptr;
