@@ -22,6 +22,7 @@
 #include <QQuickItem>
 #include <QtTest>
 
+using ScreenQuery::drawsFocus;
 using ScreenQuery::findItem;
 
 namespace {
@@ -164,21 +165,6 @@ bool showPictures(ScreenHarness &harness, AppModel &app)
 
 // Whether the focused item shows that it holds the keyboard: a ring around it or around its
 // marked row, or a text field's caret.
-bool drawsFocus(QQuickItem *item)
-{
-    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
-        return true;
-    const auto ringShown = [](QQuickItem *i) {
-        if (i->objectName() != u"focusRing" || !i->isVisible() || i->width() <= 0)
-            return false;
-        for (QQuickItem *p = i; p; p = p->parentItem())
-            if (p->opacity() <= 0)
-                return false;
-        return true;
-    };
-    return ringShown(item) || !ScreenQuery::findItems(item, ringShown).isEmpty();
-}
-
 } // namespace
 
 class TestKeyboardReach : public QObject

@@ -2825,6 +2825,48 @@ private slots:
     // Inside the real window: the plain and the encrypted backup from the list, a wrong then
     // the right password, every data view, important data opened, the report saved; at the
     // smallest window and then at the largest text.
+    // An encrypted backup by the keyboard alone: the row opens with Space, Tab reaches the
+    // password field and then the button that decrypts, each drawing its focus, and the
+    // button decrypts.
+    void keyboardAloneDecryptsABackup()
+    {
+        Phones phones(QStringLiteral("none"));
+        const QString locked = phones.home.file(kBackupRoot + "locked");
+        QVERIFY(PhoneBackupFixture::writeEncrypted(locked, kPassword));
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        ScreenHarness harness;
+        QVERIFY(showPhoneScreen(harness, model, phones, {locked}));
+        QQuickItem *root = harness.rootItem();
+        QQuickWindow *window = harness.window();
+        backupRow(root, locked)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), kTryLimitMs);
+        QTRY_VERIFY(shownItem(root, "backupPassword"));
+        // Tab goes round the window's controls; each it stops on draws its focus.
+        QStringList noRing;
+        const auto tabTo = [&](const QString &name) {
+            for (int i = 0; i < 60; ++i) {
+                QTest::keyClick(window, Qt::Key_Tab);
+                QQuickItem *focused = window->activeFocusItem();
+                if (focused && !ScreenQuery::drawsFocus(focused))
+                    noRing << focused->objectName();
+                if (focused && focused->objectName() == name)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(tabTo(QStringLiteral("backupPassword")));
+        ScreenQuery::typeText(window, kPassword.toUtf8().constData());
+        QVERIFY(tabTo(QStringLiteral("decryptBackup")));
+        QVERIFY2(noRing.isEmpty(), qPrintable(noRing.join(QStringLiteral(", "))));
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isDecrypting() && !isShown(findItem(root, "passwordPanel")),
+                                 kTryLimitMs);
+        QTRY_VERIFY(shownItem(root, "dataView:messages") &&
+                    shownItem(root, "dataView:messages")->isEnabled());
+    }
+
     void windowBackupsPasswordAndDataViews()
     {
         Phones phones(QStringLiteral("none"));

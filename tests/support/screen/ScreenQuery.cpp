@@ -265,3 +265,18 @@ void typeText(QWindow *window, const char *text)
 }
 
 } // namespace ScreenQuery
+
+bool ScreenQuery::drawsFocus(QQuickItem *item)
+{
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        return true;
+    const auto ringShown = [](QQuickItem *i) {
+        if (i->objectName() != u"focusRing" || !i->isVisible() || i->width() <= 0)
+            return false;
+        for (QQuickItem *p = i; p; p = p->parentItem())
+            if (p->opacity() <= 0)
+                return false;
+        return true;
+    };
+    return ringShown(item) || !findItems(item, ringShown).isEmpty();
+}

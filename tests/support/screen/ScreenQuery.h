@@ -96,4 +96,7 @@ bool scrollIntoView(QObject *object);
 // One key click per character, into whatever has the focus.
 void typeText(QWindow *window, const char *text);
 
+// Whether the item shows that it has the focus: a text field by its caret, anything else by a
+// ring of its own ("focusRing") that is shown.
+[[nodiscard]] bool drawsFocus(QQuickItem *item);
 } // namespace ScreenQuery
