@@ -158,6 +158,17 @@ CarveEnd hollowFile(qint64 length)
     return {length, false, false, -1, 0, {}, false, {}, true};
 }
 
+// A file whose walk ran on past the longest of its family taken, its structure holding all the
+// way (CarveEnd::pastBound): nothing says where it ends.
+CarveEnd pastBoundFile(qint64 maxLength)
+{
+    CarveEnd end;
+    end.length = maxLength;
+    end.cutShort = true;
+    end.pastBound = true;
+    return end;
+}
+
 // Markers that open a segment with a length: frames, tables, a scan, restart interval,
 // application data, comments. Not the markers without one (start, end, restarts).
 bool opensJpegSegment(unsigned char marker)
@@ -639,9 +650,16 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
             return std::nullopt;
         return cutAt(start, position, confirmed, segments >= 2, payloads);
     };
+    // Segments where the one before led, or coded data, all the way to the bound show a JPEG
+    // longer than it.
+    const auto pastBound = [&]() -> std::optional<CarveEnd> {
+        if (segments < 2)
+            return std::nullopt;
+        return pastBoundFile(maxLength);
+    };
     for (;;) {
         if (cursor.position() - start > maxLength)
-            return std::nullopt;
+            return pastBound();
         if (!cursor.need(2))
             return brokenAt(cursor.position() + cursor.size());
         if (cursor.data()[0] != 0xFF)
@@ -696,7 +714,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         scanning = true;
         for (;;) {
             if (cursor.position() - start > maxLength)
-                return std::nullopt;
+                return pastBound();
             if (!cursor.need(2))
                 return brokenAt(cursor.position() + cursor.size());
             const unsigned char *data = cursor.data();
@@ -736,6 +754,7 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
     qint64 unsummed = -1; // where the last chunk walked over begins
     bool changed = false;
     bool pictured = false; // an image data chunk came
+    int chunks = 0;        // walked, the header's included
     for (;;) {
         if (!cursor.need(8)) {
             if (first)
@@ -752,6 +771,7 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
         if (length > 0x7FFFFFFF || !named)
             return cut(cursor.position());
         first = false;
+        ++chunks;
         pictured = pictured || std::memcmp(chunk + 4, "IDAT", 4) == 0;
         confirmed = cursor.position() + 8;
         if (unsummed >= 0 && !source.mayBeginAFile(unsummed + 8, cursor.position() - 4)) {
@@ -781,8 +801,10 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
         // The data and its checksum.
         unsummed = cursor.position();
         cursor.skip(12 + qint64(length));
+        // Chunks each where the one before led show a PNG longer than the bound; one chunk's
+        // length past it, right after the header, may be bytes of anything.
         if (cursor.position() - start > maxLength)
-            return std::nullopt;
+            return chunks >= 3 ? std::optional(pastBoundFile(maxLength)) : std::nullopt;
     }
 }
 
@@ -857,7 +879,7 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
     };
     for (;;) {
         if (cursor.position() - start > maxLength)
-            return std::nullopt;
+            return pictured ? std::optional(pastBoundFile(maxLength)) : std::nullopt;
         if (!cursor.need(1))
             return cut(cursor.position());
         const unsigned char introducer = cursor.data()[0];
@@ -903,8 +925,8 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
             break;
         case Blocks::Ended:
             return cut(cursor.position());
-        case Blocks::TooLong:
-            return std::nullopt;
+        case Blocks::TooLong: // sub-blocks all the way: a GIF longer than the bound
+            return pictured ? std::optional(pastBoundFile(maxLength)) : std::nullopt;
         }
     }
 }

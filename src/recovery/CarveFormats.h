@@ -84,6 +84,9 @@ struct CarveEnd
     // next, the last one's to its end (a video whose index is gone). A bound on files whose end
     // is a guess doesn't hold for it.
     bool extentShown = false;
+    // Its walk ran on past the longest file of its family taken (maxLength), its structure
+    // holding all the way: a file longer than that, where it ends unknown. Not written; named.
+    bool pastBound = false;
 
     friend bool operator==(const CarveEnd &, const CarveEnd &) = default;
 };
