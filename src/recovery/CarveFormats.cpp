@@ -554,6 +554,66 @@ std::optional<Zip64End> zip64EndBefore(CarveSource &source, qint64 record)
     return Zip64End{at, qint64(size), qint64(offset)};
 }
 
+// SQLite's write-ahead log: a 32-byte header (its magic, whose last bit says the byte order of
+// its checksums, the format's version, the page size, two salts, the header's checksum), then
+// frames of a 24-byte header (the page's number, two salts as the log's, a running checksum)
+// and a page's image.
+constexpr quint32 kLogMagic = 0x377f0682;
+constexpr quint32 kLogVersion = 3007000;
+constexpr qint64 kLogHeader = 32;
+constexpr qint64 kFrameHeader = 24;
+// How many frames back from a page's image its log's header is looked for: a log is
+// checkpointed every thousand pages or so unless a reader holds it.
+constexpr int kMostFramesBack = 1 << 12;
+
+// Whether the 32 bytes at head are the header of a log of pages of pageSize bytes whose frames
+// carry the salts given, its checksum agreeing.
+bool isLogHeader(const unsigned char *head, qint64 pageSize, quint32 salt1, quint32 salt2)
+{
+    const quint32 magic = bigEndian32(head);
+    if ((magic & ~1u) != kLogMagic || bigEndian32(head + 4) != kLogVersion ||
+        qint64(bigEndian32(head + 8)) != pageSize || bigEndian32(head + 16) != salt1 ||
+        bigEndian32(head + 20) != salt2)
+        return false;
+    const bool bigEndianSums = magic & 1;
+    quint32 s0 = 0;
+    quint32 s1 = 0;
+    for (int i = 0; i < 24; i += 8) {
+        s0 += (bigEndianSums ? bigEndian32(head + i) : littleEndian32(head + i)) + s1;
+        s1 += (bigEndianSums ? bigEndian32(head + i + 4) : littleEndian32(head + i + 4)) + s0;
+    }
+    return s0 == bigEndian32(head + 24) && s1 == bigEndian32(head + 28);
+}
+
+// Whether the database header at start is the image of a database's first page in a frame of
+// a write-ahead log: the frame's header right before it names page 1, and frame by frame back,
+// each carrying the same salts, lies the log's own header. Such an image is a piece of the log,
+// never a database of its own: the pages after it are other frames.
+bool inWriteAheadLog(CarveSource &source, qint64 start, qint64 pageSize)
+{
+    qint64 at = start - kFrameHeader; // a frame's header
+    if (at < kLogHeader)
+        return false;
+    const CarveSource::Span frame = source.at(at, kFrameHeader);
+    if (frame.size < kFrameHeader || bigEndian32(frame.data) != 1)
+        return false;
+    const quint32 salt1 = bigEndian32(frame.data + 8);
+    const quint32 salt2 = bigEndian32(frame.data + 12);
+    for (int frames = 0; frames < kMostFramesBack; ++frames) {
+        const CarveSource::Span head = source.at(at - kLogHeader, kLogHeader);
+        if (head.size >= kLogHeader && isLogHeader(head.data, pageSize, salt1, salt2))
+            return true;
+        at -= pageSize + kFrameHeader;
+        if (at < kLogHeader)
+            return false;
+        const CarveSource::Span before = source.at(at, kFrameHeader);
+        if (before.size < kFrameHeader || bigEndian32(before.data + 8) != salt1 ||
+            bigEndian32(before.data + 12) != salt2)
+            return false;
+    }
+    return false;
+}
+
 // To the first end-of-central-directory record and its comment; whole when the record places
 // its central directory right before it in this archive (or before its 64-bit end record).
 std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64 maxLength)
@@ -1347,6 +1407,9 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     end.shown = shown;
     if (!whole)
         end.pastLengthBound = std::max<qint64>(0, pageCount * pageSize - maxLength);
+    // A first page's image in a write-ahead log is written as the piece it is.
+    if (!whole && inWriteAheadLog(source, start, pageSize))
+        end.cutShort = true;
     return end;
 }
 

@@ -2184,6 +2184,7 @@ private slots:
             // Cards added since, with what the head before their rules wrote right.
             {"300 short clips and songs back to back", 1},
             {"an archive with 64-bit records, on a sector", 1},
+            {"a database's write-ahead log, then the database", 1},
         };
         QCOMPARE(floors.size(), RealShapedCards::names().size());
         for (const auto &[card, floor] : floors) {
@@ -2282,6 +2283,64 @@ private slots:
         }
         QCOMPARE(result.pastFileLimit + result.pastByteLimit, 0);
         QVERIFY(result.pastSizeLimit.isEmpty());
+    }
+
+    // A database written unmarked is one SQLite itself reads as whole: PRAGMA integrity_check
+    // answers "ok". Images of a database's first page inside a write-ahead log (its frames
+    // between its pages) are written as the pieces they are, marked cut short, as are databases
+    // written over; none of them is taken for a database of its own.
+    void databasesWrittenUnmarkedAreWhole_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<int>("pieces"); // at least so many written marked
+        QTest::newRow("write-ahead log")
+            << QStringLiteral("a database's write-ahead log, then the database") << 2;
+        QTest::newRow("written over") << QStringLiteral("a database written over a database") << 1;
+        QTest::newRow("small databases")
+            << QStringLiteral("100 small databases on sector starts") << 0;
+    }
+
+    void databasesWrittenUnmarkedAreWhole()
+    {
+        QFETCH(QString, card);
+        QFETCH(int, pieces);
+        const RealShapedCards::Card made =
+            RealShapedCards::make(card, m_dir.filePath(QStringLiteral("made")));
+        if (!made.missing.isEmpty())
+            QSKIP(qPrintable(made.missing));
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(made.bytes)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        int marked = 0;
+        int whole = 0;
+        for (const Carver::Recovered &file : result.files) {
+            if (file.type != u"SQLite")
+                continue;
+            if (file.partial) {
+                ++marked;
+                continue;
+            }
+            sqlite3 *db = nullptr;
+            QString answer;
+            if (sqlite3_open_v2(QFile::encodeName(file.path).constData(), &db, SQLITE_OPEN_READONLY,
+                                nullptr) == SQLITE_OK) {
+                sqlite3_stmt *check = nullptr;
+                if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) ==
+                        SQLITE_OK &&
+                    sqlite3_step(check) == SQLITE_ROW)
+                    answer = QString::fromUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+                sqlite3_finalize(check);
+            }
+            sqlite3_close(db);
+            QVERIFY2(answer == u"ok", qPrintable(QStringLiteral("%1 bytes at %2, unmarked: %3")
+                                                     .arg(file.bytes)
+                                                     .arg(file.offset)
+                                                     .arg(answer)));
+            ++whole;
+        }
+        QVERIFY2(marked >= pieces, qPrintable(QString::number(marked)));
+        QVERIFY(whole >= 1);
     }
 
     // A database longer than the longest written unproven (here lowered to 256 KiB; a phone's
