@@ -1629,6 +1629,15 @@ private slots:
             << (png(10) + QByteArray(3, '\0') + png(20)) << "Recovered 2 files to %1." << true;
         QTest::newRow("nothing") << QByteArray(5000, 'z')
                                  << "No recoverable files found in that source." << false;
+        // A GIF whose sub-blocks run on past the longest GIF written (30 MiB): not written, and
+        // the screen's summary names it.
+        QByteArray noise(31 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator(5).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        QTest::newRow("a picture past its size limit")
+            << (QByteArray(4096, '\0') + CarvedFiles::gif(noise) + QByteArray(4096, '\0'))
+            << "Nothing was recovered. 1 was found and not written: a picture longer than the " +
+                   formatBytes(30 * 1024 * 1024) + " limit. Nothing of its own shows where it ends."
+            << false;
     }
 
     void carveRunsReportTheirOutcome()
