@@ -625,6 +625,7 @@ std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64
     const CarveSource::Span eocd = source.at(record, 22);
     qint64 comment = 0;
     bool whole = false;
+    bool placed = true; // the end record, or its 64-bit one, says where its directory lies
     qint64 begins = start;
     if (eocd.size >= 22) {
         comment = littleEndian16(eocd.data + 20);
@@ -638,6 +639,8 @@ std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64
             directorySize = wide->directorySize;
             directoryOffset = wide->directoryOffset;
             directoryEnd = wide->at;
+        } else if (directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
+            placed = false; // only in a 64-bit end record, which is gone
         }
         begins = directoryEnd - directorySize - directoryOffset;
         // The record of this archive places its central directory, counted from the
@@ -661,9 +664,12 @@ std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64
     const qint64 length = record + 22 + comment - start;
     if (length < 1 || length > maxLength)
         return std::nullopt;
-    // The entries between the first header and the end record were not walked.
+    // The entries between the first header and the end record were not walked. One whose
+    // 64-bit end record is gone can't be told whole, nor where its archive begins: a piece,
+    // written cut short.
     payloads.add(start + 30, record);
-    return CarveEnd{length, whole, false, -1, whole ? length : 0, payloads.take(), false, {}};
+    return CarveEnd{length, whole, !whole && !placed, -1, whole ? length : 0, payloads.take(),
+                    false,  {}};
 }
 
 } // namespace

@@ -2757,8 +2757,9 @@ private slots:
     // with its kind, its size and the bytes of it no file written holds: an archive whose
     // central directory or 64-bit end record was written over, a picture whose walk runs on past
     // its bound. What was written of it before (an archive's last entries, short enough to be
-    // taken unproven) still is. Videos are in longVideoIsWritten... and
-    // databases (written cut at their bound, the rest named) in longDatabase...
+    // taken unproven) still is, marked cut short: nothing shows it whole. Videos are in
+    // longVideoIsWritten... and databases (written cut at their bound, the rest named) in
+    // longDatabase...
     void pastSizeLimitIsNamedWithItsSize_data()
     {
         QTest::addColumn<QString>("family");
@@ -2832,10 +2833,11 @@ private slots:
                            .arg(recovered.offset)
                            .arg(recovered.bytes)
                            .arg(recovered.partial ? QStringLiteral(", cut short") : QString());
-            // Whatever is written of it is its own bytes.
+            // Whatever is written of it is its own bytes, marked as a piece.
             QFile back(recovered.path);
             QVERIFY(back.open(QIODevice::ReadOnly));
             QVERIFY(back.readAll() == source.mid(recovered.offset, recovered.bytes));
+            QVERIFY2(recovered.partial, qPrintable(written.join(QStringLiteral("; "))));
             held += recovered.bytes;
         }
         QVERIFY2(result.pastSizeLimit.size() == 1, qPrintable(written.join(QStringLiteral("; "))));
