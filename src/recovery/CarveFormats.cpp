@@ -158,6 +158,17 @@ CarveEnd hollowFile(qint64 length)
     return {length, false, false, -1, 0, {}, false, {}, true};
 }
 
+// A file whose walk ran on past the longest of its family taken, its structure holding all the
+// way (CarveEnd::pastBound): nothing says where it ends.
+CarveEnd pastBoundFile(qint64 maxLength)
+{
+    CarveEnd end;
+    end.length = maxLength;
+    end.cutShort = true;
+    end.pastBound = true;
+    return end;
+}
+
 // Markers that open a segment with a length: frames, tables, a scan, restart interval,
 // application data, comments. Not the markers without one (start, end, restarts).
 bool opensJpegSegment(unsigned char marker)
@@ -543,6 +554,66 @@ std::optional<Zip64End> zip64EndBefore(CarveSource &source, qint64 record)
     return Zip64End{at, qint64(size), qint64(offset)};
 }
 
+// SQLite's write-ahead log: a 32-byte header (its magic, whose last bit says the byte order of
+// its checksums, the format's version, the page size, two salts, the header's checksum), then
+// frames of a 24-byte header (the page's number, two salts as the log's, a running checksum)
+// and a page's image.
+constexpr quint32 kLogMagic = 0x377f0682;
+constexpr quint32 kLogVersion = 3007000;
+constexpr qint64 kLogHeader = 32;
+constexpr qint64 kFrameHeader = 24;
+// How many frames back from a page's image its log's header is looked for: a log is
+// checkpointed every thousand pages or so unless a reader holds it.
+constexpr int kMostFramesBack = 1 << 12;
+
+// Whether the 32 bytes at head are the header of a log of pages of pageSize bytes whose frames
+// carry the salts given, its checksum agreeing.
+bool isLogHeader(const unsigned char *head, qint64 pageSize, quint32 salt1, quint32 salt2)
+{
+    const quint32 magic = bigEndian32(head);
+    if ((magic & ~1u) != kLogMagic || bigEndian32(head + 4) != kLogVersion ||
+        qint64(bigEndian32(head + 8)) != pageSize || bigEndian32(head + 16) != salt1 ||
+        bigEndian32(head + 20) != salt2)
+        return false;
+    const bool bigEndianSums = magic & 1;
+    quint32 s0 = 0;
+    quint32 s1 = 0;
+    for (int i = 0; i < 24; i += 8) {
+        s0 += (bigEndianSums ? bigEndian32(head + i) : littleEndian32(head + i)) + s1;
+        s1 += (bigEndianSums ? bigEndian32(head + i + 4) : littleEndian32(head + i + 4)) + s0;
+    }
+    return s0 == bigEndian32(head + 24) && s1 == bigEndian32(head + 28);
+}
+
+// Whether the database header at start is the image of a database's first page in a frame of
+// a write-ahead log: the frame's header right before it names page 1, and frame by frame back,
+// each carrying the same salts, lies the log's own header. Such an image is a piece of the log,
+// never a database of its own: the pages after it are other frames.
+bool inWriteAheadLog(CarveSource &source, qint64 start, qint64 pageSize)
+{
+    qint64 at = start - kFrameHeader; // a frame's header
+    if (at < kLogHeader)
+        return false;
+    const CarveSource::Span frame = source.at(at, kFrameHeader);
+    if (frame.size < kFrameHeader || bigEndian32(frame.data) != 1)
+        return false;
+    const quint32 salt1 = bigEndian32(frame.data + 8);
+    const quint32 salt2 = bigEndian32(frame.data + 12);
+    for (int frames = 0; frames < kMostFramesBack; ++frames) {
+        const CarveSource::Span head = source.at(at - kLogHeader, kLogHeader);
+        if (head.size >= kLogHeader && isLogHeader(head.data, pageSize, salt1, salt2))
+            return true;
+        at -= pageSize + kFrameHeader;
+        if (at < kLogHeader)
+            return false;
+        const CarveSource::Span before = source.at(at, kFrameHeader);
+        if (before.size < kFrameHeader || bigEndian32(before.data + 8) != salt1 ||
+            bigEndian32(before.data + 12) != salt2)
+            return false;
+    }
+    return false;
+}
+
 // To the first end-of-central-directory record and its comment; whole when the record places
 // its central directory right before it in this archive (or before its 64-bit end record).
 std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64 maxLength)
@@ -554,6 +625,7 @@ std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64
     const CarveSource::Span eocd = source.at(record, 22);
     qint64 comment = 0;
     bool whole = false;
+    bool placed = true; // the end record, or its 64-bit one, says where its directory lies
     qint64 begins = start;
     if (eocd.size >= 22) {
         comment = littleEndian16(eocd.data + 20);
@@ -567,6 +639,8 @@ std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64
             directorySize = wide->directorySize;
             directoryOffset = wide->directoryOffset;
             directoryEnd = wide->at;
+        } else if (directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
+            placed = false; // only in a 64-bit end record, which is gone
         }
         begins = directoryEnd - directorySize - directoryOffset;
         // The record of this archive places its central directory, counted from the
@@ -590,9 +664,12 @@ std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64
     const qint64 length = record + 22 + comment - start;
     if (length < 1 || length > maxLength)
         return std::nullopt;
-    // The entries between the first header and the end record were not walked.
+    // The entries between the first header and the end record were not walked. One whose
+    // 64-bit end record is gone can't be told whole, nor where its archive begins: a piece,
+    // written cut short.
     payloads.add(start + 30, record);
-    return CarveEnd{length, whole, false, -1, whole ? length : 0, payloads.take(), false, {}};
+    return CarveEnd{length, whole, !whole && !placed, -1, whole ? length : 0, payloads.take(),
+                    false,  {}};
 }
 
 } // namespace
@@ -639,9 +716,16 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
             return std::nullopt;
         return cutAt(start, position, confirmed, segments >= 2, payloads);
     };
+    // Segments where the one before led, or coded data, all the way to the bound show a JPEG
+    // longer than it.
+    const auto pastBound = [&]() -> std::optional<CarveEnd> {
+        if (segments < 2)
+            return std::nullopt;
+        return pastBoundFile(maxLength);
+    };
     for (;;) {
         if (cursor.position() - start > maxLength)
-            return std::nullopt;
+            return pastBound();
         if (!cursor.need(2))
             return brokenAt(cursor.position() + cursor.size());
         if (cursor.data()[0] != 0xFF)
@@ -696,7 +780,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         scanning = true;
         for (;;) {
             if (cursor.position() - start > maxLength)
-                return std::nullopt;
+                return pastBound();
             if (!cursor.need(2))
                 return brokenAt(cursor.position() + cursor.size());
             const unsigned char *data = cursor.data();
@@ -736,6 +820,7 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
     qint64 unsummed = -1; // where the last chunk walked over begins
     bool changed = false;
     bool pictured = false; // an image data chunk came
+    int chunks = 0;        // walked, the header's included
     for (;;) {
         if (!cursor.need(8)) {
             if (first)
@@ -752,6 +837,7 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
         if (length > 0x7FFFFFFF || !named)
             return cut(cursor.position());
         first = false;
+        ++chunks;
         pictured = pictured || std::memcmp(chunk + 4, "IDAT", 4) == 0;
         confirmed = cursor.position() + 8;
         if (unsummed >= 0 && !source.mayBeginAFile(unsummed + 8, cursor.position() - 4)) {
@@ -781,8 +867,10 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
         // The data and its checksum.
         unsummed = cursor.position();
         cursor.skip(12 + qint64(length));
+        // Chunks each where the one before led show a PNG longer than the bound; one chunk's
+        // length past it, right after the header, may be bytes of anything.
         if (cursor.position() - start > maxLength)
-            return std::nullopt;
+            return chunks >= 3 ? std::optional(pastBoundFile(maxLength)) : std::nullopt;
     }
 }
 
@@ -857,7 +945,7 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
     };
     for (;;) {
         if (cursor.position() - start > maxLength)
-            return std::nullopt;
+            return pictured ? std::optional(pastBoundFile(maxLength)) : std::nullopt;
         if (!cursor.need(1))
             return cut(cursor.position());
         const unsigned char introducer = cursor.data()[0];
@@ -903,8 +991,8 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
             break;
         case Blocks::Ended:
             return cut(cursor.position());
-        case Blocks::TooLong:
-            return std::nullopt;
+        case Blocks::TooLong: // sub-blocks all the way: a GIF longer than the bound
+            return pictured ? std::optional(pastBoundFile(maxLength)) : std::nullopt;
         }
     }
 }
@@ -1325,6 +1413,9 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     end.shown = shown;
     if (!whole)
         end.pastLengthBound = std::max<qint64>(0, pageCount * pageSize - maxLength);
+    // A first page's image in a write-ahead log is written as the piece it is.
+    if (!whole && inWriteAheadLog(source, start, pageSize))
+        end.cutShort = true;
     return end;
 }
 

@@ -84,6 +84,9 @@ struct CarveEnd
     // next, the last one's to its end (a video whose index is gone). A bound on files whose end
     // is a guess doesn't hold for it.
     bool extentShown = false;
+    // Its walk ran on past the longest file of its family taken (maxLength), its structure
+    // holding all the way: a file longer than that, where it ends unknown. Not written; named.
+    bool pastBound = false;
 
     friend bool operator==(const CarveEnd &, const CarveEnd &) = default;
 };
@@ -138,7 +141,8 @@ namespace CarveFormats {
 // table as every database's does; whole when its pages prove it (CarveSqlitePages::whole), then
 // at any length, else no longer than maxLength. Another database's
 // header on one of its sectors ends it where its own pages no longer stand over it
-// (CarveSqlitePages::standOver).
+// (CarveSqlitePages::standOver). The image of a first page in a frame of a write-ahead log
+// (the log's header found frame by frame back) is a piece of the log: cut short.
 [[nodiscard]] std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength);
 // ISO base media boxes from the "ftyp" box on, while they are top-level boxes. Whole only when
 // its own tables show it (CarveIsoTables): a movie box whose samples, or a meta box whose items,

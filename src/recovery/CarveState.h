@@ -18,7 +18,7 @@ struct CarveState
     int pastLimit = 0;        // files found and not written past the run's limits
     int pastFileLimit = 0;    // of those, once the scan returned: past the most files written
     int pastByteLimit = 0;    // and past as many bytes as the source holds
-    int pastSizeLimit = 0;    // and media files too long to write without their index
+    QList<Carver::PastSizeLimit> pastSizeLimit; // and files too long to write unproven
     int cutAtSizeLimit = 0;   // databases written up to the size written unproven
     qint64 leftPastSizeLimit = 0; // and the bytes of them left out
     bool cancelledFlag = false;

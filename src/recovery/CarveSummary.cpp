@@ -34,6 +34,42 @@ QString reasons(const QMap<int, int> &unwritten)
     return parts.join(QStringLiteral(", "));
 }
 
+// "an archive", "a video": what kind of file one past its family's size limit is.
+QString kindOf(Carver::Category category)
+{
+    switch (category) {
+    case Carver::Category::Image:
+        return QStringLiteral("a picture");
+    case Carver::Category::Pdf:
+        return QStringLiteral("a PDF");
+    case Carver::Category::Office:
+        return QStringLiteral("an archive");
+    case Carver::Category::Video:
+        return QStringLiteral("a video");
+    case Carver::Category::Audio:
+        return QStringLiteral("a sound file");
+    case Carver::Category::Database:
+        return QStringLiteral("a database");
+    }
+    return QStringLiteral("a file");
+}
+
+// "an archive of about 630 MB (over the 300 MB limit)", with the bytes of it no file written
+// holds when other files hold some.
+QString pastSizeLimitItem(const Carver::PastSizeLimit &file)
+{
+    QString text = kindOf(file.category);
+    if (file.atLeast)
+        return text + QStringLiteral(" longer than the ") + formatBytes(file.bound) +
+               QStringLiteral(" limit");
+    text += QStringLiteral(" of about ") + formatBytes(file.length) +
+            QStringLiteral(" (over the ") + formatBytes(file.bound) + QStringLiteral(" limit");
+    if (file.leftOut < file.length)
+        text += QStringLiteral("; ") + formatBytes(file.leftOut) +
+                QStringLiteral(" of it in no file written");
+    return text + u')';
+}
+
 // What a run that found more than it may write says of those past its limits; others: it
 // said something of other files before.
 QString limitsSentence(const Outcome &outcome, bool others = true)
@@ -51,14 +87,15 @@ QString limitsSentence(const Outcome &outcome, bool others = true)
         text += u' ' + more(outcome.pastByteLimit) +
                 QStringLiteral("with them, the files written would have come to more than ") +
                 outcome.name + QStringLiteral(" holds.");
-    if (outcome.pastSizeLimit > 0)
-        text += u' ' + more(outcome.pastSizeLimit) +
-                (outcome.pastSizeLimit == 1 ? QStringLiteral("a video or sound file")
-                                            : QStringLiteral("video or sound files")) +
-                QStringLiteral(" larger than ") + formatBytes(outcome.largestUnprovenMedia) +
-                QStringLiteral(" whose own index is gone, so where ") +
-                (outcome.pastSizeLimit == 1 ? QStringLiteral("it ends") : QStringLiteral("each ends")) +
-                QStringLiteral(" can't be told.");
+    if (!outcome.pastSizeLimit.isEmpty()) {
+        QStringList items;
+        for (const Carver::PastSizeLimit &file : outcome.pastSizeLimit)
+            items << pastSizeLimitItem(file);
+        const bool one = outcome.pastSizeLimit.size() == 1;
+        text += u' ' + more(int(outcome.pastSizeLimit.size())) + items.join(QStringLiteral(", ")) +
+                (one ? QStringLiteral(". Nothing of its own shows where it ends.")
+                     : QStringLiteral(". Nothing of their own shows where they end."));
+    }
     if (outcome.cutAtSizeLimit > 0)
         text += u' ' + QString::number(outcome.cutAtSizeLimit) +
                 (outcome.cutAtSizeLimit == 1 ? QStringLiteral(" database")
@@ -131,8 +168,8 @@ QString reason(int error)
 
 QString sentence(const Outcome &outcome)
 {
-    int found =
-        outcome.written + outcome.pastFileLimit + outcome.pastByteLimit + outcome.pastSizeLimit;
+    int found = outcome.written + outcome.pastFileLimit + outcome.pastByteLimit +
+                int(outcome.pastSizeLimit.size());
     for (const int count : outcome.unwritten)
         found += count;
     switch (outcome.end) {

@@ -2,6 +2,7 @@
 
 #include "Carver.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -20,8 +21,8 @@ struct Outcome
     int pastFileLimit = 0;    // found and not written: the most files one scan writes were
     int pastByteLimit = 0;    // found and not written: they would have come to more than the
                               // source holds
-    int pastSizeLimit = 0;    // found and not written: media files past the size written unproven
-    qint64 largestUnprovenMedia = Carver::kLargestUnprovenMedia;
+    // found and not written: files past their family's size written unproven
+    QList<Carver::PastSizeLimit> pastSizeLimit = {};
     int cutAtSizeLimit = 0;       // databases written up to the size written unproven
     qint64 leftPastSizeLimit = 0; // and the bytes of them left out
     qint64 largestUnprovenDatabase = Carver::kLargestUnprovenDatabase;

@@ -253,6 +253,16 @@ struct Candidate
 // The rule of the ISO media files, beside the table's rows.
 constexpr int kIsoFormat = -1;
 
+// The category of a file found, by the rule that found it and the type it named.
+Category categoryOf(const CarveFound &found)
+{
+    if (found.format != kIsoFormat)
+        return signatures()[found.format].category;
+    if (found.type == u"HEIC")
+        return Category::Image;
+    return found.type == u"M4A" ? Category::Audio : Category::Video;
+}
+
 // A file written, or the error that stopped it (none and no error: nothing of it could be
 // read from the source).
 struct Written
@@ -277,7 +287,7 @@ constexpr qint64 kSmallWhole = 256;
 // structure shown beyond its header (CarveEnd::shown).
 bool passesItsChecks(const CarveEnd &end)
 {
-    return end.exact || end.shown;
+    return !end.pastBound && (end.exact || end.shown);
 }
 
 Rank rankOf(const CarveFound &found, qint64 length)
@@ -461,6 +471,10 @@ private:
     std::optional<qint64> turnsIntoFiles(const Candidate &like, qint64 first, qint64 last,
                                          const std::function<qint64(qint64)> &headerFrom);
     std::optional<CarveFound> carveIsoMedia(qint64 start);
+    // A file past its family's bound (ScanResult::pastSizeLimit), found at start; named once
+    // the files written are known, with the bytes of it none of them holds.
+    void notePastSizeLimit(qint64 start, const PastSizeLimit &file);
+    void namePastSizeLimit(ScanResult &result) const;
     Written write(const CarveFound &found);
     // Opens the next numbered file for found: its descriptor, or -errno.
     int open(const CarveFound &found, QByteArray &name);
@@ -505,6 +519,7 @@ private:
     qint64 m_largestUnprovenMedia;
     qint64 m_largestUnprovenDatabase;
     qint64 m_largestUnprovenArchive;
+    std::vector<std::pair<qint64, PastSizeLimit>> m_pastSizeLimit; // by where each begins
     qint64 m_outputUsed = 0;
     // The source's size as the caller or the source gives it, whichever is more: the most bytes
     // written in all (or what the pass read, when more).
@@ -1144,7 +1159,9 @@ ScanResult Run::scan(const Hooks &hooks)
             // written; one whose boxes give its extent is written however long.
             if (found.format == kIsoFormat && !found.end.exact && !found.end.extentShown &&
                 length > m_largestUnprovenMedia) {
-                ++result.pastSizeLimit;
+                if (found.wanted)
+                    notePastSizeLimit(found.start, {categoryOf(found), found.type, length, false,
+                                                    m_largestUnprovenMedia, 0});
                 if (hooks.pastLimit)
                     hooks.pastLimit();
                 continue;
@@ -1394,6 +1411,7 @@ ScanResult Run::scan(const Hooks &hooks)
     if (!m_stop.stopped())
         writeAll(queue.settleAll());
     settleCopies(result, hooks, 0);
+    namePastSizeLimit(result);
     m_source.setStop(nullptr);
     if (m_stop.stopped())
         result.end = ScanEnd::Cancelled;
@@ -1465,12 +1483,67 @@ bool Run::provesAFile(qint64 offset, const Candidate &like, bool carvedAfter)
 
 std::optional<CarveFound> Run::carve(const Candidate &candidate)
 {
-    if (m_proved.offset == candidate.offset && m_proved.sig == candidate.sig)
-        return std::move(std::exchange(m_proved, {}).found);
-    // Past it, its header was passed over after all (a piece of a file before it).
-    if (m_proved.offset >= 0 && m_proved.offset < candidate.offset)
-        m_proved = {};
-    return carve(candidate, m_zipWalks);
+    std::optional<CarveFound> found;
+    if (m_proved.offset == candidate.offset && m_proved.sig == candidate.sig) {
+        found = std::move(std::exchange(m_proved, {}).found);
+    } else {
+        // Past it, its header was passed over after all (a piece of a file before it).
+        if (m_proved.offset >= 0 && m_proved.offset < candidate.offset)
+            m_proved = {};
+        found = carve(candidate, m_zipWalks);
+    }
+    // One longer than its family's bound with nothing of its own showing where it ends is not
+    // written, nor does it bound the files around it (as none found there): it is named.
+    if (found && found->end.pastBound) {
+        if (found->wanted) {
+            const Sig &sig = signatures()[found->format];
+            const bool archive = sig.kind == Kind::Zip;
+            notePastSizeLimit(found->start, {sig.category, sig.name, found->end.length, !archive,
+                                             archive ? m_largestUnprovenArchive : sig.maxLen, 0});
+        }
+        return std::nullopt;
+    }
+    return found;
+}
+
+void Run::notePastSizeLimit(qint64 start, const PastSizeLimit &file)
+{
+    // An archive's later entries walk to the same end: they are the same file.
+    for (const auto &[at, noted] : m_pastSizeLimit) {
+        if (noted.type == file.type && start >= at && start < at + noted.length)
+            return;
+    }
+    m_pastSizeLimit.emplace_back(start, file);
+}
+
+void Run::namePastSizeLimit(ScanResult &result) const
+{
+    if (m_pastSizeLimit.empty())
+        return;
+    std::vector<std::pair<qint64, qint64>> held;
+    held.reserve(size_t(result.files.size()));
+    for (const Recovered &file : result.files)
+        held.emplace_back(file.offset, file.offset + file.bytes);
+    std::sort(held.begin(), held.end());
+    for (const auto &[start, noted] : m_pastSizeLimit) {
+        const qint64 end = start + noted.length;
+        qint64 covered = 0;
+        qint64 reached = start; // up to here, counted
+        for (const auto &[from, to] : held) {
+            if (from >= end)
+                break;
+            const qint64 lo = std::max(from, reached);
+            const qint64 hi = std::min(to, end);
+            if (hi > lo) {
+                covered += hi - lo;
+                reached = hi;
+            }
+        }
+        PastSizeLimit file = noted;
+        file.leftOut = noted.length - covered;
+        if (file.leftOut > 0)
+            result.pastSizeLimit.append(file);
+    }
 }
 
 std::optional<qint64> Run::turnsIntoFiles(const Candidate &like, qint64 first, qint64 last,
@@ -1514,12 +1587,15 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &
         end = CarveFormats::zip(m_source, candidate.offset, m_largestUnprovenArchive, zipWalks);
         // Past the bound (a walk that gives nothing teaches the walks after nothing): an archive
         // its own end record proves whole, from the first entry it names, is taken at any
-        // length; the bound holds for one that nothing proves.
+        // length; the bound holds for one that nothing proves, which is named with the length
+        // its walk gave (CarveEnd::pastBound).
         if (!end) {
             ZipWalkMemory unbounded = zipWalks;
             end = CarveFormats::zip(m_source, candidate.offset, kLongestArchive, unbounded);
             if (end && end->exact)
                 zipWalks = std::move(unbounded);
+            else if (end && !end->hollow && end->length > m_largestUnprovenArchive)
+                end->pastBound = true;
             else
                 end.reset();
         }

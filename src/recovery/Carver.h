@@ -49,6 +49,20 @@ struct Recovered
     friend bool operator==(const Recovered &, const Recovered &) = default;
 };
 
+// A file found and not written because it is longer than its family's bound (Limits) and its
+// own structure doesn't show where it ends.
+struct PastSizeLimit
+{
+    Category category = Category::Image;
+    QString type;         // as Recovered::type: "ZIP/Office", "MP4"
+    qint64 length = 0;    // as far as its walk took it
+    bool atLeast = false; // its walk stopped at the bound: it is longer still
+    qint64 bound = 0;     // the longest file of its family written unproven
+    qint64 leftOut = 0;   // of its bytes, those no file written holds
+
+    friend bool operator==(const PastSizeLimit &, const PastSizeLimit &) = default;
+};
+
 // How a scan ended; the caller words each outcome.
 enum class ScanEnd {
     Finished,     // the source gave no more bytes
@@ -72,11 +86,14 @@ struct ScanResult
     // searched all the same.
     int pastFileLimit = 0;
     int pastByteLimit = 0;
-    // Media files found and not written because they are longer than Limits::largestUnproven
-    // Media while neither their own tables show them whole nor their boxes give their extent
-    // (a last box that runs to an end the source doesn't mark): where one ends is a guess over
-    // hundreds of megabytes.
-    int pastSizeLimit = 0;
+    // Files found and not written because they are longer than their family's bound while
+    // their own structure doesn't show where they end: media whose tables don't show them whole
+    // and whose boxes don't give their extent (a last box that runs to an end the source doesn't
+    // mark), archives whose end record doesn't prove them whole from their first entry,
+    // pictures whose walk runs on past their bound. Where one ends is a guess over hundreds of
+    // megabytes. Each is named with its size and the bytes of it no file written holds; one
+    // whose bytes other files written hold all is none.
+    QList<PastSizeLimit> pastSizeLimit = {};
     // Databases written only up to Limits::largestUnprovenDatabase, their own pages not proving
     // them whole (marked cut short), and the bytes their headers claim past it, left out.
     int cutAtSizeLimit = 0;
@@ -88,7 +105,7 @@ struct ScanResult
     [[nodiscard]] int foundCount() const
     {
         return int(files.size()) + unwrittenCount() + pastFileLimit + pastByteLimit +
-               pastSizeLimit;
+               int(pastSizeLimit.size());
     }
 };
 
@@ -142,7 +159,8 @@ struct Hooks
     // A file found that could not be written, and the error (an errno value) that stopped it.
     std::function<void(int error)> notWritten;
     // A file found and not written because the run's limits were reached, or a media file past
-    // Limits::largestUnprovenMedia that its tables don't show whole.
+    // Limits::largestUnprovenMedia that its tables don't show whole (other files past their
+    // family's bound are known only once the files around them are written: ScanResult).
     std::function<void()> pastLimit;
     // A file written and then taken back to make room under kMaxFiles for one that passes its
     // format's checks: this one didn't (cut short, or holding nothing), or was one of a pixel's

@@ -873,7 +873,8 @@ QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> 
             state->pastSizeLimit = result.pastSizeLimit;
             state->cutAtSizeLimit = result.cutAtSizeLimit;
             state->leftPastSizeLimit = result.leftPastSizeLimit;
-            state->pastLimit = result.pastFileLimit + result.pastByteLimit + result.pastSizeLimit;
+            state->pastLimit =
+                result.pastFileLimit + result.pastByteLimit + int(result.pastSizeLimit.size());
             state->end = result.end;
             state->doneFlag = true;
         },
@@ -919,7 +920,7 @@ void MacRecoveryModel::finishCarve()
     Carver::ScanEnd end = Carver::ScanEnd::Finished;
     int pastFileLimit = 0;
     int pastByteLimit = 0;
-    int pastSizeLimit = 0;
+    QList<Carver::PastSizeLimit> pastSizeLimit;
     int cutAtSizeLimit = 0;
     qint64 leftPastSizeLimit = 0;
     {

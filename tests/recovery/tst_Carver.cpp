@@ -2,6 +2,7 @@
 #include "CarveHeaderCheck.h"
 #include "CarveSummary.h"
 #include "CarvedFiles.h"
+#include "Files.h"
 #include "Carver.h"
 #include "HeaderSearch.h"
 #include "HeapInUse.h"
@@ -2183,6 +2184,7 @@ private slots:
             // Cards added since, with what the head before their rules wrote right.
             {"300 short clips and songs back to back", 1},
             {"an archive with 64-bit records, on a sector", 1},
+            {"a database's write-ahead log, then the database", 1},
         };
         QCOMPARE(floors.size(), RealShapedCards::names().size());
         for (const auto &[card, floor] : floors) {
@@ -2279,7 +2281,66 @@ private slots:
             QVERIFY(back.open(QIODevice::ReadOnly));
             QVERIFY(back.readAll() == made.planted[i].bytes);
         }
-        QCOMPARE(result.pastFileLimit + result.pastByteLimit + result.pastSizeLimit, 0);
+        QCOMPARE(result.pastFileLimit + result.pastByteLimit, 0);
+        QVERIFY(result.pastSizeLimit.isEmpty());
+    }
+
+    // A database written unmarked is one SQLite itself reads as whole: PRAGMA integrity_check
+    // answers "ok". Images of a database's first page inside a write-ahead log (its frames
+    // between its pages) are written as the pieces they are, marked cut short, as are databases
+    // written over; none of them is taken for a database of its own.
+    void databasesWrittenUnmarkedAreWhole_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<int>("pieces"); // at least so many written marked
+        QTest::newRow("write-ahead log")
+            << QStringLiteral("a database's write-ahead log, then the database") << 2;
+        QTest::newRow("written over") << QStringLiteral("a database written over a database") << 1;
+        QTest::newRow("small databases")
+            << QStringLiteral("100 small databases on sector starts") << 0;
+    }
+
+    void databasesWrittenUnmarkedAreWhole()
+    {
+        QFETCH(QString, card);
+        QFETCH(int, pieces);
+        const RealShapedCards::Card made =
+            RealShapedCards::make(card, m_dir.filePath(QStringLiteral("made")));
+        if (!made.missing.isEmpty())
+            QSKIP(qPrintable(made.missing));
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(made.bytes)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        int marked = 0;
+        int whole = 0;
+        for (const Carver::Recovered &file : result.files) {
+            if (file.type != u"SQLite")
+                continue;
+            if (file.partial) {
+                ++marked;
+                continue;
+            }
+            sqlite3 *db = nullptr;
+            QString answer;
+            if (sqlite3_open_v2(QFile::encodeName(file.path).constData(), &db, SQLITE_OPEN_READONLY,
+                                nullptr) == SQLITE_OK) {
+                sqlite3_stmt *check = nullptr;
+                if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) ==
+                        SQLITE_OK &&
+                    sqlite3_step(check) == SQLITE_ROW)
+                    answer = QString::fromUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+                sqlite3_finalize(check);
+            }
+            sqlite3_close(db);
+            QVERIFY2(answer == u"ok", qPrintable(QStringLiteral("%1 bytes at %2, unmarked: %3")
+                                                     .arg(file.bytes)
+                                                     .arg(file.offset)
+                                                     .arg(answer)));
+            ++whole;
+        }
+        QVERIFY2(marked >= pieces, qPrintable(QString::number(marked)));
+        QVERIFY(whole >= 1);
     }
 
     // A database longer than the longest written unproven (here lowered to 256 KiB; a phone's
@@ -2588,16 +2649,28 @@ private slots:
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
         if (mediaSize == u"none") {
             QVERIFY(result.files.isEmpty());
-            QCOMPARE(result.pastSizeLimit, 1);
+            // Named with its kind and size: all of it, none of it in a file written.
+            QCOMPARE(result.pastSizeLimit.size(), 1);
+            const Carver::PastSizeLimit &named = result.pastSizeLimit[0];
+            QCOMPARE(named.category, Carver::Category::Video);
+            QVERIFY(named.length >= expected.size());
+            QCOMPARE(named.leftOut, named.length);
+            QCOMPARE(named.bound, limits.largestUnprovenMedia);
             QCOMPARE(pastLimitCalls, 1);
-            QVERIFY(CarveSummary::sentence({result.end, 0, {}, QStringLiteral("/out"),
-                                            QStringLiteral("card.img"), 0, 0, 0,
-                                            result.pastSizeLimit, limits.largestUnprovenMedia})
-                        .contains(QStringLiteral("whose own index is gone")));
+            QVERIFY(CarveSummary::sentence({result.end,
+                                            0,
+                                            {},
+                                            QStringLiteral("/out"),
+                                            QStringLiteral("card.img"),
+                                            0,
+                                            0,
+                                            0,
+                                            result.pastSizeLimit})
+                        .contains(QStringLiteral("a video of about ") + formatBytes(named.length)));
             return;
         }
         QCOMPARE(result.files.size(), 1);
-        QCOMPARE(result.pastSizeLimit, 0);
+        QVERIFY(result.pastSizeLimit.isEmpty());
         QCOMPARE(result.files[0].offset, 4096);
         QVERIFY(!result.files[0].partial);
         QFile written(result.files[0].path);
@@ -2677,6 +2750,127 @@ private slots:
         QFile backPhoto(result.files[1].path);
         QVERIFY(backPhoto.open(QIODevice::ReadOnly));
         QVERIFY(backPhoto.readAll() == photo);
+    }
+
+    // A file longer than its family's bound (here lowered where the run's limits allow) whose
+    // own structure doesn't show where it ends is not written, as before, and the run names it
+    // with its kind, its size and the bytes of it no file written holds: an archive whose
+    // central directory or 64-bit end record was written over, a picture whose walk runs on past
+    // its bound. What was written of it before (an archive's last entries, short enough to be
+    // taken unproven) still is, marked cut short: nothing shows it whole. Videos are in
+    // longVideoIsWritten... and databases (written cut at their bound, the rest named) in
+    // longDatabase...
+    void pastSizeLimitIsNamedWithItsSize_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("damage"); // a signature whose every copy is written over
+        QTest::newRow("archive, central directory written over")
+            << QStringLiteral("zip") << QStringList{QStringLiteral("-0")}
+            << QByteArray("PK\x01\x02", 4);
+        QTest::newRow("archive, 64-bit end record written over")
+            << QStringLiteral("zip") << QStringList{QStringLiteral("-0"), QStringLiteral("-fz")}
+            << QByteArray("PK\x06\x06", 4);
+        QTest::newRow("picture longer than its bound")
+            << QStringLiteral("gif") << QStringList{} << QByteArray();
+    }
+
+    void pastSizeLimitIsNamedWithItsSize()
+    {
+        QFETCH(QString, family);
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, damage);
+        QByteArray file;
+        Carver::Limits limits;
+        limits.largestUnprovenArchive = 256 * 1024;
+        QRandomGenerator noise(17);
+        if (family == u"zip") {
+            if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
+                QSKIP("zip is not installed");
+            const QString tree = m_dir.filePath(QStringLiteral("limited"));
+            QDir(tree).removeRecursively();
+            QVERIFY(QDir().mkpath(tree));
+            for (int i = 0; i < 6; ++i) {
+                QByteArray bytes(200 * 1024, Qt::Uninitialized);
+                noise.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+                QFile part(tree + QStringLiteral("/video%1.mov").arg(i));
+                QVERIFY(part.open(QIODevice::WriteOnly));
+                part.write(bytes);
+            }
+            const QString path = m_dir.filePath(QStringLiteral("limited.zip"));
+            QFile::remove(path);
+            QProcess zip;
+            zip.setWorkingDirectory(tree);
+            zip.start(QStringLiteral("zip"),
+                      QStringList{QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-r")}
+                          << options << path << QStringLiteral("."));
+            QVERIFY(zip.waitForFinished(kTryLimitMs));
+            QCOMPARE(zip.exitCode(), 0);
+            QFile made(path);
+            QVERIFY(made.open(QIODevice::ReadOnly));
+            file = made.readAll();
+            // Only what the walk reads as structure is written over: the entries' data stay.
+            const qsizetype directory = file.indexOf(QByteArray("PK\x01\x02", 4));
+            QVERIFY(directory > 0 && file.indexOf(damage, directory) > 0);
+            for (qsizetype at = file.indexOf(damage, directory); at >= 0;
+                 at = file.indexOf(damage, at + 4))
+                file.replace(at, 4, QByteArray(4, '\0'));
+            QVERIFY(file.size() > 4 * limits.largestUnprovenArchive);
+        } else {
+            QByteArray data(31 * 1024 * 1024, Qt::Uninitialized);
+            noise.fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+            file = CarvedFiles::gif(data);
+        }
+        const QByteArray source = QByteArray(4096, '\0') + file + QByteArray(4096, '\0');
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {}, limits);
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QStringList written;
+        qint64 held = 0; // of the file's bytes, in files written
+        for (const Carver::Recovered &recovered : result.files) {
+            written << QStringLiteral("%1 at %2, %3 bytes%4")
+                           .arg(recovered.type)
+                           .arg(recovered.offset)
+                           .arg(recovered.bytes)
+                           .arg(recovered.partial ? QStringLiteral(", cut short") : QString());
+            // Whatever is written of it is its own bytes, marked as a piece.
+            QFile back(recovered.path);
+            QVERIFY(back.open(QIODevice::ReadOnly));
+            QVERIFY(back.readAll() == source.mid(recovered.offset, recovered.bytes));
+            QVERIFY2(recovered.partial, qPrintable(written.join(QStringLiteral("; "))));
+            held += recovered.bytes;
+        }
+        QVERIFY2(result.pastSizeLimit.size() == 1, qPrintable(written.join(QStringLiteral("; "))));
+        const Carver::PastSizeLimit &named = result.pastSizeLimit[0];
+        QString expected;
+        if (family == u"zip") {
+            // Its entries walk to where the directory was: the archive's bytes, all but that.
+            QCOMPARE(named.category, Carver::Category::Office);
+            QVERIFY(!named.atLeast);
+            QCOMPARE(named.bound, limits.largestUnprovenArchive);
+            QVERIFY(named.length > 6 * 200 * 1024 && named.length <= file.size());
+            QCOMPARE(named.leftOut, named.length - held);
+            // The last entry, short enough, is written cut short as before.
+            QVERIFY2(result.files.size() == 1, qPrintable(written.join(QStringLiteral("; "))));
+            expected = QStringLiteral("an archive of about ") + formatBytes(named.length) +
+                       QStringLiteral(" (over the ") + formatBytes(named.bound) +
+                       QStringLiteral(" limit; ") + formatBytes(named.leftOut) +
+                       QStringLiteral(" of it in no file written)");
+        } else {
+            QCOMPARE(named.category, Carver::Category::Image);
+            QVERIFY(named.atLeast);
+            QVERIFY(named.bound < file.size());
+            QCOMPARE(named.leftOut, named.length);
+            QVERIFY2(result.files.isEmpty(), qPrintable(written.join(QStringLiteral("; "))));
+            expected = QStringLiteral("a picture longer than the ") + formatBytes(named.bound) +
+                       QStringLiteral(" limit");
+        }
+        CarveSummary::Outcome outcome{result.end, int(result.files.size()), result.unwritten,
+                                      QStringLiteral("/out"), QStringLiteral("card.img")};
+        outcome.pastSizeLimit = result.pastSizeLimit;
+        const QString sentence = CarveSummary::sentence(outcome);
+        QVERIFY2(sentence.contains(expected), qPrintable(sentence));
+        QCOMPARE(result.foundCount(), int(result.files.size()) + 1);
     }
 
     // A movie whose frames are each a JPEG (as some cameras record) is whole by its tables, and

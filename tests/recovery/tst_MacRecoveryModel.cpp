@@ -1629,6 +1629,15 @@ private slots:
             << (png(10) + QByteArray(3, '\0') + png(20)) << "Recovered 2 files to %1." << true;
         QTest::newRow("nothing") << QByteArray(5000, 'z')
                                  << "No recoverable files found in that source." << false;
+        // A GIF whose sub-blocks run on past the longest GIF written (30 MiB): not written, and
+        // the screen's summary names it.
+        QByteArray noise(31 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator(5).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        QTest::newRow("a picture past its size limit")
+            << (QByteArray(4096, '\0') + CarvedFiles::gif(noise) + QByteArray(4096, '\0'))
+            << "Nothing was recovered. 1 was found and not written: a picture longer than the " +
+                   formatBytes(30 * 1024 * 1024) + " limit. Nothing of its own shows where it ends."
+            << false;
     }
 
     void carveRunsReportTheirOutcome()
@@ -1727,22 +1736,22 @@ private slots:
             << "Stopped. Recovered 5000 files to /out. 1 more was found and not written: one "
                "scan writes at most 5000 files."
             << 1 << 0 << 0;
+        // Each file past its family's size limit is named with its kind and size (here videos
+        // of 600 MB, 100 MB of each in no file written but the first).
         const QString largest = formatBytes(Carver::kLargestUnprovenMedia);
+        const QString size = formatBytes(600 * 1000 * 1000);
         QTest::newRow("a video too long to write without its index")
             << int(End::Finished) << 3 << none
-            << "Recovered 3 files to /out. 1 more was found and not written: a video or sound "
-               "file larger than " +
-                   largest +
-                   " whose own index is gone, so where it ends can't "
-                   "be told."
+            << "Recovered 3 files to /out. 1 more was found and not written: a video of about " +
+                   size + " (over the " + largest +
+                   " limit). Nothing of its own shows where it ends."
             << 0 << 0 << 1;
         QTest::newRow("only such videos found")
             << int(End::Finished) << 0 << none
-            << "Nothing was recovered. 2 were found and not written: video or sound files "
-               "larger than " +
-                   largest +
-                   " whose own index is gone, so where each ends can't be "
-                   "told."
+            << "Nothing was recovered. 2 were found and not written: a video of about " + size +
+                   " (over the " + largest + " limit), a video of about " + size + " (over the " +
+                   largest + " limit; " + formatBytes(100 * 1000 * 1000) +
+                   " of it in no file written). Nothing of their own shows where they end."
             << 0 << 0 << 2;
         QTest::newRow("source not opened") << int(End::CouldNotOpen) << 0 << none
                                            << "Couldn't open card.img for reading. Nothing was "
@@ -1759,9 +1768,13 @@ private slots:
         QFETCH(int, pastFileLimit);
         QFETCH(int, pastByteLimit);
         QFETCH(int, pastSizeLimit);
+        QList<Carver::PastSizeLimit> videos;
+        for (int i = 0; i < pastSizeLimit; ++i)
+            videos.append({Carver::Category::Video, QStringLiteral("MP4"), 600 * 1000 * 1000, false,
+                           Carver::kLargestUnprovenMedia, (i == 0 ? 600 : 100) * 1000 * 1000});
         QCOMPARE(CarveSummary::sentence({Carver::ScanEnd(end), written, unwritten,
                                          QStringLiteral("/out"), QStringLiteral("card.img"), 4096,
-                                         pastFileLimit, pastByteLimit, pastSizeLimit}),
+                                         pastFileLimit, pastByteLimit, videos}),
                  expected);
     }
 

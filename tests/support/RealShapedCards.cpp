@@ -710,6 +710,47 @@ Card databaseOfPhotos(const QString &folder)
     return card;
 }
 
+// A database's write-ahead log as SQLite leaves it while a connection holds it and no checkpoint
+// ran: notes added in a few transactions, each commit's frames holding the first page again (the
+// database grew). Then the database itself once closed (checkpointed), on the next cluster start.
+// The log's frames hold images of the database's first page: its header, each followed by other
+// frames, not the database's pages.
+Card writeAheadLog(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/logged.db");
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return missing(QStringLiteral("SQLite could not make a database"));
+    }
+    sqlite3_exec(db,
+                 "PRAGMA page_size=4096; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                 "CREATE TABLE notes(id INTEGER PRIMARY KEY, title TEXT, body TEXT);",
+                 nullptr, nullptr, nullptr);
+    bool filled = true;
+    for (int commit = 0; commit < 3 && filled; ++commit) {
+        const QByteArray rows =
+            "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 40) "
+            "INSERT INTO notes(title, body) SELECT 'note ' || i, printf('%.*c', 900, 'a') FROM n;"
+            "COMMIT;";
+        filled = sqlite3_exec(db, rows.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    // Read while the connection still holds it: closing checkpoints the log and removes it.
+    const QByteArray log = readFile(path + QStringLiteral("-wal"));
+    sqlite3_close(db);
+    const QByteArray database = readFile(path);
+    if (!filled || log.size() < 32 || database.isEmpty())
+        return missing(QStringLiteral("SQLite wrote no write-ahead log"));
+    Card card;
+    card.bytes = QByteArray(kCluster, '\0') + log;
+    card.bytes += QByteArray(roundUp(card.bytes.size(), kCluster) - card.bytes.size(), '\0');
+    card.planted = {{card.bytes.size(), database, false}};
+    card.bytes += database + QByteArray(kCluster, '\0');
+    return card;
+}
+
 // --- Archives ----------------------------------------------------------------------------------
 
 // Sets a file's or a folder's modification time to a fixed one, so the archives made are alike
@@ -959,6 +1000,7 @@ const QList<Maker> &makers()
         {"100 small databases on sector starts", smallDatabases},
         {"a database of small databases, one on a sector", databaseOfDatabases},
         {"a database of photos", databaseOfPhotos},
+        {"a database's write-ahead log, then the database", writeAheadLog},
         {"archives made by zip, on sector starts", zipArchives},
         {"an archive of stored and deflated entries cut by another", mixedArchiveCut},
         {"archives written alike, each cut by the next", archivesAlike},
