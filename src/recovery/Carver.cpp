@@ -28,6 +28,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <tuple>
 #include <vector>
 
 namespace Carver {
@@ -84,6 +85,11 @@ constexpr qint64 kLeastMapped = 1 * MiB;
 // costs a stop a few milliseconds. A larger one is stopped at its next piece and removed.
 constexpr int kCopiers = 4;
 constexpr size_t kMostCopying = 8;
+// A file of at most this many bytes is copied by the scanning thread as soon as it is opened,
+// still taken into the result in its turn: handing it to a copier (a wake-up of a worker, a wait
+// for it) cost more than its write, and a card full of icons or pictures of one pixel held
+// thousands of them.
+constexpr qint64 kCopiedAtOnce = 16 * 1024;
 constexpr qint64 kMostCopyingBytes = 64 * MiB;
 constexpr qint64 kFinishedCopy = 16 * MiB;
 // A run of headers of one family, each less than kRunSpan after the one before, none of them a
@@ -467,8 +473,11 @@ private:
     // Closes a file copied: the record, or the error that undoes it (its file removed).
     Written close(int out, const QByteArray &name, const CarveFound &found, qint64 written,
                   int error);
-    // Hands found's copy to a copier, the file opened already.
+    // Hands found's copy to a copier, the file opened already; copies a small one at once.
     void copyAside(std::unique_ptr<Copying> copying);
+    // Copies a small file (kCopiedAtOnce) from the bytes the walk over it just read, as
+    // copyOnWorker does.
+    std::pair<qint64, int> copySmall(int out, qint64 start, qint64 length);
     // Takes the files copied aside into the result in order, as write() would have, while
     // more than keep are still waiting (waiting for them then). False once one was stopped by
     // a stop heard: it and those after it are removed.
@@ -1734,10 +1743,34 @@ std::pair<qint64, int> Run::copyMapped(int out, qint64 start, qint64 length, boo
     return {at - start, 0};
 }
 
+std::pair<qint64, int> Run::copySmall(int out, qint64 start, qint64 length)
+{
+    const CarveSource::Span span = m_source.at(start, length);
+    if (span.size < length)
+        return copyOnWorker(out, start, length, false);
+    qint64 put = 0;
+    while (put < length) {
+        const ssize_t n = ::write(out, span.data + put, size_t(length - put));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return {put, n == 0 ? EIO : errno};
+        put += n;
+    }
+    return {put, 0};
+}
+
 void Run::copyAside(std::unique_ptr<Copying> copying)
 {
     Copying *c = copying.get();
     m_copyingBytes += c->planned;
+    if (c->found.end.length <= kCopiedAtOnce) {
+        std::tie(c->written, c->error) = copySmall(c->out, c->found.start, c->found.end.length);
+        const std::lock_guard lock(m_copyLock);
+        c->done = true;
+        m_copying.push_back(std::move(copying));
+        return;
+    }
     m_copying.push_back(std::move(copying));
     m_copiers.start([this, c] {
         const auto [written, error] =
