@@ -143,19 +143,17 @@ void CarveQueue::settleFront(std::vector<CarveFound> &out)
     }
 }
 
-std::vector<CarveFound> CarveQueue::settledBefore(qint64 position)
+void CarveQueue::settledBefore(qint64 position, std::vector<CarveFound> &out)
 {
+    out.clear();
     closeBefore(position);
-    std::vector<CarveFound> out;
     while (!m_waiting.empty() && (!m_waiting.front().open || m_waiting.size() > kMostWaiting))
         settleFront(out);
-    return out;
 }
 
-std::vector<CarveFound> CarveQueue::settleAll()
+void CarveQueue::settleAll(std::vector<CarveFound> &out)
 {
-    std::vector<CarveFound> out;
+    out.clear();
     while (!m_waiting.empty())
         settleFront(out);
-    return out;
 }

@@ -1139,6 +1139,8 @@ ScanResult Run::scan(const Hooks &hooks)
     // files written again apart from the file cut short they lie in (photos stored in an
     // archive cut short), which are never more than the source: whole files written don't
     // overlap. The files past a limit are counted. False once a stop is heard.
+    // The files settled last, handed to writeAll; kept with its room from one to the next.
+    std::vector<CarveFound> settled;
     const auto writeAll = [&](const std::vector<CarveFound> &files) {
         for (const CarveFound &found : files) {
             if (m_stop.heard())
@@ -1263,7 +1265,10 @@ ScanResult Run::scan(const Hooks &hooks)
                 again.pop_front();
             else
                 ++i;
-            if (m_stop.heard() || !writeAll(queue.settledBefore(candidate.offset)))
+            if (m_stop.heard())
+                break;
+            queue.settledBefore(candidate.offset, settled);
+            if (!writeAll(settled))
                 break;
             DenseRun &run = dense[size_t(candidate.order)];
             if (candidate.leftOutUntil >= 0) {
@@ -1384,8 +1389,8 @@ ScanResult Run::scan(const Hooks &hooks)
         // comes before the "ftyp" found. A file of the chunk still being copied when its
         // progress is published is finished even when a stop is asked for then (Copying).
         // Those copied meanwhile are taken into the result.
-        if (!writeAll(queue.settledBefore(chunk.position + chunk.got - 4)) ||
-            !settleCopies(result, hooks, kMostCopying))
+        queue.settledBefore(chunk.position + chunk.got - 4, settled);
+        if (!writeAll(settled) || !settleCopies(result, hooks, kMostCopying))
             break;
         publish(consumed);
         if (chunk.failed) {
@@ -1400,8 +1405,10 @@ ScanResult Run::scan(const Hooks &hooks)
         --m_finished;
     }
     // A stop leaves the files still waiting unwritten: their ends were not yet known.
-    if (!m_stop.stopped())
-        writeAll(queue.settleAll());
+    if (!m_stop.stopped()) {
+        queue.settleAll(settled);
+        writeAll(settled);
+    }
     settleCopies(result, hooks, 0);
     m_source.setStop(nullptr);
     if (m_stop.stopped())
