@@ -45,7 +45,7 @@ public:
     explicit CarveQueue(StandsOver standsOver) : m_standsOver(std::move(standsOver)) {}
 
     // A file that begins at or after every file added before.
-    void add(CarveFound found);
+    void add(CarveFound &&found);
 
     // Whether a header of this format found at offset (at or after every file added before) is
     // a piece of a file waiting here: its next entry, say. Asked before the header is followed,

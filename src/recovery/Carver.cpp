@@ -417,6 +417,10 @@ public:
         // a stand-in for the output's room, which each copy counts as it goes.
         m_copyAside = file && m_outputSpace < 0;
         m_copiers.setMaxThreadCount(kCopiers);
+        for (const Category category : allCategories()) {
+            Q_ASSERT(size_t(category) < m_wanted.size());
+            m_wanted[size_t(category)] = m_enabled.contains(category);
+        }
     }
 
     ScanResult scan(const Hooks &hooks);
@@ -509,6 +513,8 @@ private:
     int m_outputError;
     QString m_output;
     Categories m_enabled;
+    // The same by category's number (Database the last): asked once per file found.
+    std::array<bool, size_t(Category::Database) + 1> m_wanted = {};
     qint64 m_limit;
     qint64 m_outputSpace;
     qint64 m_largestUnprovenMedia;
@@ -1548,7 +1554,7 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &
     if (!end || end->length < 1)
         return std::nullopt;
     return CarveFound{candidate.offset, std::move(*end),
-                      candidate.sig,    m_enabled.contains(sig.category),
+                      candidate.sig,    m_wanted[size_t(sig.category)],
                       sig.name,         sig.ext};
 }
 
@@ -1590,7 +1596,7 @@ std::optional<CarveFound> Run::carveIsoMedia(qint64 start)
     std::optional<CarveEnd> end = CarveFormats::isoMedia(m_source, start, m_limit, kLongestMedia);
     if (!end)
         return std::nullopt;
-    return CarveFound{start, std::move(*end), kIsoFormat, m_enabled.contains(category), type, ext};
+    return CarveFound{start, std::move(*end), kIsoFormat, m_wanted[size_t(category)], type, ext};
 }
 
 std::pair<qint64, int> Run::copy(int out, qint64 start, qint64 length)
