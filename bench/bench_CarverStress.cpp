@@ -13,12 +13,15 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 // Images of the shapes that once made the carver slow, or made it write far more than it read,
@@ -653,6 +656,44 @@ void carveImage(benchmark::State &state, const Shape &shape)
     QDir(output).removeRecursively();
 }
 
+// What making the files a run wrote costs alone, in a folder beside the carver's: each opened
+// new, its bytes written and closed, as the carver does, in the same number and sizes. Where a
+// row writes thousands of small files, this is the floor under its time. Median of three, ms.
+double creatingFiles(const QList<Carver::Recovered> &files)
+{
+    const QString where = folder().filePath(QStringLiteral("floor"));
+    const QByteArray bytes(64 * 1024, '\0');
+    std::vector<double> runs;
+    for (int run = 0; run < 3; ++run) {
+        QDir(where).removeRecursively();
+        QDir().mkpath(where);
+        const int dir = ::open(QFile::encodeName(where).constData(), O_RDONLY | O_DIRECTORY);
+        const auto start = std::chrono::steady_clock::now();
+        int number = 0;
+        for (const Carver::Recovered &file : files) {
+            const QByteArray name = "recovered_" +
+                                    QByteArray::number(++number).rightJustified(5, '0') + '.' +
+                                    file.ext.toLatin1();
+            const int out = ::openat(dir, name.constData(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+            for (qint64 left = file.bytes; out >= 0 && left > 0;) {
+                const ssize_t n =
+                    ::write(out, bytes.constData(), size_t(std::min<qint64>(left, bytes.size())));
+                if (n <= 0)
+                    break;
+                left -= n;
+            }
+            if (out >= 0)
+                ::close(out);
+        }
+        runs.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ::close(dir);
+    }
+    QDir(where).removeRecursively();
+    return medianOf(runs) * 1000;
+}
+
 void threeRuns(benchmark::internal::Benchmark *bench)
 {
     bench->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
@@ -714,10 +755,19 @@ void summarize(const RatioReporter &reporter)
                 std::printf(" (%s)", qPrintable(otherwise.join(QStringLiteral("; "))));
         }
         const RatioReporter::Samples *pass = reporter.samples("BM_CarvePlain");
-        if (pass && (shape.key.rfind("Passing", 0) == 0 || shape.key.rfind("Varied", 0) == 0 ||
-                     shape.key.rfind("Spaced", 0) == 0))
+        const bool againstPass =
+            pass && (shape.key.rfind("Passing", 0) == 0 || shape.key.rfind("Varied", 0) == 0 ||
+                     shape.key.rfind("Spaced", 0) == 0);
+        if (againstPass)
             std::printf("; %.1f times the carver's own pass (%.0f ms)",
                         medianOf(carve->wall) / medianOf(pass->wall), medianOf(pass->wall) * 1000);
+        // Thousands of files written: how much of that is making them.
+        if (againstPass && run->second.files.size() >= 1000) {
+            const double making = creatingFiles(run->second.files);
+            std::printf("; making its %d files alone takes %.0f ms here (%.1f times the pass)",
+                        int(run->second.files.size()), making,
+                        making / (medianOf(pass->wall) * 1000));
+        }
         std::printf("\n");
         CarveFeel::print(
             QStringLiteral("progress and Stop"),

@@ -105,7 +105,7 @@ bool CarveQueue::isPiece(qint64 offset, int format)
                        [&](Waiting *w) { return pieceOf(*w, offset, format); });
 }
 
-void CarveQueue::add(CarveFound found)
+void CarveQueue::add(CarveFound &&found)
 {
     closeBefore(found.start);
     bool piece = false;
@@ -127,12 +127,12 @@ void CarveQueue::add(CarveFound found)
 
 void CarveQueue::settleFront(std::vector<CarveFound> &out)
 {
-    if (m_waiting.front().open) {
-        close(m_waiting.front());
-        std::erase(m_open, &m_waiting.front());
+    Waiting &front = m_waiting.front();
+    if (front.open) {
+        close(front);
+        std::erase(m_open, &front);
     }
-    CarveFound found = std::move(m_waiting.front().found);
-    m_waiting.pop_front();
+    CarveFound &found = front.found;
     const bool inside = found.start < m_coveredUntil;
     if (found.end.exact && found.wanted)
         m_coveredUntil = std::max(m_coveredUntil, found.start + found.end.length);
@@ -141,21 +141,20 @@ void CarveQueue::settleFront(std::vector<CarveFound> &out)
         std::vector<qint64>().swap(found.end.pieces);
         out.push_back(std::move(found));
     }
+    m_waiting.pop_front();
 }
 
-std::vector<CarveFound> CarveQueue::settledBefore(qint64 position)
+void CarveQueue::settledBefore(qint64 position, std::vector<CarveFound> &out)
 {
+    out.clear();
     closeBefore(position);
-    std::vector<CarveFound> out;
     while (!m_waiting.empty() && (!m_waiting.front().open || m_waiting.size() > kMostWaiting))
         settleFront(out);
-    return out;
 }
 
-std::vector<CarveFound> CarveQueue::settleAll()
+void CarveQueue::settleAll(std::vector<CarveFound> &out)
 {
-    std::vector<CarveFound> out;
+    out.clear();
     while (!m_waiting.empty())
         settleFront(out);
-    return out;
 }

@@ -45,7 +45,7 @@ public:
     explicit CarveQueue(StandsOver standsOver) : m_standsOver(std::move(standsOver)) {}
 
     // A file that begins at or after every file added before.
-    void add(CarveFound found);
+    void add(CarveFound &&found);
 
     // Whether a header of this format found at offset (at or after every file added before) is
     // a piece of a file waiting here: its next entry, say. Asked before the header is followed,
@@ -55,10 +55,11 @@ public:
 
     // The files no longer open to change before position, in order of start, with those that
     // are not to be written left out. Fewer waiting than a cap, else the first ones are settled
-    // as they are.
-    [[nodiscard]] std::vector<CarveFound> settledBefore(qint64 position);
+    // as they are. Into out, emptied first: a list kept by the caller, so that the files found
+    // one by one cost no list each.
+    void settledBefore(qint64 position, std::vector<CarveFound> &out);
     // Every file still waiting, settled as it is (the scan ended).
-    [[nodiscard]] std::vector<CarveFound> settleAll();
+    void settleAll(std::vector<CarveFound> &out);
 
     [[nodiscard]] size_t waiting() const { return m_waiting.size(); }
 

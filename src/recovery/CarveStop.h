@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <time.h>
 
 // A carving run's stop request, heard while the work goes on: the run asks its caller at most
 // every kEvery of work (wherever it is: between headers, in a walk over a file, in a copy,
@@ -14,6 +15,28 @@ class CarveStop
 {
 public:
     static constexpr std::chrono::milliseconds kEvery{10};
+    // The clock heard() reads: asked for once per header found, the precise clock's read (tens
+    // of nanoseconds in a virtual machine) cost a tenth of a pass over bytes full of small
+    // files, where the coarse one (a few milliseconds' steps, against kEvery) costs a few.
+    struct Clock
+    {
+        using duration = std::chrono::nanoseconds;
+        using rep = duration::rep;
+        using period = duration::period;
+        using time_point = std::chrono::time_point<Clock>;
+        static constexpr bool is_steady = true;
+        static time_point now() noexcept
+        {
+            timespec ts = {};
+#ifdef CLOCK_MONOTONIC_COARSE
+            ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+#else
+            ::clock_gettime(CLOCK_MONOTONIC, &ts);
+#endif
+            return time_point(std::chrono::seconds(ts.tv_sec) +
+                              std::chrono::nanoseconds(ts.tv_nsec));
+        }
+    };
 
     explicit CarveStop(std::function<bool()> ask = {}) : m_ask(std::move(ask)) {}
 
@@ -22,7 +45,7 @@ public:
     {
         if (stopped() || !m_ask)
             return stopped();
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Clock::now();
         if (now - m_lastAsked < kEvery)
             return false;
         return askAt(now);
@@ -32,13 +55,13 @@ public:
     {
         if (stopped() || !m_ask)
             return stopped();
-        return askAt(std::chrono::steady_clock::now());
+        return askAt(Clock::now());
     }
     // Any thread.
     [[nodiscard]] bool stopped() const { return m_stopped.load(std::memory_order_relaxed); }
 
 private:
-    bool askAt(std::chrono::steady_clock::time_point now)
+    bool askAt(Clock::time_point now)
     {
         m_lastAsked = now;
         if (m_ask())
@@ -47,7 +70,7 @@ private:
     }
 
     std::function<bool()> m_ask;
-    std::chrono::steady_clock::time_point m_lastAsked = std::chrono::steady_clock::now();
+    Clock::time_point m_lastAsked = Clock::now();
     std::atomic<bool> m_stopped = false;
 };
 

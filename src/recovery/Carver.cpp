@@ -28,6 +28,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <tuple>
 #include <vector>
 
 namespace Carver {
@@ -84,6 +85,11 @@ constexpr qint64 kLeastMapped = 1 * MiB;
 // costs a stop a few milliseconds. A larger one is stopped at its next piece and removed.
 constexpr int kCopiers = 4;
 constexpr size_t kMostCopying = 8;
+// A file of at most this many bytes is copied by the scanning thread as soon as it is opened,
+// still taken into the result in its turn: handing it to a copier (a wake-up of a worker, a wait
+// for it) cost more than its write, and a card full of icons or pictures of one pixel held
+// thousands of them.
+constexpr qint64 kCopiedAtOnce = 16 * 1024;
 constexpr qint64 kMostCopyingBytes = 64 * MiB;
 constexpr qint64 kFinishedCopy = 16 * MiB;
 // A run of headers of one family, each less than kRunSpan after the one before, none of them a
@@ -421,6 +427,10 @@ public:
         // a stand-in for the output's room, which each copy counts as it goes.
         m_copyAside = file && m_outputSpace < 0;
         m_copiers.setMaxThreadCount(kCopiers);
+        for (const Category category : allCategories()) {
+            Q_ASSERT(size_t(category) < m_wanted.size());
+            m_wanted[size_t(category)] = m_enabled.contains(category);
+        }
     }
 
     ScanResult scan(const Hooks &hooks);
@@ -481,8 +491,11 @@ private:
     // Closes a file copied: the record, or the error that undoes it (its file removed).
     Written close(int out, const QByteArray &name, const CarveFound &found, qint64 written,
                   int error);
-    // Hands found's copy to a copier, the file opened already.
+    // Hands found's copy to a copier, the file opened already; copies a small one at once.
     void copyAside(std::unique_ptr<Copying> copying);
+    // Copies a small file (kCopiedAtOnce) from the bytes the walk over it just read, as
+    // copyOnWorker does.
+    std::pair<qint64, int> copySmall(int out, qint64 start, qint64 length);
     // Takes the files copied aside into the result in order, as write() would have, while
     // more than keep are still waiting (waiting for them then). False once one was stopped by
     // a stop heard: it and those after it are removed.
@@ -514,6 +527,8 @@ private:
     int m_outputError;
     QString m_output;
     Categories m_enabled;
+    // The same by category's number (Database the last): asked once per file found.
+    std::array<bool, size_t(Category::Database) + 1> m_wanted = {};
     qint64 m_limit;
     qint64 m_outputSpace;
     qint64 m_largestUnprovenMedia;
@@ -1145,6 +1160,8 @@ ScanResult Run::scan(const Hooks &hooks)
     // files written again apart from the file cut short they lie in (photos stored in an
     // archive cut short), which are never more than the source: whole files written don't
     // overlap. The files past a limit are counted. False once a stop is heard.
+    // The files settled last, handed to writeAll; kept with its room from one to the next.
+    std::vector<CarveFound> settled;
     const auto writeAll = [&](const std::vector<CarveFound> &files) {
         for (const CarveFound &found : files) {
             if (m_stop.heard())
@@ -1271,7 +1288,10 @@ ScanResult Run::scan(const Hooks &hooks)
                 again.pop_front();
             else
                 ++i;
-            if (m_stop.heard() || !writeAll(queue.settledBefore(candidate.offset)))
+            if (m_stop.heard())
+                break;
+            queue.settledBefore(candidate.offset, settled);
+            if (!writeAll(settled))
                 break;
             DenseRun &run = dense[size_t(candidate.order)];
             if (candidate.leftOutUntil >= 0) {
@@ -1392,8 +1412,8 @@ ScanResult Run::scan(const Hooks &hooks)
         // comes before the "ftyp" found. A file of the chunk still being copied when its
         // progress is published is finished even when a stop is asked for then (Copying).
         // Those copied meanwhile are taken into the result.
-        if (!writeAll(queue.settledBefore(chunk.position + chunk.got - 4)) ||
-            !settleCopies(result, hooks, kMostCopying))
+        queue.settledBefore(chunk.position + chunk.got - 4, settled);
+        if (!writeAll(settled) || !settleCopies(result, hooks, kMostCopying))
             break;
         publish(consumed);
         if (chunk.failed) {
@@ -1408,8 +1428,10 @@ ScanResult Run::scan(const Hooks &hooks)
         --m_finished;
     }
     // A stop leaves the files still waiting unwritten: their ends were not yet known.
-    if (!m_stop.stopped())
-        writeAll(queue.settleAll());
+    if (!m_stop.stopped()) {
+        queue.settleAll(settled);
+        writeAll(settled);
+    }
     settleCopies(result, hooks, 0);
     namePastSizeLimit(result);
     m_source.setStop(nullptr);
@@ -1608,7 +1630,7 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &
     if (!end || end->length < 1)
         return std::nullopt;
     return CarveFound{candidate.offset, std::move(*end),
-                      candidate.sig,    m_enabled.contains(sig.category),
+                      candidate.sig,    m_wanted[size_t(sig.category)],
                       sig.name,         sig.ext};
 }
 
@@ -1650,7 +1672,7 @@ std::optional<CarveFound> Run::carveIsoMedia(qint64 start)
     std::optional<CarveEnd> end = CarveFormats::isoMedia(m_source, start, m_limit, kLongestMedia);
     if (!end)
         return std::nullopt;
-    return CarveFound{start, std::move(*end), kIsoFormat, m_enabled.contains(category), type, ext};
+    return CarveFound{start, std::move(*end), kIsoFormat, m_wanted[size_t(category)], type, ext};
 }
 
 std::pair<qint64, int> Run::copy(int out, qint64 start, qint64 length)
@@ -1810,10 +1832,34 @@ std::pair<qint64, int> Run::copyMapped(int out, qint64 start, qint64 length, boo
     return {at - start, 0};
 }
 
+std::pair<qint64, int> Run::copySmall(int out, qint64 start, qint64 length)
+{
+    const CarveSource::Span span = m_source.at(start, length);
+    if (span.size < length)
+        return copyOnWorker(out, start, length, false);
+    qint64 put = 0;
+    while (put < length) {
+        const ssize_t n = ::write(out, span.data + put, size_t(length - put));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return {put, n == 0 ? EIO : errno};
+        put += n;
+    }
+    return {put, 0};
+}
+
 void Run::copyAside(std::unique_ptr<Copying> copying)
 {
     Copying *c = copying.get();
     m_copyingBytes += c->planned;
+    if (c->found.end.length <= kCopiedAtOnce) {
+        std::tie(c->written, c->error) = copySmall(c->out, c->found.start, c->found.end.length);
+        const std::lock_guard lock(m_copyLock);
+        c->done = true;
+        m_copying.push_back(std::move(copying));
+        return;
+    }
     m_copying.push_back(std::move(copying));
     m_copiers.start([this, c] {
         const auto [written, error] =
