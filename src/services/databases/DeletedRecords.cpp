@@ -2139,12 +2139,14 @@ private:
     //   live row's;
     // - a row id of a table that gives ids again, or a unique value a new row can take again
     //   (an email, a URL, a number), with another value in common that only that live row
-    //   holds in its table.
+    //   holds in its table; under a row id, only of a table without an identifier of the row's
+    //   own (where it has one, the record's alone tells the rows apart).
     // A row id no live row holds makes a record a deletion, whatever value it shares. A record
     // that shares with the live row only values other rows hold too, or that lost its row id
     // in a table with no key (or of none SQLite reads), or whose identifier of its own differs
-    // from that of the live row under its row id while a value only that row holds is the
-    // same, stays a deletion that may be such a copy.
+    // from that of the live row under its row id, or was not read whole (a record cut before
+    // it or in it), while a value only that row holds is the same, stays a deletion that may
+    // be such a copy.
     qsizetype dropEarlierVersions(const LiveRecords &database, std::vector<bool> &gone,
                                   std::vector<bool> &mayBeEarlier,
                                   std::vector<Earlier> &earlier) const
@@ -2290,7 +2292,12 @@ private:
                     // may have taken again is not enough with it.
                     const Shared common =
                         shared(piece, row->texts, table, mine.keyColumnTexts.value(table), true);
-                    if (common == Shared::Distinct)
+                    // Of a table whose rows have an identifier of their own, a record cut
+                    // before its identifier, or in it, can't tell whether that row's is its
+                    // own: as when its identifier is another, the value only may be the row's.
+                    if (common == Shared::Distinct && mine.ownKeyTables.contains(table))
+                        identifierChanged = true;
+                    else if (common == Shared::Distinct)
                         why = Earlier::RowIdAndValue;
                     unsure = unsure || common == Shared::Common;
                 }
@@ -2368,6 +2375,9 @@ private:
         QList<KeyValue> keys;
         QList<KeyValue> cutKeys; // a key of one column, the record cut short in it
         QList<int> tables;
+        // The tables whose rows have an identifier of their own (Shape::ownKeys), whether the
+        // record holds it whole or not.
+        QList<int> ownKeyTables;
         // By table: the record's texts in any column of the table's keys, joined by 0x1F (a
         // key of several columns, some not texts, has none of its own in keys).
         QHash<int, QByteArray> keyColumnTexts;
@@ -2381,6 +2391,8 @@ private:
                              int first) {
             if (!mine.tables.contains(table))
                 mine.tables.append(table);
+            if (own.contains(true) && !mine.ownKeyTables.contains(table))
+                mine.ownKeyTables.append(table);
             for (int k = 0; k < keys.size(); ++k) {
                 const QList<int> &key = keys.at(k);
                 const bool ownKey = own.value(k);

@@ -163,7 +163,9 @@ struct DeletedFragments
     // identity: the row id it carries where the table never gives one twice (AUTOINCREMENT),
     // an identifier of the row's own (a guid or UUID column, declared unique or distinct in
     // every live row), or a row id the table may give again or a unique value a new row may
-    // take again (an email, a URL) together with another value only that live row holds.
+    // take again (an email, a URL) together with another value only that live row holds (a
+    // row id so only in a table without an identifier of the row's own: where the record's
+    // was not read whole, it is a deletion that may be such a copy).
     // A row id no live row holds makes a record a deletion, whatever value it shares. Each
     // such copy is given in earlierPieces (its text fields) with why in earlierWhy; their
     // number is earlierVersions. They are never among the deletions.

@@ -793,6 +793,55 @@ void contactsGuidChangedOrReused(Db &db, QRandomGenerator &random, Truth &truth)
     db.exec("COMMIT");
 }
 
+// Contacts with a guid declared unique, the newest deleted with others (their pages freed
+// whole, each record keeping its row id) and as many new people written, who take their ids
+// and each the name only the one deleted under that id had. New cells are written over the ends
+// of deleted ones: a record cut before its guid or in it can't tell by its guid whether the
+// row under its row id is its own.
+void contactsIdsTakenSharingAName(Db &db, QRandomGenerator &random, Truth &truth)
+{
+    db.exec("CREATE TABLE ABPerson(ROWID INTEGER PRIMARY KEY, First TEXT, Last TEXT, "
+            "Organization TEXT, City TEXT, GroupName TEXT, Note TEXT, Nickname TEXT, Kind "
+            "INTEGER, ModificationDate INTEGER, guid TEXT UNIQUE);");
+    static const char *const kLast[] = {"Smith", "Miller", "Brown", "Jones",  "Garcia",
+                                        "Davis", "Wilson", "Moore", "Taylor", "Clark"};
+    const auto add = [&](int i, const QString &first, const QString &tag) {
+        const QString nickname =
+            QStringLiteral("nick-%1%2-%3").arg(tag).arg(i).arg(words(random, 2));
+        db.run("INSERT INTO ABPerson(First, Last, Organization, City, GroupName, Note, Nickname, "
+               "Kind, ModificationDate, guid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, ?8, ?9)",
+               {first, QLatin1String(kLast[i % 10]), QStringLiteral("Company %1").arg(i % 40),
+                QStringLiteral("City %1").arg(i % 30), QStringLiteral("Group %1").arg(i % 10),
+                QStringLiteral("note of %1%2 about the %3").arg(tag).arg(i).arg(words(random, 4)),
+                nickname, 600000000 + i, uuid(random)});
+        return nickname;
+    };
+    const auto first = [](int i) {
+        return i > 1850 ? QStringLiteral("Solo First%1").arg(i) : QStringLiteral("First%1").arg(i);
+    };
+    QHash<int, QString> nicknames;
+    db.exec("BEGIN");
+    for (int i = 1; i <= 2000; ++i)
+        nicknames[i] = add(i, first(i), QStringLiteral("p"));
+    db.exec("COMMIT");
+    QSet<int> gone;
+    for (int i = 1851; i <= 2000; ++i)
+        gone.insert(i);
+    for (int i = 23; i <= 1850; i += 23)
+        gone.insert(i);
+    db.exec("BEGIN");
+    for (int i = 1; i <= 2000; ++i) {
+        (gone.contains(i) ? truth.deleted : truth.live).insert(nicknames[i]);
+        if (gone.contains(i))
+            db.run("DELETE FROM ABPerson WHERE ROWID = ?1", {i});
+    }
+    db.exec("COMMIT");
+    db.exec("BEGIN");
+    for (int i = 1851; i <= 2000; ++i)
+        truth.live.insert(add(i + 5000, first(i), QStringLiteral("new")));
+    db.exec("COMMIT");
+}
+
 // Members of groups keyed by (group, member), once as a table with row ids and once without:
 // members leave and new ones, and some of those who left, join again with other notes.
 void membersCompositeKey(Db &db, QRandomGenerator &random, Truth &truth, bool withoutRowId)
@@ -977,6 +1026,7 @@ private:
             {"calls-few-duplicate-ids", callsWithFewDuplicateIds, 90},
             {"events-integer-unique", eventsIntegerUnique, 90},
             {"contacts-guid-changed-or-reused", contactsGuidChangedOrReused, 90},
+            {"contacts-ids-taken-sharing-a-name", contactsIdsTakenSharingAName, 95},
             {"members-composite-key",
              [](Db &db, QRandomGenerator &random, Truth &truth) {
                  membersCompositeKey(db, random, truth, false);
