@@ -169,6 +169,9 @@ CarveEnd pastBoundFile(qint64 maxLength)
     return end;
 }
 
+// The longest stretch of a JPEG's coded data without a 0xFF that still reads as a picture's.
+constexpr qint64 kCodedDataWithoutFf = 1024 * 1024;
+
 // Markers that open a segment with a length: frames, tables, a scan, restart interval,
 // application data, comments. Not the markers without one (start, end, restarts).
 bool opensJpegSegment(unsigned char marker)
@@ -716,10 +719,14 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
             return std::nullopt;
         return cutAt(start, position, confirmed, segments >= 2, payloads);
     };
+    // A picture's coded data is close to noise: an encoder stuffs a 0xFF in it every few hundred
+    // bytes. A long stretch without one (zeros, text) is not a picture's data, whatever it
+    // follows.
+    qint64 lastFf = -1; // in the coded data
     // Segments where the one before led, or coded data, all the way to the bound show a JPEG
     // longer than it.
     const auto pastBound = [&]() -> std::optional<CarveEnd> {
-        if (segments < 2)
+        if (segments < 2 || (scanning && cursor.position() - lastFf > kCodedDataWithoutFf))
             return std::nullopt;
         return pastBoundFile(maxLength);
     };
@@ -778,6 +785,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         // Entropy-coded data: a 0xFF in it is followed by a zero, a restart marker or more
         // fill; anything else is the next marker.
         scanning = true;
+        lastFf = cursor.position();
         for (;;) {
             if (cursor.position() - start > maxLength)
                 return pastBound();
@@ -790,6 +798,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
                 continue;
             }
             cursor.skip(static_cast<const unsigned char *>(ff) - data);
+            lastFf = cursor.position();
             const unsigned char next = cursor.data()[1];
             if (next == 0x00 || (jpegLs && next < 0x80) || (next >= 0xD0 && next <= 0xD7)) {
                 cursor.skip(2);

@@ -2873,6 +2873,52 @@ private slots:
         QCOMPARE(result.foundCount(), int(result.files.size()) + 1);
     }
 
+    // A JPEG's header and tables followed by bytes that are no picture's coded data (zeros of an
+    // erased card, text) run past the family's bound without a break: nothing is named, as
+    // nothing was written. Coded data as an encoder writes it (0xFF stuffed among noise) that
+    // runs as far is a picture longer than its bound, and is named.
+    void noPictureDataIsNamedPastTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("unit"); // repeated past the bound after the header
+        QTest::addColumn<bool>("named");
+        QTest::newRow("zeros") << QByteArray(4096, '\0') << false;
+        QTest::newRow("text") << QByteArray("2026-12-18 09:30:01 backup: copied one more file\n")
+                              << false;
+        QByteArray coded(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator noise(29);
+        noise.fillRange(reinterpret_cast<quint32 *>(coded.data()), coded.size() / 4);
+        coded.replace(QByteArray(1, char(0xFF)), QByteArray::fromHex("FF00"));
+        QTest::newRow("coded data") << coded << true;
+    }
+
+    void noPictureDataIsNamedPastTheLimit()
+    {
+        QFETCH(QByteArray, unit);
+        QFETCH(bool, named);
+        QByteArray picture = CarvedFiles::jpeg(0);
+        picture.chop(2); // the end marker: the scan runs on
+        const qsizetype bound = 40 * 1024 * 1024;
+        picture.reserve(bound + 2 * unit.size());
+        while (picture.size() <= bound + unit.size())
+            picture += unit;
+        const QByteArray source = QByteArray(4096, '\0') + picture;
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QVERIFY(result.files.isEmpty());
+        if (!named) {
+            CarveSummary::Outcome outcome{result.end, 0, result.unwritten, QStringLiteral("/out"),
+                                          QStringLiteral("card.img")};
+            outcome.pastSizeLimit = result.pastSizeLimit;
+            QVERIFY2(result.pastSizeLimit.isEmpty(), qPrintable(CarveSummary::sentence(outcome)));
+            return;
+        }
+        QCOMPARE(result.pastSizeLimit.size(), 1);
+        QCOMPARE(result.pastSizeLimit[0].type, QStringLiteral("JPEG"));
+        QVERIFY(result.pastSizeLimit[0].atLeast);
+        QCOMPARE(result.pastSizeLimit[0].bound, bound);
+    }
+
     // A movie whose frames are each a JPEG (as some cameras record) is whole by its tables, and
     // its frames, each at a frame's first byte, are part of it: nothing else is written.
     void movieOfJpegFramesIsOneFile()
