@@ -2185,6 +2185,7 @@ private slots:
             {"300 short clips and songs back to back", 1},
             {"an archive with 64-bit records, on a sector", 1},
             {"a database's write-ahead log, then the database", 1},
+            {"a write-ahead log begun again after a checkpoint, then the database", 0},
         };
         QCOMPARE(floors.size(), RealShapedCards::names().size());
         for (const auto &[card, floor] : floors) {
@@ -2295,6 +2296,9 @@ private slots:
         QTest::addColumn<int>("pieces"); // at least so many written marked
         QTest::newRow("write-ahead log")
             << QStringLiteral("a database's write-ahead log, then the database") << 2;
+        QTest::newRow("write-ahead log begun again")
+            << QStringLiteral("a write-ahead log begun again after a checkpoint, then the database")
+            << 4;
         QTest::newRow("written over") << QStringLiteral("a database written over a database") << 1;
         QTest::newRow("small databases")
             << QStringLiteral("100 small databases on sector starts") << 0;
