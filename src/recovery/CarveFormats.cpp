@@ -169,6 +169,9 @@ CarveEnd pastBoundFile(qint64 maxLength)
     return end;
 }
 
+// The longest stretch of a JPEG's coded data without a 0xFF that still reads as a picture's.
+constexpr qint64 kCodedDataWithoutFf = 1024 * 1024;
+
 // Markers that open a segment with a length: frames, tables, a scan, restart interval,
 // application data, comments. Not the markers without one (start, end, restarts).
 bool opensJpegSegment(unsigned char marker)
@@ -585,10 +588,17 @@ bool isLogHeader(const unsigned char *head, qint64 pageSize, quint32 salt1, quin
     return s0 == bigEndian32(head + 24) && s1 == bigEndian32(head + 28);
 }
 
+// How many times a log may have begun again over the frames walked back: its first salt is
+// counted on by one each time.
+constexpr quint32 kMostRestartsBack = 1 << 16;
+
 // Whether the database header at start is the image of a database's first page in a frame of
 // a write-ahead log: the frame's header right before it names page 1, and frame by frame back,
-// each carrying the same salts, lies the log's own header. Such an image is a piece of the log,
-// never a database of its own: the pages after it are other frames.
+// each carrying the same salts, lies the log's own header. A log that begins again after a
+// checkpoint writes its frames over the old ones from its start with new salts, the first one
+// counted on by one: frames of an earlier run of it lie past those, so walking back the salts
+// may change to later ones (and the log's header carries the last). Such an image is a piece
+// of the log, never a database of its own: the pages after it are other frames.
 bool inWriteAheadLog(CarveSource &source, qint64 start, qint64 pageSize)
 {
     qint64 at = start - kFrameHeader; // a frame's header
@@ -597,8 +607,8 @@ bool inWriteAheadLog(CarveSource &source, qint64 start, qint64 pageSize)
     const CarveSource::Span frame = source.at(at, kFrameHeader);
     if (frame.size < kFrameHeader || bigEndian32(frame.data) != 1)
         return false;
-    const quint32 salt1 = bigEndian32(frame.data + 8);
-    const quint32 salt2 = bigEndian32(frame.data + 12);
+    quint32 salt1 = bigEndian32(frame.data + 8);
+    quint32 salt2 = bigEndian32(frame.data + 12);
     for (int frames = 0; frames < kMostFramesBack; ++frames) {
         const CarveSource::Span head = source.at(at - kLogHeader, kLogHeader);
         if (head.size >= kLogHeader && isLogHeader(head.data, pageSize, salt1, salt2))
@@ -607,9 +617,17 @@ bool inWriteAheadLog(CarveSource &source, qint64 start, qint64 pageSize)
         if (at < kLogHeader)
             return false;
         const CarveSource::Span before = source.at(at, kFrameHeader);
-        if (before.size < kFrameHeader || bigEndian32(before.data + 8) != salt1 ||
-            bigEndian32(before.data + 12) != salt2)
+        if (before.size < kFrameHeader)
             return false;
+        const quint32 before1 = bigEndian32(before.data + 8);
+        const quint32 before2 = bigEndian32(before.data + 12);
+        if (before1 == salt1 && before2 == salt2)
+            continue;
+        // A later run of the log, written over the start of this one.
+        if (before1 - salt1 - 1 >= kMostRestartsBack)
+            return false;
+        salt1 = before1;
+        salt2 = before2;
     }
     return false;
 }
@@ -716,10 +734,14 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
             return std::nullopt;
         return cutAt(start, position, confirmed, segments >= 2, payloads);
     };
+    // A picture's coded data is close to noise: an encoder stuffs a 0xFF in it every few hundred
+    // bytes. A long stretch without one (zeros, text) is not a picture's data, whatever it
+    // follows.
+    qint64 lastFf = -1; // in the coded data
     // Segments where the one before led, or coded data, all the way to the bound show a JPEG
     // longer than it.
     const auto pastBound = [&]() -> std::optional<CarveEnd> {
-        if (segments < 2)
+        if (segments < 2 || (scanning && cursor.position() - lastFf > kCodedDataWithoutFf))
             return std::nullopt;
         return pastBoundFile(maxLength);
     };
@@ -778,6 +800,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         // Entropy-coded data: a 0xFF in it is followed by a zero, a restart marker or more
         // fill; anything else is the next marker.
         scanning = true;
+        lastFf = cursor.position();
         for (;;) {
             if (cursor.position() - start > maxLength)
                 return pastBound();
@@ -790,6 +813,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
                 continue;
             }
             cursor.skip(static_cast<const unsigned char *>(ff) - data);
+            lastFf = cursor.position();
             const unsigned char next = cursor.data()[1];
             if (next == 0x00 || (jpegLs && next < 0x80) || (next >= 0xD0 && next <= 0xD7)) {
                 cursor.skip(2);

@@ -1159,7 +1159,9 @@ ScanResult Run::scan(const Hooks &hooks)
     // so the files written come to no more than the source holds, but for the bytes of whole
     // files written again apart from the file cut short they lie in (photos stored in an
     // archive cut short), which are never more than the source: whole files written don't
-    // overlap. The files past a limit are counted. False once a stop is heard.
+    // overlap, nor whole files written after pieces that overlap each other (the frames of a
+    // database's write-ahead log). The files past a limit are counted. False once a stop is
+    // heard.
     // The files settled last, handed to writeAll; kept with its room from one to the next.
     std::vector<CarveFound> settled;
     const auto writeAll = [&](const std::vector<CarveFound> &files) {
@@ -1199,8 +1201,11 @@ ScanResult Run::scan(const Hooks &hooks)
             const qint64 fresh =
                 std::max<qint64>(0, found.start + length - std::max(found.start, m_writtenUntil));
             const qint64 repeats = found.end.exact ? length - fresh : 0;
+            // A whole file is never held back by what pieces written before came to: whole
+            // files don't overlap, so they come to no more than the source however many pieces
+            // around them were written.
             if (pastFiles || m_sourceBytesWritten + fresh > sourceEnd ||
-                m_written + length > sourceEnd + m_repeatsAllowed + repeats) {
+                (!found.end.exact && m_written + length > sourceEnd + m_repeatsAllowed)) {
                 ++(pastFiles ? result.pastFileLimit : result.pastByteLimit);
                 if (hooks.pastLimit)
                     hooks.pastLimit();

@@ -2185,6 +2185,7 @@ private slots:
             {"300 short clips and songs back to back", 1},
             {"an archive with 64-bit records, on a sector", 1},
             {"a database's write-ahead log, then the database", 1},
+            {"a write-ahead log begun again after a checkpoint, then the database", 0},
         };
         QCOMPARE(floors.size(), RealShapedCards::names().size());
         for (const auto &[card, floor] : floors) {
@@ -2295,6 +2296,9 @@ private slots:
         QTest::addColumn<int>("pieces"); // at least so many written marked
         QTest::newRow("write-ahead log")
             << QStringLiteral("a database's write-ahead log, then the database") << 2;
+        QTest::newRow("write-ahead log begun again")
+            << QStringLiteral("a write-ahead log begun again after a checkpoint, then the database")
+            << 4;
         QTest::newRow("written over") << QStringLiteral("a database written over a database") << 1;
         QTest::newRow("small databases")
             << QStringLiteral("100 small databases on sector starts") << 0;
@@ -2871,6 +2875,52 @@ private slots:
         const QString sentence = CarveSummary::sentence(outcome);
         QVERIFY2(sentence.contains(expected), qPrintable(sentence));
         QCOMPARE(result.foundCount(), int(result.files.size()) + 1);
+    }
+
+    // A JPEG's header and tables followed by bytes that are no picture's coded data (zeros of an
+    // erased card, text) run past the family's bound without a break: nothing is named, as
+    // nothing was written. Coded data as an encoder writes it (0xFF stuffed among noise) that
+    // runs as far is a picture longer than its bound, and is named.
+    void noPictureDataIsNamedPastTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("unit"); // repeated past the bound after the header
+        QTest::addColumn<bool>("named");
+        QTest::newRow("zeros") << QByteArray(4096, '\0') << false;
+        QTest::newRow("text") << QByteArray("2026-12-18 09:30:01 backup: copied one more file\n")
+                              << false;
+        QByteArray coded(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator noise(29);
+        noise.fillRange(reinterpret_cast<quint32 *>(coded.data()), coded.size() / 4);
+        coded.replace(QByteArray(1, char(0xFF)), QByteArray::fromHex("FF00"));
+        QTest::newRow("coded data") << coded << true;
+    }
+
+    void noPictureDataIsNamedPastTheLimit()
+    {
+        QFETCH(QByteArray, unit);
+        QFETCH(bool, named);
+        QByteArray picture = CarvedFiles::jpeg(0);
+        picture.chop(2); // the end marker: the scan runs on
+        const qsizetype bound = 40 * 1024 * 1024;
+        picture.reserve(bound + 2 * unit.size());
+        while (picture.size() <= bound + unit.size())
+            picture += unit;
+        const QByteArray source = QByteArray(4096, '\0') + picture;
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QVERIFY(result.files.isEmpty());
+        if (!named) {
+            CarveSummary::Outcome outcome{result.end, 0, result.unwritten, QStringLiteral("/out"),
+                                          QStringLiteral("card.img")};
+            outcome.pastSizeLimit = result.pastSizeLimit;
+            QVERIFY2(result.pastSizeLimit.isEmpty(), qPrintable(CarveSummary::sentence(outcome)));
+            return;
+        }
+        QCOMPARE(result.pastSizeLimit.size(), 1);
+        QCOMPARE(result.pastSizeLimit[0].type, QStringLiteral("JPEG"));
+        QVERIFY(result.pastSizeLimit[0].atLeast);
+        QCOMPARE(result.pastSizeLimit[0].bound, bound);
     }
 
     // A movie whose frames are each a JPEG (as some cameras record) is whole by its tables, and

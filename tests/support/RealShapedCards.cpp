@@ -714,8 +714,10 @@ Card databaseOfPhotos(const QString &folder)
 // ran: notes added in a few transactions, each commit's frames holding the first page again (the
 // database grew). Then the database itself once closed (checkpointed), on the next cluster start.
 // The log's frames hold images of the database's first page: its header, each followed by other
-// frames, not the database's pages.
-Card writeAheadLog(const QString &folder)
+// frames, not the database's pages. Begun again: after those commits a checkpoint ran and one more
+// note was added, which SQLite writes from the log's start again with new salts, over the first
+// frames only; the older frames past it (first pages among them) stay as they were.
+Card writeAheadLog(const QString &folder, bool begunAgain)
 {
     const QString path = folder + QStringLiteral("/logged.db");
     QFile::remove(path);
@@ -730,13 +732,18 @@ Card writeAheadLog(const QString &folder)
                  "CREATE TABLE notes(id INTEGER PRIMARY KEY, title TEXT, body TEXT);",
                  nullptr, nullptr, nullptr);
     bool filled = true;
-    for (int commit = 0; commit < 3 && filled; ++commit) {
+    for (int commit = 0; commit < (begunAgain ? 6 : 3) && filled; ++commit) {
         const QByteArray rows =
             "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 40) "
             "INSERT INTO notes(title, body) SELECT 'note ' || i, printf('%.*c', 900, 'a') FROM n;"
             "COMMIT;";
         filled = sqlite3_exec(db, rows.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
+    if (begunAgain && filled)
+        filled = sqlite3_exec(db,
+                              "PRAGMA wal_checkpoint(PASSIVE);"
+                              "INSERT INTO notes(title, body) VALUES('one more', 'b');",
+                              nullptr, nullptr, nullptr) == SQLITE_OK;
     // Read while the connection still holds it: closing checkpoints the log and removes it.
     const QByteArray log = readFile(path + QStringLiteral("-wal"));
     sqlite3_close(db);
@@ -1000,7 +1007,10 @@ const QList<Maker> &makers()
         {"100 small databases on sector starts", smallDatabases},
         {"a database of small databases, one on a sector", databaseOfDatabases},
         {"a database of photos", databaseOfPhotos},
-        {"a database's write-ahead log, then the database", writeAheadLog},
+        {"a database's write-ahead log, then the database",
+         [](const QString &folder) { return writeAheadLog(folder, false); }},
+        {"a write-ahead log begun again after a checkpoint, then the database",
+         [](const QString &folder) { return writeAheadLog(folder, true); }},
         {"archives made by zip, on sector starts", zipArchives},
         {"an archive of stored and deflated entries cut by another", mixedArchiveCut},
         {"archives written alike, each cut by the next", archivesAlike},
