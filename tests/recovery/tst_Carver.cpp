@@ -391,6 +391,39 @@ private:
 
     QString freshOutput() { return m_dir.filePath(QStringLiteral("out-%1").arg(++m_outputs)); }
 
+    // An archive made by zip (options given) of six files of 200 KiB of random bytes (from
+    // seed), written to a file or, piped, to its standard output; empty when zip failed.
+    QByteArray zipOfSixFiles(const QString &name, const QStringList &options, quint32 seed,
+                             bool piped = false)
+    {
+        const QString tree = m_dir.filePath(name);
+        QDir(tree).removeRecursively();
+        if (!QDir().mkpath(tree))
+            return {};
+        QRandomGenerator noise(seed);
+        for (int i = 0; i < 6; ++i) {
+            QByteArray bytes(200 * 1024, Qt::Uninitialized);
+            noise.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            QFile part(tree + QStringLiteral("/video%1.mov").arg(i));
+            if (!part.open(QIODevice::WriteOnly) || part.write(bytes) != bytes.size())
+                return {};
+        }
+        const QString path = m_dir.filePath(name + QStringLiteral(".zip"));
+        QFile::remove(path);
+        QProcess zip;
+        zip.setWorkingDirectory(tree);
+        zip.start(QStringLiteral("zip"),
+                  QStringList{QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-r")}
+                      << options << (piped ? QStringLiteral("-") : path) << QStringLiteral("."));
+        if (!zip.waitForFinished(kTryLimitMs) || zip.exitStatus() != QProcess::NormalExit ||
+            zip.exitCode() != 0)
+            return {};
+        if (piped)
+            return zip.readAllStandardOutput();
+        QFile made(path);
+        return made.open(QIODevice::ReadOnly) ? made.readAll() : QByteArray();
+    }
+
     static Carver::Categories all()
     {
         return {Carver::allCategories().cbegin(), Carver::allCategories().cend()};
@@ -2705,30 +2738,8 @@ private slots:
         QFETCH(bool, piped);
         if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
             QSKIP("zip is not installed");
-        const QString tree = m_dir.filePath(QStringLiteral("stored"));
-        QDir(tree).removeRecursively();
-        QVERIFY(QDir().mkpath(tree));
-        QRandomGenerator noise(11);
-        for (int i = 0; i < 6; ++i) {
-            QByteArray bytes(200 * 1024, Qt::Uninitialized);
-            noise.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-            QFile part(tree + QStringLiteral("/video%1.mov").arg(i));
-            QVERIFY(part.open(QIODevice::WriteOnly));
-            part.write(bytes);
-        }
-        const QString path = m_dir.filePath(QStringLiteral("stored.zip"));
-        QFile::remove(path);
-        const QStringList arguments =
-            QStringList{QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-r")}
-            << options << (piped ? QStringLiteral("-") : path) << QStringLiteral(".");
-        QProcess zip;
-        zip.setWorkingDirectory(tree);
-        zip.start(QStringLiteral("zip"), arguments);
-        QVERIFY(zip.waitForFinished(kTryLimitMs));
-        QCOMPARE(zip.exitCode(), 0);
-        QFile file(path);
-        QVERIFY(piped || file.open(QIODevice::ReadOnly));
-        const QByteArray archive = piped ? zip.readAllStandardOutput() : file.readAll();
+        const QByteArray archive = zipOfSixFiles(QStringLiteral("stored"), options, 11, piped);
+        QVERIFY(!archive.isEmpty());
         // What came through the pipe is what the walk has to take: sizes after each entry's data.
         QVERIFY(!piped || (archive.size() > 8 && (archive[6] & 0x08)));
         Carver::Limits limits;
@@ -2791,28 +2802,8 @@ private slots:
         if (family == u"zip") {
             if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
                 QSKIP("zip is not installed");
-            const QString tree = m_dir.filePath(QStringLiteral("limited"));
-            QDir(tree).removeRecursively();
-            QVERIFY(QDir().mkpath(tree));
-            for (int i = 0; i < 6; ++i) {
-                QByteArray bytes(200 * 1024, Qt::Uninitialized);
-                noise.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-                QFile part(tree + QStringLiteral("/video%1.mov").arg(i));
-                QVERIFY(part.open(QIODevice::WriteOnly));
-                part.write(bytes);
-            }
-            const QString path = m_dir.filePath(QStringLiteral("limited.zip"));
-            QFile::remove(path);
-            QProcess zip;
-            zip.setWorkingDirectory(tree);
-            zip.start(QStringLiteral("zip"),
-                      QStringList{QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-r")}
-                          << options << path << QStringLiteral("."));
-            QVERIFY(zip.waitForFinished(kTryLimitMs));
-            QCOMPARE(zip.exitCode(), 0);
-            QFile made(path);
-            QVERIFY(made.open(QIODevice::ReadOnly));
-            file = made.readAll();
+            file = zipOfSixFiles(QStringLiteral("limited"), options, 17);
+            QVERIFY(!file.isEmpty());
             // Only what the walk reads as structure is written over: the entries' data stay.
             const qsizetype directory = file.indexOf(QByteArray("PK\x01\x02", 4));
             QVERIFY(directory > 0 && file.indexOf(damage, directory) > 0);
