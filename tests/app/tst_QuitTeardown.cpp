@@ -35,7 +35,7 @@ private slots:
         int status = -1;
         {
             auto engine = std::make_unique<QQmlApplicationEngine>();
-            QQuickWindow *window = RealMainWindow::shown(*engine, QSize(1200, 800));
+            QQuickWindow *window = RealMainWindow::loadAndShow(*engine, QSize(1200, 800));
             QVERIFY(window);
 
             // An item of the page has the keyboard when the question opens: the last one, of

@@ -48,7 +48,7 @@ private slots:
         int status = -1;
         {
             auto engine = std::make_unique<QQmlApplicationEngine>();
-            QQuickWindow *window = RealMainWindow::shown(*engine);
+            QQuickWindow *window = RealMainWindow::loadAndShow(*engine);
             QVERIFY(window);
             auto *question = window->findChild<QObject *>(QStringLiteral("quitQuestion"));
             QVERIFY(question);

@@ -4,7 +4,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
-QQuickWindow *RealMainWindow::shown(QQmlApplicationEngine &engine, QSize size)
+QQuickWindow *RealMainWindow::loadAndShow(QQmlApplicationEngine &engine, QSize size)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Korvane/app/window/Main.qml")));

@@ -11,5 +11,5 @@ class QQuickWindow;
 namespace RealMainWindow {
 // Loads the window into engine, resizes it when a size is given, shows it and waits until it
 // is exposed; null when it can't be loaded or shown.
-[[nodiscard]] QQuickWindow *shown(QQmlApplicationEngine &engine, QSize size = {});
+[[nodiscard]] QQuickWindow *loadAndShow(QQmlApplicationEngine &engine, QSize size = {});
 } // namespace RealMainWindow
