@@ -31,6 +31,8 @@ packages=(
   libimobiledevice-utils ideviceinstaller usbmuxd rsync pkexec gmt-gshhg-low libnetcdf-dev testdisk
   # A small XFS image, where reflinked files share blocks, for the secure wipe's tests.
   xfsprogs
+  # A real document writer, whose documents the file recovery's tests carve.
+  ghostscript
 )
 
 if [[ "$(uname -s)" == "Darwin" ]]; then

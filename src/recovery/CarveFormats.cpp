@@ -375,6 +375,7 @@ struct PdfStructure
     qint64 end = 0;        // where it stops: garbage where an object should begin, or until
     qint64 confirmed = 0;  // past the last whole object
     bool complete = false; // it came to its cross-reference section, trailer or end marker
+    qint64 closing = -1;   // where that begins, when it came to one
 };
 
 // Where the object at position would end by the stream it holds: its data's declared length
@@ -443,14 +444,22 @@ PdfStructure pdfStructure(CarveSource &source, qint64 start, qint64 until)
         if (startsWith("%%EOF") || startsWith("xref") || startsWith("trailer") ||
             startsWith("startxref")) {
             walk.complete = true;
+            walk.closing = i;
             walk.end = until;
             return walk;
         }
-        if (p[0] == '%') { // a comment, to the end of its line
-            qint64 n = 1;
-            while (n < left && p[n] != '\r' && p[n] != '\n')
-                ++n;
-            i += n;
+        if (p[0] == '%') { // a comment, to the end of its line however long (a writer's own)
+            ++i;
+            for (;;) {
+                const CarveSource::Span line = source.at(i, kLook);
+                const qint64 look = std::min({line.size, kLook, until - i});
+                qint64 n = 0;
+                while (n < look && line.data[n] != '\r' && line.data[n] != '\n')
+                    ++n;
+                i += n;
+                if (n < kLook)
+                    break;
+            }
             continue;
         }
         if (!objectHeaderAt(p, left, 0)) {
@@ -1021,6 +1030,37 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
     }
 }
 
+// How far a document is followed when its own structure proves it whole: the cross-reference
+// offset before its end marker leads home, or its first object names its length. Past maxLength
+// nothing else is taken.
+constexpr qint64 kLongestDocument = qint64(1) << 40;
+
+// A document whose objects run on, one after another, past maxLength: followed object by
+// object (what a stream holds is passed over by its end, so a header inside it is no file's) to
+// where they stop. Its end marker is the one just after, when the cross-reference offset before
+// it leads home: then its own structure proves it whole.
+struct PastBound
+{
+    std::optional<qint64> marker; // proven whole up to there
+    qint64 runsTo = 0;            // else: how far its objects run
+    qint64 confirmed = 0;         // past the last of them that ends
+};
+
+PastBound followPastBound(CarveSource &source, qint64 start, qint64 maxLength)
+{
+    const PdfStructure walk = pdfStructure(source, start, start + kLongestDocument);
+    if (!walk.complete)
+        return {std::nullopt, walk.end, walk.confirmed};
+    // The cross-reference table lists every object in 20 bytes; a section longer than the
+    // document's objects is no table of theirs.
+    const std::optional<qint64> marker =
+        findEnd(source, walk.closing, kPdfEnd, walk.closing - start);
+    if (walk.closing - start > maxLength && marker &&
+        crossReference(source, start, start, *marker - kPdfEnd.size()) == CrossReference::Home)
+        return {marker, *marker, walk.confirmed};
+    return {std::nullopt, walk.closing, walk.confirmed};
+}
+
 std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
 {
     const QByteArray &endMarker = kPdfEnd;
@@ -1029,7 +1069,9 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
     // for the cross-reference offset; what lies between is the document's own objects.
     constexpr qint64 kTrailer = 96;
     Payloads payloads(source, start);
-    const std::optional<qint64> marker = findEnd(source, start, endMarker, maxLength);
+    std::optional<qint64> marker = findEnd(source, start, endMarker, maxLength);
+    // How long it may be: maxLength, unless its own structure proves it whole.
+    qint64 reach = maxLength;
     if (!marker) {
         // No end marker in reach: the document's end was written over (or lies past the
         // source's end). It is taken as far as its objects run one after another, no further
@@ -1037,14 +1079,33 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
         // short; a file found past its last whole object was written over it, and ends it.
         const qint64 bound = nextFileStart(source, start + header.size(), start + maxLength, true);
         const PdfStructure walk = pdfStructure(source, start, bound);
-        if (walk.confirmed <= start + header.size() || walk.end - start > maxLength)
-            return std::nullopt;
-        payloads.add(start + header.size(), walk.end);
-        return cutAt(start, walk.end, walk.confirmed, true, payloads);
+        // Its objects run on past the limit: a document longer than that is taken whole when
+        // its own cross-reference section proves it so; else how far they run past it is told.
+        PastBound past;
+        if (bound == start + maxLength && walk.end == bound) {
+            past = followPastBound(source, start, maxLength);
+            marker = past.marker;
+        }
+        if (!marker) {
+            if (walk.confirmed <= start + header.size()) {
+                // Not one of its objects ends within the limit (a picture longer than that
+                // first): nothing of it is written; one whose objects do end past it is named.
+                if (past.runsTo > bound && past.confirmed > start + header.size())
+                    return pastBoundFile(past.runsTo - start);
+                return std::nullopt;
+            }
+            payloads.add(start + header.size(), walk.end);
+            CarveEnd cut = cutAt(start, walk.end, walk.confirmed, true, payloads);
+            cut.pastLengthBound = std::max<qint64>(0, past.runsTo - bound);
+            return cut;
+        }
+        reach = kLongestDocument;
     }
     qint64 end = 0;
     bool whole = false;
-    if (const std::optional<qint64> length = linearizedLength(source, start, maxLength)) {
+    // A length its first object names is proof enough at any length.
+    if (const std::optional<qint64> length = linearizedLength(source, start, kLongestDocument)) {
+        reach = kLongestDocument;
         end = start + *length;
         whole = true;
         payloads.add(start + header.size(), end - kTrailer);
@@ -1075,6 +1136,8 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
             return cutAt(start, end, start + header.size(), true, payloads);
         }
         whole = leads == CrossReference::Home;
+        if (whole)
+            reach = kLongestDocument;
         if (!whole) {
             // Nothing says the marker is this document's own: its objects must run up to it.
             // Where they stop before it, something else was written over the rest (the marker
@@ -1089,14 +1152,15 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
         }
         payloads.add(start + header.size(), markerStart - kTrailer);
     }
-    if (end - start < 1 || end - start > maxLength)
+    if (end - start < 1 || end - start > reach)
         return std::nullopt;
     // A file saved with incremental updates goes on after its first end marker, one section
-    // per save, each ending in a marker of its own.
+    // per save, each ending in a marker of its own (one proven whole past maxLength, each
+    // within maxLength of the one before).
     bool cutShort = false;
     while (updateFollows(source, end)) {
         const std::optional<qint64> marker =
-            findEnd(source, end, endMarker, maxLength - (end - start));
+            findEnd(source, end, endMarker, std::min(maxLength, reach - (end - start)));
         if (!marker) {
             cutShort = true;
             break;
@@ -1111,7 +1175,7 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
             break;
         }
         const qint64 next = pastLineBreak(source, *marker);
-        if (next - start > maxLength) {
+        if (next - start > reach) {
             cutShort = true;
             break;
         }

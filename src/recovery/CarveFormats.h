@@ -71,8 +71,9 @@ struct CarveEnd
     // still read as the outer one's (CarveSqlitePages::standOver). 0: no such rule.
     qint64 ownFormatCutsEvery = 0;
     CarvePageGrid grid = {};
-    // Of a file whose own structure doesn't prove it whole, the bytes its header claims past the
-    // longest such file taken, which were left out (a database's pages past 500 MiB).
+    // Of a file whose own structure doesn't prove it whole, the bytes its structure claims past
+    // the longest such file taken, which were left out (a database's pages past 500 MiB, a
+    // document's objects past 200 MiB).
     qint64 pastLengthBound = 0;
     // Not followed whole, its own structure still shows a file beyond its header: an archive
     // whose walk met an entry's header just where the entry before said, that entry's data
@@ -119,7 +120,11 @@ namespace CarveFormats {
 // once (objects or a cross-reference section) moves the end to its own end marker: one whose
 // cross-reference offset leads home, or one without a cross-reference offset and with no other
 // document's header before it (then the file is no longer known whole). An update that begins but
-// doesn't end so leaves the file cut short after its last whole revision.
+// doesn't end so leaves the file cut short after its last whole revision. maxLength bounds a
+// document its own structure doesn't prove whole: one whose objects run on past it is whole at
+// any length when the cross-reference offset after them leads home, else cut there with how far
+// they run told (CarveEnd::pastLengthBound), or named when none of them ends before it
+// (CarveEnd::pastBound).
 [[nodiscard]] std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength);
 // Local entries, then the central directory, then the end record and its comment; whole when
 // the end record's offsets count from this archive's first byte and every stored entry's

@@ -165,7 +165,7 @@ const QList<Sig> &signatures()
          Category::Pdf,
          QByteArray("%PDF-"),
          Kind::Pdf,
-         200 * MiB,
+         kLargestUnprovenDocument,
          {CarveHeaderCheck::pdf, CarveHeaderCheck::pdfLooks(), nullptr,
           CarveHeaderCheck::pdfFirstTest, nullptr, CarveHeaderCheck::pdfFirstTest64}},
         {QStringLiteral("ZIP/Office"),
@@ -411,6 +411,7 @@ public:
           m_largestUnprovenMedia(limits.largestUnprovenMedia),
           m_largestUnprovenDatabase(limits.largestUnprovenDatabase),
           m_largestUnprovenArchive(limits.largestUnprovenArchive),
+          m_largestUnprovenDocument(limits.largestUnprovenDocument),
           m_sourceSize(std::max(limit, descriptorSize(fd))), m_source(fd),
           m_stop([this, ask = std::move(isCancelled)] {
               heartbeat();
@@ -534,6 +535,7 @@ private:
     qint64 m_largestUnprovenMedia;
     qint64 m_largestUnprovenDatabase;
     qint64 m_largestUnprovenArchive;
+    qint64 m_largestUnprovenDocument;
     std::vector<std::pair<qint64, PastSizeLimit>> m_pastSizeLimit; // by where each begins
     qint64 m_outputUsed = 0;
     // The source's size as the caller or the source gives it, whichever is more: the most bytes
@@ -1185,9 +1187,18 @@ ScanResult Run::scan(const Hooks &hooks)
                     hooks.pastLimit();
                 continue;
             }
-            if (found.end.pastLengthBound > 0) {
+            // Cut at its family's bound, its own structure running on past it: a database is
+            // told by what its header claims past it; another file (a document whose objects
+            // run on) is named with its length, the bytes of it no file holds told at the end.
+            const bool database =
+                found.format >= 0 && signatures()[found.format].kind == Kind::Sqlite;
+            if (found.end.pastLengthBound > 0 && database) {
                 ++result.cutAtSizeLimit;
                 result.leftPastSizeLimit += found.end.pastLengthBound;
+            } else if (found.end.pastLengthBound > 0 && found.wanted) {
+                notePastSizeLimit(found.start, {categoryOf(found), found.type,
+                                                found.end.length + found.end.pastLengthBound, false,
+                                                found.end.length, 0});
             }
             const Rank rank = rankOf(found, length);
             // Near the file limit every file is taken into the result before the next is
@@ -1524,9 +1535,16 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate)
     if (found && found->end.pastBound) {
         if (found->wanted) {
             const Sig &sig = signatures()[found->format];
+            // A picture's walk stops at its bound; an archive's and a document's go on to
+            // where their structure stops.
             const bool archive = sig.kind == Kind::Zip;
-            notePastSizeLimit(found->start, {sig.category, sig.name, found->end.length, !archive,
-                                             archive ? m_largestUnprovenArchive : sig.maxLen, 0});
+            const bool document = sig.kind == Kind::Pdf;
+            notePastSizeLimit(found->start,
+                              {sig.category, sig.name, found->end.length, !archive && !document,
+                               archive    ? m_largestUnprovenArchive
+                               : document ? m_largestUnprovenDocument
+                                          : sig.maxLen,
+                               0});
         }
         return std::nullopt;
     }
@@ -1608,7 +1626,7 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &
         end = CarveFormats::gif(m_source, candidate.offset, sig.maxLen);
         break;
     case Kind::Pdf:
-        end = CarveFormats::pdf(m_source, candidate.offset, sig.maxLen);
+        end = CarveFormats::pdf(m_source, candidate.offset, m_largestUnprovenDocument);
         break;
     case Kind::Zip: {
         end = CarveFormats::zip(m_source, candidate.offset, m_largestUnprovenArchive, zipWalks);

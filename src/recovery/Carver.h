@@ -138,6 +138,11 @@ inline constexpr qint64 kLargestUnprovenDatabase = 500 * 1024 * 1024;
 // entry it names. One it proves whole is written however long (a folder of videos stored).
 inline constexpr qint64 kLargestUnprovenArchive = 300 * 1024 * 1024;
 
+// The longest document (PDF) written when its own cross-reference section doesn't prove it
+// whole (then it is written cut there, and how far its objects run on past it is told). One it
+// proves whole, or whose first object names its length, is written however long.
+inline constexpr qint64 kLargestUnprovenDocument = 200 * 1024 * 1024;
+
 // What a run may write; tests stand in smaller ones.
 struct Limits
 {
@@ -146,6 +151,7 @@ struct Limits
     qint64 largestUnprovenMedia = kLargestUnprovenMedia;
     qint64 largestUnprovenDatabase = kLargestUnprovenDatabase;
     qint64 largestUnprovenArchive = kLargestUnprovenArchive;
+    qint64 largestUnprovenDocument = kLargestUnprovenDocument;
 };
 
 struct Hooks

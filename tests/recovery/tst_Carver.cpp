@@ -11,6 +11,7 @@
 #include "TestVideo.h"
 #include "TryLimit.h"
 
+#include <QBitArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -420,6 +421,34 @@ private:
             return {};
         if (piped)
             return zip.readAllStandardOutput();
+        QFile made(path);
+        return made.open(QIODevice::ReadOnly) ? made.readAll() : QByteArray();
+    }
+
+    // A one-page document made by Ghostscript (options given) of a picture of 800 by 800 noisy
+    // pixels, which it stores as a JPEG stream: about 280 KiB. Empty when it failed.
+    QByteArray ghostscriptDocument(const QString &name, const QStringList &options)
+    {
+        const QString program = m_dir.filePath(name + QStringLiteral(".ps"));
+        QFile ps(program);
+        if (!ps.open(QIODevice::WriteOnly))
+            return {};
+        ps.write("%!PS\n/w 800 def /h 800 def /row w 3 mul string def\n"
+                 "<< /PageSize [w h] >> setpagedevice w h scale\n"
+                 "w h 8 [w 0 0 h neg 0 h] { 0 1 row length 1 sub "
+                 "{ row exch rand -7 bitshift 256 mod put } for row } false 3 colorimage\n"
+                 "showpage\n");
+        ps.close();
+        const QString path = m_dir.filePath(name + QStringLiteral(".pdf"));
+        QProcess gs;
+        gs.start(QStringLiteral("gs"),
+                 QStringList{QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),
+                             QStringLiteral("-dBATCH"), QStringLiteral("-sDEVICE=pdfwrite"),
+                             QStringLiteral("-sOutputFile=") + path}
+                     << options << program);
+        if (!gs.waitForFinished(kTryLimitMs) || gs.exitStatus() != QProcess::NormalExit ||
+            gs.exitCode() != 0)
+            return {};
         QFile made(path);
         return made.open(QIODevice::ReadOnly) ? made.readAll() : QByteArray();
     }
@@ -2866,6 +2895,111 @@ private slots:
         const QString sentence = CarveSummary::sentence(outcome);
         QVERIFY2(sentence.contains(expected), qPrintable(sentence));
         QCOMPARE(result.foundCount(), int(result.files.size()) + 1);
+    }
+
+    // A document longer than its family's bound (lowered here) that its own cross-reference
+    // section proves whole, or whose first object names its length (linearized), is written
+    // whole and unmarked, the picture it holds part of it. One whose proof was written over is
+    // written cut at the bound and marked, as before, and named with the length its objects run
+    // to, the bytes of it no file written holds told. Where its picture is stored as a JPEG, the
+    // picture ends the piece and is written whole. Ghostscript's documents begin with a comment
+    // longer than a line of most writers'.
+    void documentLongerThanItsBound_data()
+    {
+        QTest::addColumn<QStringList>("options"); // Ghostscript's
+        QTest::addColumn<QByteArray>("damage");
+        const QStringList jpeg;
+        const QStringList flate{QStringLiteral("-dAutoFilterColorImages=false"),
+                                QStringLiteral("-dColorImageFilter=/FlateEncode")};
+        QTest::newRow("picture as JPEG, whole") << jpeg << QByteArray();
+        QTest::newRow("picture as JPEG, linearized")
+            << (jpeg + QStringList{QStringLiteral("-dFastWebView")}) << QByteArray();
+        QTest::newRow("picture as JPEG, its end written over") << jpeg << QByteArray("end");
+        QTest::newRow("picture compressed, whole") << flate << QByteArray();
+        QTest::newRow("picture compressed, its cross-reference offset written over")
+            << flate << QByteArray("offset");
+        QTest::newRow("picture compressed, its end written over") << flate << QByteArray("end");
+    }
+
+    void documentLongerThanItsBound()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, damage);
+        if (QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
+            QSKIP("Ghostscript is not installed");
+        QByteArray file = ghostscriptDocument(QStringLiteral("long"), options);
+        QVERIFY(file.size() > 200 * 1024);
+        Carver::Limits limits;
+        limits.largestUnprovenDocument = 64 * 1024;
+        // Where its cross-reference section begins: there its objects stop.
+        const qsizetype table = file.lastIndexOf("\nxref") + 1;
+        QVERIFY(table > limits.largestUnprovenDocument);
+        if (damage == "offset") {
+            const qsizetype digits = file.lastIndexOf("startxref") + 10;
+            const qsizetype lineEnd = file.indexOf('\n', digits);
+            file.replace(digits, lineEnd - digits, QByteArray(lineEnd - digits, '9'));
+        } else if (damage == "end") {
+            file.replace(table, file.size() - table, QByteArray(file.size() - table, '\0'));
+        }
+        constexpr qint64 at = 4096;
+        const QByteArray source = QByteArray(at, '\0') + file + QByteArray(4096, '\0');
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {}, limits);
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QStringList written;
+        QBitArray held(source.size());
+        for (const Carver::Recovered &recovered : result.files) {
+            written << QStringLiteral("%1 at %2, %3 bytes%4")
+                           .arg(recovered.type)
+                           .arg(recovered.offset)
+                           .arg(recovered.bytes)
+                           .arg(recovered.partial ? QStringLiteral(", cut short") : QString());
+            QFile back(recovered.path);
+            QVERIFY(back.open(QIODevice::ReadOnly));
+            QVERIFY(back.readAll() == source.mid(recovered.offset, recovered.bytes));
+            held.fill(true, recovered.offset, recovered.offset + recovered.bytes);
+        }
+        const QString list = written.join(QStringLiteral("; "));
+        QVERIFY2(!result.files.isEmpty() && result.files[0].type == u"PDF" &&
+                     result.files[0].offset == at,
+                 qPrintable(list));
+        if (damage.isEmpty()) {
+            QVERIFY2(result.files.size() == 1, qPrintable(list));
+            QCOMPARE(result.files[0].bytes, file.size());
+            QVERIFY(!result.files[0].partial);
+            QVERIFY(result.pastSizeLimit.isEmpty());
+            return;
+        }
+        QVERIFY(result.files[0].partial);
+        const qsizetype picture = file.indexOf(QByteArray::fromHex("FFD8FF"));
+        if (picture > 0) {
+            // The piece ends where the picture begins, which is written whole.
+            QVERIFY2(result.files.size() == 2 && result.files[0].bytes == picture &&
+                         result.files[1].type == u"JPEG" &&
+                         result.files[1].offset == at + picture && !result.files[1].partial,
+                     qPrintable(list));
+            QVERIFY(result.pastSizeLimit.isEmpty());
+            return;
+        }
+        QVERIFY2(result.files.size() == 1, qPrintable(list));
+        QCOMPARE(result.files[0].bytes, limits.largestUnprovenDocument);
+        QCOMPARE(result.pastSizeLimit.size(), 1);
+        const Carver::PastSizeLimit &named = result.pastSizeLimit[0];
+        QCOMPARE(named.category, Carver::Category::Pdf);
+        QCOMPARE(named.type, QStringLiteral("PDF"));
+        QVERIFY(!named.atLeast);
+        QCOMPARE(named.length, table);
+        QCOMPARE(named.bound, limits.largestUnprovenDocument);
+        QCOMPARE(named.leftOut, table - limits.largestUnprovenDocument);
+        CarveSummary::Outcome outcome{result.end, int(result.files.size()), result.unwritten,
+                                      QStringLiteral("/out"), QStringLiteral("card.img")};
+        outcome.pastSizeLimit = result.pastSizeLimit;
+        const QString sentence = CarveSummary::sentence(outcome);
+        const QString expected = QStringLiteral("a PDF of about ") + formatBytes(named.length) +
+                                 QStringLiteral(" (over the ") + formatBytes(named.bound) +
+                                 QStringLiteral(" limit; ") + formatBytes(named.leftOut) +
+                                 QStringLiteral(" of it in no file written)");
+        QVERIFY2(sentence.contains(expected), qPrintable(sentence));
     }
 
     // A JPEG's header and tables followed by bytes that are no picture's coded data (zeros of an
