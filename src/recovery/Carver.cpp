@@ -581,6 +581,8 @@ private:
     std::unique_ptr<char[]> m_again;
     // The caller's progress hook, and what it was last told and when.
     std::function<void(qint64, qint64)> m_progress;
+    // Told of each file named past its family's bound as it is found (Hooks::pastLimit).
+    std::function<void()> m_pastSizeLimitFound;
     qint64 m_published = 0;
     std::chrono::steady_clock::time_point m_publishedAt = std::chrono::steady_clock::now();
     // Per pattern, the last stretch searched again and where its headers of the pattern begin:
@@ -1101,6 +1103,7 @@ ScanResult Run::scan(const Hooks &hooks)
 {
     ScanResult result;
     m_progress = hooks.progress;
+    m_pastSizeLimitFound = hooks.pastLimit;
     m_publishedAt = std::chrono::steady_clock::now();
     // Every kind is looked for, the kinds not asked for too: a file of one of them ends the
     // file cut short before it, as any other file does. Only the kinds asked for are written.
@@ -1183,8 +1186,6 @@ ScanResult Run::scan(const Hooks &hooks)
                 if (found.wanted)
                     notePastSizeLimit(found.start, {categoryOf(found), found.type, length, false,
                                                     m_largestUnprovenMedia, 0});
-                if (hooks.pastLimit)
-                    hooks.pastLimit();
                 continue;
             }
             // Cut at its family's bound, its own structure running on past it: a database is
@@ -1559,6 +1560,10 @@ void Run::notePastSizeLimit(qint64 start, const PastSizeLimit &file)
             return;
     }
     m_pastSizeLimit.emplace_back(start, file);
+    // Counted on the screen as the run goes, whatever its kind; the closing count (one whose
+    // bytes files written hold all is none) replaces it.
+    if (m_pastSizeLimitFound)
+        m_pastSizeLimitFound();
 }
 
 void Run::namePastSizeLimit(ScanResult &result) const

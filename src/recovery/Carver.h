@@ -164,9 +164,10 @@ struct Hooks
     std::function<void(const Recovered &)> found;
     // A file found that could not be written, and the error (an errno value) that stopped it.
     std::function<void(int error)> notWritten;
-    // A file found and not written because the run's limits were reached, or a media file past
-    // Limits::largestUnprovenMedia that its tables don't show whole (other files past their
-    // family's bound are known only once the files around them are written: ScanResult).
+    // A file found and not written because the run's limits were reached, or one past its
+    // family's bound that its own structure doesn't show whole (ScanResult::pastSizeLimit), as
+    // it is found. Of the latter, those whose bytes files written later hold all are not named
+    // in the end: the result's counts are the last word.
     std::function<void()> pastLimit;
     // A file written and then taken back to make room under kMaxFiles for one that passes its
     // format's checks: this one didn't (cut short, or holding nothing), or was one of a pixel's

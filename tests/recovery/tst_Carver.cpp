@@ -2846,9 +2846,15 @@ private slots:
             file = CarvedFiles::gif(data);
         }
         const QByteArray source = QByteArray(4096, '\0') + file + QByteArray(4096, '\0');
+        // The screen counts what is not written as the run goes.
+        int toldAsFound = 0;
+        Carver::Hooks hooks;
+        hooks.pastLimit = [&toldAsFound] { ++toldAsFound; };
         const Carver::ScanResult result =
-            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {}, limits);
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, hooks, limits);
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(toldAsFound,
+                 result.pastFileLimit + result.pastByteLimit + int(result.pastSizeLimit.size()));
         QStringList written;
         qint64 held = 0; // of the file's bytes, in files written
         for (const Carver::Recovered &recovered : result.files) {
