@@ -1501,9 +1501,14 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     end.shown = shown;
     if (!whole)
         end.pastLengthBound = std::max<qint64>(0, pageCount * pageSize - maxLength);
-    // A first page's image in a write-ahead log is written as the piece it is.
-    if (!whole && inWriteAheadLog(source, start, pageSize))
+    // A first page's image in a write-ahead log is written as the piece it is. Only that page
+    // is its own: the next frame's header follows it, and the pages after are other frames'
+    // (the next image of the first page among them), so a file found past it ends it there
+    // rather than each image's piece running on over the ones after it.
+    if (!whole && inWriteAheadLog(source, start, pageSize)) {
         end.cutShort = true;
+        end.confirmed = pageSize;
+    }
     return end;
 }
 

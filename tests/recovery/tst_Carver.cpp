@@ -2351,7 +2351,9 @@ private slots:
     // A database written unmarked is one SQLite itself reads as whole: PRAGMA integrity_check
     // answers "ok". Images of a database's first page inside a write-ahead log (its frames
     // between its pages) are written as the pieces they are, marked cut short, as are databases
-    // written over; none of them is taken for a database of its own.
+    // written over; none of them is taken for a database of its own. An image's piece ends where
+    // the next file found begins (the next image of the first page): the pieces don't run on
+    // over each other, so none is left out for the bytes they would have come to.
     void databasesWrittenUnmarkedAreWhole_data()
     {
         QTest::addColumn<QString>("card");
@@ -2407,6 +2409,15 @@ private slots:
         }
         QVERIFY2(marked >= pieces, qPrintable(QString::number(marked)));
         QVERIFY(whole >= 1);
+        QCOMPARE(result.pastByteLimit, 0);
+        qint64 reached = 0;
+        for (const Carver::Recovered &file : result.files) {
+            if (file.type != u"SQLite" || !file.partial)
+                continue;
+            QVERIFY2(file.offset >= reached,
+                     qPrintable(QStringLiteral("%1 bytes at %2").arg(file.bytes).arg(file.offset)));
+            reached = file.offset + file.bytes;
+        }
     }
 
     // A database longer than the longest written unproven (here lowered to 256 KiB; a phone's
