@@ -575,8 +575,10 @@ constexpr quint32 kLogVersion = 3007000;
 constexpr qint64 kLogHeader = 32;
 constexpr qint64 kFrameHeader = 24;
 // How many frames back from a page's image its log's header is looked for: a log is
-// checkpointed every thousand pages or so unless a reader holds it.
-constexpr int kMostFramesBack = 1 << 12;
+// checkpointed every thousand pages or so unless a reader holds it or a program turned that
+// off, when it grows to gigabytes. A walk ends at the frame the last one began from
+// (CarveSource::LogWalk), so a log is walked back once.
+constexpr int kMostFramesBack = 1 << 20;
 
 // Whether the 32 bytes at head are the header of a log of pages of pageSize bytes whose frames
 // carry the salts given, its checksum agreeing.
@@ -618,27 +620,37 @@ bool inWriteAheadLog(CarveSource &source, qint64 start, qint64 pageSize)
         return false;
     quint32 salt1 = bigEndian32(frame.data + 8);
     quint32 salt2 = bigEndian32(frame.data + 12);
+    const CarveSource::LogWalk last = source.lastLogWalk();
+    if (at == last.frame && pageSize == last.pageSize)
+        return last.inLog; // asked again (a file proved, then carved)
+    const auto answer = [&source, from = at, pageSize](bool inLog) {
+        source.setLastLogWalk({from, pageSize, inLog});
+        return inLog;
+    };
     for (int frames = 0; frames < kMostFramesBack; ++frames) {
         const CarveSource::Span head = source.at(at - kLogHeader, kLogHeader);
         if (head.size >= kLogHeader && isLogHeader(head.data, pageSize, salt1, salt2))
-            return true;
+            return answer(true);
         at -= pageSize + kFrameHeader;
         if (at < kLogHeader)
-            return false;
+            return answer(false);
         const CarveSource::Span before = source.at(at, kFrameHeader);
         if (before.size < kFrameHeader)
-            return false;
+            return answer(false);
         const quint32 before1 = bigEndian32(before.data + 8);
         const quint32 before2 = bigEndian32(before.data + 12);
-        if (before1 == salt1 && before2 == salt2)
-            continue;
-        // A later run of the log, written over the start of this one.
-        if (before1 - salt1 - 1 >= kMostRestartsBack)
-            return false;
-        salt1 = before1;
-        salt2 = before2;
+        if (before1 != salt1 || before2 != salt2) {
+            // A later run of the log, written over the start of this one.
+            if (before1 - salt1 - 1 >= kMostRestartsBack)
+                return answer(false);
+            salt1 = before1;
+            salt2 = before2;
+        }
+        // The frame the last walk began from, reached as that walk went on from it.
+        if (at == last.frame && pageSize == last.pageSize)
+            return answer(last.inLog);
     }
-    return false;
+    return answer(false);
 }
 
 // To the first end-of-central-directory record and its comment; whole when the record places

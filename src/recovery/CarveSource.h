@@ -114,6 +114,19 @@ public:
     void listPayloads(bool list) { m_listsPayloads = list; }
     [[nodiscard]] bool listsPayloads() const { return m_listsPayloads; }
 
+    // The last walk back through a write-ahead log's frames, from a frame's header: whether it
+    // came to the log's own header. Images of a database's first page lie in one log frame
+    // after frame; a walk from a later one that comes to this frame ends there with its answer,
+    // so a log costs one walk back however many images it holds.
+    struct LogWalk
+    {
+        qint64 frame = -1;
+        qint64 pageSize = 0;
+        bool inLog = false;
+    };
+    [[nodiscard]] const LogWalk &lastLogWalk() const { return m_lastLogWalk; }
+    void setLastLogWalk(const LogWalk &walk) { m_lastLogWalk = walk; }
+
     // As many of size bytes as the file gives from position (EINTR retried); -1 when reading
     // failed before any byte came.
     static qint64 readAt(int fd, qint64 position, char *into, qint64 size);
@@ -161,6 +174,7 @@ private:
     bool m_watching = false;
     bool m_listsPayloads = true;
     qint64 m_furthest = 0;
+    LogWalk m_lastLogWalk;
 };
 
 // Walks forward through the source from a position, reading blocks that grow as the walk goes

@@ -2248,6 +2248,7 @@ private slots:
             {"an archive with 64-bit records, on a sector", 1},
             {"a database's write-ahead log, then the database", 1},
             {"a write-ahead log begun again after a checkpoint, then the database", 0},
+            {"a write-ahead log of more than 4,096 frames, then the database", 1},
         };
         QCOMPARE(floors.size(), RealShapedCards::names().size());
         for (const auto &[card, floor] : floors) {
@@ -2362,6 +2363,10 @@ private slots:
             << QStringLiteral("a database's write-ahead log, then the database") << 2;
         QTest::newRow("write-ahead log begun again")
             << QStringLiteral("a write-ahead log begun again after a checkpoint, then the database")
+            << 4;
+        // Images of its first page further back from the log's header than a walk once went.
+        QTest::newRow("long write-ahead log")
+            << QStringLiteral("a write-ahead log of more than 4,096 frames, then the database")
             << 4;
         QTest::newRow("written over") << QStringLiteral("a database written over a database") << 1;
         QTest::newRow("small databases")

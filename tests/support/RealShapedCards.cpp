@@ -716,9 +716,19 @@ Card databaseOfPhotos(const QString &folder)
 // The log's frames hold images of the database's first page: its header, each followed by other
 // frames, not the database's pages. Begun again: after those commits a checkpoint ran and one more
 // note was added, which SQLite writes from the log's start again with new salts, over the first
-// frames only; the older frames past it (first pages among them) stay as they were.
-Card writeAheadLog(const QString &folder, bool begunAgain)
+// frames only; the older frames past it (first pages among them) stay as they were. Long: a
+// first commit of more than 4,096 pages, so the later commits' images of the first page lie that
+// many frames past the log's header.
+// How a card's write-ahead log was written.
+enum class LogShape {
+    Commits,    // a few commits
+    BegunAgain, // a few commits, a checkpoint, and one more commit written over its start
+    Long,       // one commit of more than 4,096 pages, then one more (its first page again)
+};
+
+Card writeAheadLog(const QString &folder, LogShape shape)
 {
+    const bool begunAgain = shape == LogShape::BegunAgain;
     const QString path = folder + QStringLiteral("/logged.db");
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-wal"));
@@ -732,6 +742,12 @@ Card writeAheadLog(const QString &folder, bool begunAgain)
                  "CREATE TABLE notes(id INTEGER PRIMARY KEY, title TEXT, body TEXT);",
                  nullptr, nullptr, nullptr);
     bool filled = true;
+    if (shape == LogShape::Long)
+        filled = sqlite3_exec(db,
+                              "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                              "FROM n LIMIT 4400) INSERT INTO notes(title, body) SELECT 'long ' "
+                              "|| i, printf('%.*c', 3900, 'c') FROM n; COMMIT;",
+                              nullptr, nullptr, nullptr) == SQLITE_OK;
     for (int commit = 0; commit < (begunAgain ? 6 : 3) && filled; ++commit) {
         const QByteArray rows =
             "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 40) "
@@ -1008,9 +1024,11 @@ const QList<Maker> &makers()
         {"a database of small databases, one on a sector", databaseOfDatabases},
         {"a database of photos", databaseOfPhotos},
         {"a database's write-ahead log, then the database",
-         [](const QString &folder) { return writeAheadLog(folder, false); }},
+         [](const QString &folder) { return writeAheadLog(folder, LogShape::Commits); }},
         {"a write-ahead log begun again after a checkpoint, then the database",
-         [](const QString &folder) { return writeAheadLog(folder, true); }},
+         [](const QString &folder) { return writeAheadLog(folder, LogShape::BegunAgain); }},
+        {"a write-ahead log of more than 4,096 frames, then the database",
+         [](const QString &folder) { return writeAheadLog(folder, LogShape::Long); }},
         {"archives made by zip, on sector starts", zipArchives},
         {"an archive of stored and deflated entries cut by another", mixedArchiveCut},
         {"archives written alike, each cut by the next", archivesAlike},
