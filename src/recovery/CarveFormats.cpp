@@ -653,6 +653,58 @@ bool inWriteAheadLog(CarveSource &source, qint64 start, qint64 pageSize)
     return answer(false);
 }
 
+// SQLite's rollback journal: a header (its magic, the count of records, the checksum's nonce,
+// the database's size before, the sector size and the page size) padded to the sector size, then
+// records of a page's number, the page's original image and a checksum: the nonce plus every
+// 200th byte of the image, counted back from its end.
+const QByteArray kJournalMagic = QByteArray::fromHex("d9d505f920a163d7");
+constexpr qint64 kJournalHeader = 28;
+constexpr qint64 kSmallestSector = 512;
+constexpr qint64 kLargestSector = 65536;
+// How many records back from a page's image its journal's header is looked for: a journal
+// holds the pages one transaction changed, the first page mostly among the first.
+constexpr int kMostRecordsBack = 1 << 14;
+
+// Whether the database header at start is the original image of a database's first page in a
+// record of a rollback journal (one a crash left, or deleted after its transaction): the
+// record's page number right before it is 1, and record by record back, each with a page
+// number, lies the journal's header (the records begin one sector after it), whose nonce gives
+// this record's checksum. Such an image is a piece of the journal, never a database of its own:
+// the pages after it are other records.
+bool inRollbackJournal(CarveSource &source, qint64 start, qint64 pageSize)
+{
+    const qint64 first = start - 4; // the record
+    const CarveSource::Span number = source.at(first, 4);
+    if (first < kJournalHeader || number.size < 4 || bigEndian32(number.data) != 1)
+        return false;
+    qint64 record = first;
+    for (int records = 0; records < kMostRecordsBack && record >= kJournalHeader; ++records) {
+        for (qint64 sector = kSmallestSector; sector <= kLargestSector; sector *= 2) {
+            const CarveSource::Span head = source.at(record - sector, kJournalHeader);
+            if (record < sector || head.size < kJournalHeader ||
+                std::memcmp(head.data, kJournalMagic.constData(), 8) != 0 ||
+                bigEndian32(head.data + 20) != quint32(sector) ||
+                bigEndian32(head.data + 24) != quint32(pageSize))
+                continue;
+            // The first page's record carries its checksum with this header's nonce (read
+            // before the next read takes the span's bytes away).
+            quint32 sum = bigEndian32(head.data + 12);
+            const CarveSource::Span image = source.at(start, pageSize + 4, pageSize + 4);
+            if (image.size < pageSize + 4)
+                return false;
+            for (qint64 i = pageSize - 200; i > 0; i -= 200)
+                sum += image.data[i];
+            return sum == bigEndian32(image.data + pageSize);
+        }
+        record -= pageSize + 8;
+        const CarveSource::Span before = source.at(record, 4);
+        if (record < kJournalHeader || before.size < 4 || bigEndian32(before.data) == 0 ||
+            bigEndian32(before.data) > 0x7fffffff)
+            return false;
+    }
+    return false;
+}
+
 // To the first end-of-central-directory record and its comment; whole when the record places
 // its central directory right before it in this archive (or before its 64-bit end record).
 std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64 maxLength)
@@ -1513,11 +1565,13 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     end.shown = shown;
     if (!whole)
         end.pastLengthBound = std::max<qint64>(0, pageCount * pageSize - maxLength);
-    // A first page's image in a write-ahead log is written as the piece it is. Only that page
-    // is its own: the next frame's header follows it, and the pages after are other frames'
-    // (the next image of the first page among them), so a file found past it ends it there
-    // rather than each image's piece running on over the ones after it.
-    if (!whole && inWriteAheadLog(source, start, pageSize)) {
+    // A first page's image in a write-ahead log or a rollback journal is written as the piece
+    // it is. Only that page is its own: the next frame's or record's header follows it, and the
+    // pages after are other frames' (the next image of the first page among them), so a file
+    // found past it ends it there rather than each image's piece running on over the ones after
+    // it.
+    if (!whole &&
+        (inWriteAheadLog(source, start, pageSize) || inRollbackJournal(source, start, pageSize))) {
         end.cutShort = true;
         end.confirmed = pageSize;
     }

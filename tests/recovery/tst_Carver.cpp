@@ -2249,6 +2249,7 @@ private slots:
             {"a database's write-ahead log, then the database", 1},
             {"a write-ahead log begun again after a checkpoint, then the database", 0},
             {"a write-ahead log of more than 4,096 frames, then the database", 1},
+            {"a database's rollback journal, then the database", 1},
         };
         QCOMPARE(floors.size(), RealShapedCards::names().size());
         for (const auto &[card, floor] : floors) {
@@ -2351,7 +2352,8 @@ private slots:
 
     // A database written unmarked is one SQLite itself reads as whole: PRAGMA integrity_check
     // answers "ok". Images of a database's first page inside a write-ahead log (its frames
-    // between its pages) are written as the pieces they are, marked cut short, as are databases
+    // between its pages) or a rollback journal (its records') are written as the pieces they
+    // are, marked cut short, as are databases
     // written over; none of them is taken for a database of its own. An image's piece ends where
     // the next file found begins (the next image of the first page): the pieces don't run on
     // over each other, so none is left out for the bytes they would have come to.
@@ -2368,6 +2370,8 @@ private slots:
         QTest::newRow("long write-ahead log")
             << QStringLiteral("a write-ahead log of more than 4,096 frames, then the database")
             << 4;
+        QTest::newRow("rollback journal")
+            << QStringLiteral("a database's rollback journal, then the database") << 1;
         QTest::newRow("written over") << QStringLiteral("a database written over a database") << 1;
         QTest::newRow("small databases")
             << QStringLiteral("100 small databases on sector starts") << 0;

@@ -774,6 +774,46 @@ Card writeAheadLog(const QString &folder, LogShape shape)
     return card;
 }
 
+// A database's rollback journal as SQLite leaves it while a transaction runs (and a crash, or a
+// deletion after the commit, leaves it on the disk): the original images of the pages the
+// transaction changed, the first page among them (a table was made), each record a page's number,
+// its image and a checksum. Then the database itself once committed, on the next cluster start.
+Card rollbackJournal(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/journaled.db");
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return missing(QStringLiteral("SQLite could not make a database"));
+    }
+    bool filled =
+        sqlite3_exec(db,
+                     "PRAGMA page_size=4096; PRAGMA journal_mode=DELETE;"
+                     "CREATE TABLE notes(id INTEGER PRIMARY KEY, title TEXT, body TEXT);"
+                     "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "LIMIT 400) INSERT INTO notes(title, body) SELECT 'note ' || i, "
+                     "printf('%.*c', 900, 'a') FROM n; COMMIT;"
+                     // A cache of two pages spills the changed pages, and so the journal, as the
+                     // transaction goes.
+                     "PRAGMA cache_size=2; BEGIN; CREATE TABLE more(x);"
+                     "UPDATE notes SET body = printf('%.*c', 900, 'b');",
+                     nullptr, nullptr, nullptr) == SQLITE_OK;
+    const QByteArray journal = readFile(path + QStringLiteral("-journal"));
+    filled = sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK && filled;
+    sqlite3_close(db);
+    const QByteArray database = readFile(path);
+    if (!filled || !journal.contains(QByteArray("SQLite format 3", 16)) || database.isEmpty())
+        return missing(QStringLiteral("SQLite wrote no journal holding the first page"));
+    Card card;
+    card.bytes = QByteArray(kCluster, '\0') + journal;
+    card.bytes += QByteArray(roundUp(card.bytes.size(), kCluster) - card.bytes.size(), '\0');
+    card.planted = {{card.bytes.size(), database, false}};
+    card.bytes += database + QByteArray(kCluster, '\0');
+    return card;
+}
+
 // --- Archives ----------------------------------------------------------------------------------
 
 // Sets a file's or a folder's modification time to a fixed one, so the archives made are alike
@@ -1029,6 +1069,7 @@ const QList<Maker> &makers()
          [](const QString &folder) { return writeAheadLog(folder, LogShape::BegunAgain); }},
         {"a write-ahead log of more than 4,096 frames, then the database",
          [](const QString &folder) { return writeAheadLog(folder, LogShape::Long); }},
+        {"a database's rollback journal, then the database", rollbackJournal},
         {"archives made by zip, on sector starts", zipArchives},
         {"an archive of stored and deflated entries cut by another", mixedArchiveCut},
         {"archives written alike, each cut by the next", archivesAlike},
