@@ -87,15 +87,27 @@ QString limitsSentence(const Outcome &outcome, bool others = true)
         text += u' ' + more(outcome.pastByteLimit) +
                 QStringLiteral("with them, the files written would have come to more than ") +
                 outcome.name + QStringLiteral(" holds.");
-    if (!outcome.pastSizeLimit.isEmpty()) {
-        QStringList items;
-        for (const Carver::PastSizeLimit &file : outcome.pastSizeLimit)
-            items << pastSizeLimitItem(file);
-        const bool one = outcome.pastSizeLimit.size() == 1;
-        text += u' ' + more(int(outcome.pastSizeLimit.size())) + items.join(QStringLiteral(", ")) +
-                (one ? QStringLiteral(". Nothing of its own shows where it ends.")
-                     : QStringLiteral(". Nothing of their own shows where they end."));
-    }
+    // Those past their family's bound: not written, or written only up to it (one of the files
+    // written, cut short there).
+    QStringList unwritten;
+    QStringList cut;
+    for (const Carver::PastSizeLimit &file : outcome.pastSizeLimit)
+        (file.writtenUpToBound ? cut : unwritten) << pastSizeLimitItem(file);
+    const auto noEnd = [](qsizetype count) {
+        return count == 1 ? QStringLiteral(". Nothing of its own shows where it ends.")
+                          : QStringLiteral(". Nothing of their own shows where they end.");
+    };
+    if (!unwritten.isEmpty())
+        text += u' ' + more(int(unwritten.size())) + unwritten.join(QStringLiteral(", ")) +
+                noEnd(unwritten.size());
+    if (!cut.isEmpty())
+        text += u' ' + QString::number(cut.size()) +
+                (cut.size() == 1
+                     ? QStringLiteral(" file was written only up to its kind's limit, marked cut "
+                                      "short: ")
+                     : QStringLiteral(" files were written only up to their kind's limit, marked "
+                                      "cut short: ")) +
+                cut.join(QStringLiteral(", ")) + noEnd(cut.size());
     if (outcome.cutAtSizeLimit > 0)
         text += u' ' + QString::number(outcome.cutAtSizeLimit) +
                 (outcome.cutAtSizeLimit == 1 ? QStringLiteral(" database")
@@ -169,7 +181,9 @@ QString reason(int error)
 QString sentence(const Outcome &outcome)
 {
     int found = outcome.written + outcome.pastFileLimit + outcome.pastByteLimit +
-                int(outcome.pastSizeLimit.size());
+                int(std::count_if(
+                    outcome.pastSizeLimit.cbegin(), outcome.pastSizeLimit.cend(),
+                    [](const Carver::PastSizeLimit &file) { return !file.writtenUpToBound; }));
     for (const int count : outcome.unwritten)
         found += count;
     switch (outcome.end) {

@@ -1199,7 +1199,7 @@ ScanResult Run::scan(const Hooks &hooks)
             } else if (found.end.pastLengthBound > 0 && found.wanted) {
                 notePastSizeLimit(found.start, {categoryOf(found), found.type,
                                                 found.end.length + found.end.pastLengthBound, false,
-                                                found.end.length, 0});
+                                                found.end.length, 0, true});
             }
             const Rank rank = rankOf(found, length);
             // Near the file limit every file is taken into the result before the next is
@@ -1561,8 +1561,9 @@ void Run::notePastSizeLimit(qint64 start, const PastSizeLimit &file)
     }
     m_pastSizeLimit.emplace_back(start, file);
     // Counted on the screen as the run goes, whatever its kind; the closing count (one whose
-    // bytes files written hold all is none) replaces it.
-    if (m_pastSizeLimitFound)
+    // bytes files written hold all is none) replaces it. One written up to its bound is among
+    // the files written.
+    if (m_pastSizeLimitFound && !file.writtenUpToBound)
         m_pastSizeLimitFound();
 }
 

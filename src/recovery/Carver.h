@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -59,6 +60,9 @@ struct PastSizeLimit
     bool atLeast = false; // its walk stopped at the bound: it is longer still
     qint64 bound = 0;     // the longest file of its family written unproven
     qint64 leftOut = 0;   // of its bytes, those no file written holds
+    // Its first bound's bytes are written, as one of the files written, cut short there (a
+    // document whose objects run on): only the rest is left out.
+    bool writtenUpToBound = false;
 
     friend bool operator==(const PastSizeLimit &, const PastSizeLimit &) = default;
 };
@@ -101,11 +105,17 @@ struct ScanResult
     ScanEnd end = ScanEnd::Finished;
 
     [[nodiscard]] int unwrittenCount() const;
+    // Found and not written for the run's limits or their families' bounds.
+    [[nodiscard]] int pastLimitCount() const
+    {
+        return pastFileLimit + pastByteLimit +
+               int(std::count_if(pastSizeLimit.cbegin(), pastSizeLimit.cend(),
+                                 [](const PastSizeLimit &file) { return !file.writtenUpToBound; }));
+    }
     // Written and not.
     [[nodiscard]] int foundCount() const
     {
-        return int(files.size()) + unwrittenCount() + pastFileLimit + pastByteLimit +
-               int(pastSizeLimit.size());
+        return int(files.size()) + unwrittenCount() + pastLimitCount();
     }
 };
 

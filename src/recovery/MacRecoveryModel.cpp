@@ -873,8 +873,7 @@ QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> 
             state->pastSizeLimit = result.pastSizeLimit;
             state->cutAtSizeLimit = result.cutAtSizeLimit;
             state->leftPastSizeLimit = result.leftPastSizeLimit;
-            state->pastLimit =
-                result.pastFileLimit + result.pastByteLimit + int(result.pastSizeLimit.size());
+            state->pastLimit = result.pastLimitCount();
             state->end = result.end;
             state->doneFlag = true;
         },

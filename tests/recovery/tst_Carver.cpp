@@ -3017,15 +3017,20 @@ private slots:
         QCOMPARE(named.length, table);
         QCOMPARE(named.bound, limits.largestUnprovenDocument);
         QCOMPARE(named.leftOut, table - limits.largestUnprovenDocument);
+        // It is the one file written, told as that, not as one more found.
+        QVERIFY(named.writtenUpToBound);
+        QCOMPARE(result.foundCount(), 1);
         CarveSummary::Outcome outcome{result.end, int(result.files.size()), result.unwritten,
                                       QStringLiteral("/out"), QStringLiteral("card.img")};
         outcome.pastSizeLimit = result.pastSizeLimit;
         const QString sentence = CarveSummary::sentence(outcome);
-        const QString expected = QStringLiteral("a PDF of about ") + formatBytes(named.length) +
-                                 QStringLiteral(" (over the ") + formatBytes(named.bound) +
-                                 QStringLiteral(" limit; ") + formatBytes(named.leftOut) +
-                                 QStringLiteral(" of it in no file written)");
-        QVERIFY2(sentence.contains(expected), qPrintable(sentence));
+        const QString expected =
+            QStringLiteral("Recovered 1 file to /out. 1 file was written only up to its kind's "
+                           "limit, marked cut short: a PDF of about ") +
+            formatBytes(named.length) + QStringLiteral(" (over the ") + formatBytes(named.bound) +
+            QStringLiteral(" limit; ") + formatBytes(named.leftOut) +
+            QStringLiteral(" of it in no file written). Nothing of its own shows where it ends.");
+        QCOMPARE(sentence, expected);
     }
 
     // A JPEG's header and tables followed by bytes that are no picture's coded data (zeros of an
