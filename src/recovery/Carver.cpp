@@ -85,11 +85,15 @@ constexpr qint64 kLeastMapped = 1 * MiB;
 // costs a stop a few milliseconds. A larger one is stopped at its next piece and removed.
 constexpr int kCopiers = 4;
 constexpr size_t kMostCopying = 8;
-// A file of at most this many bytes is copied by the scanning thread as soon as it is opened,
-// still taken into the result in its turn: handing it to a copier (a wake-up of a worker, a wait
-// for it) cost more than its write, and a card full of icons or pictures of one pixel held
-// thousands of them.
+// Files of at most this many bytes are handed to the copiers in batches, one wake-up of a worker
+// for each batch: a wake-up and a wait for each such file cost more than its write, yet the
+// writes and closes of thousands of them (a card full of icons or pictures of one pixel) took
+// a third of the scanning thread's time when it made them itself. Only the files are opened
+// by the scanning thread, which numbers them. At most so many small files wait beside the
+// larger ones (kMostCopying), each holding its descriptor.
 constexpr qint64 kCopiedAtOnce = 16 * 1024;
+constexpr size_t kSmallBatch = 32;
+constexpr size_t kMostSmallCopying = 4 * kSmallBatch;
 constexpr qint64 kMostCopyingBytes = 64 * MiB;
 constexpr qint64 kFinishedCopy = 16 * MiB;
 // A run of headers of one family, each less than kRunSpan after the one before, none of them a
@@ -316,10 +320,12 @@ struct Copying
     qint64 repeats = 0; // those of a whole file that one written before holds
     Rank rank = Rank::Whole;
     bool stoppable = false; // stopped by a stop heard while it is copied (kFinishedCopy)
+    bool small = false;     // copied in a batch (kCopiedAtOnce)
     // Set by the copier.
     qint64 written = 0;
     int error = 0;
-    bool done = false; // under Run::m_copyLock
+    bool closed = false; // the copier closed out (a small file), error saying how that went
+    bool done = false;   // under Run::m_copyLock
 };
 
 // The first bytes of a header found, kept from the read that found it: the format rules read
@@ -492,11 +498,11 @@ private:
     // Closes a file copied: the record, or the error that undoes it (its file removed).
     Written close(int out, const QByteArray &name, const CarveFound &found, qint64 written,
                   int error);
-    // Hands found's copy to a copier, the file opened already; copies a small one at once.
+    // Hands found's copy to a copier, the file opened already; a small one joins the batch
+    // being gathered (kSmallBatch).
     void copyAside(std::unique_ptr<Copying> copying);
-    // Copies a small file (kCopiedAtOnce) from the bytes the walk over it just read, as
-    // copyOnWorker does.
-    std::pair<qint64, int> copySmall(int out, qint64 start, qint64 length);
+    // Hands the small files gathered so far to a copier, as one batch.
+    void startSmallBatch();
     // Takes the files copied aside into the result in order, as write() would have, while
     // more than keep are still waiting (waiting for them then). False once one was stopped by
     // a stop heard: it and those after it are removed.
@@ -565,6 +571,8 @@ private:
     bool m_copyAside = false;
     std::deque<std::unique_ptr<Copying>> m_copying; // in the order the files were opened
     qint64 m_copyingBytes = 0;                      // their planned bytes
+    size_t m_smallCopying = 0;                      // of them, small ones (kCopiedAtOnce)
+    std::vector<Copying *> m_smallBatch;            // small ones not yet handed to a copier
     std::mutex m_copyLock;
     std::condition_variable m_copied;
     QThreadPool m_copiers; // gone before what its copies use
@@ -1430,7 +1438,10 @@ ScanResult Run::scan(const Hooks &hooks)
         // progress is published is finished even when a stop is asked for then (Copying).
         // Those copied meanwhile are taken into the result.
         queue.settledBefore(chunk.position + chunk.got - 4, settled);
-        if (!writeAll(settled) || !settleCopies(result, hooks, kMostCopying))
+        if (!writeAll(settled))
+            break;
+        startSmallBatch();
+        if (!settleCopies(result, hooks, kMostCopying))
             break;
         publish(consumed);
         if (chunk.failed) {
@@ -1752,7 +1763,8 @@ int Run::open(const CarveFound &found, QByteArray &name)
 Written Run::close(int out, const QByteArray &name, const CarveFound &found, qint64 written,
                    int error)
 {
-    if (::close(out) != 0 && error == 0 && errno != EINTR)
+    // A copier closed it already (out is -1 then), and said how that went in error.
+    if (out >= 0 && ::close(out) != 0 && error == 0 && errno != EINTR)
         error = errno; // a write the file system only now says it could not keep
     if (error != 0 || written == 0) {
         // Half a file is no recovered file (a stop heard while it was copied included);
@@ -1860,35 +1872,19 @@ std::pair<qint64, int> Run::copyMapped(int out, qint64 start, qint64 length, boo
     return {at - start, 0};
 }
 
-std::pair<qint64, int> Run::copySmall(int out, qint64 start, qint64 length)
-{
-    const CarveSource::Span span = m_source.at(start, length);
-    if (span.size < length)
-        return copyOnWorker(out, start, length, false);
-    qint64 put = 0;
-    while (put < length) {
-        const ssize_t n = ::write(out, span.data + put, size_t(length - put));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return {put, n == 0 ? EIO : errno};
-        put += n;
-    }
-    return {put, 0};
-}
-
 void Run::copyAside(std::unique_ptr<Copying> copying)
 {
     Copying *c = copying.get();
     m_copyingBytes += c->planned;
+    m_copying.push_back(std::move(copying));
     if (c->found.end.length <= kCopiedAtOnce) {
-        std::tie(c->written, c->error) = copySmall(c->out, c->found.start, c->found.end.length);
-        const std::lock_guard lock(m_copyLock);
-        c->done = true;
-        m_copying.push_back(std::move(copying));
+        c->small = true;
+        ++m_smallCopying;
+        m_smallBatch.push_back(c);
+        if (m_smallBatch.size() >= kSmallBatch)
+            startSmallBatch();
         return;
     }
-    m_copying.push_back(std::move(copying));
     m_copiers.start([this, c] {
         const auto [written, error] =
             copyOnWorker(c->out, c->found.start, c->found.end.length, c->stoppable);
@@ -1900,16 +1896,46 @@ void Run::copyAside(std::unique_ptr<Copying> copying)
     });
 }
 
+void Run::startSmallBatch()
+{
+    if (m_smallBatch.empty())
+        return;
+    // Each is finished whatever is heard meanwhile: a few kilobytes at most.
+    m_copiers.start([this, batch = std::exchange(m_smallBatch, {})] {
+        for (Copying *c : batch) {
+            auto [written, error] =
+                copyOnWorker(c->out, c->found.start, c->found.end.length, false);
+            if (::close(c->out) != 0 && error == 0 && errno != EINTR)
+                error = errno; // a write the file system only now says it could not keep
+            const std::lock_guard lock(m_copyLock);
+            c->written = written;
+            c->error = error;
+            c->closed = true;
+            c->done = true;
+            m_copied.notify_all();
+        }
+    });
+}
+
 bool Run::settleCopies(ScanResult &result, const Hooks &hooks, size_t keep)
 {
     bool cancelled = false;
     while (!m_copying.empty()) {
         Copying &head = *m_copying.front();
+        // keep counts the larger files; the small ones wait up to their own bound.
+        const bool within = keep > 0 && m_copying.size() - m_smallCopying <= keep &&
+                            m_smallCopying <= kMostSmallCopying;
         {
             std::unique_lock lock(m_copyLock);
-            if (!head.done && m_copying.size() <= keep &&
+            if (!head.done && within &&
                 (m_copyingBytes <= kMostCopyingBytes || m_copying.size() == 1) && !cancelled)
                 return true;
+            // The one waited for may still be in the batch being gathered.
+            if (!head.done && head.small) {
+                lock.unlock();
+                startSmallBatch();
+                lock.lock();
+            }
             // Waits in short steps, hearing a stop between them: the copiers then stop at
             // their next piece.
             while (!head.done) {
@@ -1924,13 +1950,14 @@ bool Run::settleCopies(ScanResult &result, const Hooks &hooks, size_t keep)
         const std::unique_ptr<Copying> copying = std::move(m_copying.front());
         m_copying.pop_front();
         m_copyingBytes -= copying->planned;
+        m_smallCopying -= copying->small ? 1 : 0;
         // What was counted ahead for it is taken back; what it came to is counted below.
         m_written -= copying->planned;
         m_outputUsed -= copying->planned - copying->written;
         // Once one was stopped, those after it are taken back too, as if never begun.
         const int error = cancelled ? ECANCELED : copying->error;
-        const Written written =
-            close(copying->out, copying->name, copying->found, copying->written, error);
+        const Written written = close(copying->closed ? -1 : copying->out, copying->name,
+                                      copying->found, copying->written, error);
         if (written.error == ECANCELED) {
             cancelled = true;
             m_sourceBytesWritten -= copying->fresh;
