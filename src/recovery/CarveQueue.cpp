@@ -132,7 +132,12 @@ void CarveQueue::settleFront(std::vector<CarveFound> &out)
         close(front);
         std::erase(m_open, &front);
     }
-    CarveFound &found = front.found;
+    settle(front.found, out);
+    m_waiting.pop_front();
+}
+
+void CarveQueue::settle(CarveFound &found, std::vector<CarveFound> &out)
+{
     const bool inside = found.start < m_coveredUntil;
     if (found.end.exact && found.wanted)
         m_coveredUntil = std::max(m_coveredUntil, found.start + found.end.length);
@@ -141,7 +146,16 @@ void CarveQueue::settleFront(std::vector<CarveFound> &out)
         std::vector<qint64>().swap(found.end.pieces);
         out.push_back(std::move(found));
     }
-    m_waiting.pop_front();
+}
+
+bool CarveQueue::settleAtOnce(CarveFound &found, std::vector<CarveFound> &out)
+{
+    out.clear();
+    // Nothing waits, so nothing is open that it could cut short or be a piece of.
+    if (!m_waiting.empty())
+        return false;
+    settle(found, out);
+    return true;
 }
 
 void CarveQueue::settledBefore(qint64 position, std::vector<CarveFound> &out)

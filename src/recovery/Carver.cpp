@@ -1427,6 +1427,14 @@ ScanResult Run::scan(const Hooks &hooks)
                 run.count = 0;
             else if (pastLimit)
                 continue;
+            // No header found later lies inside it (the next lies at or past its end): with
+            // nothing waiting before it, it is settled now. Files back to back by the million
+            // (pictures of one pixel) then cost no place in the queue each.
+            if (next >= found->start + found->end.length && queue.settleAtOnce(*found, settled)) {
+                if (!writeAll(settled))
+                    break;
+                continue;
+            }
             queue.add(std::move(*found));
         }
         if (m_stop.stopped())
