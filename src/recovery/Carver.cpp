@@ -1541,15 +1541,14 @@ bool Run::provesAFile(qint64 offset, const Candidate &like, bool carvedAfter)
 
 std::optional<CarveFound> Run::carve(const Candidate &candidate)
 {
-    std::optional<CarveFound> found;
-    if (m_proved.offset == candidate.offset && m_proved.sig == candidate.sig) {
-        found = std::move(std::exchange(m_proved, {}).found);
-    } else {
-        // Past it, its header was passed over after all (a piece of a file before it).
-        if (m_proved.offset >= 0 && m_proved.offset < candidate.offset)
-            m_proved = {};
-        found = carve(candidate, m_zipWalks);
-    }
+    // Made in place, not assigned: in bytes full of small files a header is followed by the
+    // million, and each extra copy of the record (zeroed, then moved into) showed in the time.
+    const bool proved = m_proved.offset == candidate.offset && m_proved.sig == candidate.sig;
+    // Past it, its header was passed over after all (a piece of a file before it).
+    if (!proved && m_proved.offset >= 0 && m_proved.offset < candidate.offset)
+        m_proved = {};
+    std::optional<CarveFound> found =
+        proved ? std::move(std::exchange(m_proved, {}).found) : carve(candidate, m_zipWalks);
     // One longer than its family's bound with nothing of its own showing where it ends is not
     // written, nor does it bound the files around it (as none found there): it is named.
     if (found && found->end.pastBound) {
@@ -1638,22 +1637,26 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &
     if (candidate.sig < 0)
         return carveIsoMedia(candidate.offset);
     const Sig &sig = signatures()[candidate.sig];
-    std::optional<CarveEnd> end;
+    // Each rule's answer goes straight into the record returned.
+    const auto foundBy = [&](std::optional<CarveEnd> end) -> std::optional<CarveFound> {
+        if (!end || end->length < 1)
+            return std::nullopt;
+        return CarveFound{candidate.offset, std::move(*end),
+                          candidate.sig,    m_wanted[size_t(sig.category)],
+                          sig.name,         sig.ext};
+    };
     switch (sig.kind) {
     case Kind::Jpeg:
-        end = CarveFormats::jpeg(m_source, candidate.offset, sig.maxLen);
-        break;
+        return foundBy(CarveFormats::jpeg(m_source, candidate.offset, sig.maxLen));
     case Kind::Png:
-        end = CarveFormats::png(m_source, candidate.offset, sig.maxLen);
-        break;
+        return foundBy(CarveFormats::png(m_source, candidate.offset, sig.maxLen));
     case Kind::Gif:
-        end = CarveFormats::gif(m_source, candidate.offset, sig.maxLen);
-        break;
+        return foundBy(CarveFormats::gif(m_source, candidate.offset, sig.maxLen));
     case Kind::Pdf:
-        end = CarveFormats::pdf(m_source, candidate.offset, m_largestUnprovenDocument);
-        break;
+        return foundBy(CarveFormats::pdf(m_source, candidate.offset, m_largestUnprovenDocument));
     case Kind::Zip: {
-        end = CarveFormats::zip(m_source, candidate.offset, m_largestUnprovenArchive, zipWalks);
+        std::optional<CarveEnd> end =
+            CarveFormats::zip(m_source, candidate.offset, m_largestUnprovenArchive, zipWalks);
         // Past the bound (a walk that gives nothing teaches the walks after nothing): an archive
         // its own end record proves whole, from the first entry it names, is taken at any
         // length; the bound holds for one that nothing proves, which is named with the length
@@ -1668,17 +1671,12 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &
             else
                 end.reset();
         }
-        break;
+        return foundBy(std::move(end));
     }
     case Kind::Sqlite:
-        end = CarveFormats::sqlite(m_source, candidate.offset, m_largestUnprovenDatabase);
-        break;
+        return foundBy(CarveFormats::sqlite(m_source, candidate.offset, m_largestUnprovenDatabase));
     }
-    if (!end || end->length < 1)
-        return std::nullopt;
-    return CarveFound{candidate.offset, std::move(*end),
-                      candidate.sig,    m_wanted[size_t(sig.category)],
-                      sig.name,         sig.ext};
+    return std::nullopt;
 }
 
 std::optional<CarveFound> Run::carveIsoMedia(qint64 start)
