@@ -132,29 +132,29 @@ void CarveQueue::settleFront(std::vector<CarveFound> &out)
         close(front);
         std::erase(m_open, &front);
     }
-    settle(front.found, out);
-    m_waiting.pop_front();
-}
-
-void CarveQueue::settle(CarveFound &found, std::vector<CarveFound> &out)
-{
-    const bool inside = found.start < m_coveredUntil;
-    if (found.end.exact && found.wanted)
-        m_coveredUntil = std::max(m_coveredUntil, found.start + found.end.length);
-    if (!inside && found.wanted) {
+    CarveFound &found = front.found;
+    if (takes(found)) {
         std::vector<CarveStretch>().swap(found.end.payloads);
         std::vector<qint64>().swap(found.end.pieces);
         out.push_back(std::move(found));
     }
+    m_waiting.pop_front();
 }
 
-bool CarveQueue::settleAtOnce(CarveFound &found, std::vector<CarveFound> &out)
+bool CarveQueue::takes(const CarveFound &found)
 {
-    out.clear();
+    const bool inside = found.start < m_coveredUntil;
+    if (found.end.exact && found.wanted)
+        m_coveredUntil = std::max(m_coveredUntil, found.start + found.end.length);
+    return !inside && found.wanted;
+}
+
+bool CarveQueue::settleAtOnce(const CarveFound &found, bool &write)
+{
     // Nothing waits, so nothing is open that it could cut short or be a piece of.
     if (!m_waiting.empty())
         return false;
-    settle(found, out);
+    write = takes(found);
     return true;
 }
 

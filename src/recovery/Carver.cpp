@@ -1165,7 +1165,7 @@ ScanResult Run::scan(const Hooks &hooks)
                CarveSqlitePages::standOver(m_source, outer.start, outer.end.grid, inner.start,
                                            inner.start + inner.end.length);
     });
-    // Writes the files given in order, as far as the run's limits let it: the most files one
+    // Writes the files settled, in order, as far as the run's limits let it: the most files one
     // run writes, and no more of the source's bytes than it holds, each counted once. Files
     // inside files cut short are written apart too, so some bytes are written twice; files
     // nested in files nested in files (a crafted image) would write the source over and over,
@@ -1177,104 +1177,108 @@ ScanResult Run::scan(const Hooks &hooks)
     // heard.
     // The files settled last, handed to writeAll; kept with its room from one to the next.
     std::vector<CarveFound> settled;
-    const auto writeAll = [&](const std::vector<CarveFound> &files) {
-        for (const CarveFound &found : files) {
-            if (m_stop.heard())
-                return false;
-            // What of it lies in the source: the copy stops at the source's end.
-            const qint64 sourceEnd = std::max(m_sourceSize, m_readUntil);
-            const qint64 length = std::min(found.end.length, sourceEnd - found.start);
-            // A file that holds nothing is none (CarveEnd::hollow).
-            if (found.end.hollow)
-                continue;
-            // A media file whose end is a guess over hundreds of megabytes is counted, not
-            // written; one whose boxes give its extent is written however long.
-            if (found.format == kIsoFormat && !found.end.exact && !found.end.extentShown &&
-                length > m_largestUnprovenMedia) {
-                if (found.wanted)
-                    notePastSizeLimit(found.start, {categoryOf(found), found.type, length, false,
-                                                    m_largestUnprovenMedia, 0});
-                continue;
-            }
-            // Cut at its family's bound, its own structure running on past it: a database is
-            // told by what its header claims past it; another file (a document whose objects
-            // run on) is named with its length, the bytes of it no file holds told at the end.
-            const bool database =
-                found.format >= 0 && signatures()[found.format].kind == Kind::Sqlite;
-            if (found.end.pastLengthBound > 0 && database) {
-                ++result.cutAtSizeLimit;
-                result.leftPastSizeLimit += found.end.pastLengthBound;
-            } else if (found.end.pastLengthBound > 0 && found.wanted) {
-                notePastSizeLimit(found.start, {categoryOf(found), found.type,
-                                                found.end.length + found.end.pastLengthBound, false,
-                                                found.end.length, 0});
-            }
-            const Rank rank = rankOf(found, length);
-            // Near the file limit every file is taken into the result before the next is
-            // judged: which one makes room depends on them all.
-            if (!m_copying.empty() && result.files.size() + m_copying.size() >= kMaxFiles &&
-                !settleCopies(result, hooks, 0))
-                return false;
-            if (result.files.size() >= kMaxFiles)
-                makeRoom(rank, result, hooks);
-            const bool pastFiles = result.files.size() >= kMaxFiles;
-            const qint64 fresh =
-                std::max<qint64>(0, found.start + length - std::max(found.start, m_writtenUntil));
-            const qint64 repeats = found.end.exact ? length - fresh : 0;
-            // A whole file is never held back by what pieces written before came to: whole
-            // files don't overlap, so they come to no more than the source however many pieces
-            // around them were written.
-            if (pastFiles || m_sourceBytesWritten + fresh > sourceEnd ||
-                (!found.end.exact && m_written + length > sourceEnd + m_repeatsAllowed)) {
-                ++(pastFiles ? result.pastFileLimit : result.pastByteLimit);
-                if (hooks.pastLimit)
-                    hooks.pastLimit();
-                continue;
-            }
-            if (m_copyAside && m_outputError == 0) {
-                auto copying = std::make_unique<Copying>();
-                copying->out = open(found, copying->name);
-                if (copying->out < 0) {
-                    ++result.unwritten[-copying->out];
-                    if (hooks.notWritten)
-                        hooks.notWritten(-copying->out);
-                    continue;
-                }
-                // Counted as planned until the copy says otherwise (settleCopies).
-                copying->found = found;
-                copying->planned = length;
-                copying->fresh = fresh;
-                copying->repeats = repeats;
-                copying->rank = rank;
-                copying->stoppable = length > kFinishedCopy;
-                m_written += length;
-                m_outputUsed += length;
-                m_sourceBytesWritten += fresh;
-                m_repeatsAllowed += repeats;
-                m_writtenUntil = std::max(m_writtenUntil, found.start + length);
-                copyAside(std::move(copying));
-                if (!settleCopies(result, hooks, kMostCopying))
-                    return false;
-                continue;
-            }
-            const Written written = write(found);
-            if (written.error == ECANCELED)
-                return false;
-            if (written.error != 0) {
-                ++result.unwritten[written.error];
+    const auto writeOne = [&](const CarveFound &found) {
+        if (m_stop.heard())
+            return false;
+        // What of it lies in the source: the copy stops at the source's end.
+        const qint64 sourceEnd = std::max(m_sourceSize, m_readUntil);
+        const qint64 length = std::min(found.end.length, sourceEnd - found.start);
+        // A file that holds nothing is none (CarveEnd::hollow).
+        if (found.end.hollow)
+            return true;
+        // A media file whose end is a guess over hundreds of megabytes is counted, not
+        // written; one whose boxes give its extent is written however long.
+        if (found.format == kIsoFormat && !found.end.exact && !found.end.extentShown &&
+            length > m_largestUnprovenMedia) {
+            if (found.wanted)
+                notePastSizeLimit(found.start, {categoryOf(found), found.type, length, false,
+                                                m_largestUnprovenMedia, 0});
+            return true;
+        }
+        // Cut at its family's bound, its own structure running on past it: a database is
+        // told by what its header claims past it; another file (a document whose objects
+        // run on) is named with its length, the bytes of it no file holds told at the end.
+        const bool database = found.format >= 0 && signatures()[found.format].kind == Kind::Sqlite;
+        if (found.end.pastLengthBound > 0 && database) {
+            ++result.cutAtSizeLimit;
+            result.leftPastSizeLimit += found.end.pastLengthBound;
+        } else if (found.end.pastLengthBound > 0 && found.wanted) {
+            notePastSizeLimit(found.start, {categoryOf(found), found.type,
+                                            found.end.length + found.end.pastLengthBound, false,
+                                            found.end.length, 0});
+        }
+        const Rank rank = rankOf(found, length);
+        // Near the file limit every file is taken into the result before the next is
+        // judged: which one makes room depends on them all.
+        if (!m_copying.empty() && result.files.size() + m_copying.size() >= kMaxFiles &&
+            !settleCopies(result, hooks, 0))
+            return false;
+        if (result.files.size() >= kMaxFiles)
+            makeRoom(rank, result, hooks);
+        const bool pastFiles = result.files.size() >= kMaxFiles;
+        const qint64 fresh =
+            std::max<qint64>(0, found.start + length - std::max(found.start, m_writtenUntil));
+        const qint64 repeats = found.end.exact ? length - fresh : 0;
+        // A whole file is never held back by what pieces written before came to: whole
+        // files don't overlap, so they come to no more than the source however many pieces
+        // around them were written.
+        if (pastFiles || m_sourceBytesWritten + fresh > sourceEnd ||
+            (!found.end.exact && m_written + length > sourceEnd + m_repeatsAllowed)) {
+            ++(pastFiles ? result.pastFileLimit : result.pastByteLimit);
+            if (hooks.pastLimit)
+                hooks.pastLimit();
+            return true;
+        }
+        if (m_copyAside && m_outputError == 0) {
+            auto copying = std::make_unique<Copying>();
+            copying->out = open(found, copying->name);
+            if (copying->out < 0) {
+                ++result.unwritten[-copying->out];
                 if (hooks.notWritten)
-                    hooks.notWritten(written.error);
-                continue;
+                    hooks.notWritten(-copying->out);
+                return true;
             }
-            if (!written.file)
-                continue;
+            // Counted as planned until the copy says otherwise (settleCopies).
+            copying->found = found;
+            copying->planned = length;
+            copying->fresh = fresh;
+            copying->repeats = repeats;
+            copying->rank = rank;
+            copying->stoppable = length > kFinishedCopy;
+            m_written += length;
+            m_outputUsed += length;
             m_sourceBytesWritten += fresh;
             m_repeatsAllowed += repeats;
             m_writtenUntil = std::max(m_writtenUntil, found.start + length);
-            ranked(written.file->partial ? Rank::Fragment : rank, result.files.size());
-            result.files.append(*written.file);
-            if (hooks.found)
-                hooks.found(*written.file);
+            copyAside(std::move(copying));
+            if (!settleCopies(result, hooks, kMostCopying))
+                return false;
+            return true;
+        }
+        const Written written = write(found);
+        if (written.error == ECANCELED)
+            return false;
+        if (written.error != 0) {
+            ++result.unwritten[written.error];
+            if (hooks.notWritten)
+                hooks.notWritten(written.error);
+            return true;
+        }
+        if (!written.file)
+            return true;
+        m_sourceBytesWritten += fresh;
+        m_repeatsAllowed += repeats;
+        m_writtenUntil = std::max(m_writtenUntil, found.start + length);
+        ranked(written.file->partial ? Rank::Fragment : rank, result.files.size());
+        result.files.append(*written.file);
+        if (hooks.found)
+            hooks.found(*written.file);
+        return true;
+    };
+    const auto writeAll = [&](const std::vector<CarveFound> &files) {
+        for (const CarveFound &found : files) {
+            if (!writeOne(found))
+                return false;
         }
         return true;
     };
@@ -1430,8 +1434,9 @@ ScanResult Run::scan(const Hooks &hooks)
             // No header found later lies inside it (the next lies at or past its end): with
             // nothing waiting before it, it is settled now. Files back to back by the million
             // (pictures of one pixel) then cost no place in the queue each.
-            if (next >= found->start + found->end.length && queue.settleAtOnce(*found, settled)) {
-                if (!writeAll(settled))
+            bool write = false;
+            if (next >= found->start + found->end.length && queue.settleAtOnce(*found, write)) {
+                if (write && !writeOne(*found))
                     break;
                 continue;
             }
