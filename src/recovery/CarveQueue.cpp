@@ -133,15 +133,29 @@ void CarveQueue::settleFront(std::vector<CarveFound> &out)
         std::erase(m_open, &front);
     }
     CarveFound &found = front.found;
-    const bool inside = found.start < m_coveredUntil;
-    if (found.end.exact && found.wanted)
-        m_coveredUntil = std::max(m_coveredUntil, found.start + found.end.length);
-    if (!inside && found.wanted) {
+    if (takes(found)) {
         std::vector<CarveStretch>().swap(found.end.payloads);
         std::vector<qint64>().swap(found.end.pieces);
         out.push_back(std::move(found));
     }
     m_waiting.pop_front();
+}
+
+bool CarveQueue::takes(const CarveFound &found)
+{
+    const bool inside = found.start < m_coveredUntil;
+    if (found.end.exact && found.wanted)
+        m_coveredUntil = std::max(m_coveredUntil, found.start + found.end.length);
+    return !inside && found.wanted;
+}
+
+bool CarveQueue::settleAtOnce(const CarveFound &found, bool &write)
+{
+    // Nothing waits, so nothing is open that it could cut short or be a piece of.
+    if (!m_waiting.empty())
+        return false;
+    write = takes(found);
+    return true;
 }
 
 void CarveQueue::settledBefore(qint64 position, std::vector<CarveFound> &out)

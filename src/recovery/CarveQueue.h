@@ -46,6 +46,11 @@ public:
 
     // A file that begins at or after every file added before.
     void add(CarveFound &&found);
+    // The same for a file no file found later can begin inside (the next header lies at or
+    // past its end): with none waiting before it, it is settled at once, without a place in the
+    // queue, and write says whether it is to be written (not when it lies inside a whole file,
+    // or is of a kind not asked for). False when files still wait: then it is to be added.
+    bool settleAtOnce(const CarveFound &found, bool &write);
 
     // Whether a header of this format found at offset (at or after every file added before) is
     // a piece of a file waiting here: its next entry, say. Asked before the header is followed,
@@ -86,6 +91,8 @@ private:
     void closeBefore(qint64 position);
     static void close(Waiting &w);
     void settleFront(std::vector<CarveFound> &out);
+    // Settles found, in turn: whether it is to be written.
+    bool takes(const CarveFound &found);
 
     StandsOver m_standsOver;
     std::deque<Waiting> m_waiting;

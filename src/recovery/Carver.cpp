@@ -85,11 +85,15 @@ constexpr qint64 kLeastMapped = 1 * MiB;
 // costs a stop a few milliseconds. A larger one is stopped at its next piece and removed.
 constexpr int kCopiers = 4;
 constexpr size_t kMostCopying = 8;
-// A file of at most this many bytes is copied by the scanning thread as soon as it is opened,
-// still taken into the result in its turn: handing it to a copier (a wake-up of a worker, a wait
-// for it) cost more than its write, and a card full of icons or pictures of one pixel held
-// thousands of them.
+// Files of at most this many bytes are handed to the copiers in batches, one wake-up of a worker
+// for each batch: a wake-up and a wait for each such file cost more than its write, yet the
+// writes and closes of thousands of them (a card full of icons or pictures of one pixel) took
+// a third of the scanning thread's time when it made them itself. Only the files are opened
+// by the scanning thread, which numbers them. At most so many small files wait beside the
+// larger ones (kMostCopying), each holding its descriptor.
 constexpr qint64 kCopiedAtOnce = 16 * 1024;
+constexpr size_t kSmallBatch = 32;
+constexpr size_t kMostSmallCopying = 4 * kSmallBatch;
 constexpr qint64 kMostCopyingBytes = 64 * MiB;
 constexpr qint64 kFinishedCopy = 16 * MiB;
 // A run of headers of one family, each less than kRunSpan after the one before, none of them a
@@ -316,10 +320,12 @@ struct Copying
     qint64 repeats = 0; // those of a whole file that one written before holds
     Rank rank = Rank::Whole;
     bool stoppable = false; // stopped by a stop heard while it is copied (kFinishedCopy)
+    bool small = false;     // copied in a batch (kCopiedAtOnce)
     // Set by the copier.
     qint64 written = 0;
     int error = 0;
-    bool done = false; // under Run::m_copyLock
+    bool closed = false; // the copier closed out (a small file), error saying how that went
+    bool done = false;   // under Run::m_copyLock
 };
 
 // The first bytes of a header found, kept from the read that found it: the format rules read
@@ -492,11 +498,11 @@ private:
     // Closes a file copied: the record, or the error that undoes it (its file removed).
     Written close(int out, const QByteArray &name, const CarveFound &found, qint64 written,
                   int error);
-    // Hands found's copy to a copier, the file opened already; copies a small one at once.
+    // Hands found's copy to a copier, the file opened already; a small one joins the batch
+    // being gathered (kSmallBatch).
     void copyAside(std::unique_ptr<Copying> copying);
-    // Copies a small file (kCopiedAtOnce) from the bytes the walk over it just read, as
-    // copyOnWorker does.
-    std::pair<qint64, int> copySmall(int out, qint64 start, qint64 length);
+    // Hands the small files gathered so far to a copier, as one batch.
+    void startSmallBatch();
     // Takes the files copied aside into the result in order, as write() would have, while
     // more than keep are still waiting (waiting for them then). False once one was stopped by
     // a stop heard: it and those after it are removed.
@@ -565,6 +571,8 @@ private:
     bool m_copyAside = false;
     std::deque<std::unique_ptr<Copying>> m_copying; // in the order the files were opened
     qint64 m_copyingBytes = 0;                      // their planned bytes
+    size_t m_smallCopying = 0;                      // of them, small ones (kCopiedAtOnce)
+    std::vector<Copying *> m_smallBatch;            // small ones not yet handed to a copier
     std::mutex m_copyLock;
     std::condition_variable m_copied;
     QThreadPool m_copiers; // gone before what its copies use
@@ -1157,7 +1165,7 @@ ScanResult Run::scan(const Hooks &hooks)
                CarveSqlitePages::standOver(m_source, outer.start, outer.end.grid, inner.start,
                                            inner.start + inner.end.length);
     });
-    // Writes the files given in order, as far as the run's limits let it: the most files one
+    // Writes the files settled, in order, as far as the run's limits let it: the most files one
     // run writes, and no more of the source's bytes than it holds, each counted once. Files
     // inside files cut short are written apart too, so some bytes are written twice; files
     // nested in files nested in files (a crafted image) would write the source over and over,
@@ -1169,104 +1177,108 @@ ScanResult Run::scan(const Hooks &hooks)
     // heard.
     // The files settled last, handed to writeAll; kept with its room from one to the next.
     std::vector<CarveFound> settled;
-    const auto writeAll = [&](const std::vector<CarveFound> &files) {
-        for (const CarveFound &found : files) {
-            if (m_stop.heard())
-                return false;
-            // What of it lies in the source: the copy stops at the source's end.
-            const qint64 sourceEnd = std::max(m_sourceSize, m_readUntil);
-            const qint64 length = std::min(found.end.length, sourceEnd - found.start);
-            // A file that holds nothing is none (CarveEnd::hollow).
-            if (found.end.hollow)
-                continue;
-            // A media file whose end is a guess over hundreds of megabytes is counted, not
-            // written; one whose boxes give its extent is written however long.
-            if (found.format == kIsoFormat && !found.end.exact && !found.end.extentShown &&
-                length > m_largestUnprovenMedia) {
-                if (found.wanted)
-                    notePastSizeLimit(found.start, {categoryOf(found), found.type, length, false,
-                                                    m_largestUnprovenMedia, 0});
-                continue;
-            }
-            // Cut at its family's bound, its own structure running on past it: a database is
-            // told by what its header claims past it; another file (a document whose objects
-            // run on) is named with its length, the bytes of it no file holds told at the end.
-            const bool database =
-                found.format >= 0 && signatures()[found.format].kind == Kind::Sqlite;
-            if (found.end.pastLengthBound > 0 && database) {
-                ++result.cutAtSizeLimit;
-                result.leftPastSizeLimit += found.end.pastLengthBound;
-            } else if (found.end.pastLengthBound > 0 && found.wanted) {
-                notePastSizeLimit(found.start, {categoryOf(found), found.type,
-                                                found.end.length + found.end.pastLengthBound, false,
-                                                found.end.length, 0, true});
-            }
-            const Rank rank = rankOf(found, length);
-            // Near the file limit every file is taken into the result before the next is
-            // judged: which one makes room depends on them all.
-            if (!m_copying.empty() && result.files.size() + m_copying.size() >= kMaxFiles &&
-                !settleCopies(result, hooks, 0))
-                return false;
-            if (result.files.size() >= kMaxFiles)
-                makeRoom(rank, result, hooks);
-            const bool pastFiles = result.files.size() >= kMaxFiles;
-            const qint64 fresh =
-                std::max<qint64>(0, found.start + length - std::max(found.start, m_writtenUntil));
-            const qint64 repeats = found.end.exact ? length - fresh : 0;
-            // A whole file is never held back by what pieces written before came to: whole
-            // files don't overlap, so they come to no more than the source however many pieces
-            // around them were written.
-            if (pastFiles || m_sourceBytesWritten + fresh > sourceEnd ||
-                (!found.end.exact && m_written + length > sourceEnd + m_repeatsAllowed)) {
-                ++(pastFiles ? result.pastFileLimit : result.pastByteLimit);
-                if (hooks.pastLimit)
-                    hooks.pastLimit();
-                continue;
-            }
-            if (m_copyAside && m_outputError == 0) {
-                auto copying = std::make_unique<Copying>();
-                copying->out = open(found, copying->name);
-                if (copying->out < 0) {
-                    ++result.unwritten[-copying->out];
-                    if (hooks.notWritten)
-                        hooks.notWritten(-copying->out);
-                    continue;
-                }
-                // Counted as planned until the copy says otherwise (settleCopies).
-                copying->found = found;
-                copying->planned = length;
-                copying->fresh = fresh;
-                copying->repeats = repeats;
-                copying->rank = rank;
-                copying->stoppable = length > kFinishedCopy;
-                m_written += length;
-                m_outputUsed += length;
-                m_sourceBytesWritten += fresh;
-                m_repeatsAllowed += repeats;
-                m_writtenUntil = std::max(m_writtenUntil, found.start + length);
-                copyAside(std::move(copying));
-                if (!settleCopies(result, hooks, kMostCopying))
-                    return false;
-                continue;
-            }
-            const Written written = write(found);
-            if (written.error == ECANCELED)
-                return false;
-            if (written.error != 0) {
-                ++result.unwritten[written.error];
+    const auto writeOne = [&](const CarveFound &found) {
+        if (m_stop.heard())
+            return false;
+        // What of it lies in the source: the copy stops at the source's end.
+        const qint64 sourceEnd = std::max(m_sourceSize, m_readUntil);
+        const qint64 length = std::min(found.end.length, sourceEnd - found.start);
+        // A file that holds nothing is none (CarveEnd::hollow).
+        if (found.end.hollow)
+            return true;
+        // A media file whose end is a guess over hundreds of megabytes is counted, not
+        // written; one whose boxes give its extent is written however long.
+        if (found.format == kIsoFormat && !found.end.exact && !found.end.extentShown &&
+            length > m_largestUnprovenMedia) {
+            if (found.wanted)
+                notePastSizeLimit(found.start, {categoryOf(found), found.type, length, false,
+                                                m_largestUnprovenMedia, 0});
+            return true;
+        }
+        // Cut at its family's bound, its own structure running on past it: a database is
+        // told by what its header claims past it; another file (a document whose objects
+        // run on) is named with its length, the bytes of it no file holds told at the end.
+        const bool database = found.format >= 0 && signatures()[found.format].kind == Kind::Sqlite;
+        if (found.end.pastLengthBound > 0 && database) {
+            ++result.cutAtSizeLimit;
+            result.leftPastSizeLimit += found.end.pastLengthBound;
+        } else if (found.end.pastLengthBound > 0 && found.wanted) {
+            notePastSizeLimit(found.start, {categoryOf(found), found.type,
+                                            found.end.length + found.end.pastLengthBound, false,
+                                            found.end.length, 0, true});
+        }
+        const Rank rank = rankOf(found, length);
+        // Near the file limit every file is taken into the result before the next is
+        // judged: which one makes room depends on them all.
+        if (!m_copying.empty() && result.files.size() + m_copying.size() >= kMaxFiles &&
+            !settleCopies(result, hooks, 0))
+            return false;
+        if (result.files.size() >= kMaxFiles)
+            makeRoom(rank, result, hooks);
+        const bool pastFiles = result.files.size() >= kMaxFiles;
+        const qint64 fresh =
+            std::max<qint64>(0, found.start + length - std::max(found.start, m_writtenUntil));
+        const qint64 repeats = found.end.exact ? length - fresh : 0;
+        // A whole file is never held back by what pieces written before came to: whole
+        // files don't overlap, so they come to no more than the source however many pieces
+        // around them were written.
+        if (pastFiles || m_sourceBytesWritten + fresh > sourceEnd ||
+            (!found.end.exact && m_written + length > sourceEnd + m_repeatsAllowed)) {
+            ++(pastFiles ? result.pastFileLimit : result.pastByteLimit);
+            if (hooks.pastLimit)
+                hooks.pastLimit();
+            return true;
+        }
+        if (m_copyAside && m_outputError == 0) {
+            auto copying = std::make_unique<Copying>();
+            copying->out = open(found, copying->name);
+            if (copying->out < 0) {
+                ++result.unwritten[-copying->out];
                 if (hooks.notWritten)
-                    hooks.notWritten(written.error);
-                continue;
+                    hooks.notWritten(-copying->out);
+                return true;
             }
-            if (!written.file)
-                continue;
+            // Counted as planned until the copy says otherwise (settleCopies).
+            copying->found = found;
+            copying->planned = length;
+            copying->fresh = fresh;
+            copying->repeats = repeats;
+            copying->rank = rank;
+            copying->stoppable = length > kFinishedCopy;
+            m_written += length;
+            m_outputUsed += length;
             m_sourceBytesWritten += fresh;
             m_repeatsAllowed += repeats;
             m_writtenUntil = std::max(m_writtenUntil, found.start + length);
-            ranked(written.file->partial ? Rank::Fragment : rank, result.files.size());
-            result.files.append(*written.file);
-            if (hooks.found)
-                hooks.found(*written.file);
+            copyAside(std::move(copying));
+            if (!settleCopies(result, hooks, kMostCopying))
+                return false;
+            return true;
+        }
+        const Written written = write(found);
+        if (written.error == ECANCELED)
+            return false;
+        if (written.error != 0) {
+            ++result.unwritten[written.error];
+            if (hooks.notWritten)
+                hooks.notWritten(written.error);
+            return true;
+        }
+        if (!written.file)
+            return true;
+        m_sourceBytesWritten += fresh;
+        m_repeatsAllowed += repeats;
+        m_writtenUntil = std::max(m_writtenUntil, found.start + length);
+        ranked(written.file->partial ? Rank::Fragment : rank, result.files.size());
+        result.files.append(*written.file);
+        if (hooks.found)
+            hooks.found(*written.file);
+        return true;
+    };
+    const auto writeAll = [&](const std::vector<CarveFound> &files) {
+        for (const CarveFound &found : files) {
+            if (!writeOne(found))
+                return false;
         }
         return true;
     };
@@ -1419,6 +1431,15 @@ ScanResult Run::scan(const Hooks &hooks)
                 run.count = 0;
             else if (pastLimit)
                 continue;
+            // No header found later lies inside it (the next lies at or past its end): with
+            // nothing waiting before it, it is settled now. Files back to back by the million
+            // (pictures of one pixel) then cost no place in the queue each.
+            bool write = false;
+            if (next >= found->start + found->end.length && queue.settleAtOnce(*found, write)) {
+                if (write && !writeOne(*found))
+                    break;
+                continue;
+            }
             queue.add(std::move(*found));
         }
         if (m_stop.stopped())
@@ -1430,7 +1451,10 @@ ScanResult Run::scan(const Hooks &hooks)
         // progress is published is finished even when a stop is asked for then (Copying).
         // Those copied meanwhile are taken into the result.
         queue.settledBefore(chunk.position + chunk.got - 4, settled);
-        if (!writeAll(settled) || !settleCopies(result, hooks, kMostCopying))
+        if (!writeAll(settled))
+            break;
+        startSmallBatch();
+        if (!settleCopies(result, hooks, kMostCopying))
             break;
         publish(consumed);
         if (chunk.failed) {
@@ -1522,15 +1546,14 @@ bool Run::provesAFile(qint64 offset, const Candidate &like, bool carvedAfter)
 
 std::optional<CarveFound> Run::carve(const Candidate &candidate)
 {
-    std::optional<CarveFound> found;
-    if (m_proved.offset == candidate.offset && m_proved.sig == candidate.sig) {
-        found = std::move(std::exchange(m_proved, {}).found);
-    } else {
-        // Past it, its header was passed over after all (a piece of a file before it).
-        if (m_proved.offset >= 0 && m_proved.offset < candidate.offset)
-            m_proved = {};
-        found = carve(candidate, m_zipWalks);
-    }
+    // Made in place, not assigned: in bytes full of small files a header is followed by the
+    // million, and each extra copy of the record (zeroed, then moved into) showed in the time.
+    const bool proved = m_proved.offset == candidate.offset && m_proved.sig == candidate.sig;
+    // Past it, its header was passed over after all (a piece of a file before it).
+    if (!proved && m_proved.offset >= 0 && m_proved.offset < candidate.offset)
+        m_proved = {};
+    std::optional<CarveFound> found =
+        proved ? std::move(std::exchange(m_proved, {}).found) : carve(candidate, m_zipWalks);
     // One longer than its family's bound with nothing of its own showing where it ends is not
     // written, nor does it bound the files around it (as none found there): it is named.
     if (found && found->end.pastBound) {
@@ -1620,22 +1643,26 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &
     if (candidate.sig < 0)
         return carveIsoMedia(candidate.offset);
     const Sig &sig = signatures()[candidate.sig];
-    std::optional<CarveEnd> end;
+    // Each rule's answer goes straight into the record returned.
+    const auto foundBy = [&](std::optional<CarveEnd> end) -> std::optional<CarveFound> {
+        if (!end || end->length < 1)
+            return std::nullopt;
+        return CarveFound{candidate.offset, std::move(*end),
+                          candidate.sig,    m_wanted[size_t(sig.category)],
+                          sig.name,         sig.ext};
+    };
     switch (sig.kind) {
     case Kind::Jpeg:
-        end = CarveFormats::jpeg(m_source, candidate.offset, sig.maxLen);
-        break;
+        return foundBy(CarveFormats::jpeg(m_source, candidate.offset, sig.maxLen));
     case Kind::Png:
-        end = CarveFormats::png(m_source, candidate.offset, sig.maxLen);
-        break;
+        return foundBy(CarveFormats::png(m_source, candidate.offset, sig.maxLen));
     case Kind::Gif:
-        end = CarveFormats::gif(m_source, candidate.offset, sig.maxLen);
-        break;
+        return foundBy(CarveFormats::gif(m_source, candidate.offset, sig.maxLen));
     case Kind::Pdf:
-        end = CarveFormats::pdf(m_source, candidate.offset, m_largestUnprovenDocument);
-        break;
+        return foundBy(CarveFormats::pdf(m_source, candidate.offset, m_largestUnprovenDocument));
     case Kind::Zip: {
-        end = CarveFormats::zip(m_source, candidate.offset, m_largestUnprovenArchive, zipWalks);
+        std::optional<CarveEnd> end =
+            CarveFormats::zip(m_source, candidate.offset, m_largestUnprovenArchive, zipWalks);
         // Past the bound (a walk that gives nothing teaches the walks after nothing): an archive
         // its own end record proves whole, from the first entry it names, is taken at any
         // length; the bound holds for one that nothing proves, which is named with the length
@@ -1650,17 +1677,12 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate, ZipWalkMemory &
             else
                 end.reset();
         }
-        break;
+        return foundBy(std::move(end));
     }
     case Kind::Sqlite:
-        end = CarveFormats::sqlite(m_source, candidate.offset, m_largestUnprovenDatabase);
-        break;
+        return foundBy(CarveFormats::sqlite(m_source, candidate.offset, m_largestUnprovenDatabase));
     }
-    if (!end || end->length < 1)
-        return std::nullopt;
-    return CarveFound{candidate.offset, std::move(*end),
-                      candidate.sig,    m_wanted[size_t(sig.category)],
-                      sig.name,         sig.ext};
+    return std::nullopt;
 }
 
 std::optional<CarveFound> Run::carveIsoMedia(qint64 start)
@@ -1753,7 +1775,8 @@ int Run::open(const CarveFound &found, QByteArray &name)
 Written Run::close(int out, const QByteArray &name, const CarveFound &found, qint64 written,
                    int error)
 {
-    if (::close(out) != 0 && error == 0 && errno != EINTR)
+    // A copier closed it already (out is -1 then), and said how that went in error.
+    if (out >= 0 && ::close(out) != 0 && error == 0 && errno != EINTR)
         error = errno; // a write the file system only now says it could not keep
     if (error != 0 || written == 0) {
         // Half a file is no recovered file (a stop heard while it was copied included);
@@ -1861,35 +1884,19 @@ std::pair<qint64, int> Run::copyMapped(int out, qint64 start, qint64 length, boo
     return {at - start, 0};
 }
 
-std::pair<qint64, int> Run::copySmall(int out, qint64 start, qint64 length)
-{
-    const CarveSource::Span span = m_source.at(start, length);
-    if (span.size < length)
-        return copyOnWorker(out, start, length, false);
-    qint64 put = 0;
-    while (put < length) {
-        const ssize_t n = ::write(out, span.data + put, size_t(length - put));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return {put, n == 0 ? EIO : errno};
-        put += n;
-    }
-    return {put, 0};
-}
-
 void Run::copyAside(std::unique_ptr<Copying> copying)
 {
     Copying *c = copying.get();
     m_copyingBytes += c->planned;
+    m_copying.push_back(std::move(copying));
     if (c->found.end.length <= kCopiedAtOnce) {
-        std::tie(c->written, c->error) = copySmall(c->out, c->found.start, c->found.end.length);
-        const std::lock_guard lock(m_copyLock);
-        c->done = true;
-        m_copying.push_back(std::move(copying));
+        c->small = true;
+        ++m_smallCopying;
+        m_smallBatch.push_back(c);
+        if (m_smallBatch.size() >= kSmallBatch)
+            startSmallBatch();
         return;
     }
-    m_copying.push_back(std::move(copying));
     m_copiers.start([this, c] {
         const auto [written, error] =
             copyOnWorker(c->out, c->found.start, c->found.end.length, c->stoppable);
@@ -1901,16 +1908,46 @@ void Run::copyAside(std::unique_ptr<Copying> copying)
     });
 }
 
+void Run::startSmallBatch()
+{
+    if (m_smallBatch.empty())
+        return;
+    // Each is finished whatever is heard meanwhile: a few kilobytes at most.
+    m_copiers.start([this, batch = std::exchange(m_smallBatch, {})] {
+        for (Copying *c : batch) {
+            auto [written, error] =
+                copyOnWorker(c->out, c->found.start, c->found.end.length, false);
+            if (::close(c->out) != 0 && error == 0 && errno != EINTR)
+                error = errno; // a write the file system only now says it could not keep
+            const std::lock_guard lock(m_copyLock);
+            c->written = written;
+            c->error = error;
+            c->closed = true;
+            c->done = true;
+            m_copied.notify_all();
+        }
+    });
+}
+
 bool Run::settleCopies(ScanResult &result, const Hooks &hooks, size_t keep)
 {
     bool cancelled = false;
     while (!m_copying.empty()) {
         Copying &head = *m_copying.front();
+        // keep counts the larger files; the small ones wait up to their own bound.
+        const bool within = keep > 0 && m_copying.size() - m_smallCopying <= keep &&
+                            m_smallCopying <= kMostSmallCopying;
         {
             std::unique_lock lock(m_copyLock);
-            if (!head.done && m_copying.size() <= keep &&
+            if (!head.done && within &&
                 (m_copyingBytes <= kMostCopyingBytes || m_copying.size() == 1) && !cancelled)
                 return true;
+            // The one waited for may still be in the batch being gathered.
+            if (!head.done && head.small) {
+                lock.unlock();
+                startSmallBatch();
+                lock.lock();
+            }
             // Waits in short steps, hearing a stop between them: the copiers then stop at
             // their next piece.
             while (!head.done) {
@@ -1925,13 +1962,14 @@ bool Run::settleCopies(ScanResult &result, const Hooks &hooks, size_t keep)
         const std::unique_ptr<Copying> copying = std::move(m_copying.front());
         m_copying.pop_front();
         m_copyingBytes -= copying->planned;
+        m_smallCopying -= copying->small ? 1 : 0;
         // What was counted ahead for it is taken back; what it came to is counted below.
         m_written -= copying->planned;
         m_outputUsed -= copying->planned - copying->written;
         // Once one was stopped, those after it are taken back too, as if never begun.
         const int error = cancelled ? ECANCELED : copying->error;
-        const Written written =
-            close(copying->out, copying->name, copying->found, copying->written, error);
+        const Written written = close(copying->closed ? -1 : copying->out, copying->name,
+                                      copying->found, copying->written, error);
         if (written.error == ECANCELED) {
             cancelled = true;
             m_sourceBytesWritten -= copying->fresh;
