@@ -420,6 +420,7 @@ bool zerosAt(CarveSource &source, qint64 position)
 PdfStructure pdfStructure(CarveSource &source, qint64 start, qint64 until)
 {
     constexpr qint64 kLook = 64;
+    constexpr qint64 kLongestComment = 1024 * 1024;
     PdfStructure walk;
     qint64 i = start + 5; // past "%PDF-"
     walk.confirmed = i;
@@ -459,9 +460,17 @@ PdfStructure pdfStructure(CarveSource &source, qint64 start, qint64 until)
             walk.end = until;
             return walk;
         }
-        if (p[0] == '%') { // a comment, to the end of its line however long (a writer's own)
+        if (p[0] == '%') { // a comment, to the end of its line (a writer's own may be long)
+            const qint64 begins = i;
             ++i;
             for (;;) {
+                // Writers keep their lines short (Ghostscript wraps its invocation at 255
+                // bytes): a line thousands of times longer is text written over the document's
+                // end, not its comment, and the walk stops where it begins.
+                if (i - begins > kLongestComment) {
+                    walk.end = begins;
+                    return walk;
+                }
                 const CarveSource::Span line = source.at(i, kLook);
                 const qint64 look = std::min({line.size, kLook, until - i});
                 qint64 n = 0;

@@ -2203,6 +2203,12 @@ private slots:
         QTest::newRow("its end zeroed from inside a comment line")
             << (objects + note + QByteArray(64 * 1024, '\0'))
             << QList<Expected>{{"PDF", "pdf", 0, objects.size() + note.size(), true}};
+        // Text without a line break from a comment's first byte on (a log written over it)
+        // is no writer's comment: the document ends where it begins, and nothing past that
+        // is told as the document's.
+        QTest::newRow("its end written over by a line of text that begins as a comment")
+            << (objects + "%" + QByteArray(2 * 1024 * 1024, 'x') + "\n" + QByteArray(2048, '\0'))
+            << QList<Expected>{{"PDF", "pdf", 0, objects.size(), true}};
         const QByteArray zeroInNote = QByteArray("% a note\0with a zero\n", 21);
         QTest::newRow("a zero inside a comment line, cut by a picture")
             << (objects + zeroInNote + stream + png(40) + QByteArray(2048, '\0'))
