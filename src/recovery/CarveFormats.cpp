@@ -408,9 +408,19 @@ std::optional<qint64> streamEnd(CarveSource &source, qint64 position)
     return position + data + *length + kClosing;
 }
 
+// Whether zeros fill the few bytes from position (or up to the source's end).
+bool zerosAt(CarveSource &source, qint64 position)
+{
+    constexpr qint64 kRun = 16;
+    const CarveSource::Span span = source.at(position, kRun);
+    const qint64 size = std::min(span.size, kRun);
+    return std::all_of(span.data, span.data + size, [](unsigned char c) { return c == 0; });
+}
+
 PdfStructure pdfStructure(CarveSource &source, qint64 start, qint64 until)
 {
     constexpr qint64 kLook = 64;
+    constexpr qint64 kLongestComment = 1024 * 1024;
     PdfStructure walk;
     qint64 i = start + 5; // past "%PDF-"
     walk.confirmed = i;
@@ -437,9 +447,11 @@ PdfStructure pdfStructure(CarveSource &source, qint64 start, qint64 until)
             continue;
         const unsigned char *p = span.data + k;
         const qint64 left = size - k;
+        // A closing word that begins before the bound counts though it ends past it.
+        const qint64 seen = std::min(span.size, kLook) - k;
         const auto startsWith = [&](const char *word) {
             const qint64 n = qint64(std::strlen(word));
-            return left >= n && std::memcmp(p, word, size_t(n)) == 0;
+            return seen >= n && std::memcmp(p, word, size_t(n)) == 0;
         };
         if (startsWith("%%EOF") || startsWith("xref") || startsWith("trailer") ||
             startsWith("startxref")) {
@@ -448,15 +460,32 @@ PdfStructure pdfStructure(CarveSource &source, qint64 start, qint64 until)
             walk.end = until;
             return walk;
         }
-        if (p[0] == '%') { // a comment, to the end of its line however long (a writer's own)
+        if (p[0] == '%') { // a comment, to the end of its line (a writer's own may be long)
+            const qint64 begins = i;
             ++i;
             for (;;) {
+                // Writers keep their lines short (Ghostscript wraps its invocation at 255
+                // bytes): a line thousands of times longer is text written over the document's
+                // end, not its comment, and the walk stops where it begins.
+                if (i - begins > kLongestComment) {
+                    walk.end = begins;
+                    return walk;
+                }
                 const CarveSource::Span line = source.at(i, kLook);
                 const qint64 look = std::min({line.size, kLook, until - i});
                 qint64 n = 0;
-                while (n < look && line.data[n] != '\r' && line.data[n] != '\n')
+                while (n < look && line.data[n] != '\r' && line.data[n] != '\n' &&
+                       line.data[n] != 0)
                     ++n;
                 i += n;
+                // Zeros in a row are the empty space a file ends in, not a comment's text: the
+                // walk stops there as between objects. A lone zero is the comment's own.
+                if (n < look && line.data[n] == 0) {
+                    if (zerosAt(source, i))
+                        break;
+                    ++i;
+                    continue;
+                }
                 if (n < kLook)
                     break;
             }
@@ -1110,16 +1139,18 @@ struct PastBound
     qint64 confirmed = 0;         // past the last of them that ends
 };
 
-PastBound followPastBound(CarveSource &source, qint64 start, qint64 maxLength)
+PastBound followPastBound(CarveSource &source, qint64 start)
 {
     const PdfStructure walk = pdfStructure(source, start, start + kLongestDocument);
     if (!walk.complete)
         return {std::nullopt, walk.end, walk.confirmed};
     // The cross-reference table lists every object in 20 bytes; a section longer than the
-    // document's objects is no table of theirs.
+    // document's objects is no table of theirs. Asked only when no end marker lies within the
+    // bound, so the one found here lies past it, whether the section begins past the bound or
+    // before it (its table and trailer running over it).
     const std::optional<qint64> marker =
         findEnd(source, walk.closing, kPdfEnd, walk.closing - start);
-    if (walk.closing - start > maxLength && marker &&
+    if (marker &&
         crossReference(source, start, start, *marker - kPdfEnd.size()) == CrossReference::Home)
         return {marker, *marker, walk.confirmed};
     return {std::nullopt, walk.closing, walk.confirmed};
@@ -1147,7 +1178,7 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
         // its own cross-reference section proves it so; else how far they run past it is told.
         PastBound past;
         if (bound == start + maxLength && walk.end == bound) {
-            past = followPastBound(source, start, maxLength);
+            past = followPastBound(source, start);
             marker = past.marker;
         }
         if (!marker) {

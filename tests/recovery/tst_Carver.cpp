@@ -2196,6 +2196,26 @@ private slots:
         const QByteArray sourceEnd = objects + stream;
         QTest::newRow("cut by the source's end")
             << sourceEnd << QList<Expected>{{"PDF", "pdf", 0, sourceEnd.size(), true}};
+        // Zeros from inside a comment line on (a card's erased space, a tool's notes between
+        // objects): the document ends where they begin, however far they run. A zero among a
+        // comment's bytes is the comment's own.
+        const QByteArray note = "%% Contents for page 1";
+        QTest::newRow("its end zeroed from inside a comment line")
+            << (objects + note + QByteArray(64 * 1024, '\0'))
+            << QList<Expected>{{"PDF", "pdf", 0, objects.size() + note.size(), true}};
+        // Text without a line break from a comment's first byte on (a log written over it)
+        // is no writer's comment: the document ends where it begins, and nothing past that
+        // is told as the document's.
+        QTest::newRow("its end written over by a line of text that begins as a comment")
+            << (objects + "%" + QByteArray(2 * 1024 * 1024, 'x') + "\n" + QByteArray(2048, '\0'))
+            << QList<Expected>{{"PDF", "pdf", 0, objects.size(), true}};
+        const QByteArray zeroInNote = QByteArray("% a note\0with a zero\n", 21);
+        QTest::newRow("a zero inside a comment line, cut by a picture")
+            << (objects + zeroInNote + stream + png(40) + QByteArray(2048, '\0'))
+            << QList<Expected>{
+                   {"PDF", "pdf", 0, objects.size() + zeroInNote.size() + stream.size(), true},
+                   {"PNG", "png", objects.size() + zeroInNote.size() + stream.size(),
+                    png(40).size()}};
     }
 
     void documentWithoutAnEndIsWrittenCutShort()
@@ -2945,6 +2965,12 @@ private slots:
         QTest::newRow("picture compressed, its cross-reference offset written over")
             << flate << QByteArray("offset");
         QTest::newRow("picture compressed, its end written over") << flate << QByteArray("end");
+        // The bound falls inside its cross-reference table: its objects end before it, its end
+        // marker lies past it, and the offset before that marker leads home all the same.
+        QTest::newRow("picture compressed, the bound inside its cross-reference table")
+            << flate << QByteArray("bound in table");
+        QTest::newRow("picture compressed, the bound inside the word that opens its table")
+            << flate << QByteArray("bound in its word");
     }
 
     void documentLongerThanItsBound()
@@ -2960,6 +2986,11 @@ private slots:
         // Where its cross-reference section begins: there its objects stop.
         const qsizetype table = file.lastIndexOf("\nxref") + 1;
         QVERIFY(table > limits.largestUnprovenDocument);
+        if (damage.startsWith("bound in")) {
+            limits.largestUnprovenDocument = table + (damage == "bound in table" ? 64 : 2);
+            QVERIFY(file.lastIndexOf("%%EOF") > limits.largestUnprovenDocument);
+            damage.clear();
+        }
         if (damage == "offset") {
             const qsizetype digits = file.lastIndexOf("startxref") + 10;
             const qsizetype lineEnd = file.indexOf('\n', digits);
