@@ -285,13 +285,16 @@ struct Written
 // for one of a higher rank found later (the last written of the lowest rank written goes).
 enum class Rank {
     Fragment,   // cut short, or not passing its format's checks (CarveEnd::exact)
-    SmallWhole, // passes its format's checks, and is no bigger than a picture of one pixel
+    SmallWhole, // passes its format's checks, and is a picture of one pixel or as small as one
     Whole,
 };
 constexpr int kRanks = 3;
-// Real pictures of one pixel come to at most this many bytes; a photo, an icon or a document
-// that passes its checks is larger.
+// Most pictures of one pixel come to at most this many bytes; a photo, an icon or a document
+// that passes its checks is larger. A picture of one pixel is one whatever its size (a JPEG's
+// tables alone come to more): its own header says so.
 constexpr qint64 kSmallWhole = 256;
+// How far into a JPEG its frame header (the picture's size) is looked for.
+constexpr qint64 kFrameHeaderWithin = 64 * 1024;
 
 // Whether a file found is one by its format's checks: followed whole, or cut short with its
 // structure shown beyond its header (CarveEnd::shown).
@@ -300,11 +303,55 @@ bool passesItsChecks(const CarveEnd &end)
     return !end.pastBound && (end.exact || end.shown);
 }
 
-Rank rankOf(const CarveFound &found, qint64 length)
+// Whether the picture that begins at start (of the kind given, length bytes long) is one of a
+// single pixel by its own header: a GIF's screen, a PNG's header chunk, a JPEG's frame header.
+bool onePixel(CarveSource &source, qint64 start, Kind kind, qint64 length)
+{
+    if (kind == Kind::Gif) {
+        const CarveSource::Span head = source.at(start, 10);
+        return head.size >= 10 && (head.data[6] | head.data[7] << 8) <= 1 &&
+               (head.data[8] | head.data[9] << 8) <= 1;
+    }
+    if (kind == Kind::Png) {
+        const CarveSource::Span head = source.at(start, 24);
+        // Each a 4-byte number, so at most 1 when its first three bytes are zeros.
+        const auto atMostOne = [](const unsigned char *p) {
+            return p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] <= 1;
+        };
+        return head.size >= 24 && atMostOne(head.data + 16) && atMostOne(head.data + 20);
+    }
+    if (kind != Kind::Jpeg)
+        return false;
+    // Segment by segment to the frame header, past the start-of-image marker.
+    for (qint64 at = start + 2; at + 9 <= start + std::min(length, kFrameHeaderWithin);) {
+        const CarveSource::Span segment = source.at(at, 9);
+        if (segment.size < 9 || segment.data[0] != 0xFF)
+            return false;
+        const unsigned char marker = segment.data[1];
+        if (marker == 0xFF) { // a fill byte before a marker
+            ++at;
+            continue;
+        }
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return (segment.data[5] << 8 | segment.data[6]) <= 1 &&
+                   (segment.data[7] << 8 | segment.data[8]) <= 1;
+        if (marker == 0xDA || marker == 0xD9)
+            return false;
+        at += 2 + (segment.data[2] << 8 | segment.data[3]);
+    }
+    return false;
+}
+
+Rank rankOf(CarveSource &source, const CarveFound &found, qint64 length)
 {
     if (!found.end.exact)
         return Rank::Fragment;
-    return length <= kSmallWhole ? Rank::SmallWhole : Rank::Whole;
+    if (length <= kSmallWhole)
+        return Rank::SmallWhole;
+    return found.format >= 0 &&
+                   onePixel(source, found.start, signatures()[found.format].kind, length)
+               ? Rank::SmallWhole
+               : Rank::Whole;
 }
 
 // A file whose copy was handed to a copier: opened under its number, taken into the result in
@@ -1207,7 +1254,7 @@ ScanResult Run::scan(const Hooks &hooks)
                                             found.end.length + found.end.pastLengthBound, false,
                                             found.end.length, 0, true});
         }
-        const Rank rank = rankOf(found, length);
+        const Rank rank = rankOf(m_source, found, length);
         // Near the file limit every file is taken into the result before the next is
         // judged: which one makes room depends on them all.
         if (!m_copying.empty() && result.files.size() + m_copying.size() >= kMaxFiles &&

@@ -425,6 +425,22 @@ private:
         return made.open(QIODevice::ReadOnly) ? made.readAll() : QByteArray();
     }
 
+    // A JPEG of one red pixel made by cjpeg (options given): its tables make it hundreds of bytes.
+    // Empty when cjpeg failed.
+    static QByteArray jpegOfAPixel(const QStringList &options)
+    {
+        QProcess cjpeg;
+        cjpeg.start(QStringLiteral("cjpeg"), options);
+        if (!cjpeg.waitForStarted(kTryLimitMs))
+            return {};
+        cjpeg.write(QByteArray("P6\n1 1\n255\n") + QByteArray::fromHex("FF0000"));
+        cjpeg.closeWriteChannel();
+        if (!cjpeg.waitForFinished(kTryLimitMs) || cjpeg.exitStatus() != QProcess::NormalExit ||
+            cjpeg.exitCode() != 0)
+            return {};
+        return cjpeg.readAllStandardOutput();
+    }
+
     // A one-page document made by Ghostscript (options given) of a picture of 800 by 800 noisy
     // pixels, which it stores as a JPEG stream: about 280 KiB. Empty when it failed.
     QByteArray ghostscriptDocument(const QString &name, const QStringList &options)
@@ -1744,6 +1760,10 @@ private slots:
         QTest::newRow("JPEGs without Huffman tables, 64 KiB apart") << motion << 65536 << limit;
         // Real pictures, each of a pixel or so: larger files found after them still come first.
         QTest::newRow("GIFs of a pixel") << gif(QByteArray(4, 'g')) << 4096 << limit;
+        // So for pictures of a pixel larger than most (a JPEG's tables), by their own header.
+        QTest::newRow("JPEGs of a pixel by cjpeg") << jpegOfAPixel({}) << 4096 << limit;
+        QTest::newRow("JPEGs of a pixel by cjpeg -optimize")
+            << jpegOfAPixel({QStringLiteral("-optimize")}) << 4096 << limit;
     }
 
     void fakesNeverHideAFile()
@@ -1751,6 +1771,8 @@ private slots:
         QFETCH(QByteArray, fake);
         QFETCH(int, spacing);
         QFETCH(int, outcome);
+        if (fake.isEmpty())
+            QSKIP("cjpeg is not installed");
         const int fakes = Carver::kMaxFiles + 40;
         const QByteArray photo = jpeg(500);
         const QByteArray picture = png(300);
