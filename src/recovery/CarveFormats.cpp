@@ -579,6 +579,8 @@ constexpr qint64 kFrameHeader = 24;
 // off, when it grows to gigabytes. A walk ends at a frame another began from
 // (CarveSource::walkedFrom), so a log is walked back once.
 constexpr int kMostFramesBack = 1 << 20;
+// How many frames or records apart a walk back marks those it passed, for later walks to end at.
+constexpr int kWalkMarkEvery = 64;
 
 // Whether the 32 bytes at head are the header of a log of pages of pageSize bytes whose frames
 // carry the salts given, its checksum agreeing.
@@ -623,11 +625,17 @@ bool inWriteAheadLog(CarveSource &source, qint64 start, qint64 pageSize)
     constexpr auto kLog = CarveSource::WalkKind::Log;
     if (const auto known = source.walkedFrom(kLog, at, pageSize))
         return *known != 0; // asked again (a file proved, then carved)
-    const auto answer = [&source, from = at, pageSize](bool inLog) {
-        source.rememberWalk(kLog, from, pageSize, inLog ? 1 : 0);
+    // Where it began and every so many frames it passed: a later walk that comes to any of
+    // them ends there (one from an image whose walk was never asked for goes on to the last).
+    std::vector<qint64> passed{at};
+    const auto answer = [&source, &passed, pageSize](bool inLog) {
+        for (const qint64 frameAt : passed)
+            source.rememberWalk(kLog, frameAt, pageSize, inLog ? 1 : 0);
         return inLog;
     };
     for (int frames = 0; frames < kMostFramesBack; ++frames) {
+        if (frames > 0 && frames % kWalkMarkEvery == 0)
+            passed.push_back(at);
         const CarveSource::Span head = source.at(at - kLogHeader, kLogHeader);
         if (head.size >= kLogHeader && isLogHeader(head.data, pageSize, salt1, salt2))
             return answer(true);
@@ -684,18 +692,27 @@ bool inRollbackJournal(CarveSource &source, qint64 start, qint64 pageSize)
     const auto header = [&source, first, pageSize]() -> qint64 {
         if (const auto known = source.walkedFrom(kJournal, first, pageSize))
             return *known; // asked again (a file proved, then carved)
-        const auto answer = [&source, first, pageSize](qint64 found) {
-            source.rememberWalk(kJournal, first, pageSize, found);
+        std::vector<qint64> passed{first}; // as a log's walk (inWriteAheadLog)
+        const auto answer = [&source, &passed, pageSize](qint64 found) {
+            for (const qint64 recordAt : passed)
+                source.rememberWalk(kJournal, recordAt, pageSize, found);
             return found;
         };
         qint64 record = first;
         for (int records = 0; records < kMostRecordsBack && record >= kJournalHeader; ++records) {
+            if (records > 0 && records % kWalkMarkEvery == 0)
+                passed.push_back(record);
+            // The sectors before the record, read at once: a header one sector size back.
+            const qint64 from = std::max<qint64>(0, record - kLargestSector);
+            const CarveSource::Span sectors = source.at(from, record - from);
             for (qint64 sector = kSmallestSector; sector <= kLargestSector; sector *= 2) {
-                const CarveSource::Span head = source.at(record - sector, kJournalHeader);
-                if (record >= sector && head.size >= kJournalHeader &&
-                    std::memcmp(head.data, kJournalMagic.constData(), 8) == 0 &&
-                    bigEndian32(head.data + 20) == quint32(sector) &&
-                    bigEndian32(head.data + 24) == quint32(pageSize))
+                const qint64 head = record - sector - from;
+                if (head < 0 || head + kJournalHeader > sectors.size)
+                    continue;
+                const unsigned char *bytes = sectors.data + head;
+                if (std::memcmp(bytes, kJournalMagic.constData(), 8) == 0 &&
+                    bigEndian32(bytes + 20) == quint32(sector) &&
+                    bigEndian32(bytes + 24) == quint32(pageSize))
                     return answer(record - sector);
             }
             record -= pageSize + 8;
