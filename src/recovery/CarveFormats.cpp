@@ -581,6 +581,8 @@ constexpr qint64 kFrameHeader = 24;
 constexpr int kMostFramesBack = 1 << 20;
 // How many frames or records apart a walk back marks those it passed, for later walks to end at.
 constexpr int kWalkMarkEvery = 64;
+// How many bytes a walk back through a log reads at once.
+constexpr qint64 kWalkWindow = 1024 * 1024;
 
 // Whether the 32 bytes at head are the header of a log of pages of pageSize bytes whose frames
 // carry the salts given, its checksum agreeing.
@@ -633,20 +635,27 @@ bool inWriteAheadLog(CarveSource &source, qint64 start, qint64 pageSize)
             source.rememberWalk(kLog, frameAt, pageSize, inLog ? 1 : 0);
         return inLog;
     };
+    // The walk goes backwards: the bytes it reads are read a window at a time, each window
+    // ending past the frame the walk is at, rather than a block from each frame on.
+    const auto behind = [&source](qint64 position, qint64 size) -> const unsigned char * {
+        const qint64 from = position / kWalkWindow * kWalkWindow;
+        const CarveSource::Span window = source.at(from, position + size - from);
+        return window.size >= position + size - from ? window.data + (position - from) : nullptr;
+    };
     for (int frames = 0; frames < kMostFramesBack; ++frames) {
         if (frames > 0 && frames % kWalkMarkEvery == 0)
             passed.push_back(at);
-        const CarveSource::Span head = source.at(at - kLogHeader, kLogHeader);
-        if (head.size >= kLogHeader && isLogHeader(head.data, pageSize, salt1, salt2))
+        const unsigned char *head = behind(at - kLogHeader, kLogHeader);
+        if (head && isLogHeader(head, pageSize, salt1, salt2))
             return answer(true);
         at -= pageSize + kFrameHeader;
         if (at < kLogHeader)
             return answer(false);
-        const CarveSource::Span before = source.at(at, kFrameHeader);
-        if (before.size < kFrameHeader)
+        const unsigned char *before = behind(at, kFrameHeader);
+        if (!before)
             return answer(false);
-        const quint32 before1 = bigEndian32(before.data + 8);
-        const quint32 before2 = bigEndian32(before.data + 12);
+        const quint32 before1 = bigEndian32(before + 8);
+        const quint32 before2 = bigEndian32(before + 12);
         if (before1 != salt1 || before2 != salt2) {
             // A later run of the log, written over the start of this one.
             if (before1 - salt1 - 1 >= kMostRestartsBack)
@@ -692,7 +701,8 @@ bool inRollbackJournal(CarveSource &source, qint64 start, qint64 pageSize)
     const auto header = [&source, first, pageSize]() -> qint64 {
         if (const auto known = source.walkedFrom(kJournal, first, pageSize))
             return *known; // asked again (a file proved, then carved)
-        std::vector<qint64> passed{first}; // as a log's walk (inWriteAheadLog)
+        // Where it began and every so many records it passed, as a log's walk.
+        std::vector<qint64> passed{first};
         const auto answer = [&source, &passed, pageSize](qint64 found) {
             for (const qint64 recordAt : passed)
                 source.rememberWalk(kJournal, recordAt, pageSize, found);
