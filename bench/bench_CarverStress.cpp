@@ -380,6 +380,83 @@ Image repeated(const QString &name, const QByteArray &unit, qint64 size)
     return image;
 }
 
+// A database's first page as SQLite writes it with 512-byte pages: its header and its schema
+// page's header, 108 bytes.
+QByteArray firstPageOf512()
+{
+    return QByteArray::fromHex(
+        "53514c69746520666f726d617420330002000101004020200000000200000034000000000000000000000001"
+        "0000000400000000000000000000000100000000000000000000000000000000000000000000000000000000"
+        "0000000000000002002e63010d0000000101c200");
+}
+
+// Frames of write-ahead logs of 512-byte pages, or records of a rollback journal, packed over
+// size bytes of random ones, an image of a database's first page every tenth of them; then a
+// photo. Logs: two, each with its header, laid 268 bytes apart over the same bytes (frame headers
+// of one fall in the pages of the other), so walks back from their images alternate between
+// them. Journal: records with no header, so no walk back finds one.
+Image packedFrames(const QString &name, bool journal, qint64 size)
+{
+    Image image;
+    image.path = folder().filePath(name);
+    QByteArray bytes = BenchRandom::bytes(size);
+    const QByteArray page = firstPageOf512();
+    const auto logHeader = [](quint32 salt1, quint32 salt2) {
+        QByteArray head =
+            be32(0x377f0682) + be32(3007000) + be32(512) + be32(0) + be32(salt1) + be32(salt2);
+        quint32 s0 = 0;
+        quint32 s1 = 0;
+        const auto word = [&head](int at) {
+            return quint32(quint8(head[at])) | quint32(quint8(head[at + 1])) << 8 |
+                   quint32(quint8(head[at + 2])) << 16 | quint32(quint8(head[at + 3])) << 24;
+        };
+        for (int i = 0; i < 24; i += 8) {
+            s0 += word(i) + s1;
+            s1 += word(i + 4) + s0;
+        }
+        return head + be32(s0) + be32(s1);
+    };
+    if (journal) {
+        constexpr qint64 kRecord = 512 + 8;
+        for (qint64 k = 0; 512 + (k + 1) * kRecord <= size; ++k) {
+            const qint64 at = 512 + k * kRecord;
+            const bool first = k % 10 == 9;
+            bytes.replace(at, 4, be32(first ? 1 : 2 + k % 50));
+            if (first)
+                bytes.replace(at + 4, page.size(), page);
+        }
+    } else {
+        constexpr qint64 kFrame = 512 + 24;
+        const struct
+        {
+            qint64 base;
+            quint32 salt1;
+            quint32 salt2;
+        } logs[] = {{0, 0x1111, 0x2222}, {268, 0x3333, 0x4444}};
+        for (const auto &log : logs)
+            bytes.replace(log.base, 32, logHeader(log.salt1, log.salt2));
+        for (qint64 k = 0; 268 + 32 + (k + 1) * kFrame <= size; ++k) {
+            for (const auto &log : logs) {
+                const qint64 at = log.base + 32 + k * kFrame;
+                const bool first = k % 10 == 9;
+                bytes.replace(at, 16,
+                              be32(first ? 1 : 2 + k % 50) + be32(0) + be32(log.salt1) +
+                                  be32(log.salt2));
+                if (first)
+                    bytes.replace(at + 24, page.size(), page);
+            }
+        }
+    }
+    image.file = photo();
+    image.planted.push_back({size, image.file.size()});
+    bytes += image.file + BenchRandom::bytes(MiB);
+    QFile out(image.path);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    image.size = bytes.size();
+    return image;
+}
+
 struct Shape
 {
     std::string key;
@@ -564,6 +641,14 @@ const std::vector<Shape> &shapes()
              return variedHeaders(QStringLiteral("varied-zip-end.img"),
                                   QByteArray::fromHex("504B0506"), 64 * MiB);
          }},
+        {"PackedLogFrames",
+         QStringLiteral("64 MiB of two write-ahead logs' frames laid over each other, a first "
+                        "page's image every tenth, then a photo"),
+         [] { return packedFrames(QStringLiteral("packed-log-frames.img"), false, 64 * MiB); }},
+        {"PackedJournalRecords",
+         QStringLiteral("64 MiB of rollback journal records without a header, a first page's "
+                        "image every tenth, then a photo"),
+         [] { return packedFrames(QStringLiteral("packed-journal-records.img"), true, 64 * MiB); }},
         {"Plain", QStringLiteral("64 MiB of random bytes, then a photo (the carver's own pass)"),
          [] {
              return passingHeaders(
@@ -757,7 +842,7 @@ void summarize(const RatioReporter &reporter)
         const RatioReporter::Samples *pass = reporter.samples("BM_CarvePlain");
         const bool againstPass =
             pass && (shape.key.rfind("Passing", 0) == 0 || shape.key.rfind("Varied", 0) == 0 ||
-                     shape.key.rfind("Spaced", 0) == 0);
+                     shape.key.rfind("Spaced", 0) == 0 || shape.key.rfind("Packed", 0) == 0);
         if (againstPass)
             std::printf("; %.1f times the carver's own pass (%.0f ms)",
                         medianOf(carve->wall) / medianOf(pass->wall), medianOf(pass->wall) * 1000);

@@ -605,9 +605,13 @@ constexpr qint64 kLogHeader = 32;
 constexpr qint64 kFrameHeader = 24;
 // How many frames back from a page's image its log's header is looked for: a log is
 // checkpointed every thousand pages or so unless a reader holds it or a program turned that
-// off, when it grows to gigabytes. A walk ends at the frame the last one began from
-// (CarveSource::LogWalk), so a log is walked back once.
+// off, when it grows to gigabytes. A walk ends at a frame another began from
+// (CarveSource::walkedFrom), so a log is walked back once.
 constexpr int kMostFramesBack = 1 << 20;
+// How many frames or records apart a walk back marks those it passed, for later walks to end at.
+constexpr int kWalkMarkEvery = 64;
+// How many bytes a walk back through a log reads at once.
+constexpr qint64 kWalkWindow = 1024 * 1024;
 
 // Whether the 32 bytes at head are the header of a log of pages of pageSize bytes whose frames
 // carry the salts given, its checksum agreeing.
@@ -649,25 +653,38 @@ bool inWriteAheadLog(CarveSource &source, qint64 start, qint64 pageSize)
         return false;
     quint32 salt1 = bigEndian32(frame.data + 8);
     quint32 salt2 = bigEndian32(frame.data + 12);
-    const CarveSource::LogWalk last = source.lastLogWalk();
-    if (at == last.frame && pageSize == last.pageSize)
-        return last.inLog; // asked again (a file proved, then carved)
-    const auto answer = [&source, from = at, pageSize](bool inLog) {
-        source.setLastLogWalk({from, pageSize, inLog});
+    constexpr auto kLog = CarveSource::WalkKind::Log;
+    if (const auto known = source.walkedFrom(kLog, at, pageSize))
+        return *known != 0; // asked again (a file proved, then carved)
+    // Where it began and every so many frames it passed: a later walk that comes to any of
+    // them ends there (one from an image whose walk was never asked for goes on to the last).
+    std::vector<qint64> passed{at};
+    const auto answer = [&source, &passed, pageSize](bool inLog) {
+        for (const qint64 frameAt : passed)
+            source.rememberWalk(kLog, frameAt, pageSize, inLog ? 1 : 0);
         return inLog;
     };
+    // The walk goes backwards: the bytes it reads are read a window at a time, each window
+    // ending past the frame the walk is at, rather than a block from each frame on.
+    const auto behind = [&source](qint64 position, qint64 size) -> const unsigned char * {
+        const qint64 from = position / kWalkWindow * kWalkWindow;
+        const CarveSource::Span window = source.at(from, position + size - from);
+        return window.size >= position + size - from ? window.data + (position - from) : nullptr;
+    };
     for (int frames = 0; frames < kMostFramesBack; ++frames) {
-        const CarveSource::Span head = source.at(at - kLogHeader, kLogHeader);
-        if (head.size >= kLogHeader && isLogHeader(head.data, pageSize, salt1, salt2))
+        if (frames > 0 && frames % kWalkMarkEvery == 0)
+            passed.push_back(at);
+        const unsigned char *head = behind(at - kLogHeader, kLogHeader);
+        if (head && isLogHeader(head, pageSize, salt1, salt2))
             return answer(true);
         at -= pageSize + kFrameHeader;
         if (at < kLogHeader)
             return answer(false);
-        const CarveSource::Span before = source.at(at, kFrameHeader);
-        if (before.size < kFrameHeader)
+        const unsigned char *before = behind(at, kFrameHeader);
+        if (!before)
             return answer(false);
-        const quint32 before1 = bigEndian32(before.data + 8);
-        const quint32 before2 = bigEndian32(before.data + 12);
+        const quint32 before1 = bigEndian32(before + 8);
+        const quint32 before2 = bigEndian32(before + 12);
         if (before1 != salt1 || before2 != salt2) {
             // A later run of the log, written over the start of this one.
             if (before1 - salt1 - 1 >= kMostRestartsBack)
@@ -675,9 +692,9 @@ bool inWriteAheadLog(CarveSource &source, qint64 start, qint64 pageSize)
             salt1 = before1;
             salt2 = before2;
         }
-        // The frame the last walk began from, reached as that walk went on from it.
-        if (at == last.frame && pageSize == last.pageSize)
-            return answer(last.inLog);
+        // A frame a walk began from, reached as that walk went on from it.
+        if (const auto known = source.walkedFrom(kLog, at, pageSize))
+            return answer(*known != 0);
     }
     return answer(false);
 }
@@ -691,7 +708,8 @@ constexpr qint64 kJournalHeader = 28;
 constexpr qint64 kSmallestSector = 512;
 constexpr qint64 kLargestSector = 65536;
 // How many records back from a page's image its journal's header is looked for: a journal
-// holds the pages one transaction changed, the first page mostly among the first.
+// holds the pages one transaction changed, the first page mostly among the first. A walk ends
+// at a record another began from (CarveSource::walkedFrom), so a journal is walked back once.
 constexpr int kMostRecordsBack = 1 << 14;
 
 // Whether the database header at start is the original image of a database's first page in a
@@ -706,32 +724,61 @@ bool inRollbackJournal(CarveSource &source, qint64 start, qint64 pageSize)
     const CarveSource::Span number = source.at(first, 4);
     if (first < kJournalHeader || number.size < 4 || bigEndian32(number.data) != 1)
         return false;
-    qint64 record = first;
-    for (int records = 0; records < kMostRecordsBack && record >= kJournalHeader; ++records) {
-        for (qint64 sector = kSmallestSector; sector <= kLargestSector; sector *= 2) {
-            const CarveSource::Span head = source.at(record - sector, kJournalHeader);
-            if (record < sector || head.size < kJournalHeader ||
-                std::memcmp(head.data, kJournalMagic.constData(), 8) != 0 ||
-                bigEndian32(head.data + 20) != quint32(sector) ||
-                bigEndian32(head.data + 24) != quint32(pageSize))
-                continue;
-            // The first page's record carries its checksum with this header's nonce (read
-            // before the next read takes the span's bytes away).
-            quint32 sum = bigEndian32(head.data + 12);
-            const CarveSource::Span image = source.at(start, pageSize + 4, pageSize + 4);
-            if (image.size < pageSize + 4)
-                return false;
-            for (qint64 i = pageSize - 200; i > 0; i -= 200)
-                sum += image.data[i];
-            return sum == bigEndian32(image.data + pageSize);
+    // The journal's header this record lies after, walked back to record by record (or taken
+    // from a walk begun at a record this one comes to); -1 when none is found.
+    constexpr auto kJournal = CarveSource::WalkKind::Journal;
+    const auto header = [&source, first, pageSize]() -> qint64 {
+        if (const auto known = source.walkedFrom(kJournal, first, pageSize))
+            return *known; // asked again (a file proved, then carved)
+        // Where it began and every so many records it passed, as a log's walk.
+        std::vector<qint64> passed{first};
+        const auto answer = [&source, &passed, pageSize](qint64 found) {
+            for (const qint64 recordAt : passed)
+                source.rememberWalk(kJournal, recordAt, pageSize, found);
+            return found;
+        };
+        qint64 record = first;
+        for (int records = 0; records < kMostRecordsBack && record >= kJournalHeader; ++records) {
+            if (records > 0 && records % kWalkMarkEvery == 0)
+                passed.push_back(record);
+            // The sectors before the record, read at once: a header one sector size back.
+            const qint64 from = std::max<qint64>(0, record - kLargestSector);
+            const CarveSource::Span sectors = source.at(from, record - from);
+            for (qint64 sector = kSmallestSector; sector <= kLargestSector; sector *= 2) {
+                const qint64 head = record - sector - from;
+                if (head < 0 || head + kJournalHeader > sectors.size)
+                    continue;
+                const unsigned char *bytes = sectors.data + head;
+                if (std::memcmp(bytes, kJournalMagic.constData(), 8) == 0 &&
+                    bigEndian32(bytes + 20) == quint32(sector) &&
+                    bigEndian32(bytes + 24) == quint32(pageSize))
+                    return answer(record - sector);
+            }
+            record -= pageSize + 8;
+            const CarveSource::Span before = source.at(record, 4);
+            if (record < kJournalHeader || before.size < 4 || bigEndian32(before.data) == 0 ||
+                bigEndian32(before.data) > 0x7fffffff)
+                return answer(-1);
+            // A record a walk began from, reached as that walk went on from it.
+            if (const auto known = source.walkedFrom(kJournal, record, pageSize))
+                return answer(*known);
         }
-        record -= pageSize + 8;
-        const CarveSource::Span before = source.at(record, 4);
-        if (record < kJournalHeader || before.size < 4 || bigEndian32(before.data) == 0 ||
-            bigEndian32(before.data) > 0x7fffffff)
-            return false;
-    }
-    return false;
+        return answer(-1);
+    }();
+    if (header < 0)
+        return false;
+    // The first page's record carries its checksum with this header's nonce (read before the
+    // next read takes the span's bytes away).
+    const CarveSource::Span nonce = source.at(header + 12, 4);
+    if (nonce.size < 4)
+        return false;
+    quint32 sum = bigEndian32(nonce.data);
+    const CarveSource::Span image = source.at(start, pageSize + 4, pageSize + 4);
+    if (image.size < pageSize + 4)
+        return false;
+    for (qint64 i = pageSize - 200; i > 0; i -= 200)
+        sum += image.data[i];
+    return sum == bigEndian32(image.data + pageSize);
 }
 
 // To the first end-of-central-directory record and its comment; whole when the record places

@@ -4,6 +4,7 @@
 #include "HeaderSearch.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QtGlobal>
 
 class QThreadPool;
@@ -114,18 +115,30 @@ public:
     void listPayloads(bool list) { m_listsPayloads = list; }
     [[nodiscard]] bool listsPayloads() const { return m_listsPayloads; }
 
-    // The last walk back through a write-ahead log's frames, from a frame's header: whether it
-    // came to the log's own header. Images of a database's first page lie in one log frame
-    // after frame; a walk from a later one that comes to this frame ends there with its answer,
-    // so a log costs one walk back however many images it holds.
-    struct LogWalk
+    // Walks back from a frame of a write-ahead log or a record of a rollback journal to the
+    // header they belong to, and where each ended: at its log's header (1) or not (0); at its
+    // journal's header (that header's position) or at none (-1). Images of a database's first
+    // page lie one frame or record after another, in as many logs or journals laid side by side
+    // or over each other as a source holds; a walk that comes to the frame or record another
+    // began from ends there with that walk's answer, so each is walked back once whatever order
+    // their images are met in. The latest walks are kept, up to kWalksKept of each kind.
+    enum class WalkKind { Log, Journal };
+    [[nodiscard]] std::optional<qint64> walkedFrom(WalkKind kind, qint64 position,
+                                                   qint64 pageSize) const
     {
-        qint64 frame = -1;
-        qint64 pageSize = 0;
-        bool inLog = false;
-    };
-    [[nodiscard]] const LogWalk &lastLogWalk() const { return m_lastLogWalk; }
-    void setLastLogWalk(const LogWalk &walk) { m_lastLogWalk = walk; }
+        const auto &walks = m_walks[int(kind)];
+        const auto found = walks.constFind(position);
+        if (found == walks.cend() || found->pageSize != pageSize)
+            return std::nullopt;
+        return found->answer;
+    }
+    void rememberWalk(WalkKind kind, qint64 position, qint64 pageSize, qint64 answer)
+    {
+        auto &walks = m_walks[int(kind)];
+        if (walks.size() >= kWalksKept)
+            walks.clear();
+        walks.insert(position, {pageSize, answer});
+    }
 
     // As many of size bytes as the file gives from position (EINTR retried); -1 when reading
     // failed before any byte came.
@@ -174,7 +187,13 @@ private:
     bool m_watching = false;
     bool m_listsPayloads = true;
     qint64 m_furthest = 0;
-    LogWalk m_lastLogWalk;
+    struct Walk
+    {
+        qint64 pageSize = 0;
+        qint64 answer = 0;
+    };
+    static constexpr qsizetype kWalksKept = 1 << 16;
+    QHash<qint64, Walk> m_walks[2];
 };
 
 // Walks forward through the source from a position, reading blocks that grow as the walk goes
