@@ -227,6 +227,20 @@ QByteArray picture()
     return pictureBytes(image, "PNG");
 }
 
+// The image at image.path: bytes, then a whole photo (planted where bytes end) and 1 MiB of
+// random bytes.
+Image withPhotoAfter(Image image, QByteArray bytes)
+{
+    image.file = photo();
+    image.planted.push_back({bytes.size(), image.file.size()});
+    bytes += image.file + BenchRandom::bytes(MiB);
+    QFile out(image.path);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    image.size = bytes.size();
+    return image;
+}
+
 // Headers of one kind back to back, each with random bytes of its own (one unless said), and a
 // whole photo after them.
 Image variedHeaders(const QString &name, const QByteArray &unit, qint64 size, int randomBytes = 1)
@@ -241,14 +255,7 @@ Image variedHeaders(const QString &name, const QByteArray &unit, qint64 size, in
         bytes += random.mid(i * randomBytes, randomBytes);
     }
     bytes.truncate(size);
-    image.file = photo();
-    image.planted.push_back({size, image.file.size()});
-    bytes += image.file + BenchRandom::bytes(MiB);
-    QFile out(image.path);
-    out.open(QIODevice::WriteOnly);
-    out.write(bytes);
-    image.size = bytes.size();
-    return image;
+    return withPhotoAfter(std::move(image), std::move(bytes));
 }
 
 // Headers of one family back to back, each whole enough to pass the checks a header found is
@@ -264,14 +271,7 @@ Image passingHeaders(const QString &name, const std::function<QByteArray(quint32
     for (quint32 i = 0; bytes.size() < size; ++i)
         bytes += unit(i);
     bytes.truncate(size);
-    image.file = photo();
-    image.planted.push_back({size, image.file.size()});
-    bytes += image.file + BenchRandom::bytes(MiB);
-    QFile out(image.path);
-    out.open(QIODevice::WriteOnly);
-    out.write(bytes);
-    image.size = bytes.size();
-    return image;
+    return withPhotoAfter(std::move(image), std::move(bytes));
 }
 
 // The same with a family's crafted headers (CarvedFiles::craftedHeader).
@@ -447,14 +447,7 @@ Image packedFrames(const QString &name, bool journal, qint64 size)
             }
         }
     }
-    image.file = photo();
-    image.planted.push_back({size, image.file.size()});
-    bytes += image.file + BenchRandom::bytes(MiB);
-    QFile out(image.path);
-    out.open(QIODevice::WriteOnly);
-    out.write(bytes);
-    image.size = bytes.size();
-    return image;
+    return withPhotoAfter(std::move(image), std::move(bytes));
 }
 
 struct Shape

@@ -425,6 +425,26 @@ private:
         return made.open(QIODevice::ReadOnly) ? made.readAll() : QByteArray();
     }
 
+    // Each file a run wrote, told as "PDF at 4096, 65536 bytes, cut short"; an empty line for
+    // one whose bytes are not the source's where the run says it found it.
+    static QStringList writtenAsInSource(const Carver::ScanResult &result, const QByteArray &source)
+    {
+        QStringList written;
+        for (const Carver::Recovered &recovered : result.files) {
+            QFile back(recovered.path);
+            const bool same = back.open(QIODevice::ReadOnly) &&
+                              back.readAll() == source.mid(recovered.offset, recovered.bytes);
+            written << (same ? QStringLiteral("%1 at %2, %3 bytes%4")
+                                   .arg(recovered.type)
+                                   .arg(recovered.offset)
+                                   .arg(recovered.bytes)
+                                   .arg(recovered.partial ? QStringLiteral(", cut short")
+                                                          : QString())
+                             : QString());
+        }
+        return written;
+    }
+
     // A JPEG of one red pixel made by cjpeg (options given): its tables make it hundreds of bytes.
     // Empty when cjpeg failed.
     static QByteArray jpegOfAPixel(const QStringList &options)
@@ -2917,18 +2937,11 @@ private slots:
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
         QCOMPARE(toldAsFound,
                  result.pastFileLimit + result.pastByteLimit + int(result.pastSizeLimit.size()));
-        QStringList written;
+        // Whatever is written of it is its own bytes, marked as a piece.
+        const QStringList written = writtenAsInSource(result, source);
+        QVERIFY(!written.contains(QString()));
         qint64 held = 0; // of the file's bytes, in files written
         for (const Carver::Recovered &recovered : result.files) {
-            written << QStringLiteral("%1 at %2, %3 bytes%4")
-                           .arg(recovered.type)
-                           .arg(recovered.offset)
-                           .arg(recovered.bytes)
-                           .arg(recovered.partial ? QStringLiteral(", cut short") : QString());
-            // Whatever is written of it is its own bytes, marked as a piece.
-            QFile back(recovered.path);
-            QVERIFY(back.open(QIODevice::ReadOnly));
-            QVERIFY(back.readAll() == source.mid(recovered.offset, recovered.bytes));
             QVERIFY2(recovered.partial, qPrintable(written.join(QStringLiteral("; "))));
             held += recovered.bytes;
         }
@@ -3025,19 +3038,11 @@ private slots:
         const Carver::ScanResult result =
             Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {}, limits);
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
-        QStringList written;
+        const QStringList written = writtenAsInSource(result, source);
+        QVERIFY(!written.contains(QString()));
         QBitArray held(source.size());
-        for (const Carver::Recovered &recovered : result.files) {
-            written << QStringLiteral("%1 at %2, %3 bytes%4")
-                           .arg(recovered.type)
-                           .arg(recovered.offset)
-                           .arg(recovered.bytes)
-                           .arg(recovered.partial ? QStringLiteral(", cut short") : QString());
-            QFile back(recovered.path);
-            QVERIFY(back.open(QIODevice::ReadOnly));
-            QVERIFY(back.readAll() == source.mid(recovered.offset, recovered.bytes));
+        for (const Carver::Recovered &recovered : result.files)
             held.fill(true, recovered.offset, recovered.offset + recovered.bytes);
-        }
         const QString list = written.join(QStringLiteral("; "));
         QVERIFY2(!result.files.isEmpty() && result.files[0].type == u"PDF" &&
                      result.files[0].offset == at,
