@@ -181,9 +181,7 @@ QString reason(int error)
 QString sentence(const Outcome &outcome)
 {
     int found = outcome.written + outcome.pastFileLimit + outcome.pastByteLimit +
-                int(std::count_if(
-                    outcome.pastSizeLimit.cbegin(), outcome.pastSizeLimit.cend(),
-                    [](const Carver::PastSizeLimit &file) { return !file.writtenUpToBound; }));
+                Carver::notWrittenCount(outcome.pastSizeLimit);
     for (const int count : outcome.unwritten)
         found += count;
     switch (outcome.end) {

@@ -75,6 +75,14 @@ enum class ScanEnd {
     CouldNotOpen, // the source could not be opened, or is not a file or disk
 };
 
+// Of files past their family's bound, those not written (one written up to its bound is among
+// the files written).
+[[nodiscard]] inline int notWrittenCount(const QList<PastSizeLimit> &files)
+{
+    return int(std::count_if(files.cbegin(), files.cend(),
+                             [](const PastSizeLimit &file) { return !file.writtenUpToBound; }));
+}
+
 struct ScanResult
 {
     // Every file written, in the order found.
@@ -108,9 +116,7 @@ struct ScanResult
     // Found and not written for the run's limits or their families' bounds.
     [[nodiscard]] int pastLimitCount() const
     {
-        return pastFileLimit + pastByteLimit +
-               int(std::count_if(pastSizeLimit.cbegin(), pastSizeLimit.cend(),
-                                 [](const PastSizeLimit &file) { return !file.writtenUpToBound; }));
+        return pastFileLimit + pastByteLimit + notWrittenCount(pastSizeLimit);
     }
     // Written and not.
     [[nodiscard]] int foundCount() const
